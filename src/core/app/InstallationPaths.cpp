@@ -1,0 +1,61 @@
+#include "core/app/InstallationPaths.h"
+
+#include "core/app/CIniFile.h"
+#include "platform/Platform.h"
+
+std::string GetParentFolder(const std::string& path)
+{
+    // Windows stops at position 3 so that "C:\" survives; here the root is one character.
+    std::string folder = path;
+    auto i = static_cast<long>(folder.size()) - 1;
+    while (i > 1 && folder[static_cast<std::size_t>(i)] != '/') {
+        folder.erase(static_cast<std::size_t>(i), 1);
+        --i;
+    }
+    if (i >= 0)
+        folder.erase(static_cast<std::size_t>(i), 1);
+    return folder;
+}
+
+std::string GetSiblingPath(const std::string& path, const std::string& name)
+{
+    std::string sibling = GetParentFolder(path);
+    if (!name.empty())
+        sibling += "/" + name;
+    return sibling;
+}
+
+bool PathExists(const std::string& path)
+{
+    return platform::PathExists(path);
+}
+
+std::string FindDataFolder()
+{
+    const std::string program = platform::ProgramPath();
+    const std::string local = GetSiblingPath(program, "DB");
+    if (PathExists(local) && platform::FileCanBeOpened(local + "/TRVT_T7MGR.MDB"))
+        return local;
+
+    CIniFile release;
+    release.m_strFileName = GetSiblingPath(program, kReleaseFileName);
+    const std::string releaseName = release.ReadString("RELEASE", "VERSION", kDefaultReleaseName);
+
+    const auto root = platform::CommonDataRoot();
+    if (!root)
+        return local;
+    return *root + "/Morvane/T7MGR2_" + releaseName + "/DB";
+}
+
+std::string GetDatabasePath(const std::string& dataDir)
+{
+    const std::string path = dataDir + "/" + kDatabaseFileName;
+    if (platform::FileCanBeOpened(path))
+        platform::ClearReadOnlyAttribute(path);
+    return path;
+}
+
+std::string GetConfigPath(const std::string& dataDir)
+{
+    return dataDir + "/" + kConfigFileName;
+}

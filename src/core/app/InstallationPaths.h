@@ -1,0 +1,25 @@
+#pragma once
+
+// Where the suite's files live: the data folder chosen between the folder next to the
+// program and the machine's shared per-release folder, and the paths below it.
+// Folders are joined with "/" and never normalised.
+
+#include <string>
+
+inline constexpr const char* kDatabaseFileName = "TRVT_T7MGR.mdb";
+inline constexpr const char* kConfigFileName = "trovent.ini";
+inline constexpr const char* kReleaseFileName = "Release.nfo";
+inline constexpr const char* kDefaultReleaseName = "R09-60";
+
+// The folder of path without its trailing separator; the root "/" is never removed.
+std::string GetParentFolder(const std::string& path);
+// GetParentFolder(path), then "/" and name when name is not empty.
+std::string GetSiblingPath(const std::string& path, const std::string& name);
+// True when the path names a file or a folder.
+bool PathExists(const std::string& path);
+// The local data folder when it holds an openable database, else the shared one.
+std::string FindDataFolder();
+// "<dataDir>/TRVT_T7MGR.mdb"; clears the file's read-only attribute when it can be opened.
+std::string GetDatabasePath(const std::string& dataDir);
+// "<dataDir>/trovent.ini".
+std::string GetConfigPath(const std::string& dataDir);

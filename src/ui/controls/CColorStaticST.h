@@ -1,0 +1,47 @@
+#pragma once
+
+// A static text with its own text and background colours. The status line, the header
+// labels and the message areas use its four schemes (plain, white on red, black on
+// green, black on yellow) to say whether a side is working, good or empty.
+
+#include "core/controls/ColorRef.h"
+
+#include <QLabel>
+
+#include <string>
+
+class CColorStaticST : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit CColorStaticST(QWidget* parent = nullptr);
+    ~CColorStaticST() override;
+
+    // kSystemColor (-1) stands for the desktop's button face and button text colours.
+    void SetColors(COLORREF back, COLORREF text);
+    void SetBackgroundColor(COLORREF back);
+
+    void ShowPlain(std::string text);
+    void ShowOnRed(std::string text);
+    void ShowOnGreen(std::string text);
+    void ShowOnYellow(std::string text);
+
+    COLORREF GetTextColor() const { return m_crText; }
+    COLORREF GetBackColor() const { return m_crBack; }
+    std::string GetText() const;
+
+signals:
+    // The control notifies clicks, as a static with SS_NOTIFY does.
+    void clicked();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void ApplyColors();
+
+    COLORREF m_crText;
+    COLORREF m_crBack;
+};

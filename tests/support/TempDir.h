@@ -1,0 +1,27 @@
+#pragma once
+
+// A temporary folder for one test, removed with everything in it (read-only files
+// included) when the object goes.
+
+#include <string>
+
+class TempDir final
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // Path() + "/" + relative.
+    std::string Path(const std::string& relative) const;
+    // Writes a file below the folder, creating its folders; returns its path.
+    std::string Write(const std::string& relative, const std::string& content) const;
+    std::string MakeDir(const std::string& relative) const;
+
+private:
+    std::string m_path;
+};
+
+std::string ReadWholeFile(const std::string& path);
