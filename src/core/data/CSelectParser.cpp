@@ -52,7 +52,7 @@ public:
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
             token.kind = Token::Kind::Number;
             const auto start = m_pos;
-            while (m_pos < m_text.size() && IsNameChar(m_text[m_pos]))
+            while (m_pos < m_text.size() && (IsNameChar(m_text[m_pos]) || m_text[m_pos] == '.'))
                 ++m_pos;
             token.text = m_text.substr(start, m_pos - start);
         } else if (IsNameChar(c)) {
