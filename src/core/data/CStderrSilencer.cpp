@@ -11,6 +11,7 @@ namespace {
 std::mutex g_mutex;
 int g_nDepth = 0;
 int g_savedFd = -1;
+int g_devNull = -1; // opened once and kept
 
 } // namespace
 
@@ -19,14 +20,14 @@ CStderrSilencer::CStderrSilencer()
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_nDepth++ > 0)
         return;
-    std::fflush(stderr);
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull < 0)
+    if (g_devNull < 0)
+        g_devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (g_devNull < 0)
         return;
+    std::fflush(stderr);
     g_savedFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     if (g_savedFd >= 0)
-        ::dup2(devNull, STDERR_FILENO);
-    ::close(devNull);
+        ::dup2(g_devNull, STDERR_FILENO);
 }
 
 CStderrSilencer::~CStderrSilencer()

@@ -93,7 +93,10 @@ std::string FormatCurrency(std::int64_t nTenThousandths)
     // Unsigned arithmetic so that the most negative amount has a magnitude too.
     const std::uint64_t magnitude
         = bNegative ? 0 - static_cast<std::uint64_t>(nTenThousandths) : static_cast<std::uint64_t>(nTenThousandths);
-    std::string text = (bNegative ? "-" : "") + std::to_string(magnitude / 10000);
+    std::string text;
+    if (bNegative)
+        text += '-';
+    text += std::to_string(magnitude / 10000);
     std::uint64_t fraction = magnitude % 10000;
     if (fraction != 0) {
         char digits[8];
