@@ -257,6 +257,10 @@ struct CMdbEngine::State
                 return std::nullopt;
         } else {
             const std::size_t length = header & 0x3FFFFFFFu;
+            // A damaged length must not make the chain walk (or its buffer) any longer
+            // than the file itself.
+            if (length > static_cast<std::size_t>(nPages) * static_cast<std::size_t>(PageSize()))
+                return std::nullopt;
             std::uint32_t next = pointer;
             std::vector<unsigned char> chunk;
             while (next != 0 && bytes.size() < length) {
