@@ -318,6 +318,28 @@ std::uint32_t CDib::GetCompression() const
     return HeaderField(16, 4);
 }
 
+bool CDib::GetColorMasks(std::uint32_t& red, std::uint32_t& green, std::uint32_t& blue) const
+{
+    const std::uint16_t bitCount = GetBitCount();
+    if (!IsLoaded() || (bitCount != 16 && bitCount != 32))
+        return false;
+    const std::uint32_t compression = GetCompression();
+    if (compression == kBiRgb) {
+        red = bitCount == 16 ? 0x7C00u : 0x00FF0000u;
+        green = bitCount == 16 ? 0x03E0u : 0x0000FF00u;
+        blue = bitCount == 16 ? 0x001Fu : 0x000000FFu;
+        return true;
+    }
+    if (compression != kBiBitfields && compression != kBiAlphaBitfields)
+        return false;
+    // Right after a 40-byte header, or inside a longer one: offset 40 either way, and
+    // always inside the block thanks to its zero padding.
+    red = Le32(m_pBMI.get() + 40);
+    green = Le32(m_pBMI.get() + 44);
+    blue = Le32(m_pBMI.get() + 48);
+    return true;
+}
+
 // A field that lies beyond the header's own size is not part of it and reads as 0; the
 // core header has none of the fields from offset 12 on.
 std::uint32_t CDib::HeaderField(std::size_t offset, std::size_t size) const

@@ -63,6 +63,9 @@ public:
     std::uint32_t GetHeaderSize() const;
     std::uint16_t GetBitCount() const;
     std::uint32_t GetCompression() const;
+    // Red, green and blue masks of a 16- or 32-bit picture (the defaults without bit
+    // fields: 5-5-5 and 8-8-8). False for any other picture.
+    bool GetColorMasks(std::uint32_t& red, std::uint32_t& green, std::uint32_t& blue) const;
 
     // The information block (its first GetInfoSize() bytes came from the file), the pixel
     // block and the palette (null without a colour table); null when nothing is loaded.

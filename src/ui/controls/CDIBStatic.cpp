@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <fstream>
 
@@ -71,6 +73,52 @@ QRect CDIBStatic::InnerArea() const
     return contentsRect().adjusted(1, 1, -1, -1);
 }
 
+namespace {
+
+// Qt widens a colour channel of n < 8 bits by shifting (31 of 5 bits gives 248); a bitmap
+// means the full range (31 gives 255). Maps Qt's values to the rounded full-range ones.
+std::array<std::uint8_t, 256> ChannelTable(std::uint32_t mask)
+{
+    std::array<std::uint8_t, 256> table {};
+    for (int i = 0; i < 256; ++i)
+        table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    if (mask == 0)
+        return table;
+    const int shift = std::countr_zero(mask);
+    const std::uint32_t levels = (mask >> shift) + 1;
+    const int bits = std::popcount(mask);
+    if (!std::has_single_bit(levels) || bits >= 8)
+        return table;
+    const std::uint32_t top = levels - 1;
+    for (std::uint32_t q = 0; q < 256; ++q) {
+        const std::uint32_t v = q >> (8 - bits);
+        table[q] = static_cast<std::uint8_t>((v * 255 + top / 2) / top);
+    }
+    return table;
+}
+
+void WidenChannels(QImage& image, const CDib& dib)
+{
+    std::uint32_t red = 0;
+    std::uint32_t green = 0;
+    std::uint32_t blue = 0;
+    if (!dib.GetColorMasks(red, green, blue))
+        return;
+    const auto r = ChannelTable(red);
+    const auto g = ChannelTable(green);
+    const auto b = ChannelTable(blue);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgb(r[static_cast<std::size_t>(qRed(p))], g[static_cast<std::size_t>(qGreen(p))],
+                b[static_cast<std::size_t>(qBlue(p))]);
+        }
+    }
+}
+
+} // namespace
+
 QImage CDIBStatic::DecodeDib(const CDib& dib)
 {
     const std::vector<std::uint8_t> bytes = dib.FileImage();
@@ -81,7 +129,9 @@ QImage CDIBStatic::DecodeDib(const CDib& dib)
     QImage image = QImage::fromData(data, "BMP");
     if (image.isNull())
         return {};
-    return image.convertToFormat(QImage::Format_RGB32);
+    image = image.convertToFormat(QImage::Format_RGB32);
+    WidenChannels(image, dib);
+    return image;
 }
 
 int CDIBStatic::Draw(QPainter& dc, const QRect& dest, const QRect& src) const
