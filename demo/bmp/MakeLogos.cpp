@@ -213,8 +213,8 @@ QImage ProductLogo()
     p.drawText(QRectF(112, 3, 250, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("TROVENT"));
     p.setPen(QColor(0xc9, 0xdc, 0xf0));
     p.setFont(LogoFont(11, QFont::Normal, 1.2));
-    p.drawText(QRectF(113, 26, 250, 17), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("Engineering Suite  \u00b7  Help"));
+    p.drawText(
+        QRectF(113, 26, 250, 17), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Engineering Suite  \u00b7  Help"));
     p.end();
     return image;
 }
@@ -239,7 +239,7 @@ int main(int argc, char** argv)
     AddRamp(palette, Qt::white, kSlate, 48);
     AddRamp(palette, kNavy, Qt::black, 16);
 
-    const bool ok = Write8(CompanyLogo(), palette, folder + "/MV.BMP")
-        && Write24(ProductLogo(), folder + "/TRVTLOGO0.bmp");
+    const bool ok
+        = Write8(CompanyLogo(), palette, folder + "/MV.BMP") && Write24(ProductLogo(), folder + "/TRVTLOGO0.bmp");
     return ok ? 0 : 1;
 }

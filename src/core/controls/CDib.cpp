@@ -169,8 +169,8 @@ std::uint32_t CDib::Read(std::istream& file)
     m_nBitsSize = static_cast<std::size_t>(static_cast<std::uint64_t>(length) - dataOffset);
     if (IsUncompressed()) {
         const std::uint16_t bitCount = GetBitCount();
-        if (bitCount != 1 && bitCount != 2 && bitCount != 4 && bitCount != 8 && bitCount != 16
-            && bitCount != 24 && bitCount != 32)
+        if (bitCount != 1 && bitCount != 2 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24
+            && bitCount != 32)
             return Refuse("unknown number of bits per pixel");
         // Compared by division: the product of damaged dimensions overflows 64 bits.
         if (RowStride(bitCount, static_cast<std::uint64_t>(width)) > m_nBitsSize / AbsHeight(height))
@@ -195,16 +195,15 @@ std::uint32_t CDib::Write(std::ostream& file)
     std::uint8_t fileHeader[kFileHeaderSize];
     if (GetHeaderSize() == kInfoHeaderSize && GetCompression() == kBiRgb) {
         // The plain 40-byte form: header, colour table, rows; the image size is recomputed.
-        const std::uint64_t imageSize = RowStride(GetBitCount(), static_cast<std::uint64_t>(GetWidth()))
-            * AbsHeight(GetHeight());
+        const std::uint64_t imageSize
+            = RowStride(GetBitCount(), static_cast<std::uint64_t>(GetWidth())) * AbsHeight(GetHeight());
         const std::uint32_t tableSize = ColorTableSize();
         const std::uint32_t dataOffset = static_cast<std::uint32_t>(kFileHeaderSize) + kInfoHeaderSize + tableSize;
         if (dataOffset + imageSize > std::numeric_limits<std::uint32_t>::max())
             return 0;
         PutLe32(m_pBMI.get() + 20, static_cast<std::uint32_t>(imageSize));
         MakeFileHeader(fileHeader, static_cast<std::uint32_t>(dataOffset + imageSize), dataOffset);
-        if (!WriteAll(file, fileHeader, kFileHeaderSize)
-            || !WriteAll(file, m_pBMI.get(), kInfoHeaderSize + tableSize)
+        if (!WriteAll(file, fileHeader, kFileHeaderSize) || !WriteAll(file, m_pBMI.get(), kInfoHeaderSize + tableSize)
             || !WriteAll(file, m_pBits.get(), static_cast<std::size_t>(imageSize)))
             return 0;
         return static_cast<std::uint32_t>(dataOffset + imageSize);
@@ -253,7 +252,7 @@ bool CDib::MakePalette()
     const std::size_t entrySize = ColorEntrySize();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = table + i * entrySize; // blue, green, red[, reserved]
-        palette->palPalEntry[i] = PaletteEntry {entry[2], entry[1], entry[0], 0};
+        palette->palPalEntry[i] = PaletteEntry { entry[2], entry[1], entry[0], 0 };
     }
     m_pPalette = std::move(palette);
     return true;

@@ -124,8 +124,8 @@ QImage CDIBStatic::DecodeDib(const CDib& dib)
     const std::vector<std::uint8_t> bytes = dib.FileImage();
     if (bytes.empty())
         return {};
-    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-        static_cast<qsizetype>(bytes.size()));
+    const QByteArray data
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QImage image = QImage::fromData(data, "BMP");
     if (image.isNull())
         return {};
@@ -171,7 +171,7 @@ void CDIBStatic::PaintArea(QPainter& painter, bool bShow) const
     const std::uint32_t width = static_cast<std::uint32_t>(m_dib.GetWidth());
     const std::uint32_t height = static_cast<std::uint32_t>(std::abs(static_cast<long long>(m_dib.GetHeight())));
     const DibRect dest = FitDibToArea(width, height,
-        DibRect {inner.left(), inner.top(), inner.left() + inner.width(), inner.top() + inner.height()});
+        DibRect { inner.left(), inner.top(), inner.left() + inner.width(), inner.top() + inner.height() });
     Draw(painter, QRect(dest.left, dest.top, dest.Width(), dest.Height()),
         QRect(0, 0, static_cast<int>(width), static_cast<int>(height)));
 }

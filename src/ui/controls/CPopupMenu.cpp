@@ -17,9 +17,9 @@
 namespace {
 
 constexpr COLORREF kSchemeFrame = 0x0000FFFFu; // yellow
-constexpr COLORREF kSchemeBack = 0x00C80000u;  // blue 200
-constexpr COLORREF kSchemeText = 0x00FFFFFFu;  // white
-constexpr COLORREF kImageKey = 0x00FF00FFu;    // magenta
+constexpr COLORREF kSchemeBack = 0x00C80000u; // blue 200
+constexpr COLORREF kSchemeText = 0x00FFFFFFu; // white
+constexpr COLORREF kImageKey = 0x00FF00FFu; // magenta
 
 constexpr int kImageCellWidth = 16;
 constexpr int kImageCellHeight = 15;
@@ -74,8 +74,8 @@ bool CPopupMenu::Create(const QString& strResourceRoot, int nBitmapId)
     m_model.Clear();
 
     // "MS Sans Serif" is the dialog font of this desktop; another face is taken by name.
-    QFont base = m_strFaceName == "MS Sans Serif" ? DialogFont()
-                                                   : QFont(QString::fromStdString(m_strFaceName.substr(0, 31)));
+    QFont base
+        = m_strFaceName == "MS Sans Serif" ? DialogFont() : QFont(QString::fromStdString(m_strFaceName.substr(0, 31)));
     base.setPointSize(m_nPointSize);
     m_fontNormal = base;
     m_fontNormal.setWeight(QFont::Normal);
@@ -148,11 +148,11 @@ std::uint32_t CPopupMenu::Track(int x, int y, QObject* pOwner, bool bModal, bool
     QScreen* screen = QGuiApplication::screenAt(requested);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    MenuPoint placed {x, y};
+    MenuPoint placed { x, y };
     if (screen) {
         const QRect area = screen->availableGeometry();
-        placed = CPopupMenuModel::Place({x, y}, m_model.GetWidth(), m_model.GetHeight(),
-            MenuRect {area.x(), area.y(), area.x() + area.width(), area.y() + area.height()});
+        placed = CPopupMenuModel::Place({ x, y }, m_model.GetWidth(), m_model.GetHeight(),
+            MenuRect { area.x(), area.y(), area.x() + area.width(), area.y() + area.height() });
     }
 
     // A popup takes the pointer (and the keyboard) while it is open; without the capture
@@ -305,7 +305,7 @@ void CPopupMenu::DrawItem(QPainter& painter, int nIndex) const
 
     const bool bBold = (item.m_nFlags & PMF_BOLD) != 0;
     const int textHeight = bBold ? m_nBoldTextHeight : m_nTextHeight;
-    const COLORREF color = bHot ? m_clr[kClrHotText]
+    const COLORREF color = bHot        ? m_clr[kClrHotText]
         : (item.m_nFlags & PMF_GRAYED) ? m_clr[kClrGrayText]
                                        : m_clr[kClrText];
     painter.setFont(bBold ? m_fontBold : m_fontNormal);

@@ -48,15 +48,15 @@ class CPopupMenu final
 public:
     // Colour slots of m_clr.
     enum ColorSlot {
-        kClrFrame = 0,      // window frame and separator lines
-        kClrBack = 1,       // background, bar of an item that is not hot
-        kClrText = 2,       // text of a normal item
-        kClrGrayText = 3,   // text of a greyed item
-        kClrHotText = 4,    // text of the hot item
-        kClrHotBar = 5,     // bar of the hot item
-        kClrImageKey = 6,   // transparent colour of the image strip
-        kClrLight = 7,      // light edge of a hot item's image frame
-        kClrShadow = 8,     // shadow edge of that frame
+        kClrFrame = 0, // window frame and separator lines
+        kClrBack = 1, // background, bar of an item that is not hot
+        kClrText = 2, // text of a normal item
+        kClrGrayText = 3, // text of a greyed item
+        kClrHotText = 4, // text of the hot item
+        kClrHotBar = 5, // bar of the hot item
+        kClrImageKey = 6, // transparent colour of the image strip
+        kClrLight = 7, // light edge of a hot item's image frame
+        kClrShadow = 8, // shadow edge of that frame
         kColorSlots = 9
     };
 

@@ -51,8 +51,7 @@ void CPopupMenuWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_pMenu && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
         const QPoint pos = event->position().toPoint();
-        m_pMenu->OnButtonUp(event->button() == Qt::LeftButton ? MenuButton::Left : MenuButton::Right, pos.x(),
-            pos.y());
+        m_pMenu->OnButtonUp(event->button() == Qt::LeftButton ? MenuButton::Left : MenuButton::Right, pos.x(), pos.y());
     }
     event->accept();
 }

@@ -104,7 +104,7 @@ TEST(CDibTest, PaletteComesFromTheColourTableInRedGreenBlueOrder)
     spec.width = 2;
     spec.height = 1;
     spec.bitCount = 1;
-    spec.palette = {0x112233, 0xA0B0C0};
+    spec.palette = { 0x112233, 0xA0B0C0 };
     CDib dib;
     ASSERT_NE(ReadFrom(dib, bmp::Make(spec)), 0u);
     const LogicalPalette* palette = dib.GetPalette();
@@ -159,14 +159,14 @@ TEST_P(CDibColourCountTest, CountsTheColoursAndBuildsThatManyPaletteEntries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, CDibColourCountTest,
-    ::testing::Values(ColourCase {"OneBit", 1, 0, 2, 2}, ColourCase {"FourBits", 4, 0, 16, 16},
-        ColourCase {"EightBits", 8, 0, 256, 256}, ColourCase {"EightBitsTwentyUsed", 8, 20, 20, 20},
+    ::testing::Values(ColourCase { "OneBit", 1, 0, 2, 2 }, ColourCase { "FourBits", 4, 0, 16, 16 },
+        ColourCase { "EightBits", 8, 0, 256, 256 }, ColourCase { "EightBitsTwentyUsed", 8, 20, 20, 20 },
         // A table the file cuts short reads on into the zero bytes: black entries.
-        ColourCase {"EightBitsShortTable", 8, 0, 16, 256}, ColourCase {"SixteenBits", 16, 0, 0, 0},
-        ColourCase {"TwentyFourBits", 24, 0, 0, 0}, ColourCase {"TwentyFourBitsFiveUsed", 24, 5, 5, 5},
-        ColourCase {"ThirtyTwoBits", 32, 0, 0, 0},
+        ColourCase { "EightBitsShortTable", 8, 0, 16, 256 }, ColourCase { "SixteenBits", 16, 0, 0, 0 },
+        ColourCase { "TwentyFourBits", 24, 0, 0, 0 }, ColourCase { "TwentyFourBitsFiveUsed", 24, 5, 5, 5 },
+        ColourCase { "ThirtyTwoBits", 32, 0, 0, 0 },
         // Only the low 16 bits of colours-used count.
-        ColourCase {"LowSixteenBits", 8, 0x10003, 3, 3}),
+        ColourCase { "LowSixteenBits", 8, 0x10003, 3, 3 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CDibTest, EmptyImageCountsNothing)
@@ -218,68 +218,67 @@ std::string Patched32(std::string file, std::size_t at, std::uint32_t value)
 }
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, CDibRefusalTest,
-    ::testing::Values(RefusalCase {"Empty", [] { return std::string(); }},
-        RefusalCase {"ShorterThanFileHeader", [] { return EightBitFile().substr(0, 13); }},
-        RefusalCase {"WrongMagic",
+    ::testing::Values(RefusalCase { "Empty", [] { return std::string(); } },
+        RefusalCase { "ShorterThanFileHeader", [] { return EightBitFile().substr(0, 13); } },
+        RefusalCase { "WrongMagic",
             [] {
                 std::string f = EightBitFile();
                 f[0] = 'B';
                 f[1] = 'A';
                 return f;
-            }},
-        RefusalCase {"SwappedMagic",
+            } },
+        RefusalCase { "SwappedMagic",
             [] {
                 std::string f = TwentyFourBitFile();
                 f[0] = 'M';
                 f[1] = 'B';
                 return f;
-            }},
-        RefusalCase {"HeaderCutShort", [] { return EightBitFile().substr(0, 40); }},
-        RefusalCase {"DataOffsetBeyondEnd", [] { return Patched32(EightBitFile(), bmp::kDataOffset, 0x7FFFFFF0); }},
-        RefusalCase {"DataOffsetTooSmall", [] { return Patched32(EightBitFile(), bmp::kDataOffset, 20); }},
-        RefusalCase {"HeaderLongerThanDataOffset",
-            [] { return Patched32(TwentyFourBitFile(), bmp::kDataOffset, 14 + 30); }},
-        RefusalCase {"HeaderSizeZero", [] { return Patched32(EightBitFile(), bmp::kHeaderSize, 0); }},
-        RefusalCase {"HeaderSizeThirteen", [] { return Patched32(EightBitFile(), bmp::kHeaderSize, 13); }},
-        RefusalCase {"HeaderSizeHuge", [] { return Patched32(EightBitFile(), bmp::kHeaderSize, 0xFFFFFFF0); }},
-        RefusalCase {"ZeroWidth", [] { return Patched32(EightBitFile(), bmp::kWidth, 0); }},
-        RefusalCase {"NegativeWidth", [] { return Patched32(EightBitFile(), bmp::kWidth, 0xFFFFFFFB); }},
-        RefusalCase {"ZeroHeight", [] { return Patched32(EightBitFile(), bmp::kHeight, 0); }},
-        RefusalCase {"MostNegativeHeight", [] { return Patched32(EightBitFile(), bmp::kHeight, 0x80000000); }},
-        RefusalCase {"ColourTableBeyondBlock",
-            [] { return Patched32(TwentyFourBitFile(), bmp::kColorsUsed, 5000); }},
-        RefusalCase {"PixelsCutShort",
+            } },
+        RefusalCase { "HeaderCutShort", [] { return EightBitFile().substr(0, 40); } },
+        RefusalCase { "DataOffsetBeyondEnd", [] { return Patched32(EightBitFile(), bmp::kDataOffset, 0x7FFFFFF0); } },
+        RefusalCase { "DataOffsetTooSmall", [] { return Patched32(EightBitFile(), bmp::kDataOffset, 20); } },
+        RefusalCase {
+            "HeaderLongerThanDataOffset", [] { return Patched32(TwentyFourBitFile(), bmp::kDataOffset, 14 + 30); } },
+        RefusalCase { "HeaderSizeZero", [] { return Patched32(EightBitFile(), bmp::kHeaderSize, 0); } },
+        RefusalCase { "HeaderSizeThirteen", [] { return Patched32(EightBitFile(), bmp::kHeaderSize, 13); } },
+        RefusalCase { "HeaderSizeHuge", [] { return Patched32(EightBitFile(), bmp::kHeaderSize, 0xFFFFFFF0); } },
+        RefusalCase { "ZeroWidth", [] { return Patched32(EightBitFile(), bmp::kWidth, 0); } },
+        RefusalCase { "NegativeWidth", [] { return Patched32(EightBitFile(), bmp::kWidth, 0xFFFFFFFB); } },
+        RefusalCase { "ZeroHeight", [] { return Patched32(EightBitFile(), bmp::kHeight, 0); } },
+        RefusalCase { "MostNegativeHeight", [] { return Patched32(EightBitFile(), bmp::kHeight, 0x80000000); } },
+        RefusalCase { "ColourTableBeyondBlock", [] { return Patched32(TwentyFourBitFile(), bmp::kColorsUsed, 5000); } },
+        RefusalCase { "PixelsCutShort",
             [] {
                 const std::string f = EightBitFile();
                 return f.substr(0, f.size() - 1);
-            }},
-        RefusalCase {"HugeDimensions",
+            } },
+        RefusalCase { "HugeDimensions",
             [] {
                 std::string f = TwentyFourBitFile();
                 bmp::Put32(f, bmp::kWidth, 0x7FFFFFFF);
                 bmp::Put32(f, bmp::kHeight, 0x7FFFFFFF);
                 bmp::Put16(f, bmp::kBitCount, 32);
                 return f;
-            }},
-        RefusalCase {"UnknownDepth",
+            } },
+        RefusalCase { "UnknownDepth",
             [] {
                 std::string f = TwentyFourBitFile();
                 bmp::Put16(f, bmp::kBitCount, 3);
                 return f;
-            }},
-        RefusalCase {"NoDepth",
+            } },
+        RefusalCase { "NoDepth",
             [] {
                 std::string f = TwentyFourBitFile();
                 bmp::Put16(f, bmp::kBitCount, 0);
                 return f;
-            }}),
+            } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CDibTest, ReadErrorPartWayRefusesTheFile)
 {
     const std::string file = EightBitFile();
-    for (const std::size_t limit : {std::size_t {0}, std::size_t {10}, std::size_t {14}, std::size_t {60},
-             std::size_t {14 + 40 + 1024}, file.size() - 1}) {
+    for (const std::size_t limit : { std::size_t { 0 }, std::size_t { 10 }, std::size_t { 14 }, std::size_t { 60 },
+             std::size_t { 14 + 40 + 1024 }, file.size() - 1 }) {
         FailingBuffer buffer(file, limit);
         std::istream stream(&buffer);
         CDib dib;

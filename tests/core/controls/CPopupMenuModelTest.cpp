@@ -31,8 +31,8 @@ int Mid(const CPopupMenuModel& menu, int index)
 TEST(CPopupMenuModelTest, LaysItemsOutBelowA3PixelTop)
 {
     const CPopupMenuModel menu = InstalledMenu();
-    const int tops[] = {3, 20, 25, 42, 59};
-    const int heights[] = {17, 5, 17, 17, 5};
+    const int tops[] = { 3, 20, 25, 42, 59 };
+    const int heights[] = { 17, 5, 17, 17, 5 };
     ASSERT_EQ(menu.Items().size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(menu.Items()[i].m_nTop, tops[i]) << i;
@@ -55,9 +55,9 @@ TEST(CPopupMenuModelTest, WidthTakesEachTextInItsOwnFont)
         const char* normal;
         int expected;
     } cases[] = {
-        {"Title", "A longer item", 42 + 13 * 7}, // normal wider: 91 > 40
-        {"A much longer title", "Item", 42 + 19 * 8}, // bold wider: 152 > 28
-        {"Same", "Same&", 42 + 5 * 7}, // 32 (bold) < 35 (normal, with its ampersand)
+        { "Title", "A longer item", 42 + 13 * 7 }, // normal wider: 91 > 40
+        { "A much longer title", "Item", 42 + 19 * 8 }, // bold wider: 152 > 28
+        { "Same", "Same&", 42 + 5 * 7 }, // 32 (bold) < 35 (normal, with its ampersand)
     };
     for (const Case& c : cases) {
         CPopupMenuModel menu;
@@ -84,7 +84,7 @@ TEST(CPopupMenuModelTest, EmptyMenuIs42By5AndHitsNothing)
         for (int x = 0; x <= 43; ++x)
             ASSERT_EQ(menu.HitTest(x, y), -1) << x << "," << y;
     EXPECT_FALSE(menu.OnButtonDown(10, 4)); // inside: nothing
-    EXPECT_TRUE(menu.OnButtonDown(10, 6));  // below the window: dismissed
+    EXPECT_TRUE(menu.OnButtonDown(10, 6)); // below the window: dismissed
     EXPECT_EQ(menu.GetResult(), 0u);
 }
 
@@ -99,9 +99,19 @@ TEST(CPopupMenuModelTest, InsideTestCountsTheFirstThreeRowsAndColumnsAsOutside)
         int y;
         bool inside;
     } cases[] = {
-        {0, 30, false}, {1, 30, false}, {2, 30, false}, {3, 30, true}, {30, 0, false}, {30, 1, false},
-        {30, 2, false}, {30, 3, true}, {w - 1, h - 1, true}, {w, h, true}, {w + 1, 30, false},
-        {30, h + 1, false}, {-5, -5, false},
+        { 0, 30, false },
+        { 1, 30, false },
+        { 2, 30, false },
+        { 3, 30, true },
+        { 30, 0, false },
+        { 30, 1, false },
+        { 30, 2, false },
+        { 30, 3, true },
+        { w - 1, h - 1, true },
+        { w, h, true },
+        { w + 1, 30, false },
+        { 30, h + 1, false },
+        { -5, -5, false },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(menu.IsInside(c.x, c.y), c.inside) << c.x << "," << c.y;
@@ -120,16 +130,12 @@ TEST(CPopupMenuModelTest, HitTestLeavesTheTopRowOfEachItemAndTheTitleUnhit)
         int y;
         int expected;
     } cases[] = {
-        {3, -1},        // title's top row
-        {10, -1},       // title: PMF_NOSELECT
-        {22, 1},        // separator
-        {top, -1},      // the item's own top row
-        {top + 1, 2},
-        {top + 16, 2},
-        {top + 17, -1}, // next item's top row
-        {top + 18, 3},
-        {61, 4},
-        {64, -1}, // bottom margin
+        { 3, -1 }, // title's top row
+        { 10, -1 }, // title: PMF_NOSELECT
+        { 22, 1 }, // separator
+        { top, -1 }, // the item's own top row
+        { top + 1, 2 }, { top + 16, 2 }, { top + 17, -1 }, // next item's top row
+        { top + 18, 3 }, { 61, 4 }, { 64, -1 }, // bottom margin
     };
     for (const Case& c : cases)
         EXPECT_EQ(menu.HitTest(30, c.y), c.expected) << "y = " << c.y;
@@ -142,26 +148,26 @@ TEST(CPopupMenuModelTest, HotTrackingRedrawsTheItemsThatChange)
     menu.Open(false, false, false);
     using Redraws = std::vector<int>;
 
-    EXPECT_EQ(menu.OnMouseMove(30, Mid(menu, 2)), Redraws({2}));
+    EXPECT_EQ(menu.OnMouseMove(30, Mid(menu, 2)), Redraws({ 2 }));
     EXPECT_EQ(menu.GetHot(), 2);
     EXPECT_EQ(menu.OnMouseMove(31, Mid(menu, 2)), Redraws({})); // same item: nothing
-    EXPECT_EQ(menu.OnMouseMove(30, Mid(menu, 3)), Redraws({2, 3}));
+    EXPECT_EQ(menu.OnMouseMove(30, Mid(menu, 3)), Redraws({ 2, 3 }));
     EXPECT_EQ(menu.GetHot(), 3);
     // The top row of an item hits nothing: the old item loses its highlight.
-    EXPECT_EQ(menu.OnMouseMove(30, menu.Items()[3].m_nTop), Redraws({3}));
+    EXPECT_EQ(menu.OnMouseMove(30, menu.Items()[3].m_nTop), Redraws({ 3 }));
     EXPECT_EQ(menu.GetHot(), -1);
     // Onto the title: nothing becomes hot.
-    EXPECT_EQ(menu.OnMouseMove(30, Mid(menu, 2)), Redraws({2}));
-    EXPECT_EQ(menu.OnMouseMove(30, Mid(menu, 0)), Redraws({2}));
+    EXPECT_EQ(menu.OnMouseMove(30, Mid(menu, 2)), Redraws({ 2 }));
+    EXPECT_EQ(menu.OnMouseMove(30, Mid(menu, 0)), Redraws({ 2 }));
     EXPECT_EQ(menu.GetHot(), -1);
     EXPECT_FALSE(menu.OnButtonUp(MenuButton::Left, 30, Mid(menu, 0)));
     // Onto a separator: it becomes hot, and a release there keeps the menu open.
-    EXPECT_EQ(menu.OnMouseMove(30, 22), Redraws({1}));
+    EXPECT_EQ(menu.OnMouseMove(30, 22), Redraws({ 1 }));
     EXPECT_EQ(menu.GetHot(), 1);
     EXPECT_FALSE(menu.OnButtonUp(MenuButton::Left, 30, 22));
     EXPECT_EQ(menu.GetResult(), 0u);
     // Leaving the window clears the highlight.
-    EXPECT_EQ(menu.OnMouseMove(-4, 22), Redraws({1}));
+    EXPECT_EQ(menu.OnMouseMove(-4, 22), Redraws({ 1 }));
 }
 
 TEST(CPopupMenuModelTest, ReleaseChoosesTheHotItemOrDismissesOutside)
@@ -216,11 +222,11 @@ TEST(CPopupMenuModelTest, FirstReleaseOfAButtonHeldAtOpeningIsIgnored)
         MenuButton button;
         bool firstIgnored;
     } cases[] = {
-        {"left held", false, true, false, MenuButton::Left, true},
-        {"left held, right released", false, true, false, MenuButton::Right, false},
-        {"right held", false, false, true, MenuButton::Right, true},
-        {"nothing held", false, false, false, MenuButton::Left, false},
-        {"no capture ignores nothing", true, true, true, MenuButton::Left, false},
+        { "left held", false, true, false, MenuButton::Left, true },
+        { "left held, right released", false, true, false, MenuButton::Right, false },
+        { "right held", false, false, true, MenuButton::Right, true },
+        { "nothing held", false, false, false, MenuButton::Left, false },
+        { "no capture ignores nothing", true, true, true, MenuButton::Left, false },
     };
     for (const Case& c : cases) {
         CPopupMenuModel menu = InstalledMenu();
@@ -238,7 +244,7 @@ TEST(CPopupMenuModelTest, FirstReleaseOfAButtonHeldAtOpeningIsIgnored)
 
 TEST(CPopupMenuModelTest, PlacementKeepsTheMenuInsideTheRightAndBottomEdges)
 {
-    const MenuRect area {0, 0, 1024, 768};
+    const MenuRect area { 0, 0, 1024, 768 };
     struct Case
     {
         const char* name;
@@ -248,16 +254,16 @@ TEST(CPopupMenuModelTest, PlacementKeepsTheMenuInsideTheRightAndBottomEdges)
         MenuRect workArea;
         MenuPoint expected;
     } cases[] = {
-        {"fits", {100, 100}, 200, 80, area, {100, 100}},
-        {"touches the right edge", {824, 100}, 200, 80, area, {824, 100}},
-        {"passes the right edge", {900, 100}, 200, 80, area, {824, 100}},
-        {"wider than the area", {50, 100}, 1100, 80, area, {0, 100}},
-        {"passes the bottom edge", {100, 700}, 200, 80, area, {100, 688}},
-        {"higher than the area", {100, 10}, 200, 800, area, {100, 0}},
-        {"both edges", {1000, 760}, 200, 80, area, {824, 688}},
-        {"left and top edges are not consulted", {-50, -20}, 200, 80, area, {-50, -20}},
-        {"work area below a top panel", {10, 20}, 200, 80, {0, 30, 1024, 768}, {10, 20}},
-        {"work area right of a side panel", {1000, 100}, 200, 80, {64, 0, 1024, 768}, {824, 100}},
+        { "fits", { 100, 100 }, 200, 80, area, { 100, 100 } },
+        { "touches the right edge", { 824, 100 }, 200, 80, area, { 824, 100 } },
+        { "passes the right edge", { 900, 100 }, 200, 80, area, { 824, 100 } },
+        { "wider than the area", { 50, 100 }, 1100, 80, area, { 0, 100 } },
+        { "passes the bottom edge", { 100, 700 }, 200, 80, area, { 100, 688 } },
+        { "higher than the area", { 100, 10 }, 200, 800, area, { 100, 0 } },
+        { "both edges", { 1000, 760 }, 200, 80, area, { 824, 688 } },
+        { "left and top edges are not consulted", { -50, -20 }, 200, 80, area, { -50, -20 } },
+        { "work area below a top panel", { 10, 20 }, 200, 80, { 0, 30, 1024, 768 }, { 10, 20 } },
+        { "work area right of a side panel", { 1000, 100 }, 200, 80, { 64, 0, 1024, 768 }, { 824, 100 } },
     };
     for (const Case& c : cases) {
         const MenuPoint placed = CPopupMenuModel::Place(c.requested, c.width, c.height, c.workArea);
@@ -277,7 +283,10 @@ TEST(CPopupMenuModelTest, MnemonicsChooseTheFirstMatchingItem)
     menu.AppendItem(0, "Fish && &Chips", 4, -1);
     menu.AppendItem(0, "Ends with&", 5, -1);
     menu.AppendItem(PMF_GRAYED, "&Grey", 6, -1);
-    menu.AppendItem(0, "&\xC3\x9C" "bersicht", 7, -1); // "&Übersicht"
+    menu.AppendItem(0,
+        "&\xC3\x9C"
+        "bersicht",
+        7, -1); // "&Übersicht"
     menu.AppendItem(0, "&Zero", 0, -1);
     menu.AppendItem(0, "No mnemonic", 9, -1);
     menu.Layout(FakeMeasure);
@@ -289,20 +298,20 @@ TEST(CPopupMenuModelTest, MnemonicsChooseTheFirstMatchingItem)
         bool closes;
         std::uint32_t result;
     } cases[] = {
-        {"lower case", U'c', true, 1},       // duplicates: the first wins
-        {"upper case", U'C', true, 1},
-        {"before the fourth character", U'W', true, 3},
-        {"two ampersands give the ampersand", U'&', true, 4},
-        {"the character after a double ampersand is no mnemonic", U'h', false, 0},
-        {"title is skipped", U't', false, 0},
-        {"greyed item is skipped", U'g', false, 0},
-        {"accented capital", U'\u00DC', true, 7},
-        {"accented small", U'\u00FC', true, 7},
-        {"command 0 closes with 0", U'z', true, 0},
-        {"no match", U'q', false, 0},
-        {"trailing ampersand is no mnemonic", U'\0', false, 0},
-        {"escape", U'\x1B', false, 0},
-        {"return", U'\r', false, 0},
+        { "lower case", U'c', true, 1 }, // duplicates: the first wins
+        { "upper case", U'C', true, 1 },
+        { "before the fourth character", U'W', true, 3 },
+        { "two ampersands give the ampersand", U'&', true, 4 },
+        { "the character after a double ampersand is no mnemonic", U'h', false, 0 },
+        { "title is skipped", U't', false, 0 },
+        { "greyed item is skipped", U'g', false, 0 },
+        { "accented capital", U'\u00DC', true, 7 },
+        { "accented small", U'\u00FC', true, 7 },
+        { "command 0 closes with 0", U'z', true, 0 },
+        { "no match", U'q', false, 0 },
+        { "trailing ampersand is no mnemonic", U'\0', false, 0 },
+        { "escape", U'\x1B', false, 0 },
+        { "return", U'\r', false, 0 },
     };
     for (const Case& c : cases) {
         CPopupMenuModel copy = menu;

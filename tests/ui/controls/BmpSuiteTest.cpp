@@ -21,17 +21,28 @@ namespace {
 QStringList SuiteFiles(const char* folder)
 {
     const QDir dir(QString::fromStdString(SharedFixture(std::string("bmpsuite/") + folder)));
-    return dir.entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
+    return dir.entryList({ QStringLiteral("*.bmp") }, QDir::Files, QDir::Name);
 }
 
 // Good files that show the picture of another file's reference image.
 QString ReferenceName(const QString& base)
 {
     static const std::map<QString, QString> shared = {
-        {"pal1wb", "pal1"}, {"pal4rle", "pal4"}, {"pal8-0", "pal8"}, {"pal8os2", "pal8"},
-        {"pal8rle", "pal8"}, {"pal8topdown", "pal8"}, {"pal8v4", "pal8"}, {"pal8v5", "pal8"},
-        {"pal8nonsquare", "pal8nonsquare-e"}, {"rgb16-565pal", "rgb16-565"}, {"rgb16bfdef", "rgb16"},
-        {"rgb24pal", "rgb24"}, {"rgb32", "rgb24"}, {"rgb32bf", "rgb24"}, {"rgb32bfdef", "rgb24"},
+        { "pal1wb", "pal1" },
+        { "pal4rle", "pal4" },
+        { "pal8-0", "pal8" },
+        { "pal8os2", "pal8" },
+        { "pal8rle", "pal8" },
+        { "pal8topdown", "pal8" },
+        { "pal8v4", "pal8" },
+        { "pal8v5", "pal8" },
+        { "pal8nonsquare", "pal8nonsquare-e" },
+        { "rgb16-565pal", "rgb16-565" },
+        { "rgb16bfdef", "rgb16" },
+        { "rgb24pal", "rgb24" },
+        { "rgb32", "rgb24" },
+        { "rgb32bf", "rgb24" },
+        { "rgb32bfdef", "rgb24" },
     };
     const auto it = shared.find(base);
     return it == shared.end() ? base : it->second;
@@ -64,8 +75,8 @@ TEST(BmpSuiteTest, GoodFilesGiveTheReferencePixels)
         ASSERT_FALSE(control.GetImage().isNull()) << "not decoded";
         const QImage drawn = DrawnPicture(control);
         const QString base = name.chopped(4);
-        const QImage reference = QImage(referenceDir + "/" + ReferenceName(base) + ".png")
-                                     .convertToFormat(QImage::Format_RGB32);
+        const QImage reference
+            = QImage(referenceDir + "/" + ReferenceName(base) + ".png").convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(reference.isNull()) << "no reference for " << base.toStdString();
         ASSERT_EQ(drawn.size(), reference.size());
         int differing = 0;
@@ -91,16 +102,16 @@ TEST(BmpSuiteTest, EveryOtherFileLoadsOrIsRefusedSafely)
 {
     T7_REQUIRE_SHARED_FIXTURE("bmpsuite/b");
     const std::set<QString> refused = {
-        "q/rgba64.bmp",          // 64 bits per pixel
-        "b/badbitcount.bmp",     // depth 1 + 64
-        "b/badpalettesize.bmp",  // colour count beyond the information block
-        "b/badwidth.bmp",        // negative width
-        "b/reallybig.bmp",       // dimensions far beyond the pixel data
-        "b/shortfile.bmp",       // pixel data cut short
-        "x/ba-bm.bmp",           // an OS/2 bitmap array, not "BM"
+        "q/rgba64.bmp", // 64 bits per pixel
+        "b/badbitcount.bmp", // depth 1 + 64
+        "b/badpalettesize.bmp", // colour count beyond the information block
+        "b/badwidth.bmp", // negative width
+        "b/reallybig.bmp", // dimensions far beyond the pixel data
+        "b/shortfile.bmp", // pixel data cut short
+        "x/ba-bm.bmp", // an OS/2 bitmap array, not "BM"
     };
     int files = 0;
-    for (const char* folder : {"q", "b", "x"}) {
+    for (const char* folder : { "q", "b", "x" }) {
         for (const QString& name : SuiteFiles(folder)) {
             const QString relative = QString::fromLatin1(folder) + "/" + name;
             SCOPED_TRACE(relative.toStdString());

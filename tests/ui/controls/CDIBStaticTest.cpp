@@ -60,8 +60,8 @@ TEST(CDIBStaticTest, SmallPictureIsCentredAtItsOwnSize)
     EXPECT_EQ(shown.pixel(53, 13), kBlue);
     EXPECT_EQ(shown.pixel(151, 51), kBlue);
     // Light grey all around it, inside the margin.
-    for (const QPoint p : {QPoint(51, 12), QPoint(152, 12), QPoint(52, 11), QPoint(52, 52), QPoint(2, 2),
-             QPoint(201, 61)})
+    for (const QPoint p :
+        { QPoint(51, 12), QPoint(152, 12), QPoint(52, 11), QPoint(52, 52), QPoint(2, 2), QPoint(201, 61) })
         EXPECT_EQ(shown.pixel(p), kGrey) << p.x() << "," << p.y();
 }
 
@@ -85,7 +85,7 @@ TEST(CDIBStaticTest, LargePictureShrinksByDroppingPixelsNeverBlending)
     spec.width = 400;
     spec.height = 100;
     spec.bitCount = 8;
-    spec.palette = {0x000000, 0xFFFFFF};
+    spec.palette = { 0x000000, 0xFFFFFF };
     spec.colorsUsed = 2;
     spec.pixel = [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 2); };
     TempDir dir;
@@ -134,7 +134,7 @@ TEST(CDIBStaticTest, PaletteImageShowsItsPaletteColours)
     spec.width = 3;
     spec.height = 1;
     spec.bitCount = 8;
-    spec.palette = {0x102030, 0xC08040, 0x00FF7F};
+    spec.palette = { 0x102030, 0xC08040, 0x00FF7F };
     spec.colorsUsed = 3;
     spec.pixel = [](int x, int) { return static_cast<std::uint32_t>(2 - x); };
     TempDir dir;
@@ -193,7 +193,7 @@ TEST(CDIBStaticTest, PictureTheDecoderCannotReadShowsTheGreyArea)
     spec.width = 8;
     spec.height = 8;
     spec.bitCount = 2;
-    spec.palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    spec.palette = { 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF };
     spec.colorsUsed = 4;
     spec.pixel = [](int x, int) { return static_cast<std::uint32_t>(x % 4); };
     TempDir dir;
@@ -208,11 +208,33 @@ TEST(CDIBStaticTest, PictureTheDecoderCannotReadShowsTheGreyArea)
             ASSERT_EQ(shown.pixel(x, y), kGrey);
 }
 
+TEST(CDIBStaticTest, TinyFileDeclaringAHugePictureIsNotDecoded)
+{
+    // 60000 x 60000 run-length pixels in a few bytes: kept by the reader (the data cannot
+    // be checked against the size), refused by the decoder's allocation limit.
+    bmp::Spec spec;
+    spec.width = 1;
+    spec.height = 1;
+    spec.bitCount = 8;
+    spec.palette = bmp::GreyPalette(256);
+    std::string file = bmp::Make(spec).substr(0, 14 + 40 + 1024);
+    file += std::string("\x02\x05\x00\x01", 4);
+    bmp::Put32(file, bmp::kWidth, 60000);
+    bmp::Put32(file, bmp::kHeight, 60000);
+    bmp::Put32(file, bmp::kCompression, 1);
+    std::istringstream stream(file);
+    CDIBStatic control;
+    SetUpArea(control);
+    EXPECT_TRUE(control.Load(stream));
+    EXPECT_TRUE(control.GetImage().isNull());
+    EXPECT_EQ(Shown(control).pixel(100, 30), kGrey);
+}
+
 TEST(CDIBStaticTest, PaletteRealisationHasNothingToChangeOnTrueColour)
 {
     CDIBStatic control;
     EXPECT_TRUE(control.RealizeDibPalette(false));
-    std::istringstream stream(bmp::Make(bmp::Spec {4, 2, 8, bmp::GreyPalette(256), 0, [](int, int) { return 1u; }}));
+    std::istringstream stream(bmp::Make(bmp::Spec { 4, 2, 8, bmp::GreyPalette(256), 0, [](int, int) { return 1u; } }));
     ASSERT_TRUE(control.Load(stream));
     ASSERT_NE(control.GetDib().GetPalette(), nullptr);
     EXPECT_FALSE(control.RealizeDibPalette(false));

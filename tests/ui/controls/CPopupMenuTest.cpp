@@ -108,7 +108,7 @@ TEST(CPopupMenuTest, ModalTrackReturnsTheClickedCommandAndClosesTheMenu)
     {
         int item;
         std::uint32_t expected;
-    } cases[] = {{2, 100}, {3, 200}};
+    } cases[] = { { 2, 100 }, { 3, 200 } };
     // The same object tracked again: layout, hot item and result start afresh.
     for (const Case& c : cases) {
         WhileTracking([&menu, c](QWindow* window) { Click(window, ItemPoint(menu, c.item)); });
@@ -122,7 +122,7 @@ TEST(CPopupMenuTest, PressOutsideOrOnTheBorderDismisses)
 {
     CPopupMenu menu;
     BuildInstalledMenu(menu);
-    for (const QPoint at : {QPoint(-10, -10), QPoint(500, 40), QPoint(1, 30), QPoint(30, 2)}) {
+    for (const QPoint at : { QPoint(-10, -10), QPoint(500, 40), QPoint(1, 30), QPoint(30, 2) }) {
         WhileTracking([&menu, at](QWindow* window) {
             QTest::mouseMove(window, ItemPoint(menu, 2));
             QTest::mousePress(window, Qt::LeftButton, {}, at);
@@ -185,7 +185,7 @@ TEST(CPopupMenuTest, OnlyMnemonicsAnswerTheKeyboard)
     CPopupMenu menu;
     BuildInstalledMenu(menu);
     WhileTracking([](QWindow* window) {
-        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Down, Qt::Key_Up})
+        for (const Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Down, Qt::Key_Up })
             QTest::keyClick(window, key);
         EXPECT_TRUE(MenuOpen());
         QTest::keyClick(window, 'x');
@@ -206,7 +206,7 @@ TEST(CPopupMenuTest, NonModalTrackPostsTheChosenCommandToTheOwner)
     Click(window, ItemPoint(menu, 3));
     EXPECT_FALSE(MenuOpen());
     QCoreApplication::sendPostedEvents(&owner);
-    EXPECT_EQ(owner.m_commands, std::vector<std::uint32_t>({200}));
+    EXPECT_EQ(owner.m_commands, std::vector<std::uint32_t>({ 200 }));
 
     // A dismissal posts nothing.
     EXPECT_EQ(menu.Track(100, 100, &owner, false, false), 0u);
@@ -228,7 +228,7 @@ TEST(CPopupMenuTest, WithoutTheCaptureOtherWindowsKeepTheirPresses)
     EXPECT_TRUE(MenuOpen());
     Click(menu.GetWindow()->windowHandle(), ItemPoint(menu, 2));
     QCoreApplication::sendPostedEvents(&owner);
-    EXPECT_EQ(owner.m_commands, std::vector<std::uint32_t>({100}));
+    EXPECT_EQ(owner.m_commands, std::vector<std::uint32_t>({ 100 }));
 }
 
 TEST(CPopupMenuTest, MenuStaysInsideTheWorkArea)

@@ -48,7 +48,7 @@ TEST(ControlsShowcaseTest, HeaderLogosAndDownloadPicture)
     product.setGeometry(units.Rect(317, 7, 226, 34));
     // The download dialog's picture area, here with a picture that has to shrink.
     picture.setGeometry(units.Rect(7, 50, 114, 38));
-    for (CDIBStatic* control : {&company, &product, &picture})
+    for (CDIBStatic* control : { &company, &product, &picture })
         control->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     EXPECT_TRUE(company.LoadFile((logos + "/MV.BMP").toStdString()));
