@@ -3,11 +3,19 @@
 #include "core/data/CTextCatalogue.h"
 #include "platform/Platform.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr int kFirstEntryValue = 90001;
 constexpr int kLastEntryValue = 90002;
-constexpr int kEntryRowBase = 90000;
+constexpr std::uint32_t kEntryRowBase = 90000;
+
+// The system-table row of entry n, wrapping as 32-bit arithmetic does.
+int EntryRow(int n)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(n) + kEntryRowBase);
+}
 
 } // namespace
 
@@ -28,12 +36,12 @@ int CHelpCatalogue::GetLastEntry() const
 
 std::string CHelpCatalogue::GetHelpEntryName(int n) const
 {
-    return m_texts.GetSystemText(kEntryRowBase + n, 1);
+    return m_texts.GetSystemText(EntryRow(n), 1);
 }
 
 std::string CHelpCatalogue::GetHelpBaseName(int n) const
 {
-    return m_texts.GetSystemText(kEntryRowBase + n, 2);
+    return m_texts.GetSystemText(EntryRow(n), 2);
 }
 
 std::string CHelpCatalogue::GetHelpFileName(int n, int v) const

@@ -1,8 +1,12 @@
 #include "core/catalogue/HelpKeys.h"
 
+#include <cstdint>
+
 int MakeHelpKey(int n, int v)
 {
-    return n * 100 + v;
+    // Wraps like the 32-bit arithmetic of the original for entry numbers a database
+    // should never hold, instead of overflowing.
+    return static_cast<int>(static_cast<std::uint32_t>(n) * 100u + static_cast<std::uint32_t>(v));
 }
 
 void SplitHelpKey(int key, int& n, int& v)

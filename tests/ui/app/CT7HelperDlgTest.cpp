@@ -1,11 +1,14 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "platform/Platform.h"
+#include "ui/catalogue/CDlgInfo.h"
 #include "support/TempDir.h"
 #include "ui/res/DialogTemplate.h"
 #include "ui/res/Resource.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,12 @@ class MainDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Without a source the set-up pass offers the download list; decline it.
+        QObject::connect(&m_declineOffers, &QTimer::timeout, [] {
+            if (auto* offer = qobject_cast<CDlgInfo*>(QApplication::activeModalWidget()))
+                offer->findChild<QPushButton*>(QString::number(IDCANCEL))->click();
+        });
+        m_declineOffers.start(20);
         m_dir.Write("Tools/DB/TRVT_T7MGR.mdb", "not a database");
         platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
         platform::OverrideCommonDataRoot(std::optional<std::string>{m_dir.Path("common")});
@@ -38,6 +47,7 @@ protected:
     }
 
     TempDir m_dir;
+    QTimer m_declineOffers;
 };
 
 } // namespace
