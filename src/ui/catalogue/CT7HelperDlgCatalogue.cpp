@@ -5,12 +5,11 @@
 
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/data/CTextCatalogue.h"
+#include "core/details/FileTimeText.h"
 #include "ui/res/Resource.h"
 
 #include <QPushButton>
 #include <QSignalBlocker>
-
-std::string GetFileTimeText(const std::string& path); // until the file details land
 
 namespace {
 

@@ -3,11 +3,10 @@
 
 #include "ui/app/CT7HelperDlg.h"
 
+#include "core/details/VersionField.h"
 #include "platform/Platform.h"
 #include "ui/catalogue/CDlgInfo.h"
 #include "ui/res/Resource.h"
-
-std::string GetVersionField(const std::string& path, int selector); // until the file details land
 
 void CT7HelperDlg::ApplyDialogTexts()
 {
