@@ -5,7 +5,7 @@
 #include "core/data/OleDbCodes.h"
 
 CADODatabase::CADODatabase()
-    : CADODatabase(DatabaseEngineFactory(CreateMdbEngine))
+    : CADODatabase(DatabaseEngineFactory(CreateDatabaseEngine))
 {
 }
 

@@ -1,6 +1,5 @@
 #include "core/data/CMdbEngine.h"
 
-#include "core/data/CStderrSilencer.h"
 #include "core/data/JetValueText.h"
 #include "core/data/OleDbCodes.h"
 #include "platform/Platform.h"
@@ -674,7 +673,6 @@ std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineErro
 std::uint32_t CMdbEngine::Open(const std::string& strPath, EngineError& error)
 {
     Close();
-    CStderrSilencer quiet;
     m_pState = OpenState(strPath, error);
     if (!m_pState)
         return error.dwCode;
@@ -684,7 +682,6 @@ std::uint32_t CMdbEngine::Open(const std::string& strPath, EngineError& error)
 
 void CMdbEngine::Close()
 {
-    CStderrSilencer quiet;
     m_pState.reset();
 }
 
@@ -715,7 +712,6 @@ bool CMdbEngine::Select(const SelectStatement& statement, EngineResult& result, 
         error = JetError(oledb::E_FAIL, "The database is not open.");
         return false;
     }
-    CStderrSilencer quiet;
     if (!Refresh(error))
         return false;
     State& state = *m_pState;

@@ -12,6 +12,9 @@
 // file's identity (device, inode, size, modification or change time) differs from the
 // one seen at opening, and a located row whose value no longer matches makes the
 // locator rebuild. No text is kept between queries.
+//
+// libmdb prints warnings on damaged data and can still crash on some; the program runs
+// this engine in the helper t7mdbhost (CChildProcessEngine), whose stderr goes nowhere.
 
 #include "core/data/IDatabaseEngine.h"
 

@@ -62,5 +62,7 @@ public:
 // that could not be created.
 using DatabaseEngineFactory = std::function<std::unique_ptr<IDatabaseEngine>()>;
 
-// The engine on mdbtools' libmdb.
+// The engine on mdbtools' libmdb, in this process (library t7mdb).
 std::unique_ptr<IDatabaseEngine> CreateMdbEngine();
+// The engine that connections use: libmdb in a child process (CChildProcessEngine).
+std::unique_ptr<IDatabaseEngine> CreateDatabaseEngine();

@@ -1,0 +1,97 @@
+#pragma once
+
+// The database engine in a child process. libmdb trusts the file it reads and crashes on
+// damaged ones; here it runs in the helper program t7mdbhost, started at the first open,
+// and the layer talks to it over a socket pair (EngineProtocol.h). Each request waits a
+// bounded time for its answer. When the child dies, stops answering or answers nonsense,
+// the request fails with E_UNEXPECTED and a description of what happened, the child is
+// stopped, and the next request starts a new one (opening the file again).
+//
+// A table on which the child ended twice is not read again until the file changes or
+// is opened anew: a file that kills or hangs the engine on every lookup must not cost a
+// restart (or a full wait) for each of the thousands of lookups of a set-up pass.
+//
+// The child is started with fork and exec (posix_spawn) rather than a bare fork: the
+// program has threads, and only a fresh process may safely run libmdb, allocate and
+// print. The child's output goes nowhere, so libmdb's warnings on damaged data never
+// reach the program's own stderr.
+
+#include "core/data/IDatabaseEngine.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CChildProcessEngine final : public IDatabaseEngine
+{
+public:
+    static constexpr const char* kHostName = "t7mdbhost";
+    static constexpr int kDefaultAnswerTimeoutMs = 5000;
+    // A table is given up after the child ended this many times on it.
+    static constexpr int kTableFailureLimit = 2;
+
+    struct Options
+    {
+        std::string strHostPath; // empty: FindDatabaseHost()
+        std::vector<std::string> arguments; // given to the host after the socket argument
+        int nAnswerTimeoutMs = kDefaultAnswerTimeoutMs;
+    };
+
+    CChildProcessEngine();
+    explicit CChildProcessEngine(Options options);
+    ~CChildProcessEngine() override;
+    CChildProcessEngine(const CChildProcessEngine&) = delete;
+    CChildProcessEngine& operator=(const CChildProcessEngine&) = delete;
+
+    std::uint32_t Open(const std::string& strPath, EngineError& error) override;
+    bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override;
+    void Close() override;
+    bool IsOpen() const override { return m_bOpen; }
+
+    // How often a child ended or was stopped while it had a request; and the running
+    // child (-1 when none). For tests and benchmarks.
+    int GetChildFailures() const { return m_nChildFailures; }
+    pid_t GetChildProcessId() const { return m_pid; }
+
+private:
+    struct FileId
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modified = 0;
+        std::int64_t changed = 0;
+        bool operator==(const FileId&) const = default;
+    };
+
+    bool StartChild(EngineError& error);
+    // Ends the child; returns how it ended ("signal 11", "exit code 2") when it had ended
+    // by itself.
+    std::string StopChild();
+    // Sends a request and waits for its answer. On failure the child is stopped, counted,
+    // and error describes what happened "while <doing>".
+    bool Exchange(const std::string& request, std::string& answer, const std::string& doing, EngineError& error);
+    // Opens the file in the running (or a new) child. False with error when the child
+    // cannot be started or fails; dwCode is the child's answer otherwise.
+    bool OpenInChild(std::uint32_t& dwCode, EngineError& error);
+    bool ChildWentAway() const;
+    FileId CurrentFileId() const;
+
+    Options m_options;
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    bool m_bOpen = false;
+    bool m_bChildHasFile = false;
+    std::string m_strPath;
+    std::string m_strWorkingFolder;
+    int m_nChildFailures = 0;
+    std::map<std::string, int> m_failedTables; // lower-case name -> times the child ended
+    FileId m_failedFile;
+};
+
+// The helper program: next to the running executable, else, for programs of this build
+// tree (tests, benchmarks), in the build's bin folder. Empty when there is none.
+std::string FindDatabaseHost();

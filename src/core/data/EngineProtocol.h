@@ -1,0 +1,52 @@
+#pragma once
+
+// The messages between the database layer and the engine in its child process, over one
+// stream socket. A message is a 32-bit little-endian length and that many bytes; inside,
+// numbers are little-endian and texts carry their length. The child serves one request
+// at a time: open a file, run one statement, close.
+//
+// The parent reads answers as outside input: a child that libmdb has turned into
+// something else may send anything, so every count and length is checked against the
+// bytes that are really there before anything is allocated for it.
+
+#include "core/data/IDatabaseEngine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace engineipc {
+
+enum class Request : std::uint8_t { Open = 1, Select = 2, Close = 3 };
+
+// Larger answers are refused: far beyond any the suite's database gives, and small enough
+// that a hostile answer cannot make the program allocate without bound.
+constexpr std::size_t kMaxMessage = 64u << 20;
+constexpr std::size_t kMaxFields = 4u << 20;
+
+// Requests. The working folder goes with Open, so that a relative path means in the child
+// what it means in the program.
+std::string EncodeOpen(const std::string& strPath, const std::string& strWorkingFolder);
+std::string EncodeSelect(const SelectStatement& statement);
+std::string EncodeClose();
+bool DecodeRequestKind(const std::string& message, Request& kind);
+bool DecodeOpen(const std::string& message, std::string& strPath, std::string& strWorkingFolder);
+bool DecodeSelect(const std::string& message, SelectStatement& statement);
+
+// Answers.
+std::string EncodeOpenAnswer(std::uint32_t dwCode, const EngineError& error);
+bool DecodeOpenAnswer(const std::string& message, std::uint32_t& dwCode, EngineError& error);
+std::string EncodeSelectAnswer(bool bSucceeded, const EngineResult& result, const EngineError& error);
+bool DecodeSelectAnswer(const std::string& message, bool& bSucceeded, EngineResult& result, EngineError& error);
+std::string EncodeCloseAnswer();
+bool DecodeCloseAnswer(const std::string& message);
+
+// Writes one message; never raises SIGPIPE. False when the peer is gone.
+bool SendMessage(int fd, const std::string& payload);
+
+enum class ReceiveStatus { Received, Closed, TimedOut, Malformed, Failed };
+// Reads one message. nTimeoutMs < 0 waits for ever; otherwise the whole message must
+// arrive within that time.
+ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs);
+
+} // namespace engineipc

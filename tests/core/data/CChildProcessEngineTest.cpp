@@ -1,0 +1,320 @@
+#include "core/data/CChildProcessEngine.h"
+
+#include "core/data/CADODatabase.h"
+#include "core/data/CADORecordset.h"
+#include "core/data/CMdbEngine.h"
+#include "core/data/CTextCatalogue.h"
+#include "core/data/OleDbCodes.h"
+#include "DatabaseFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+SelectStatement Lookup(const std::string& table, std::int64_t id)
+{
+    SelectStatement statement;
+    statement.strTable = table;
+    statement.whereColumn = "ID";
+    statement.nWhereValue = id;
+    statement.orderColumn = "ID";
+    return statement;
+}
+
+CChildProcessEngine::Options FakeHost(std::vector<std::string> arguments, int nTimeoutMs = 2000)
+{
+    CChildProcessEngine::Options options;
+    options.strHostPath = T7_FAKE_MDB_HOST;
+    options.arguments = std::move(arguments);
+    options.nAnswerTimeoutMs = nTimeoutMs;
+    return options;
+}
+
+bool ProcessExists(pid_t pid)
+{
+    return ::kill(pid, 0) == 0;
+}
+
+class CChildProcessEngineTest : public testing::Test
+{
+protected:
+    // Runs the statement and returns the first field of the first row, or "" without one.
+    static std::string First(IDatabaseEngine& engine, const SelectStatement& statement, int field = 3)
+    {
+        EngineResult result;
+        EngineError error;
+        if (!engine.Select(statement, result, error) || result.rows.empty())
+            return {};
+        return result.rows[0][static_cast<std::size_t>(field)].strText;
+    }
+
+    TempDir m_dir;
+    std::string m_strPath = WriteDatabase(m_dir, "TRVT_T7MGR.mdb", kSuiteTables);
+};
+
+TEST_F(CChildProcessEngineTest, AnswersAsTheEngineInThisProcessDoes)
+{
+    const std::string text = m_dir.Write("text.mdb", "[SYSTEM]\nLANG=1\n");
+    struct Case
+    {
+        const char* name;
+        SelectStatement statement;
+    };
+    SelectStatement all;
+    all.strTable = "T7SYS";
+    all.orderColumn = "V1";
+    all.bDescending = true;
+    SelectStatement badColumn = Lookup("CommonSTR", 1003);
+    badColumn.whereColumn = "Nope";
+    SelectStatement textColumn = Lookup("CommonSTR", 1003);
+    textColumn.whereColumn = "Name";
+    const Case cases[] = {
+        { "lookup", Lookup("CommonSTR", 19002) },
+        { "null field", Lookup("CommonSTR", 19001) },
+        { "no row", Lookup("constSTR", 4) },
+        { "scan with order", all },
+        { "missing table", Lookup("NoSuchSTR", 1) },
+        { "missing column", badColumn },
+        { "text column", textColumn },
+    };
+
+    CMdbEngine local;
+    CChildProcessEngine child;
+    EngineError localError;
+    EngineError childError;
+    ASSERT_EQ(child.Open(m_strPath, childError), oledb::S_OK) << childError.description.value_or("");
+    ASSERT_EQ(local.Open(m_strPath, localError), oledb::S_OK);
+    const pid_t pid = child.GetChildProcessId();
+    EXPECT_GT(pid, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineResult localResult;
+        EngineResult childResult;
+        localError = childError = EngineError {};
+        const bool bLocal = local.Select(c.statement, localResult, localError);
+        ASSERT_EQ(child.Select(c.statement, childResult, childError), bLocal);
+        EXPECT_EQ(childResult.columns, localResult.columns);
+        ASSERT_EQ(childResult.rows.size(), localResult.rows.size());
+        for (std::size_t r = 0; r < localResult.rows.size(); ++r) {
+            ASSERT_EQ(childResult.rows[r].size(), localResult.rows[r].size());
+            for (std::size_t f = 0; f < localResult.rows[r].size(); ++f) {
+                EXPECT_EQ(childResult.rows[r][f].bNull, localResult.rows[r][f].bNull);
+                EXPECT_EQ(childResult.rows[r][f].strText, localResult.rows[r][f].strText);
+            }
+        }
+        EXPECT_EQ(childError.dwCode, localError.dwCode);
+        EXPECT_EQ(childError.source, localError.source);
+        EXPECT_EQ(childError.description, localError.description);
+    }
+
+    // Failed opens carry the same report; the same child serves throughout.
+    for (const std::string& path : { m_dir.Path("missing.mdb"), text }) {
+        localError = childError = EngineError {};
+        EXPECT_EQ(child.Open(path, childError), local.Open(path, localError));
+        EXPECT_FALSE(child.IsOpen());
+        EXPECT_EQ(childError.description, localError.description);
+    }
+    EXPECT_EQ(child.GetChildProcessId(), pid);
+    EXPECT_EQ(child.GetChildFailures(), 0);
+}
+
+TEST_F(CChildProcessEngineTest, ARelativePathMeansWhatItMeansInTheProgram)
+{
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path());
+    CChildProcessEngine engine;
+    EngineError error;
+    const std::uint32_t dwCode = engine.Open("trvt_t7mgr.MDB", error);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(dwCode, oledb::S_OK) << error.description.value_or("");
+    EXPECT_EQ(First(engine, Lookup("CommonSTR", 1003)), "Cancel");
+}
+
+struct Misbehaviour
+{
+    const char* action;
+    const char* description; // how the report begins
+};
+
+TEST_F(CChildProcessEngineTest, AChildThatFailsAQueryIsReplacedAndTheNextQueryRuns)
+{
+    const Misbehaviour cases[] = {
+        { "crash", "The database engine ended unexpectedly" },
+        { "exit", "The database engine ended unexpectedly (exit code 3) while reading table 'T7SYS'." },
+        { "hang", "The database engine did not answer within 300 ms while reading table 'T7SYS' and was stopped." },
+        { "garbage", "The database engine gave an answer that could not be read while reading table 'T7SYS'" },
+        { "huge", "The database engine gave an answer that could not be read while reading table 'T7SYS'" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        CChildProcessEngine engine(FakeHost({ std::string("--on=T7SYS:") + c.action }, 300));
+        EngineError error;
+        ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
+        const pid_t first = engine.GetChildProcessId();
+
+        EngineResult result;
+        EXPECT_FALSE(engine.Select(Lookup("T7SYS", 8001), result, error));
+        EXPECT_EQ(error.dwCode, oledb::E_UNEXPECTED);
+        EXPECT_EQ(error.source, "Microsoft JET Database Engine");
+        EXPECT_THAT(error.description.value_or(""), StartsWith(c.description));
+        EXPECT_TRUE(result.rows.empty());
+        EXPECT_EQ(engine.GetChildFailures(), 1);
+        EXPECT_EQ(engine.GetChildProcessId(), -1);
+        EXPECT_FALSE(ProcessExists(first)) << "the failed child is stopped and reaped";
+        EXPECT_TRUE(engine.IsOpen());
+
+        // The next query starts a new child, which opens the file again.
+        EXPECT_EQ(First(engine, Lookup("CommonSTR", 1003)), "Cancel");
+        EXPECT_GT(engine.GetChildProcessId(), 0);
+        EXPECT_NE(engine.GetChildProcessId(), first);
+    }
+}
+
+TEST_F(CChildProcessEngineTest, ATableThatKilledTheChildTwiceIsNotReadAgainUntilTheFileChanges)
+{
+    CChildProcessEngine engine(FakeHost({ "--on=T7SYS:crash" }));
+    EngineError error;
+    ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
+    EngineResult result;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(engine.Select(Lookup("t7sys", 8001), result, error));
+    EXPECT_EQ(engine.GetChildFailures(), 2);
+
+    for (int i = 0; i < 100; ++i)
+        EXPECT_FALSE(engine.Select(Lookup("T7SYS", 90001), result, error));
+    EXPECT_EQ(engine.GetChildFailures(), 2) << "no child was started for the given-up table";
+    EXPECT_EQ(error.dwCode, oledb::E_UNEXPECTED);
+    EXPECT_EQ(error.description,
+        "The database engine ended 2 times on table 'T7SYS' of '" + m_strPath
+            + "'; the table is not read again until the file changes.");
+    // The other tables are read as ever.
+    EXPECT_EQ(First(engine, Lookup("CommonSTR", 1003)), "Cancel");
+
+    // A new file (as the suite's set-up writes it) is tried again.
+    WriteDatabase(m_dir, "next.mdb", kSuiteTables);
+    std::filesystem::rename(m_dir.Path("next.mdb"), m_strPath);
+    EXPECT_FALSE(engine.Select(Lookup("T7SYS", 8001), result, error));
+    EXPECT_EQ(engine.GetChildFailures(), 3);
+    EXPECT_THAT(error.description.value_or(""), StartsWith("The database engine ended unexpectedly"));
+
+    // So is the table after the file is opened anew.
+    ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
+    EXPECT_FALSE(engine.Select(Lookup("T7SYS", 8001), result, error));
+    EXPECT_EQ(engine.GetChildFailures(), 4);
+}
+
+TEST_F(CChildProcessEngineTest, AQueryThatFailedOnceSucceedsInTheNewChild)
+{
+    CChildProcessEngine engine(FakeHost({ "--on=T7SYS:once:" + m_dir.Path("crashed") + ":crash" }));
+    EngineError error;
+    ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
+    EXPECT_EQ(First(engine, Lookup("T7SYS", 8001), 1), "");
+    EXPECT_EQ(engine.GetChildFailures(), 1);
+    EXPECT_EQ(First(engine, Lookup("T7SYS", 8001), 1), "T7HELP.IDX");
+}
+
+TEST_F(CChildProcessEngineTest, AChildThatFailsToOpenLeavesTheEngineClosed)
+{
+    for (const char* action : { "crash", "hang", "garbage" }) {
+        SCOPED_TRACE(action);
+        CChildProcessEngine engine(FakeHost({ std::string("--open=") + action }, 300));
+        EngineError error;
+        EXPECT_EQ(engine.Open(m_strPath, error), oledb::E_UNEXPECTED);
+        EXPECT_FALSE(engine.IsOpen());
+        EXPECT_THAT(error.description.value_or(""), HasSubstr("while opening '" + m_strPath + "'"));
+        EngineResult result;
+        EXPECT_FALSE(engine.Select(Lookup("T7SYS", 8001), result, error));
+        EXPECT_EQ(error.description, "The database is not open.");
+    }
+}
+
+TEST_F(CChildProcessEngineTest, AChildKilledWhileIdleIsReplacedWithoutALostQuery)
+{
+    CChildProcessEngine engine;
+    EngineError error;
+    ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
+    const pid_t first = engine.GetChildProcessId();
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ::usleep(20000);
+    EXPECT_EQ(First(engine, Lookup("CommonSTR", 1003)), "Cancel");
+    EXPECT_NE(engine.GetChildProcessId(), first);
+    EXPECT_EQ(engine.GetChildFailures(), 0);
+}
+
+TEST_F(CChildProcessEngineTest, TheChildEndsWithTheEngineAndInheritsNoDescriptors)
+{
+    // A descriptor without close-on-exec, as libraries sometimes leave them.
+    const std::string leak = m_dir.Write("leak", "x");
+    const int leaky = ::open(leak.c_str(), O_RDONLY);
+    ASSERT_GE(leaky, 0);
+    pid_t pid = -1;
+    {
+        CChildProcessEngine engine;
+        EngineError error;
+        ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
+        pid = engine.GetChildProcessId();
+        std::set<std::string> targets;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+            targets.insert(std::filesystem::read_symlink(entry.path()).string());
+        EXPECT_EQ(targets.count(leak), 0u);
+        EXPECT_EQ(targets.count("/dev/null"), 1u) << "stdin, stdout and stderr";
+    }
+    ::close(leaky);
+    EXPECT_FALSE(ProcessExists(pid));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << "reaped, not a zombie";
+}
+
+TEST_F(CChildProcessEngineTest, WithoutTheHelperOpeningFails)
+{
+    CChildProcessEngine::Options options;
+    options.strHostPath = m_dir.Path("no-such-host");
+    CChildProcessEngine engine(options);
+    EngineError error;
+    EXPECT_EQ(engine.Open(m_strPath, error), oledb::E_FAIL);
+    EXPECT_FALSE(engine.IsOpen());
+    EXPECT_THAT(error.description.value_or(""), StartsWith("The database engine program " + m_dir.Path("no-such-host")
+                                                    + " could not be started: No such file or directory"));
+}
+
+TEST_F(CChildProcessEngineTest, TheLayerReportsAFailedChildAndRunsOn)
+{
+    CADODatabase database(
+        [] { return std::make_unique<CChildProcessEngine>(FakeHost({ "--on=CommonSTR:crash" })); });
+    ASSERT_TRUE(database.OpenFile(m_strPath)) << database.GetLastErrorString();
+    CADORecordset recordset(database);
+    EXPECT_FALSE(recordset.Open("SELECT * FROM [CommonSTR] WHERE ID = 1003 ORDER BY ID"));
+    EXPECT_EQ(recordset.GetLastErrorCode(), oledb::E_UNEXPECTED);
+    EXPECT_THAT(recordset.GetLastErrorString(),
+        StartsWith("Query = SELECT * FROM [CommonSTR] WHERE ID = 1003 ORDER BY ID\nCADORecordset Error\n\tCode = "
+                   "8000ffff\n\tCode meaning = Catastrophic failure\n\tSource = Microsoft JET Database Engine\n\t"
+                   "Description = The database engine ended unexpectedly"));
+    EXPECT_TRUE(database.IsOpen());
+
+    // The lookups give their failure texts; the others work.
+    CTextCatalogue texts(database, 1);
+    EXPECT_EQ(texts.GetCommonText(1003), "");
+    EXPECT_EQ(texts.GetConstText(10101), "English");
+    EXPECT_EQ(texts.GetSystemText(8001, 1), "T7HELP.IDX");
+
+    // A child that dies while opening makes the open fail with a report.
+    CADODatabase broken([] { return std::make_unique<CChildProcessEngine>(FakeHost({ "--open=crash" })); });
+    EXPECT_FALSE(broken.OpenFile(m_strPath));
+    EXPECT_EQ(broken.GetLastErrorCode(), oledb::E_UNEXPECTED);
+    EXPECT_THAT(broken.GetLastErrorString(), HasSubstr("\tCode = 8000ffff\n\tCode meaning = Catastrophic failure\n"));
+}
+
+} // namespace

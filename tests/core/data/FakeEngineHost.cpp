@@ -1,0 +1,107 @@
+// A stand-in for t7mdbhost that misbehaves on request, for the tests of the engine's child
+// process. It serves with the real engine, except where its arguments say otherwise:
+//   --open=<action>           on every open
+//   --on=<table>:<action>     on every query of that table (any case)
+// where <action> is crash, hang, garbage (an answer that is no answer), huge (a length
+// beyond any answer), exit, or once:<marker>:<action> (only while the marker file does not
+// exist; it is created first, so the next child behaves).
+
+#include "core/data/CMdbEngine.h"
+#include "core/data/EngineServer.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_fd = -1;
+
+std::string Lower(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void Misbehave(std::string action)
+{
+    if (action.rfind("once:", 0) == 0) {
+        const auto colon = action.find(':', 5);
+        const std::string marker = action.substr(5, colon - 5);
+        const int fd = ::open(marker.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        if (fd < 0)
+            return; // done before: behave
+        ::close(fd);
+        action = action.substr(colon + 1);
+    }
+    if (action == "crash") {
+        std::signal(SIGSEGV, SIG_DFL);
+        ::raise(SIGSEGV);
+    } else if (action == "hang") {
+        for (;;)
+            ::pause();
+    } else if (action == "exit") {
+        std::_Exit(3);
+    } else if (action == "garbage") {
+        const char frame[] = { 6, 0, 0, 0, 2, 1, '\xff', '\xff', '\xff', '\x7f' };
+        ::send(g_fd, frame, sizeof frame, MSG_NOSIGNAL);
+    } else if (action == "huge") {
+        const char frame[] = { 0, 0, 0, '\x40', 2, 1 };
+        ::send(g_fd, frame, sizeof frame, MSG_NOSIGNAL);
+        for (;;)
+            ::pause();
+    }
+}
+
+class CScriptedEngine final : public IDatabaseEngine
+{
+public:
+    std::string m_strOpen;
+    std::map<std::string, std::string> m_onTable;
+
+    std::uint32_t Open(const std::string& strPath, EngineError& error) override
+    {
+        if (!m_strOpen.empty())
+            Misbehave(m_strOpen);
+        return m_engine.Open(strPath, error);
+    }
+    bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override
+    {
+        const auto it = m_onTable.find(Lower(statement.strTable));
+        if (it != m_onTable.end())
+            Misbehave(it->second);
+        return m_engine.Select(statement, result, error);
+    }
+    void Close() override { m_engine.Close(); }
+    bool IsOpen() const override { return m_engine.IsOpen(); }
+
+private:
+    CMdbEngine m_engine;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || std::strncmp(argv[1], "--socket=", 9) != 0)
+        return 2;
+    g_fd = std::atoi(argv[1] + 9);
+    CScriptedEngine engine;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--open=", 0) == 0) {
+            engine.m_strOpen = arg.substr(7);
+        } else if (arg.rfind("--on=", 0) == 0) {
+            const auto colon = arg.find(':');
+            engine.m_onTable[Lower(arg.substr(5, colon - 5))] = arg.substr(colon + 1);
+        }
+    }
+    return ServeDatabaseEngine(g_fd, engine);
+}
