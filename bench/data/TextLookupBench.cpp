@@ -1,16 +1,23 @@
 // Text lookups on a large database: every lookup runs one query, as the program does.
 // The database has "CommonSTR" with 50,000 rows and "T7SYS" with 10,000 rows, among
 // them a help catalogue of 1,000 entries. Each case runs with the engine's row locator
-// and, for comparison, with a table scan per query.
+// in this process ("locator"), with a table scan per query ("scan"), and as the program
+// runs it, the locator engine in its child process ("child"): the difference between
+// "child" and "locator" is the cost of the process boundary.
 //
 //   Lookup/CommonSTR, Lookup/T7SYS   lookups of random numbers on an open database
 //   SetupPass                         open the database, then the lookups of a set-up
 //                                     pass over the 1,000-entry catalogue: the window
 //                                     texts, the variant labels, the range and, per
 //                                     entry, its name and base file name (2,024 lookups)
+//   Open/<engine>                     open the database and run the first lookup (the
+//                                     child: start the helper, which opens the file)
+//   Restart/child                     the lookup after the child was killed: a new
+//                                     child, the file opened again, the lookup
 
 #include "CJet4Writer.h"
 #include "core/data/CADODatabase.h"
+#include "core/data/CChildProcessEngine.h"
 #include "core/data/CMdbEngine.h"
 #include "core/data/CTextCatalogue.h"
 
@@ -20,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <csignal>
 #include <string>
 #include <unistd.h>
 
@@ -89,14 +97,24 @@ const BenchDatabase& Database()
     return database;
 }
 
-DatabaseEngineFactory Engine(bool bLocator)
+enum class Kind { Locator, Scan, Child };
+
+const char* Name(Kind kind)
 {
+    return kind == Kind::Locator ? "locator" : kind == Kind::Scan ? "scan" : "child";
+}
+
+DatabaseEngineFactory Engine(Kind kind)
+{
+    if (kind == Kind::Child)
+        return [] { return std::make_unique<CChildProcessEngine>(); };
+    const bool bLocator = kind == Kind::Locator;
     return [bLocator] { return std::make_unique<CMdbEngine>(CMdbEngine::Options { bLocator }); };
 }
 
-void Lookup(benchmark::State& state, bool bLocator, bool bCommon)
+void Lookup(benchmark::State& state, Kind kind, bool bCommon)
 {
-    CADODatabase database(Engine(bLocator));
+    CADODatabase database(Engine(kind));
     if (!database.OpenFile(Database().Path())) {
         state.SkipWithError("cannot open the database");
         return;
@@ -118,11 +136,11 @@ void Lookup(benchmark::State& state, bool bLocator, bool bCommon)
         state.SkipWithError("lookups found nothing");
 }
 
-void SetupPass(benchmark::State& state, bool bLocator)
+void SetupPass(benchmark::State& state, Kind kind)
 {
     std::size_t nLookups = 0;
     for (auto _ : state) {
-        CADODatabase database(Engine(bLocator));
+        CADODatabase database(Engine(kind));
         if (!database.OpenFile(Database().Path())) {
             state.SkipWithError("cannot open the database");
             return;
@@ -149,25 +167,66 @@ void SetupPass(benchmark::State& state, bool bLocator)
     state.counters["lookups"] = static_cast<double>(nLookups);
 }
 
+void Open(benchmark::State& state, Kind kind)
+{
+    for (auto _ : state) {
+        CADODatabase database(Engine(kind));
+        if (!database.OpenFile(Database().Path())) {
+            state.SkipWithError("cannot open the database");
+            return;
+        }
+        CTextCatalogue texts(database, 1);
+        benchmark::DoNotOptimize(texts.GetCommonText(1003));
+    }
+}
+
+void Restart(benchmark::State& state)
+{
+    CChildProcessEngine* pEngine = nullptr;
+    CADODatabase database([&] {
+        auto engine = std::make_unique<CChildProcessEngine>();
+        pEngine = engine.get();
+        return engine;
+    });
+    if (!database.OpenFile(Database().Path())) {
+        state.SkipWithError("cannot open the database");
+        return;
+    }
+    CTextCatalogue texts(database, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::kill(pEngine->GetChildProcessId(), SIGKILL);
+        ::usleep(2000); // gone before the lookup
+        state.ResumeTiming();
+        if (texts.GetCommonText(1003).empty())
+            state.SkipWithError("the lookup after the restart failed");
+    }
+}
+
 void Register()
 {
-    for (const bool bLocator : { true, false }) {
-        const std::string engine = bLocator ? "locator" : "scan";
+    for (const Kind kind : { Kind::Locator, Kind::Scan, Kind::Child }) {
+        const std::string engine = Name(kind);
         auto* common = benchmark::RegisterBenchmark(("Lookup/CommonSTR/" + engine).c_str(),
-            [bLocator](benchmark::State& state) { Lookup(state, bLocator, true); });
+            [kind](benchmark::State& state) { Lookup(state, kind, true); });
         auto* system = benchmark::RegisterBenchmark(("Lookup/T7SYS/" + engine).c_str(),
-            [bLocator](benchmark::State& state) { Lookup(state, bLocator, false); });
+            [kind](benchmark::State& state) { Lookup(state, kind, false); });
         auto* setup = benchmark::RegisterBenchmark(("SetupPass/" + engine).c_str(),
-            [bLocator](benchmark::State& state) { SetupPass(state, bLocator); });
+            [kind](benchmark::State& state) { SetupPass(state, kind); });
         for (auto* b : { common, system, setup })
             b->Unit(benchmark::kMillisecond);
-        if (!bLocator) {
+        if (kind == Kind::Scan) {
             // A scan per lookup is slow; a few rounds tell enough.
             common->Iterations(20);
             system->Iterations(50);
             setup->Iterations(1);
+        } else {
+            benchmark::RegisterBenchmark(("Open/" + engine).c_str(), [kind](benchmark::State& state) {
+                Open(state, kind);
+            })->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("Restart/child", Restart)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
