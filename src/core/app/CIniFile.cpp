@@ -125,6 +125,8 @@ struct IniLocation
     IniLine lastLine;
     // Offset of the key line's value text, after '=' and the blanks that follow it.
     std::size_t valueBegin = 0;
+    // Offset just after the key line's '='.
+    std::size_t afterEquals = 0;
 };
 
 IniLocation Locate(std::string_view text, std::string_view section, std::string_view key)
@@ -166,6 +168,7 @@ IniLocation Locate(std::string_view text, std::string_view section, std::string_
             location.keyFound = true;
             location.keyLine = line;
             std::size_t value = text.find('=', line.begin) + 1;
+            location.afterEquals = value;
             while (value < line.end && (text[value] == ' ' || text[value] == '\t'))
                 ++value;
             location.valueBegin = value;
@@ -366,8 +369,11 @@ void CIniFile::WriteString(const std::string& section, const std::string& key, c
     const std::string_view lineEnd = LineEndOf(text);
     std::string updated;
     if (location.keyFound) {
-        // Keep the line's own spelling and spacing up to the value.
-        updated.append(text, 0, location.valueBegin);
+        // Keep the line's own spelling and spacing up to the value. A value that brings
+        // its own leading blanks replaces that spacing: else the old value's blanks would
+        // count as spacing, and every write of the same value would add them again.
+        const bool bOwnBlanks = !strValue.empty() && (strValue.front() == ' ' || strValue.front() == '\t');
+        updated.append(text, 0, bOwnBlanks ? location.afterEquals : location.valueBegin);
         updated.append(strValue);
         updated.append(text, location.keyLine.end);
     } else if (location.sectionFound) {

@@ -229,12 +229,17 @@ std::vector<std::uint8_t> CDib::FileImage() const
 {
     if (!IsLoaded())
         return {};
-    std::vector<std::uint8_t> image(kFileHeaderSize + m_nInfoSize + m_nBitsSize);
-    MakeFileHeader(image.data(), static_cast<std::uint32_t>(image.size()),
+    // Built in pieces: the header goes into its own array, so that no size arithmetic
+    // stands between the vector and the 14 bytes written into it.
+    std::uint8_t header[kFileHeaderSize];
+    MakeFileHeader(header, static_cast<std::uint32_t>(kFileHeaderSize + m_nInfoSize + m_nBitsSize),
         static_cast<std::uint32_t>(kFileHeaderSize + m_nInfoSize));
-    std::memcpy(image.data() + kFileHeaderSize, m_pBMI.get(), m_nInfoSize);
+    std::vector<std::uint8_t> image;
+    image.reserve(kFileHeaderSize + m_nInfoSize + m_nBitsSize);
+    image.insert(image.end(), header, header + kFileHeaderSize);
+    image.insert(image.end(), m_pBMI.get(), m_pBMI.get() + m_nInfoSize);
     if (m_nBitsSize != 0)
-        std::memcpy(image.data() + kFileHeaderSize + m_nInfoSize, m_pBits.get(), m_nBitsSize);
+        image.insert(image.end(), m_pBits.get(), m_pBits.get() + m_nBitsSize);
     return image;
 }
 

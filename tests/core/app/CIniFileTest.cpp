@@ -210,6 +210,10 @@ const WriteCase kWriteCases[] = {
         "; c\r\n[A]\r\nK=1\r\n[S]\r\nK = new\r\nL=2\r\n"},
     {"ReplaceKeepsSpellingOfNames", "[s]\n  k\t=1\n", "S", "K", "2", "[s]\n  k\t=2\n"},
     {"ReplaceWithEmpty", "[S]\nK=1\n", "S", "K", "", "[S]\nK=\n"},
+    // Found by fuzzing: the blanks of a value counted as the line's spacing, so writing the
+    // same value again added them once more.
+    {"ReplaceWithLeadingBlanks", "[S]\nK =  old\n", "S", "K", " v", "[S]\nK = v\n", "v"},
+    {"SameValueWithLeadingBlankUnchanged", "[S]\r\nK= v\r\n", "S", "K", " v", "[S]\r\nK= v\r\n", "v"},
     {"ReplaceFirstDuplicateKey", "[S]\nK=1\nK=2\n", "S", "K", "v", "[S]\nK=v\nK=2\n"},
     {"ReplaceLastLineWithoutNewline", "[S]\nK=1", "S", "K", "2", "[S]\nK=2"},
     {"AppendAfterLastKeyOfSection", "[S]\nA=1\n\n; about T\n[T]\nB=2\n", "S", "K", "v",

@@ -1,0 +1,79 @@
+// The database engine as the program runs it, in its child process, on whole files. A
+// child that dies or hangs is expected here: the program's side must survive it, report
+// the failure and go on with a new child. Each file that ended a child is kept in the
+// folder T7_FUZZ_FINDINGS (default: the working folder) as child-<hash>.mdb; those are
+// findings in libmdb or in the engine, not in this target.
+
+#include "FuzzCheck.h"
+#include "MdbQueries.h"
+#include "core/data/CChildProcessEngine.h"
+#include "core/data/OleDbCodes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <stdlib.h>
+
+namespace {
+
+const std::string& DatabasePath()
+{
+    static const std::string path = [] {
+        char pattern[] = "/dev/shm/t7fuzz-mdb-XXXXXX";
+        const char* dir = ::mkdtemp(pattern);
+        return std::string(dir ? dir : "/tmp") + "/TRVT_T7MGR.mdb";
+    }();
+    return path;
+}
+
+void KeepFinding(const std::uint8_t* data, std::size_t size)
+{
+    std::uint64_t hash = 1469598103934665603ull; // FNV-1a
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    const char* folder = std::getenv("T7_FUZZ_FINDINGS");
+    char name[64];
+    std::snprintf(name, sizeof name, "child-%016llx.mdb", static_cast<unsigned long long>(hash));
+    const std::string path = std::string(folder && *folder ? folder : ".") + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::fprintf(stderr, "t7fuzz: the engine's child ended on this file; kept as %s\n", path.c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static auto* engine = [] {
+        CChildProcessEngine::Options options;
+        options.nAnswerTimeoutMs = 3000;
+        return new CChildProcessEngine(options);
+    }();
+    static const std::vector<SelectStatement> statements = FuzzStatements();
+    {
+        std::ofstream out(DatabasePath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const int nFailuresBefore = engine->GetChildFailures();
+    EngineError error;
+    const std::uint32_t dwCode = engine->Open(DatabasePath(), error);
+    if (oledb::Succeeded(dwCode)) {
+        for (const auto& statement : statements) {
+            EngineResult result;
+            error = EngineError {};
+            if (!engine->Select(statement, result, error))
+                FUZZ_CHECK(error.dwCode != 0 && error.description);
+            for (const auto& row : result.rows)
+                FUZZ_CHECK(row.size() == result.columns.size());
+        }
+        engine->Close();
+    } else {
+        FUZZ_CHECK(!engine->IsOpen() && error.description);
+    }
+    if (engine->GetChildFailures() != nFailuresBefore)
+        KeepFinding(data, size);
+    return 0;
+}
