@@ -258,6 +258,7 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
 
     bool ok = true;
     char buffer[64 * 1024];
+    off_t copied = 0;
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0) {
@@ -272,6 +273,16 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
             ok = false;
             break;
         }
+        copied += n;
+    }
+    // A source cut short or rewritten while it was read (another program at work, a medium
+    // going away) gives no copy: the target keeps the file it had.
+    struct stat endStat {};
+    if (ok
+        && (::fstat(in, &endStat) != 0 || copied != srcStat.st_size || endStat.st_size != srcStat.st_size
+            || endStat.st_mtim.tv_sec != srcStat.st_mtim.tv_sec || endStat.st_mtim.tv_nsec != srcStat.st_mtim.tv_nsec)) {
+        ok = false;
+        errno = EIO;
     }
     if (ok) {
         const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
