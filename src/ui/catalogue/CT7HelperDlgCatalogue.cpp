@@ -22,8 +22,6 @@ bool CT7HelperDlg::SelectedInstalledHasChildren() const { return false; }
 std::string CT7HelperDlg::GetSourceFolder() const { return m_strHelpSource; }
 std::string CT7HelperDlg::GetInstalledFolder() const { return m_strDataDir + "/CHM"; }
 void CT7HelperDlg::CopyHelpFiles(int) {}
-void CT7HelperDlg::DownloadHelpFile() {}
-std::string CT7HelperDlg::ReadDownloadBase(const std::string&) { return {}; }
 void CT7HelperDlg::CopyAllFromSource() {}
 void CT7HelperDlg::UpdateInstalledFromSource() {}
 void CT7HelperDlg::DeleteHelpFiles(int) {}
