@@ -650,14 +650,17 @@ void CHttpTransfer::LimitBandwidth()
 
 bool CHttpTransfer::SleepUnlessAborted(std::uint32_t milliseconds) const
 {
-    while (milliseconds > 0) {
+    // Slices up to a fixed deadline, so that oversleeping slices do not add up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
         if (Aborted())
             return false;
-        const std::uint32_t slice = std::min(milliseconds, kSleepSliceMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
-        milliseconds -= slice;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            left, std::chrono::milliseconds(kSleepSliceMs)));
     }
-    return true;
 }
 
 void CHttpTransfer::Refresh()

@@ -127,7 +127,7 @@ bool ParseURL(const std::string& url, ParsedUrl& parsed)
 
     std::string object = url.substr(authorityEnd);
     if (object.empty() || object[0] != '/')
-        object.insert(0, "/");
+        object = "/" + object;
 
     parsed.dwServiceType = known->service;
     parsed.strServer = host;
