@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::thread serving([&server] { server.listen_after_bind(); });
+    // A stop before the server runs would be lost and leave it waiting for connections.
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::printf("t7-demo-server: serving %s on http://127.0.0.1:%ld/\n", root.c_str(), port);
     std::fflush(stdout);
 

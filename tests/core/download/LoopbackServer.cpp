@@ -1,6 +1,8 @@
 #include "LoopbackServer.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 
 LoopbackServer::LoopbackServer()
     : m_server(std::make_unique<httplib::Server>())
@@ -28,7 +30,12 @@ void LoopbackServer::Start()
         m_lastHeaders = request.headers;
     });
     m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0)
+        throw std::runtime_error("LoopbackServer: cannot listen on 127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // A stop before the server runs would be lost and leave its thread in accept().
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 std::string LoopbackServer::Url(const std::string& path) const

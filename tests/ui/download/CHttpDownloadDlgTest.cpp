@@ -251,6 +251,22 @@ TEST_F(CHttpDownloadDlgTest, ReplaceQuestionDecidesBeforeAnythingIsFetched)
     }
 }
 
+TEST_F(CHttpDownloadDlgTest, ResumeContinuesFromTheKeptBytesWithoutAsking)
+{
+    // What an aborted run left beside the installed file.
+    m_dir.Write("CHM/t7.chm.part", Body(20000));
+    ModalWatcher watcher;
+    CHttpDownloadDlg dlg;
+    Prepare(dlg, m_server.Url("/help/t7.chm"));
+    dlg.m_bAskBeforeReplace = true;
+    dlg.m_dwResumeFrom = 20000;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(watcher.m_messages.empty());
+    EXPECT_EQ(m_server.LastHeaders().find("Range")->second, "bytes=20000-");
+    EXPECT_EQ(ReadWholeFile(m_target), Body(50000));
+    EXPECT_FALSE(fs::exists(Side()));
+}
+
 TEST_F(CHttpDownloadDlgTest, AbortByButtonEscapeOrCloseKeepsTheBytesWithoutAMessage)
 {
     const struct
