@@ -1,19 +1,390 @@
 #include "core/app/CIniFile.h"
 
-#include <cstdlib>
+#include "platform/Platform.h"
 
-// Placeholder until the profile engine lands: every read gives its default.
-int CIniFile::ReadInt(const std::string&, const std::string&, int nDefault)
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// GetPrivateProfileString fills a buffer of 255 characters, one of them the terminator.
+constexpr std::size_t kValueLimit = 254;
+
+// New files get the line end the Windows profile functions write.
+constexpr std::string_view kDefaultLineEnd = "\r\n";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The arguments reach the Windows functions as C strings: they end at the first NUL.
+std::string_view AsCString(const std::string& text)
+{
+    return std::string_view(text.c_str());
+}
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Cuts text to what the 255-character buffer holds. A cut inside a UTF-8 sequence would
+// leave half a character, so the partial sequence goes too.
+std::string CutToBuffer(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    if (text.size() <= kValueLimit)
+        return std::string(text);
+    std::size_t size = kValueLimit;
+    std::size_t lead = size;
+    while (lead > 0 && size - lead < 3 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead > 0) {
+        const auto c = static_cast<unsigned char>(text[lead - 1]);
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > size - lead + 1)
+            size = lead - 1;
+    }
+    return std::string(text.substr(0, size));
+}
+
+std::string StripQuotes(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+// atoi as the Windows C library has it: blanks, a sign, digits; out of range gives
+// INT_MAX or INT_MIN.
+int Atoi(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > std::int64_t(INT_MAX) + 1)
+            break;
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// One line of the file as byte offsets: [begin, end) is its text, [end, next) its line end
+// (LF or CR LF; empty on a last line without one).
+struct IniLine
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+};
+
+// Where a key is, or where it would go.
+struct IniLocation
+{
+    bool sectionFound = false;
+    bool keyFound = false;
+    IniLine keyLine;
+    // The section's header or its last line that is not blank or a comment.
+    IniLine lastLine;
+    // Offset of the key line's value text, after '=' and the blanks that follow it.
+    std::size_t valueBegin = 0;
+};
+
+IniLocation Locate(std::string_view text, std::string_view section, std::string_view key)
+{
+    IniLocation location;
+    if (section.empty() || key.empty())
+        return location;
+
+    // Files saved by some editors start with a UTF-8 byte order mark.
+    const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    for (std::size_t pos = start; pos < text.size();) {
+        IniLine line;
+        line.begin = pos;
+        const std::size_t lineFeed = text.find('\n', pos);
+        line.end = lineFeed == std::string_view::npos ? text.size() : lineFeed;
+        line.next = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
+        if (lineFeed != std::string_view::npos && line.end > line.begin && text[line.end - 1] == '\r')
+            --line.end;
+        pos = line.next;
+
+        const std::string_view content = Trim(text.substr(line.begin, line.end - line.begin));
+        if (content.empty() || content.front() == ';')
+            continue;
+        const std::size_t close = content.find(']');
+        if (content.front() == '[' && close != std::string_view::npos) {
+            if (location.sectionFound)
+                break; // only the first section of the name counts
+            if (EqualsIgnoringCase(Trim(content.substr(1, close - 1)), section)) {
+                location.sectionFound = true;
+                location.lastLine = line;
+            }
+            continue;
+        }
+        if (!location.sectionFound)
+            continue;
+        location.lastLine = line;
+        const std::size_t equals = content.find('=');
+        if (equals != std::string_view::npos && EqualsIgnoringCase(Trim(content.substr(0, equals)), key)) {
+            location.keyFound = true;
+            location.keyLine = line;
+            std::size_t value = text.find('=', line.begin) + 1;
+            while (value < line.end && (text[value] == ' ' || text[value] == '\t'))
+                ++value;
+            location.valueBegin = value;
+            break;
+        }
+    }
+    return location;
+}
+
+std::string_view ValueOf(std::string_view text, const IniLocation& location)
+{
+    return Trim(text.substr(location.valueBegin, location.keyLine.end - location.valueBegin));
+}
+
+// The whole regular file; false when it is missing, not a regular file or unreadable.
+bool LoadFile(const std::string& path, std::string& text)
+{
+    text.clear();
+    if (path.empty())
+        return false;
+    // O_NONBLOCK so that a FIFO at the path cannot hang the program.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok)
+        text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[64 * 1024];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
+        text.clear();
+    return ok;
+}
+
+// The file a write goes to: its name matched ignoring case like every file of the suite, a
+// missing file created in its (case-matched) folder, a symbolic link followed so that the
+// link stays. Empty when there is none.
+std::string WriteTarget(const std::string& fileName)
+{
+    if (fileName.empty())
+        return {};
+    std::string path = platform::ResolvePath(fileName);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            path = platform::ResolvePath(path.substr(0, slash)) + path.substr(slash);
+        return path;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real)
+            return {};
+        path = real;
+        ::free(real);
+    }
+    return path;
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes text to a new file beside target and renames it over target, so that readers see
+// the old file or the new one, never a part. old holds the replaced file's status, if any.
+bool ReplaceFile(const std::string& target, std::string_view text, const struct stat* old)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    static unsigned counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "/." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        // 0666 lets the umask decide for a new file, as creating it directly would.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    bool ok = WriteAll(fd, text);
+    if (ok && old) {
+        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid())
+            && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+            // Only a privileged process may keep another owner; the file is still ours to write.
+        }
+        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+bool HasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Names and values from outside must not add or hide lines of the file.
+bool CanWrite(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (section.empty() || key.empty())
+        return false;
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+        return false;
+    if (section.find(']') != std::string_view::npos)
+        return false;
+    // "a=b" as a key would be read back as key "a"; ";" makes a comment and "[" a section.
+    return key.find('=') == std::string_view::npos && key.front() != ';' && key.front() != '[';
+}
+
+// The line end of the file's first line, else the default.
+std::string_view LineEndOf(std::string_view text)
+{
+    const std::size_t lineFeed = text.find('\n');
+    if (lineFeed == std::string_view::npos)
+        return kDefaultLineEnd;
+    return (lineFeed > 0 && text[lineFeed - 1] == '\r') ? std::string_view("\r\n") : std::string_view("\n");
+}
+
+} // namespace
+
+int CIniFile::ReadInt(const std::string& section, const std::string& key, int nDefault)
 {
     m_strDefault = std::to_string(nDefault);
-    return std::atoi(m_strDefault.c_str());
+    return Atoi(ReadString(section, key, m_strDefault));
 }
 
-std::string CIniFile::ReadString(const std::string&, const std::string&, const std::string& strDefault)
+std::string CIniFile::ReadString(const std::string& section, const std::string& key, const std::string& strDefault)
 {
-    return strDefault;
+    std::string text;
+    if (LoadFile(platform::ResolvePath(m_strFileName), text)) {
+        const IniLocation location = Locate(text, Trim(AsCString(section)), Trim(AsCString(key)));
+        if (location.keyFound)
+            return CutToBuffer(StripQuotes(ValueOf(text, location)));
+    }
+    // The Windows functions drop the default's trailing blanks.
+    std::string value = CutToBuffer(AsCString(strDefault));
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
 }
 
-void CIniFile::WriteString(const std::string&, const std::string&, const std::string&)
+void CIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
+    const std::string_view strSection = Trim(AsCString(section));
+    const std::string_view strKey = Trim(AsCString(key));
+    const std::string_view strValue = AsCString(value);
+    if (!CanWrite(strSection, strKey, strValue))
+        return;
+
+    const std::string target = WriteTarget(m_strFileName);
+    if (target.empty())
+        return;
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    // Root may write anything, so the read-only attribute is checked here, not left to open().
+    if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
+        return;
+    std::string text;
+    if (exists && !LoadFile(target, text))
+        return; // what cannot be read must not be replaced
+
+    const IniLocation location = Locate(text, strSection, strKey);
+    const std::string_view lineEnd = LineEndOf(text);
+    std::string updated;
+    if (location.keyFound) {
+        // Keep the line's own spelling and spacing up to the value.
+        updated.append(text, 0, location.valueBegin);
+        updated.append(strValue);
+        updated.append(text, location.keyLine.end);
+    } else if (location.sectionFound) {
+        const IniLine& last = location.lastLine;
+        updated.append(text, 0, last.next);
+        if (last.next == last.end)
+            updated.append(lineEnd);
+        updated.append(strKey).append("=").append(strValue).append(lineEnd);
+        updated.append(text, last.next);
+    } else {
+        updated = text;
+        if (!updated.empty() && updated.back() != '\n')
+            updated.append(lineEnd);
+        updated.append("[").append(strSection).append("]").append(lineEnd);
+        updated.append(strKey).append("=").append(strValue).append(lineEnd);
+    }
+    if (exists && updated == text)
+        return;
+    ReplaceFile(target, updated, exists ? &st : nullptr);
 }

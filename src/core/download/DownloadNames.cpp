@@ -1,6 +1,5 @@
 #include "core/download/DownloadNames.h"
 
-#include <cctype>
 #include <fstream>
 
 namespace {
@@ -20,22 +19,6 @@ std::string GetObjectFileName(const std::string& object)
     if (pos == std::string::npos)
         return object;
     return object.substr(pos + 1);
-}
-
-std::string DownloadHelpFileName(const std::string& base, int v)
-{
-    std::string ending = v == 0 ? ".CHM" : v == 2 ? "_FRA.CHM" : "_ENG.CHM";
-    for (char& c : ending)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return base + ending;
-}
-
-bool IsSafeHelpFileName(const std::string& name)
-{
-    if (name.empty() || name == ".")
-        return false;
-    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos
-        && name.find("..") == std::string::npos;
 }
 
 std::string ReadFirstLine(const std::string& path)

@@ -98,7 +98,9 @@ void CT7HelperDlg::CreateControls()
         switch (control.kind) {
         case Kind::Button: {
             auto* button = new QPushButton(QString::fromUtf8(control.caption), this);
-            button->setAutoDefault(true);
+            // No button is a default button: Enter must never close the window, even
+            // with the Cancel button focused.
+            button->setAutoDefault(false);
             widget = button;
             break;
         }

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -61,6 +62,14 @@ public:
     // Help-file sources.
     void FindHelpSource();
     std::string BrowseForFolder(const std::string& title);
+
+    // Catalogue entries and help-file names.
+    std::string GetHelpEntryName(int n);
+    std::string GetHelpBaseName(int n);
+    std::string GetHelpFileName(int n, int v);
+    std::string GetHelpFilePath(int n, const std::string& folder, int v);
+    std::string GetHelpKeyPath(int key, const std::string& folder);
+    bool HelpFileExists(int n, const std::string& folder, int v);
 
     // Help-file lists and trees.
     void RebuildHelpTree(QTreeWidget& tree, const std::string& folder);
@@ -122,6 +131,12 @@ public:
     void OnClickLogo();
     void OnClickSourceLabel();
 
+    // Test seams: what opens a document and what picks a folder.
+    using DocumentOpener = std::function<void(const std::string& path)>;
+    using FolderPicker = std::function<std::string(const std::string& title)>;
+    void SetDocumentOpener(DocumentOpener opener) { m_opener = std::move(opener); }
+    void SetFolderPicker(FolderPicker picker) { m_picker = std::move(picker); }
+
     // Read access for tests and the catalogue code.
     bool IsBusy() const { return m_bBusy; }
     bool IsDownloadList() const { return m_bDownloadList; }
@@ -166,8 +181,11 @@ private:
     void CreateControls();
     void WireMessageMap();
     CTextCatalogue Texts();
+    void ShowCopyProgress(const std::string& sourcePath);
 
     bool m_bCreated = false;
     std::map<int, QWidget*> m_controls;
     std::map<int, QTimer*> m_timers;
+    DocumentOpener m_opener;
+    FolderPicker m_picker;
 };

@@ -1,5 +1,6 @@
 #include "ui/app/CT7HelperDlg.h"
 
+#include "core/catalogue/HelpKeys.h"
 #include "core/download/DownloadNames.h"
 #include "core/download/ParseURL.h"
 #include "ui/download/CHttpDownloadDlg.h"
@@ -20,7 +21,7 @@ void CT7HelperDlg::DownloadHelpFile()
     dlg.m_strUrl = GetSystemText(8000, 1);
     dlg.m_strCaption = "Download " + RedactUrlPassword(dlg.m_strUrl) + " ..";
     const std::string indexName = GetSystemText(8001, 1);
-    const bool indexSafe = IsSafeHelpFileName(indexName);
+    const bool indexSafe = IsSafeFileName(indexName);
     const std::string index = GetInstalledFolder() + "/" + indexName;
     if (indexSafe) {
         dlg.m_strTargetPath = index;
@@ -30,8 +31,8 @@ void CT7HelperDlg::DownloadHelpFile()
     }
 
     const int key = GetSelectedSourceKey();
-    const std::string name = DownloadHelpFileName(GetSystemText(90000 + key / 100, 2), key % 100);
-    if (IsSafeHelpFileName(name)) {
+    const std::string name = GetHelpFileName(key / 100, key % 100);
+    if (IsSafeFileName(name)) {
         dlg.m_strCaption = "Download " + name + " ..";
         const std::string base = ReadDownloadBase(indexSafe ? index : std::string());
         dlg.m_strUrl = base + "/" + name;

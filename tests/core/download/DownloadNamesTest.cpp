@@ -23,24 +23,6 @@ TEST(DownloadNamesTest, ObjectFileNameIsTheLastComponent)
         EXPECT_EQ(GetObjectFileName(c.object), c.name) << c.object;
 }
 
-TEST(DownloadNamesTest, HelpFileNameTakesTheLowerCasedEndingOfTheVariant)
-{
-    EXPECT_EQ(DownloadHelpFileName("T7Base", 0), "T7Base.chm");
-    EXPECT_EQ(DownloadHelpFileName("T7Base", 1), "T7Base_eng.chm");
-    EXPECT_EQ(DownloadHelpFileName("T7Base", 2), "T7Base_fra.chm");
-    EXPECT_EQ(DownloadHelpFileName("T7Base", 99), "T7Base_eng.chm"); // a group key
-    EXPECT_EQ(DownloadHelpFileName("", 0), ".chm");
-}
-
-TEST(DownloadNamesTest, NamesThatLeaveTheFolderAreRefused)
-{
-    for (const char* good : {"t7.chm", ".chm", "a.b_eng.chm", "index.txt"})
-        EXPECT_TRUE(IsSafeHelpFileName(good)) << good;
-    for (const char* bad : {"", ".", "..", "../t7.chm", "sub/t7.chm", "..\\t7.chm", "sub\\t7.chm", "/etc/passwd",
-             "a..chm"})
-        EXPECT_FALSE(IsSafeHelpFileName(bad)) << bad;
-}
-
 TEST(DownloadNamesTest, FirstLineEndsAtTheLineEndWithoutIt)
 {
     TempDir dir;

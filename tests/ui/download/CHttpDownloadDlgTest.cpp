@@ -413,6 +413,8 @@ TEST_F(CHttpDownloadDlgTest, ScreenshotWhileTheRateShows)
     CHttpDownloadDlg dlg;
     Prepare(dlg, m_server.Url("/help/slow.chm"));
     dlg.m_strCaption = "Download T7Base_eng.chm ..";
+    // The demo's logo, when the build has made it.
+    dlg.m_strLogoPath = std::string(T7_BINARY_DIR) + "/bin/DB/BMP/MV.BMP";
     auto* rate = static_cast<QLabel*>(dlg.GetDlgItem(IDC_RATE));
     auto* poll = new QTimer(&dlg);
     QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, poll, rate, folder] {

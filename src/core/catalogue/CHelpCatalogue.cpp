@@ -1,0 +1,69 @@
+#include "core/catalogue/CHelpCatalogue.h"
+
+#include "core/data/CTextCatalogue.h"
+#include "platform/Platform.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr int kFirstEntryValue = 90001;
+constexpr int kLastEntryValue = 90002;
+constexpr std::uint32_t kEntryRowBase = 90000;
+
+// The system-table row of entry n, wrapping as 32-bit arithmetic does.
+int EntryRow(int n)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(n) + kEntryRowBase);
+}
+
+} // namespace
+
+CHelpCatalogue::CHelpCatalogue(const CTextCatalogue& texts)
+    : m_texts(texts)
+{
+}
+
+int CHelpCatalogue::GetFirstEntry() const
+{
+    return m_texts.GetSystemValue(kFirstEntryValue);
+}
+
+int CHelpCatalogue::GetLastEntry() const
+{
+    return m_texts.GetSystemValue(kLastEntryValue);
+}
+
+std::string CHelpCatalogue::GetHelpEntryName(int n) const
+{
+    return m_texts.GetSystemText(EntryRow(n), 1);
+}
+
+std::string CHelpCatalogue::GetHelpBaseName(int n) const
+{
+    return m_texts.GetSystemText(EntryRow(n), 2);
+}
+
+std::string CHelpCatalogue::GetHelpFileName(int n, int v) const
+{
+    return MakeHelpFileName(GetHelpBaseName(n), v);
+}
+
+std::string CHelpCatalogue::GetHelpFilePath(int n, const std::string& folder, int v) const
+{
+    return JoinPath(folder, GetHelpFileName(n, v));
+}
+
+std::string CHelpCatalogue::GetHelpKeyPath(int key, const std::string& folder) const
+{
+    int n = 0;
+    int v = 0;
+    SplitHelpKey(key, n, v);
+    return GetHelpFilePath(n, folder, v);
+}
+
+bool CHelpCatalogue::HelpFileExists(int n, const std::string& folder, int v) const
+{
+    const std::string name = GetHelpFileName(n, v);
+    return IsSafeFileName(name) && platform::FileCanBeOpened(JoinPath(folder, name));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The help-file catalogue of the suite's database: a range of entries, each with a display
+// name and a base file name, every value looked up afresh so that a change in the
+// database shows at the next rebuild.
+
+#include "core/catalogue/HelpKeys.h"
+
+#include <string>
+
+class CTextCatalogue;
+
+class CHelpCatalogue final
+{
+public:
+    explicit CHelpCatalogue(const CTextCatalogue& texts);
+
+    int GetFirstEntry() const;
+    int GetLastEntry() const;
+    std::string GetHelpEntryName(int n) const;
+    std::string GetHelpBaseName(int n) const;
+    std::string GetHelpFileName(int n, int v) const;
+    std::string GetHelpFilePath(int n, const std::string& folder, int v) const;
+    std::string GetHelpKeyPath(int key, const std::string& folder) const;
+    // False as well when the name from the database would leave the folder.
+    bool HelpFileExists(int n, const std::string& folder, int v) const;
+
+private:
+    const CTextCatalogue& m_texts;
+};

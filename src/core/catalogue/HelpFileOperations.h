@@ -1,0 +1,43 @@
+#pragma once
+
+// Copying and deleting help files between the source folder and the installed folder.
+// The window ignores failures (its trees show what is present afterwards); the results
+// are kept for callers that report them, such as the command-line program.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CHelpCatalogue;
+
+struct HelpFileResult
+{
+    std::string path; // the target (copy) or the file (delete)
+    std::string source; // the source of a copy, else empty
+    bool ok = false;
+    int error = 0; // errno of the failure
+};
+
+// Called with each source path before it is copied, for the progress line.
+using CopyProgress = std::function<void(const std::string& sourcePath)>;
+
+// The variants of a key: both for a group key, else the key's own.
+std::vector<int> VariantsOfKey(int key);
+
+// Copies the key's variants from source to installed, replacing existing targets; a
+// read-only target is left as it is. Names that would leave the folders are skipped.
+std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& sourceFolder,
+    const std::string& installedFolder, const CopyProgress& progress);
+// Copies every help file of the source folder, clearing read-only targets first.
+std::vector<HelpFileResult> CopyAllFromSource(
+    const std::string& sourceFolder, const std::string& installedFolder, const CopyProgress& progress);
+// Copies again from the source every help file that is installed.
+std::vector<HelpFileResult> UpdateInstalledFromSource(
+    const std::string& sourceFolder, const std::string& installedFolder, const CopyProgress& progress);
+// Deletes the key's variants from the installed folder.
+std::vector<HelpFileResult> DeleteHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& installedFolder);
+// Clears the read-only attribute, then deletes.
+HelpFileResult DeleteHelpFile(const std::string& path);
+// Deletes the folder's files that match the pattern, in name order, stopping at the first
+// that cannot be deleted.
+std::vector<HelpFileResult> DeleteMatchingFiles(const std::string& folder, const std::string& pattern, bool clearReadOnly);

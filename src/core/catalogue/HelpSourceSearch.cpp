@@ -1,0 +1,78 @@
+#include "core/catalogue/HelpSourceSearch.h"
+
+#include "core/app/CIniFile.h"
+#include "core/catalogue/HelpKeys.h"
+#include "core/data/CTextCatalogue.h"
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr int kDefaultSourceValue = 90010;
+
+bool HoldsMarker(const std::string& folder)
+{
+    return platform::FileCanBeOpened(JoinPath(folder, kSourceMarkerFile));
+}
+
+std::string DriveKey(int n)
+{
+    return "CD" + std::to_string(n);
+}
+
+} // namespace
+
+HelpSource FindHelpSource(CIniFile& ini, const CTextCatalogue& texts)
+{
+    const std::string remembered = ini.ReadString("DIR", "HELPSOURCE", "");
+    if (!remembered.empty()) {
+        if (HoldsMarker(remembered))
+            return {remembered, HelpSourceKind::Remembered};
+        // The remembered folder lost its marker: use the Browse folder once, untested,
+        // and start the next search from the drives.
+        HelpSource browsed{ini.ReadString("DIR", "HELPSOURCE2", ""), HelpSourceKind::Browsed};
+        ini.WriteString("DIR", "HELPSOURCE", "");
+        return browsed;
+    }
+
+    // Drive roots are written first and read back, so the configuration file names every
+    // disc the search looked at.
+    int count = 0;
+    for (const std::string& root : platform::OpticalMediaRoots())
+        ini.WriteString("T7HELPER", DriveKey(++count), root);
+    for (int j = 1; j <= count; ++j) {
+        const std::string root = ini.ReadString("T7HELPER", DriveKey(j), "");
+        if (root.empty())
+            continue;
+        const std::string folder = root + "Documentation";
+        if (HoldsMarker(folder)) {
+            ini.WriteString("DIR", "HELPSOURCE", folder);
+            return {folder, HelpSourceKind::Disc};
+        }
+    }
+
+    const std::string fallback = texts.GetSystemText(kDefaultSourceValue, 1);
+    if (HoldsMarker(fallback)) {
+        ini.WriteString("DIR", "HELPSOURCE", fallback);
+        return {fallback, HelpSourceKind::DatabaseDefault};
+    }
+    return {};
+}
+
+const char* DescribeHelpSourceKind(HelpSourceKind kind)
+{
+    switch (kind) {
+    case HelpSourceKind::Remembered:
+        return "remembered folder";
+    case HelpSourceKind::Browsed:
+        return "folder chosen with Browse (the remembered folder lost its marker)";
+    case HelpSourceKind::Disc:
+        return "optical disc";
+    case HelpSourceKind::DatabaseDefault:
+        return "default folder of the database";
+    case HelpSourceKind::CommandLine:
+        return "given on the command line";
+    case HelpSourceKind::None:
+        break;
+    }
+    return "none found";
+}

@@ -1,0 +1,39 @@
+#include "core/details/FileTimeText.h"
+
+#include "platform/Platform.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+std::string FormatFileTimeText(std::time_t modified, std::uint64_t size)
+{
+    // Without a local time the fields read as a CTime's accessors give them: 0 for the
+    // date, -1 for the time.
+    int day = 0, month = 0, year = 0, hour = -1, minute = -1, second = -1;
+    std::tm local {};
+    ::tzset(); // follow a change of the time zone
+    if (::localtime_r(&modified, &local)) {
+        day = local.tm_mday;
+        month = local.tm_mon + 1;
+        year = local.tm_year + 1900;
+        hour = local.tm_hour;
+        minute = local.tm_min;
+        second = local.tm_sec;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2d.%.2d.%.4d  %.2d:%.2d:%.2d [%" PRIu64 "]", day, month, year, hour, minute,
+        second, size);
+    return text;
+}
+
+std::string GetFileTimeText(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(platform::ResolvePath(path).c_str(), &st) != 0)
+        return path;
+    return FormatFileTimeText(st.st_mtime, static_cast<std::uint64_t>(st.st_size));
+}

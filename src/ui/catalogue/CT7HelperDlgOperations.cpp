@@ -1,0 +1,138 @@
+// What the buttons do with help files: copy, copy all, delete, open. Failures are not
+// reported here: the installed tree is rebuilt afterwards and shows what is present.
+
+#include "ui/app/CT7HelperDlg.h"
+
+#include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/HelpFileOperations.h"
+#include "core/data/CTextCatalogue.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+// The wait cursor for the length of a blocking command.
+class WaitCursor final
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+void CT7HelperDlg::ShowCopyProgress(const std::string& sourcePath)
+{
+    m_status.ShowOnYellow(GetCommonText(19020) + " " + sourcePath);
+    m_status.repaint(); // the copy blocks the event loop
+}
+
+void CT7HelperDlg::OnCopy()
+{
+    m_bBusy = true;
+    UpdateSourceButtons(0);
+    UpdateInstalledButtons(0);
+    if (!m_bDownloadList) {
+        const WaitCursor wait;
+        CopyHelpFiles(GetSelectedSourceKey());
+    } else {
+        DownloadHelpFile();
+    }
+    m_bBusy = false;
+}
+
+void CT7HelperDlg::CopyHelpFiles(int key)
+{
+    const CTextCatalogue texts = Texts();
+    ::CopyHelpFiles(CHelpCatalogue(texts), key, GetSourceFolder(), GetInstalledFolder(),
+        [this](const std::string& source) { ShowCopyProgress(source); });
+    RefreshInstalledTree();
+    m_status.ShowPlain("");
+}
+
+void CT7HelperDlg::OnCopyAll()
+{
+    m_bBusy = true;
+    UpdateSourceButtons(0);
+    UpdateInstalledButtons(0);
+    {
+        const WaitCursor wait;
+        CopyAllFromSource();
+        RefreshInstalledTree();
+    }
+    m_bBusy = false;
+}
+
+void CT7HelperDlg::CopyAllFromSource()
+{
+    ::CopyAllFromSource(GetSourceFolder(), GetInstalledFolder(),
+        [this](const std::string& source) { ShowCopyProgress(source); });
+}
+
+void CT7HelperDlg::UpdateInstalledFromSource()
+{
+    ::UpdateInstalledFromSource(GetSourceFolder(), GetInstalledFolder(),
+        [this](const std::string& source) { ShowCopyProgress(source); });
+}
+
+void CT7HelperDlg::OnDelete()
+{
+    DeleteHelpFiles(GetSelectedInstalledKey());
+}
+
+void CT7HelperDlg::DeleteHelpFiles(int key)
+{
+    const CTextCatalogue texts = Texts();
+    ::DeleteHelpFiles(CHelpCatalogue(texts), key, GetInstalledFolder());
+    RefreshInstalledTree();
+    m_status.ShowPlain("");
+}
+
+void CT7HelperDlg::DeleteHelpFile(const std::string& path)
+{
+    ::DeleteHelpFile(path);
+}
+
+void CT7HelperDlg::DeleteMatchingFiles(const std::string& folder, const std::string& pattern, bool clearReadOnly)
+{
+    ::DeleteMatchingFiles(folder, pattern, clearReadOnly);
+}
+
+void CT7HelperDlg::OnOpenSource()
+{
+    OpenDocument(GetHelpKeyPath(GetSelectedSourceKey(), GetSourceFolder()));
+}
+
+void CT7HelperDlg::OnOpenInstalled()
+{
+    OpenDocument(GetHelpKeyPath(GetSelectedInstalledKey(), GetInstalledFolder()));
+}
+
+void CT7HelperDlg::OnDblClkSource()
+{
+    if (!m_bDownloadList && !IsGroupKey(GetSelectedSourceKey()))
+        OnOpenSource();
+}
+
+void CT7HelperDlg::OnDblClkInstalled()
+{
+    if (!IsGroupKey(GetSelectedInstalledKey()))
+        OnOpenInstalled();
+}
+
+void CT7HelperDlg::OpenDocument(const std::string& path)
+{
+    if (m_opener) {
+        m_opener(path);
+        return;
+    }
+    // The outcome is not examined; a missing file is simply not handed on.
+    const std::string resolved = platform::ResolvePath(path);
+    if (platform::FileCanBeOpened(resolved))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(resolved)));
+}

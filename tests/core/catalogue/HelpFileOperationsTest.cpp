@@ -1,0 +1,103 @@
+#include "core/catalogue/HelpFileOperations.h"
+
+#include "platform/Platform.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    return platform::ListMatching(folder, "*");
+}
+
+} // namespace
+
+TEST(HelpFileOperations, CopyAllTakesEveryHelpFileAndReplacesReadOnlyTargets)
+{
+    TempDir dir;
+    const std::string src = dir.MakeDir("src");
+    const std::string inst = dir.MakeDir("DB/CHM");
+    dir.Write("src/a.chm", "new a");
+    dir.Write("src/OTHER.CHM", "other");
+    dir.Write("src/notes.txt", "not a help file");
+    const std::string locked = dir.Write("DB/CHM/a.chm", "old a");
+    ::chmod(locked.c_str(), 0444);
+
+    std::vector<std::string> shown;
+    const auto results = CopyAllFromSource(src, inst, [&](const std::string& path) { shown.push_back(path); });
+
+    EXPECT_EQ(shown, (std::vector<std::string>{src + "/OTHER.CHM", src + "/a.chm"}));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].ok && results[1].ok);
+    EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), "new a");
+    EXPECT_EQ(Names(inst), (std::vector<std::string>{"OTHER.CHM", "a.chm"}));
+}
+
+TEST(HelpFileOperations, UpdateCopiesOnlyWhatIsInstalled)
+{
+    TempDir dir;
+    const std::string src = dir.MakeDir("src");
+    const std::string inst = dir.MakeDir("CHM");
+    dir.Write("src/a.chm", "new a");
+    dir.Write("src/b.chm", "only in source");
+    dir.Write("CHM/a.chm", "old a");
+    dir.Write("CHM/c.chm", "only installed");
+
+    const auto results = UpdateInstalledFromSource(src, inst, nullptr);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].ok);
+    EXPECT_FALSE(results[1].ok); // c.chm is not in the source
+    EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), "new a");
+    EXPECT_EQ(ReadWholeFile(inst + "/c.chm"), "only installed");
+    EXPECT_FALSE(fs::exists(inst + "/b.chm"));
+}
+
+TEST(HelpFileOperations, DeleteMatchingClearsReadOnlyAndStopsAtTheFirstFailure)
+{
+    TempDir dir;
+    const std::string inst = dir.MakeDir("CHM");
+    for (const char* name : {"a.chm", "B.CHM", "c.chm"})
+        dir.Write(std::string("CHM/") + name, "x");
+    ::chmod(dir.Path("CHM/B.CHM").c_str(), 0444);
+    dir.Write("CHM/keep.txt", "x");
+
+    auto results = DeleteMatchingFiles(inst, "*.CHM", true);
+    EXPECT_EQ(results.size(), 3u);
+    EXPECT_EQ(Names(inst), std::vector<std::string>{"keep.txt"});
+
+    // Without clearing, a read-only file stops the run: it and the files after it stay.
+    for (const char* name : {"a.chm", "b.chm", "c.chm"})
+        dir.Write(std::string("CHM/") + name, "x");
+    ::chmod(dir.Path("CHM/b.chm").c_str(), 0444);
+    results = DeleteMatchingFiles(inst, "*.CHM", false);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[1].ok);
+    EXPECT_EQ(Names(inst), (std::vector<std::string>{"b.chm", "c.chm", "keep.txt"}));
+}
+
+TEST(HelpFileOperations, DeleteOneFileClearsItsReadOnlyAttribute)
+{
+    TempDir dir;
+    const std::string file = dir.Write("x.chm", "x");
+    ::chmod(file.c_str(), 0444);
+    EXPECT_TRUE(DeleteHelpFile(file).ok);
+    EXPECT_FALSE(fs::exists(file));
+    const HelpFileResult missing = DeleteHelpFile(file);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, ENOENT);
+}
+
+TEST(HelpFileOperations, MissingFoldersGiveEmptyResults)
+{
+    TempDir dir;
+    EXPECT_TRUE(CopyAllFromSource(dir.Path("none"), dir.Path("CHM"), nullptr).empty());
+    EXPECT_TRUE(DeleteMatchingFiles(dir.Path("none"), "*.CHM", true).empty());
+}

@@ -1,0 +1,197 @@
+#include "versionblock/CVersionBlockWriter.h"
+
+#include <charconv>
+#include <functional>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::u16string Utf8ToUtf16(const std::string& text)
+{
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::uint32_t cp = 0xFFFD;
+        std::size_t length = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+        }
+        if (length > 1) {
+            if (i + length > text.size()) {
+                length = 1;
+            } else {
+                cp = c & (0x7F >> length);
+                for (std::size_t k = 1; k < length; ++k) {
+                    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+                    if ((next & 0xC0) != 0x80) {
+                        cp = 0xFFFD;
+                        length = 1;
+                        break;
+                    }
+                    cp = (cp << 6) | (next & 0x3F);
+                }
+            }
+        }
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp > 0x10FFFF ? 0xFFFD : cp);
+        }
+        i += length;
+    }
+    return out;
+}
+
+void PutU16(Bytes& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PutU32(Bytes& out, std::uint32_t value)
+{
+    PutU16(out, value & 0xFFFF);
+    PutU16(out, value >> 16);
+}
+
+void Pad(Bytes& out)
+{
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+}
+
+// Appends one node: header, key, value and the children that addChildren writes. Its
+// length covers everything up to the end of its last child, without trailing padding.
+bool PutNode(Bytes& out, const std::string& key, bool text, const Bytes& value, std::uint16_t valueLength,
+    const std::function<bool(Bytes&)>& addChildren)
+{
+    Pad(out);
+    const std::size_t start = out.size();
+    PutU16(out, 0);
+    PutU16(out, valueLength);
+    PutU16(out, text ? 1 : 0);
+    for (char16_t unit : Utf8ToUtf16(key))
+        PutU16(out, unit);
+    PutU16(out, 0);
+    Pad(out);
+    out.insert(out.end(), value.begin(), value.end());
+    if (addChildren && !addChildren(out))
+        return false;
+    const std::size_t length = out.size() - start;
+    if (length > kMaxVersionBlockSize)
+        return false;
+    out[start] = static_cast<std::uint8_t>(length);
+    out[start + 1] = static_cast<std::uint8_t>(length >> 8);
+    return true;
+}
+
+} // namespace
+
+CVersionBlockWriter::CVersionBlockWriter()
+    : m_fixed()
+{
+    m_fixed.dwSignature = VS_FFI_SIGNATURE;
+    m_fixed.dwStrucVersion = VS_FFI_STRUCVERSION;
+    m_fixed.dwFileFlagsMask = VS_FFI_FILEFLAGSMASK;
+}
+
+bool CVersionBlockWriter::ParseVersion(const std::string& text, std::uint32_t& ms, std::uint32_t& ls)
+{
+    std::uint32_t parts[4] = {};
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t value = 0;
+        const auto [next, error] = std::from_chars(p, end, value);
+        if (error != std::errc() || value > 0xFFFF)
+            return false;
+        parts[i] = value;
+        p = next;
+        if (p == end)
+            break;
+        if (*p != '.' || i == 3)
+            return false;
+        ++p;
+    }
+    ms = parts[0] << 16 | parts[1];
+    ls = parts[2] << 16 | parts[3];
+    return true;
+}
+
+void CVersionBlockWriter::AddTranslation(std::uint16_t language, std::uint16_t codePage)
+{
+    m_translations.emplace_back(language, codePage);
+}
+
+void CVersionBlockWriter::AddString(const std::string& table, const std::string& key, const std::string& value)
+{
+    for (StringTable& existing : m_tables) {
+        if (existing.strName == table) {
+            existing.strings.emplace_back(key, value);
+            return;
+        }
+    }
+    m_tables.push_back({ table, { { key, value } } });
+}
+
+std::vector<std::uint8_t> CVersionBlockWriter::Build() const
+{
+    Bytes fixed;
+    for (std::uint32_t field :
+        { m_fixed.dwSignature, m_fixed.dwStrucVersion, m_fixed.dwFileVersionMS, m_fixed.dwFileVersionLS,
+            m_fixed.dwProductVersionMS, m_fixed.dwProductVersionLS, m_fixed.dwFileFlagsMask, m_fixed.dwFileFlags,
+            m_fixed.dwFileOS, m_fixed.dwFileType, m_fixed.dwFileSubtype, m_fixed.dwFileDateMS, m_fixed.dwFileDateLS })
+        PutU32(fixed, field);
+
+    auto stringFileInfo = [this](Bytes& out) {
+        if (m_tables.empty())
+            return true;
+        return PutNode(out, "StringFileInfo", true, {}, 0, [this](Bytes& tables) {
+            for (const StringTable& table : m_tables) {
+                const bool ok = PutNode(tables, table.strName, true, {}, 0, [&table](Bytes& strings) {
+                    for (const auto& [key, value] : table.strings) {
+                        const std::u16string text = Utf8ToUtf16(value);
+                        Bytes bytes;
+                        for (char16_t unit : text)
+                            PutU16(bytes, unit);
+                        PutU16(bytes, 0);
+                        // Text lengths count UTF-16 units with the terminator.
+                        if (!PutNode(strings, key, true, bytes, static_cast<std::uint16_t>(text.size() + 1), nullptr))
+                            return false;
+                    }
+                    return true;
+                });
+                if (!ok)
+                    return false;
+            }
+            return true;
+        });
+    };
+    auto varFileInfo = [this](Bytes& out) {
+        if (m_translations.empty() && !m_bEmptyTranslations)
+            return true;
+        return PutNode(out, "VarFileInfo", true, {}, 0, [this](Bytes& vars) {
+            Bytes pairs;
+            for (const auto& [language, codePage] : m_translations) {
+                PutU16(pairs, language);
+                PutU16(pairs, codePage);
+            }
+            return PutNode(vars, "Translation", false, pairs, static_cast<std::uint16_t>(pairs.size()), nullptr);
+        });
+    };
+
+    Bytes block;
+    const bool ok = PutNode(block, kVersionInfoKey, false, fixed, static_cast<std::uint16_t>(fixed.size()),
+        [&](Bytes& out) { return stringFileInfo(out) && varFileInfo(out); });
+    return ok ? block : Bytes();
+}
