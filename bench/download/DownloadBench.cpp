@@ -195,37 +195,51 @@ void BM_EngineDownload(benchmark::State& state)
 {
     const auto mib = static_cast<std::size_t>(state.range(0));
     EngineRun run;
+    double total = 0.0;
+    long rssGrowth = 0;
     for (auto _ : state) {
         run = RunEngine(mib, 0.0);
         state.SetIterationTime(run.seconds);
+        total += run.seconds;
+        rssGrowth = std::max(rssGrowth, run.rssGrowthKiB);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mib * kMiB));
-    state.counters["rss_growth_MiB"] = static_cast<double>(run.rssGrowthKiB) / 1024.0;
+    state.counters["rss_growth_MiB"] = static_cast<double>(rssGrowth) / 1024.0;
     state.counters["display_calls"] = run.display.m_calls;
     state.counters["percent_calls"] = run.display.m_percents;
     state.counters["rate_calls"] = run.display.m_rates;
-    g_figures["engine/" + std::to_string(mib)].mibPerSecond = static_cast<double>(mib) / run.seconds;
-    g_figures["engine_rss/" + std::to_string(mib)].mibPerSecond = static_cast<double>(run.rssGrowthKiB) / 1024.0;
+    g_figures["engine/" + std::to_string(mib)].mibPerSecond
+        = static_cast<double>(mib * state.iterations()) / total;
+    g_figures["engine_rss/" + std::to_string(mib)].mibPerSecond = static_cast<double>(rssGrowth) / 1024.0;
 }
 
+// range(1) 1: the file is synced to disk afterwards, as the engine does before it
+// replaces the target.
 void BM_CurlTool(benchmark::State& state)
 {
     const auto mib = static_cast<std::size_t>(state.range(0));
+    const bool synced = state.range(1) != 0;
     double seconds = 0.0;
+    double total = 0.0;
     for (auto _ : state) {
         const std::string folder = TempFolder();
-        const std::string command = "curl -s -f -o '" + folder + "/t7.chm' http://127.0.0.1:"
-            + std::to_string(Server().Port()) + "/" + std::to_string(mib);
+        const std::string file = folder + "/t7.chm";
+        std::string command = "curl -s -f -o '" + file + "' http://127.0.0.1:" + std::to_string(Server().Port()) + "/"
+            + std::to_string(mib);
+        if (synced)
+            command += " && sync '" + file + "'";
         const auto start = std::chrono::steady_clock::now();
         const int result = std::system(command.c_str());
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
+        total += seconds;
         if (result != 0)
             state.SkipWithError("curl failed");
         std::filesystem::remove_all(folder);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mib * kMiB));
-    g_figures["curl/" + std::to_string(mib)].mibPerSecond = static_cast<double>(mib) / seconds;
+    g_figures[(synced ? "curl_synced/" : "curl/") + std::to_string(mib)].mibPerSecond
+        = static_cast<double>(mib * state.iterations()) / total;
 }
 
 void BM_EngineRateLimit(benchmark::State& state)
@@ -245,7 +259,7 @@ void BM_EngineRateLimit(benchmark::State& state)
 }
 
 BENCHMARK(BM_EngineDownload)->Arg(64)->Arg(512)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlTool)->Arg(512)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlTool)->Args({512, 0})->Args({512, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRateLimit)->Args({64, 20000})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -264,9 +278,12 @@ int main(int argc, char** argv)
     };
     const double engine = figure("engine/512");
     const double curl = figure("curl/512");
+    const double curlSynced = figure("curl_synced/512");
     std::printf("\nSummary\n");
-    std::printf("  512 MiB: engine %.0f MiB/s, curl tool %.0f MiB/s, ratio %.2f (goal >= 0.80)\n", engine, curl,
+    std::printf("  512 MiB (mean of the runs): engine %.0f MiB/s, curl tool %.0f MiB/s, ratio %.2f (goal >= 0.80)\n", engine, curl,
         engine / curl);
+    std::printf("  the same with the curl tool's file synced to disk as the engine's is: %.0f MiB/s, ratio %.2f\n",
+        curlSynced, engine / curlSynced);
     std::printf("  peak RSS growth: %.1f MiB for 64 MiB, %.1f MiB for 512 MiB (flat: no growth with size)\n",
         figure("engine_rss/64"), figure("engine_rss/512"));
     std::printf("  bandwidth limit: average %+.1f %% off the limit (goal within 5 %%)\n", figure("limit_deviation"));

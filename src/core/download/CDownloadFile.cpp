@@ -136,7 +136,20 @@ bool CDownloadFile::Write(const char* data, std::size_t size)
         }
         data += written;
         size -= static_cast<std::size_t>(written);
+        m_nUnflushed += static_cast<std::uint64_t>(written);
     }
+#ifdef __linux__
+    // Start writing the data out while more arrives, so that the sync before the
+    // commit has little left to do.
+    if (m_nUnflushed >= kFlushChunk) {
+        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+        if (end > 0) {
+            const off_t start = end - static_cast<off_t>(m_nUnflushed);
+            ::sync_file_range(m_fd, start, static_cast<off_t>(m_nUnflushed), SYNC_FILE_RANGE_WRITE);
+        }
+        m_nUnflushed = 0;
+    }
+#endif
     return true;
 }
 

@@ -45,8 +45,11 @@ private:
     bool Fail();
     bool SeedFromTarget(std::uint64_t length);
 
+    static constexpr std::uint64_t kFlushChunk = 8 * 1024 * 1024;
+
     int m_fd = -1;
     int m_nError = 0;
+    std::uint64_t m_nUnflushed = 0;
     std::string m_strTargetPath;
     std::string m_strSidePath;
 };
