@@ -44,7 +44,7 @@ public:
             response.set_content_provider(size, "application/octet-stream",
                 [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                     const std::size_t at = offset % kMiB;
-                    const std::size_t n = std::min({length, kMiB - at, std::size_t(256 * 1024)});
+                    const std::size_t n = std::min({ length, kMiB - at, std::size_t(256 * 1024) });
                     return sink.write(m_pattern.data() + at, n);
                 });
         });
@@ -163,8 +163,8 @@ EngineRun RunEngine(std::size_t mib, double maxRate)
     settings.dMaxRate = maxRate;
 
     EngineRun run;
-    std::atomic<bool> abort{false};
-    std::atomic<bool> sampling{true};
+    std::atomic<bool> abort { false };
+    std::atomic<bool> sampling { true };
     const long before = ResidentKiB();
     long peak = before;
     std::thread sampler([&] {
@@ -208,8 +208,7 @@ void BM_EngineDownload(benchmark::State& state)
     state.counters["display_calls"] = run.display.m_calls;
     state.counters["percent_calls"] = run.display.m_percents;
     state.counters["rate_calls"] = run.display.m_rates;
-    g_figures["engine/" + std::to_string(mib)].mibPerSecond
-        = static_cast<double>(mib * state.iterations()) / total;
+    g_figures["engine/" + std::to_string(mib)].mibPerSecond = static_cast<double>(mib * state.iterations()) / total;
     g_figures["engine_rss/" + std::to_string(mib)].mibPerSecond = static_cast<double>(rssGrowth) / 1024.0;
 }
 
@@ -259,8 +258,13 @@ void BM_EngineRateLimit(benchmark::State& state)
 }
 
 BENCHMARK(BM_EngineDownload)->Arg(64)->Arg(512)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlTool)->Args({512, 0})->Args({512, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineRateLimit)->Args({64, 20000})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlTool)
+    ->Args({ 512, 0 })
+    ->Args({ 512, 1 })
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRateLimit)->Args({ 64, 20000 })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -280,8 +284,8 @@ int main(int argc, char** argv)
     const double curl = figure("curl/512");
     const double curlSynced = figure("curl_synced/512");
     std::printf("\nSummary\n");
-    std::printf("  512 MiB (mean of the runs): engine %.0f MiB/s, curl tool %.0f MiB/s, ratio %.2f (goal >= 0.80)\n", engine, curl,
-        engine / curl);
+    std::printf("  512 MiB (mean of the runs): engine %.0f MiB/s, curl tool %.0f MiB/s, ratio %.2f (goal >= 0.80)\n",
+        engine, curl, engine / curl);
     std::printf("  the same with the curl tool's file synced to disk as the engine's is: %.0f MiB/s, ratio %.2f\n",
         curlSynced, engine / curlSynced);
     std::printf("  peak RSS growth: %.1f MiB for 64 MiB, %.1f MiB for 512 MiB (flat: no growth with size)\n",

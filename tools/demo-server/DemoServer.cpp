@@ -46,7 +46,9 @@ std::string ResolveServedFile(const std::string& root, const std::string& reques
         start = end + 1;
     }
     const std::string path = platform::ResolvePath(root + requestPath);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     return path;
@@ -56,7 +58,9 @@ void ServeFolder(httplib::Server& server, const std::string& root)
 {
     server.Get(".*", [root](const httplib::Request& request, httplib::Response& response) {
         const std::string path = ResolveServedFile(root, request.path);
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (path.empty() || ::stat(path.c_str(), &st) != 0) {
             response.status = 404;
             response.set_content("Not Found", "text/plain");

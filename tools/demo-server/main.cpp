@@ -22,7 +22,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string root = argv[1];
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::fprintf(stderr, "%s: %s is not a folder\n", argv[0], root.c_str());
         return 2;

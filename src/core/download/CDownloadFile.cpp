@@ -43,7 +43,9 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
     m_strTargetPath = targetPath;
     m_strSidePath = SidePathFor(targetPath);
 
-    struct stat target {};
+    struct stat target
+    {
+    };
     const bool targetExists = StatPath(targetPath, target);
     if (targetExists && S_ISDIR(target.st_mode)) {
         m_nError = EISDIR;
@@ -60,7 +62,9 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
         return m_fd >= 0 || Fail();
     }
 
-    struct stat side {};
+    struct stat side
+    {
+    };
     if (!StatPath(m_strSidePath, side)) {
         if (targetExists && S_ISREG(target.st_mode)) {
             if (!SeedFromTarget(std::min<std::uint64_t>(resumeFrom, static_cast<std::uint64_t>(target.st_size))))
@@ -72,7 +76,9 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
         if (m_fd < 0)
             return Fail();
     }
-    struct stat present {};
+    struct stat present
+    {
+    };
     if (::fstat(m_fd, &present) != 0)
         return Fail();
     // Only bytes that are really there can be resumed from; a gap would corrupt the file.
@@ -157,7 +163,9 @@ void CDownloadFile::Close()
 {
     if (m_fd < 0)
         return;
-    struct stat st {};
+    struct stat st
+    {
+    };
     const bool empty = ::fstat(m_fd, &st) == 0 && st.st_size == 0;
     ::close(m_fd);
     m_fd = -1;

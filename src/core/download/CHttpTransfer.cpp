@@ -522,8 +522,7 @@ bool CHttpTransfer::OnHeaderLine(std::string_view line)
     if (StartsWithNoCase(line, "HTTP/")) {
         // A new answer: a redirect or a login answer may come before the last one.
         const std::size_t space = line.find(' ');
-        const auto code = space == std::string_view::npos ? std::nullopt
-                                                          : ParseNumber(Trim(line.substr(space + 1, 3)));
+        const auto code = space == std::string_view::npos ? std::nullopt : ParseNumber(Trim(line.substr(space + 1, 3)));
         m_nStatus = code ? static_cast<long>(*code) : 0;
         m_bHeadersDone = false;
         m_contentLength.reset();
@@ -553,7 +552,8 @@ bool CHttpTransfer::OnHeaderLine(std::string_view line)
             m_contentRangeStart = std::numeric_limits<std::uint64_t>::max();
     } else if (const auto location = HeaderValue(trimmed, "Location")) {
         m_strLocation = std::string(*location);
-    } else if (const auto challenge = HeaderValue(trimmed, m_nStatus == 407 ? "Proxy-Authenticate" : "WWW-Authenticate")) {
+    } else if (const auto challenge
+        = HeaderValue(trimmed, m_nStatus == 407 ? "Proxy-Authenticate" : "WWW-Authenticate")) {
         if (m_strRealm.empty())
             m_strRealm = RealmOf(*challenge);
     }
@@ -581,8 +581,8 @@ bool CHttpTransfer::OnHeadersComplete()
     } else if (m_nStatus >= 300 && m_nStatus < 400 && !m_strLocation.empty()) {
         char* current = nullptr;
         curl_easy_getinfo(Handle(m_hSession), CURLINFO_EFFECTIVE_URL, &current);
-        OnInternetStatus(kStatusRedirect,
-            RedactUrlPassword(ResolveLocation(current ? current : m_strUrl, m_strLocation)));
+        OnInternetStatus(
+            kStatusRedirect, RedactUrlPassword(ResolveLocation(current ? current : m_strUrl, m_strLocation)));
     }
     return true;
 }
@@ -658,15 +658,15 @@ bool CHttpTransfer::SleepUnlessAborted(std::uint32_t milliseconds) const
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero())
             return true;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            left, std::chrono::milliseconds(kSleepSliceMs)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(kSleepSliceMs)));
     }
 }
 
 void CHttpTransfer::Refresh()
 {
-    UpdateProgress(m_display, m_dwResumeFrom, m_dwStartTicks, m_dwLastRefresh, m_dwTotal, m_dwLastTotal,
-        m_nLastPercent, m_bGotSize, m_dwFileSize, platform::TickCount());
+    UpdateProgress(m_display, m_dwResumeFrom, m_dwStartTicks, m_dwLastRefresh, m_dwTotal, m_dwLastTotal, m_nLastPercent,
+        m_bGotSize, m_dwFileSize, platform::TickCount());
 }
 
 void CHttpTransfer::OnInternetStatus(int status, const std::string& info)

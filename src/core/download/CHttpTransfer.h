@@ -24,8 +24,7 @@ public:
     static constexpr const char* kMsgAttempt = "An error occurred while attempting to download the file";
     static constexpr const char* kMsgConnect = "An error occurred connecting to the server";
     static constexpr const char* kMsgNoResponse = "Failed to receive a valid response from the server";
-    static constexpr const char* kMsgStatus
-        = "Failed to receive a valid HTTP response from the server, Response Code:";
+    static constexpr const char* kMsgStatus = "Failed to receive a valid HTTP response from the server, Response Code:";
     static constexpr const char* kMsgRead = "An error occurred while downloading the file";
     static constexpr const char* kMsgWrite = "An error occurred while downloading the file, ERR ";
 
@@ -39,8 +38,8 @@ public:
     // Credentials are sent again at most this many times after a 401 or 407 answer.
     static constexpr int kMaxLoginRetries = 3;
 
-    CHttpTransfer(DownloadSettings settings, CDownloadFile& file, IDownloadDisplay& display,
-        const std::atomic<bool>& abort);
+    CHttpTransfer(
+        DownloadSettings settings, CDownloadFile& file, IDownloadDisplay& display, const std::atomic<bool>& abort);
     ~CHttpTransfer();
     CHttpTransfer(const CHttpTransfer&) = delete;
     CHttpTransfer& operator=(const CHttpTransfer&) = delete;

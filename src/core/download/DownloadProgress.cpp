@@ -80,8 +80,8 @@ void UpdateProgress(IDownloadDisplay& display, std::uint64_t resumeFrom, std::ui
         // than announced has nothing left.
         const std::uint32_t sinceStart = now - dwStartTicks;
         const std::uint64_t left = dwFileSize > dwTotalRead ? dwFileSize - dwTotalRead : 0;
-        const double seconds = static_cast<double>(sinceStart) / static_cast<double>(dwTotalRead)
-            * static_cast<double>(left) / 1000.0;
+        const double seconds
+            = static_cast<double>(sinceStart) / static_cast<double>(dwTotalRead) * static_cast<double>(left) / 1000.0;
         display.ShowTimeLeft(static_cast<std::uint64_t>(seconds), resumeFrom + dwTotalRead, resumeFrom + dwFileSize);
     }
 }

@@ -13,10 +13,10 @@ struct Scheme
 };
 
 constexpr Scheme kSchemes[] = {
-    {"http", kInetServiceHttp, 80},
-    {"https", kInetServiceHttps, 443},
-    {"ftp", kInetServiceFtp, 21},
-    {"gopher", kInetServiceGopher, 70},
+    { "http", kInetServiceHttp, 80 },
+    { "https", kInetServiceHttps, 443 },
+    { "ftp", kInetServiceFtp, 21 },
+    { "gopher", kInetServiceGopher, 70 },
 };
 
 std::string Lower(std::string text)

@@ -89,16 +89,16 @@ void CHttpDownloadDlg::CreateControls()
         QWidget* widget;
         QRect rect;
     } controls[] = {
-        {IDOK, &m_buttonOk, units.Rect(302, 129, 19, 14)},
-        {IDCANCEL, &m_buttonCancel, units.Rect(206, 158, 116, 21)},
-        {IDC_ANIMATION, &m_animation, units.Rect(7, 7, 314, 30)},
-        {IDC_PROGRESS, &m_progress, units.Rect(7, 42, 314, 9)},
-        {IDC_STATUS_TEXT, &m_statusText, units.Rect(7, 58, 314, 17)},
-        {IDC_FILE_TEXT, &m_fileText, units.Rect(7, 80, 314, 17)},
-        {-1, &m_group, units.Rect(7, 99, 196, 79)},
-        {IDC_DOWNLOAD_LOGO, &m_logo, units.Rect(207, 109, 114, 38)},
-        {IDC_TIME_LEFT, &m_timeLeftText, units.Rect(13, 113, 184, 24)},
-        {IDC_RATE, &m_rateText, units.Rect(13, 146, 184, 24)},
+        { IDOK, &m_buttonOk, units.Rect(302, 129, 19, 14) },
+        { IDCANCEL, &m_buttonCancel, units.Rect(206, 158, 116, 21) },
+        { IDC_ANIMATION, &m_animation, units.Rect(7, 7, 314, 30) },
+        { IDC_PROGRESS, &m_progress, units.Rect(7, 42, 314, 9) },
+        { IDC_STATUS_TEXT, &m_statusText, units.Rect(7, 58, 314, 17) },
+        { IDC_FILE_TEXT, &m_fileText, units.Rect(7, 80, 314, 17) },
+        { -1, &m_group, units.Rect(7, 99, 196, 79) },
+        { IDC_DOWNLOAD_LOGO, &m_logo, units.Rect(207, 109, 114, 38) },
+        { IDC_TIME_LEFT, &m_timeLeftText, units.Rect(13, 113, 184, 24) },
+        { IDC_RATE, &m_rateText, units.Rect(13, 146, 184, 24) },
     };
     for (const auto& control : controls) {
         control.widget->setGeometry(control.rect);
@@ -113,9 +113,9 @@ void CHttpDownloadDlg::CreateControls()
     m_buttonOk.setVisible(false);
     m_buttonCancel.setAutoDefault(true);
     m_progress.setTextVisible(false);
-    for (CColorStaticST* text : {&m_statusText, &m_fileText})
+    for (CColorStaticST* text : { &m_statusText, &m_fileText })
         text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    for (QLabel* text : {&m_timeLeftText, &m_rateText}) {
+    for (QLabel* text : { &m_timeLeftText, &m_rateText }) {
         text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         text->setAlignment(Qt::AlignCenter);
         text->setTextFormat(Qt::PlainText);
@@ -127,9 +127,13 @@ void CHttpDownloadDlg::DoDataExchange()
 {
     // The members are the controls; binding gives each its control id, in this order.
     const std::pair<int, QWidget*> bindings[] = {
-        {IDC_STATUS_TEXT, &m_statusText}, {IDC_RATE, &m_rateText}, {IDC_TIME_LEFT, &m_timeLeftText},
-        {IDC_PROGRESS, &m_progress}, {IDC_FILE_TEXT, &m_fileText}, {IDC_ANIMATION, &m_animation},
-        {IDC_DOWNLOAD_LOGO, &m_logo},
+        { IDC_STATUS_TEXT, &m_statusText },
+        { IDC_RATE, &m_rateText },
+        { IDC_TIME_LEFT, &m_timeLeftText },
+        { IDC_PROGRESS, &m_progress },
+        { IDC_FILE_TEXT, &m_fileText },
+        { IDC_ANIMATION, &m_animation },
+        { IDC_DOWNLOAD_LOGO, &m_logo },
     };
     for (const auto& [id, widget] : bindings)
         m_controls[id] = widget;
@@ -147,7 +151,7 @@ void CHttpDownloadDlg::ResetControls()
     m_animation.Close();
     m_progress.setRange(0, 100);
     m_progress.setValue(0);
-    for (CColorStaticST* text : {&m_statusText, &m_fileText}) {
+    for (CColorStaticST* text : { &m_statusText, &m_fileText }) {
         text->SetColors(kSystemColor, kSystemColor);
         text->clear();
     }
@@ -207,11 +211,12 @@ bool CHttpDownloadDlg::OnInitDialog()
 
     // Names match ignoring case, so an existing file of another spelling is the target.
     const std::string target = platform::ResolvePath(m_strTargetPath);
-    struct stat st {};
+    struct stat st
+    {
+    };
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && m_dwResumeFrom == 0 && m_bAskBeforeReplace) {
-        const std::string question
-            = "The file '" + m_strTargetPath + "' already exists.\nDo you want to replace it?";
+        const std::string question = "The file '" + m_strTargetPath + "' already exists.\nDo you want to replace it?";
         if (MessageBox(question, true) != QMessageBox::Yes) {
             EndDialog(IDCANCEL);
             return true;
@@ -221,7 +226,8 @@ bool CHttpDownloadDlg::OnInitDialog()
     // The body goes to a side file; the target is replaced only when it is complete.
     std::uint64_t resume = m_dwResumeFrom;
     if (!m_file.Open(target, resume)) {
-        MessageBox("An error occured while opening the file to be downloaded, Error:" + std::to_string(m_file.GetError()),
+        MessageBox(
+            "An error occured while opening the file to be downloaded, Error:" + std::to_string(m_file.GetError()),
             false);
         EndDialog(IDCANCEL);
         return true;
@@ -298,9 +304,7 @@ void CHttpDownloadDlg::reject()
     OnCancel();
 }
 
-void CHttpDownloadDlg::accept()
-{
-}
+void CHttpDownloadDlg::accept() { }
 
 void CHttpDownloadDlg::closeEvent(QCloseEvent* event)
 {
@@ -352,7 +356,8 @@ bool CHttpDownloadDlg::OnConnectionOpened()
 
 void CHttpDownloadDlg::PlayAnimation()
 {
-    QMetaObject::invokeMethod(this, [this] { m_animation.Play(0, -1, -1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_animation.Play(0, -1, -1); }, Qt::QueuedConnection);
 }
 
 void CHttpDownloadDlg::ShowStatus(const std::string& label, const std::string& value)
@@ -362,7 +367,8 @@ void CHttpDownloadDlg::ShowStatus(const std::string& label, const std::string& v
 
 void CHttpDownloadDlg::ShowStatusText(const std::string& text)
 {
-    QMetaObject::invokeMethod(this, [this, text] { m_statusText.ShowOnYellow(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_statusText.ShowOnYellow(text); }, Qt::QueuedConnection);
 }
 
 void CHttpDownloadDlg::ShowCaptionAsStatus()
@@ -373,24 +379,28 @@ void CHttpDownloadDlg::ShowCaptionAsStatus()
 
 void CHttpDownloadDlg::SetProgressRange(int lower, int upper)
 {
-    QMetaObject::invokeMethod(this, [this, lower, upper] { m_progress.setRange(lower, upper); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, lower, upper] { m_progress.setRange(lower, upper); }, Qt::QueuedConnection);
 }
 
 void CHttpDownloadDlg::SetPercent(int percent)
 {
-    QMetaObject::invokeMethod(this, [this, percent] { m_progress.setValue(percent); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, percent] { m_progress.setValue(percent); }, Qt::QueuedConnection);
 }
 
 void CHttpDownloadDlg::ShowRate(double bytesPerMs)
 {
     const QString text = QString::fromStdString(FormatRateText(bytesPerMs));
-    QMetaObject::invokeMethod(this, [this, text] { m_rateText.setText(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_rateText.setText(text); }, Qt::QueuedConnection);
 }
 
 void CHttpDownloadDlg::ShowTimeLeft(std::uint64_t seconds, std::uint64_t copied, std::uint64_t total)
 {
     const QString text = QString::fromStdString(FormatTimeLeftText(seconds, copied, total));
-    QMetaObject::invokeMethod(this, [this, text] { m_timeLeftText.setText(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_timeLeftText.setText(text); }, Qt::QueuedConnection);
 }
 
 bool CHttpDownloadDlg::AskLogin(LoginRequest& request)

@@ -131,7 +131,7 @@ private:
     std::uint16_t m_nPort = 0;
     // Stands for the session, connection and request of the run.
     std::unique_ptr<CHttpTransfer> m_pTransfer;
-    std::atomic<bool> m_bAbort{false};
+    std::atomic<bool> m_bAbort { false };
     bool m_bFinished = false;
     CDownloadFile m_file;
     std::unique_ptr<std::thread> m_pWorker;

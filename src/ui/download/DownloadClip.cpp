@@ -38,7 +38,7 @@ void DrawGlobe(QPainter& painter, double phase)
         const double halfWidth = std::abs(std::cos(longitude)) * kGlobeRadius;
         painter.drawEllipse(kGlobeCentre, halfWidth, kGlobeRadius);
     }
-    for (const double latitude : {-0.5, 0.0, 0.5}) {
+    for (const double latitude : { -0.5, 0.0, 0.5 }) {
         const double y = kGlobeCentre.y() + latitude * kGlobeRadius;
         const double half = std::sqrt(1.0 - latitude * latitude) * kGlobeRadius;
         painter.drawLine(QPointF(kGlobeCentre.x() - half, y), QPointF(kGlobeCentre.x() + half, y));

@@ -109,10 +109,10 @@ TEST(CDownloadFileTest, OpenFailsWithTheSystemsCode)
         std::string target;
         int error;
     } cases[] = {
-        {dir.Path("missing/t7.chm"), ENOENT},
-        {dir.Path("plainfile/t7.chm"), ENOTDIR},
-        {dir.Path("folder.chm"), EISDIR},
-        {readOnly, EACCES},
+        { dir.Path("missing/t7.chm"), ENOENT },
+        { dir.Path("plainfile/t7.chm"), ENOTDIR },
+        { dir.Path("folder.chm"), EISDIR },
+        { readOnly, EACCES },
     };
     for (const auto& c : cases) {
         CDownloadFile file;

@@ -1,9 +1,9 @@
 #include "core/download/CHttpTransfer.h"
 
-#include "core/download/CDownloadFile.h"
 #include "LoopbackServer.h"
 #include "RecordingDisplay.h"
 #include "ScriptedServer.h"
+#include "core/download/CDownloadFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ protected:
     TempDir m_dir;
     std::string m_target;
     RecordingDisplay m_display;
-    std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_abort { false };
 };
 
 } // namespace
@@ -132,18 +132,20 @@ TEST_F(CHttpTransferTest, AnswersEndInTheRightResultAndNeverLoseTheOldFile)
         std::string error;
         std::string target;
     } cases[] = {
-        {http.Url("/ok"), 0, "", "hello"},
-        {http.Url("/partial"), 0, "", "12345"},
-        {http.Url("/chunked"), 0, "", Body(1000) + Body(1000) + Body(1000)},
-        {http.Url("/empty"), 0, "", ""},
-        {http.Url("/missing"), 1, "Failed to receive a valid HTTP response from the server, Response Code: 404 ", "OLD"},
-        {http.Url("/broken"), 1, "Failed to receive a valid HTTP response from the server, Response Code: 500 ", "OLD"},
-        {scripted.Url("/short"), 1, "An error occurred while downloading the file, ERR 18 ", "OLD"},
-        {scripted.Url("/reset"), 1, "An error occurred while downloading the file, ERR 56 ", "OLD"},
-        {scripted.Url("/garbled"), 1, "Failed to receive a valid response from the server", "OLD"},
-        {scripted.Url("/silent"), 1, "An error occurred connecting to the server, ERR 52 ", "OLD"},
-        {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", 1,
-            "An error occurred connecting to the server, ERR 7 ", "OLD"},
+        { http.Url("/ok"), 0, "", "hello" },
+        { http.Url("/partial"), 0, "", "12345" },
+        { http.Url("/chunked"), 0, "", Body(1000) + Body(1000) + Body(1000) },
+        { http.Url("/empty"), 0, "", "" },
+        { http.Url("/missing"), 1, "Failed to receive a valid HTTP response from the server, Response Code: 404 ",
+            "OLD" },
+        { http.Url("/broken"), 1, "Failed to receive a valid HTTP response from the server, Response Code: 500 ",
+            "OLD" },
+        { scripted.Url("/short"), 1, "An error occurred while downloading the file, ERR 18 ", "OLD" },
+        { scripted.Url("/reset"), 1, "An error occurred while downloading the file, ERR 56 ", "OLD" },
+        { scripted.Url("/garbled"), 1, "Failed to receive a valid response from the server", "OLD" },
+        { scripted.Url("/silent"), 1, "An error occurred connecting to the server, ERR 52 ", "OLD" },
+        { "http://127.0.0.1:" + std::to_string(closedPort) + "/x", 1,
+            "An error occurred connecting to the server, ERR 7 ", "OLD" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -160,9 +162,8 @@ TEST_F(CHttpTransferTest, AnswersEndInTheRightResultAndNeverLoseTheOldFile)
 TEST_F(CHttpTransferTest, ProgressFollowsTheAnnouncedLengthOnly)
 {
     LoopbackServer http;
-    http.Http().Get("/sized", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content(Body(100000), "application/octet-stream");
-    });
+    http.Http().Get("/sized",
+        [](const httplib::Request&, httplib::Response& r) { r.set_content(Body(100000), "application/octet-stream"); });
     http.Http().Get("/chunked", [](const httplib::Request&, httplib::Response& r) {
         r.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
             if (offset >= 100000)
@@ -175,7 +176,7 @@ TEST_F(CHttpTransferTest, ProgressFollowsTheAnnouncedLengthOnly)
     http.Start();
 
     Run(http.Url("/sized"));
-    EXPECT_EQ(m_display.m_ranges, (std::vector<std::pair<int, int>>{{0, 100}}));
+    EXPECT_EQ(m_display.m_ranges, (std::vector<std::pair<int, int>> { { 0, 100 } }));
     ASSERT_FALSE(m_display.m_percents.empty());
     EXPECT_EQ(m_display.m_percents.back(), 100);
 
@@ -200,9 +201,8 @@ TEST_F(CHttpTransferTest, StatusLineTellsEachStepAndTheRedirect)
     EXPECT_EQ(ReadWholeFile(m_target), "hello");
     EXPECT_EQ(m_display.m_nAnimationStarts, 1);
     EXPECT_TRUE(InOrder(m_display.m_statuses,
-        {"Resolving name: 127.0.0.1", "Resolved name: 127.0.0.1", "Connecting to 127.0.0.1",
-            "Connected to 127.0.0.1", "Redirecting to " + http.Url("/ok"), "Getting file information",
-            "<caption>"}))
+        { "Resolving name: 127.0.0.1", "Resolved name: 127.0.0.1", "Connecting to 127.0.0.1", "Connected to 127.0.0.1",
+            "Redirecting to " + http.Url("/ok"), "Getting file information", "<caption>" }))
         << ::testing::PrintToString(m_display.m_statuses);
 }
 
@@ -248,15 +248,16 @@ TEST_P(CHttpTransferLoginTest, CredentialsAreSentAgainOnlyAFewTimes)
     using Answer = std::optional<std::pair<std::string, std::string>>;
     const Answer right = std::make_pair(std::string("t7user"), std::string("right-pw"));
     const Answer wrong = std::make_pair(std::string("t7user"), std::string("wrong-pw"));
-    const std::string failure = "Failed to receive a valid HTTP response from the server, Response Code: "
-        + std::to_string(status) + " ";
+    const std::string failure
+        = "Failed to receive a valid HTTP response from the server, Response Code: " + std::to_string(status) + " ";
     const LoginCase cases[] = {
-        {"configured and right", "t7user", "right-pw", true, {}, 0, 0},
-        {"configured and wrong", "t7user", "wrong-pw", true, {}, 1, 0},
-        {"none and no asking", "", "", false, {}, 1, 0},
-        {"asked, answered OK", "", "", true, {right}, 0, 1},
-        {"asked, answered Cancel", "", "", true, {std::nullopt}, 1, 1},
-        {"asked, always wrong", "", "", true, {wrong, wrong, wrong, wrong, wrong}, 1, CHttpTransfer::kMaxLoginRetries},
+        { "configured and right", "t7user", "right-pw", true, {}, 0, 0 },
+        { "configured and wrong", "t7user", "wrong-pw", true, {}, 1, 0 },
+        { "none and no asking", "", "", false, {}, 1, 0 },
+        { "asked, answered OK", "", "", true, { right }, 0, 1 },
+        { "asked, answered Cancel", "", "", true, { std::nullopt }, 1, 1 },
+        { "asked, always wrong", "", "", true, { wrong, wrong, wrong, wrong, wrong }, 1,
+            CHttpTransfer::kMaxLoginRetries },
     };
     for (const LoginCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,8 +320,8 @@ TEST_F(CHttpTransferTest, AbortDuringTheBodyKeepsTheBytesQuietly)
 {
     LoopbackServer http;
     http.Http().Get("/slow", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content_provider(200000, "application/octet-stream",
-            [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        r.set_content_provider(
+            200000, "application/octet-stream", [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 const std::size_t n = std::min<std::size_t>(length, 5000);
                 return sink.write(Body(offset + n).data() + offset, n);
@@ -355,9 +356,8 @@ TEST_F(CHttpTransferTest, AbortBeforeAndWhileConnectingFetchesNothing)
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
 
     // A server that takes its time to answer: the abort does not wait for it.
-    ScriptedServer mute([](const std::string&, ScriptedConnection& c, const std::atomic<bool>& stopping) {
-        c.Wait(10000, stopping);
-    });
+    ScriptedServer mute(
+        [](const std::string&, ScriptedConnection& c, const std::atomic<bool>& stopping) { c.Wait(10000, stopping); });
     m_abort = false;
     m_display = RecordingDisplay();
     std::thread user([this] {
@@ -375,9 +375,8 @@ TEST_F(CHttpTransferTest, AbortBeforeAndWhileConnectingFetchesNothing)
 TEST_F(CHttpTransferTest, ResumeJoinsA206AndStartsAgainOnA200)
 {
     LoopbackServer http;
-    http.Http().Get("/file", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content("0123456789", "application/octet-stream");
-    });
+    http.Http().Get("/file",
+        [](const httplib::Request&, httplib::Response& r) { r.set_content("0123456789", "application/octet-stream"); });
     http.Start();
     ScriptedServer whole([](const std::string& head, ScriptedConnection& c, const std::atomic<bool>&) {
         if (head.find("GET /whole ") == 0)
@@ -428,7 +427,8 @@ TEST_F(CHttpTransferTest, HttpsVerifiesTheServersCertificate)
         GTEST_SKIP() << "openssl cannot make a certificate here";
     LoopbackServer https(cert, key);
     ASSERT_TRUE(https.IsValid());
-    https.Http().Get("/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("hello", "text/plain"); });
+    https.Http().Get(
+        "/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("hello", "text/plain"); });
     https.Start();
 
     Run(https.Url("/ok"));
@@ -449,13 +449,12 @@ TEST_F(CHttpTransferTest, HttpsVerifiesTheServersCertificate)
 TEST_F(CHttpTransferTest, WriteFailureDeletesTheSideFileAndKeepsTheTarget)
 {
     LoopbackServer http;
-    http.Http().Get("/big", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content(Body(300000), "application/octet-stream");
-    });
+    http.Http().Get("/big",
+        [](const httplib::Request&, httplib::Response& r) { r.set_content(Body(300000), "application/octet-stream"); });
     http.Start();
 
     // A file-size limit makes writes past 64 KiB fail with EFBIG.
-    rlimit saved{};
+    rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = saved;
@@ -474,10 +473,12 @@ TEST_F(CHttpTransferTest, WriteFailureDeletesTheSideFileAndKeepsTheTarget)
 TEST_F(CHttpTransferTest, AccessModesChooseTheWay)
 {
     LoopbackServer direct;
-    direct.Http().Get(".*", [](const httplib::Request&, httplib::Response& r) { r.set_content("direct", "text/plain"); });
+    direct.Http().Get(
+        ".*", [](const httplib::Request&, httplib::Response& r) { r.set_content("direct", "text/plain"); });
     direct.Start();
     LoopbackServer proxy;
-    proxy.Http().Get(".*", [](const httplib::Request&, httplib::Response& r) { r.set_content("proxied", "text/plain"); });
+    proxy.Http().Get(
+        ".*", [](const httplib::Request&, httplib::Response& r) { r.set_content("proxied", "text/plain"); });
     proxy.Start();
 
     const char* saved = std::getenv("http_proxy");
@@ -494,11 +495,11 @@ TEST_F(CHttpTransferTest, AccessModesChooseTheWay)
         std::string target;
         std::string error;
     } cases[] = {
-        {0, "", 0, "proxied", ""}, // the system's setting: the environment's proxy
-        {1, "", 0, "direct", ""},
-        {2, proxy.HostPort(), 0, "proxied", ""},
-        {2, "", 1, "OLD", "An error occurred while attempting to download the file, ERR 22 "},
-        {3, "", 1, "OLD", "An error occurred while attempting to download the file, ERR 22 "},
+        { 0, "", 0, "proxied", "" }, // the system's setting: the environment's proxy
+        { 1, "", 0, "direct", "" },
+        { 2, proxy.HostPort(), 0, "proxied", "" },
+        { 2, "", 1, "OLD", "An error occurred while attempting to download the file, ERR 22 " },
+        { 3, "", 1, "OLD", "An error occurred while attempting to download the file, ERR 22 " },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -1,9 +1,9 @@
 #include "DemoServer.h"
 
-#include "core/download/CDownloadFile.h"
-#include "core/download/CHttpTransfer.h"
 #include "LoopbackServer.h"
 #include "RecordingDisplay.h"
+#include "core/download/CDownloadFile.h"
+#include "core/download/CHttpTransfer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@ TEST(DemoServerTest, ServesOnlyPlainFilesBelowItsFolder)
     EXPECT_EQ(ResolveServedFile(root, "/help/T7Base_ENG.CHM"), root + "/help/T7Base_ENG.CHM");
     // The suite's servers match names without regard to case.
     EXPECT_EQ(ResolveServedFile(root, "/help/t7base_eng.chm"), root + "/help/T7Base_ENG.CHM");
-    for (const char* refused : {"", "help/T7Base_ENG.CHM", "/help", "/../secret.txt", "/help/../../secret.txt",
-             "/.hidden", "/help//T7Base_ENG.CHM", "/help\\T7Base_ENG.CHM", "/missing.chm"})
+    for (const char* refused : { "", "help/T7Base_ENG.CHM", "/help", "/../secret.txt", "/help/../../secret.txt",
+             "/.hidden", "/help//T7Base_ENG.CHM", "/help\\T7Base_ENG.CHM", "/missing.chm" })
         EXPECT_EQ(ResolveServedFile(root, refused), "") << refused;
 }
 
@@ -51,7 +51,7 @@ TEST(DemoServerTest, ADownloadResumesAgainstIt)
     ASSERT_TRUE(file.Open(target, settings.dwResumeFrom));
     ASSERT_TRUE(file.SeekAndSetLength(settings.dwResumeFrom));
     RecordingDisplay display;
-    std::atomic<bool> abort{false};
+    std::atomic<bool> abort { false };
     CHttpTransfer transfer(settings, file, display, abort);
     transfer.RunTransfer();
 

@@ -11,13 +11,13 @@ TEST(DownloadNamesTest, ObjectFileNameIsTheLastComponent)
         const char* object;
         const char* name;
     } cases[] = {
-        {"/help/t7.chm", "t7.chm"},
-        {"/help/t7.chm?x=1", "t7.chm?x=1"},
-        {"/dir/", ""},
-        {"/", "/"},
-        {"a\\b.chm", "b.chm"},
-        {"plain", "plain"},
-        {"", ""},
+        { "/help/t7.chm", "t7.chm" },
+        { "/help/t7.chm?x=1", "t7.chm?x=1" },
+        { "/dir/", "" },
+        { "/", "/" },
+        { "a\\b.chm", "b.chm" },
+        { "plain", "plain" },
+        { "", "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetObjectFileName(c.object), c.name) << c.object;
@@ -31,13 +31,13 @@ TEST(DownloadNamesTest, FirstLineEndsAtTheLineEndWithoutIt)
         const char* content;
         const char* line;
     } cases[] = {
-        {"http://host/help\nsecond\n", "http://host/help"},
-        {"http://host/help\r\nsecond", "http://host/help"},
-        {"http://host/help", "http://host/help"},
-        {"  spaced \t\n", "  spaced \t"}, // not trimmed
-        {"", ""},
-        {"\n", ""},
-        {"cr\ronly\n", "cr\ronly"},
+        { "http://host/help\nsecond\n", "http://host/help" },
+        { "http://host/help\r\nsecond", "http://host/help" },
+        { "http://host/help", "http://host/help" },
+        { "  spaced \t\n", "  spaced \t" }, // not trimmed
+        { "", "" },
+        { "\n", "" },
+        { "cr\ronly\n", "cr\ronly" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadFirstLine(dir.Write("index.txt", c.content)), c.line) << c.content;

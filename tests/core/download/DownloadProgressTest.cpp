@@ -13,13 +13,8 @@ TEST(DownloadProgressTest, SizeTextsSwitchUnitsAtKibAndMib)
         std::uint64_t bytes;
         const char* text;
     } cases[] = {
-        {0, "0 Bytes"},
-        {1023, "1023 Bytes"},
-        {1024, "1.0 KB"},
-        {1536, "1.5 KB"},
-        {1048575, "1024.0 KB"},
-        {1048576, "1.0 MB"},
-        {5ull * 1024 * 1024 * 1024, "5120.0 MB"}, // beyond 32 bits
+        { 0, "0 Bytes" }, { 1023, "1023 Bytes" }, { 1024, "1.0 KB" }, { 1536, "1.5 KB" }, { 1048575, "1024.0 KB" },
+        { 1048576, "1.0 MB" }, { 5ull * 1024 * 1024 * 1024, "5120.0 MB" }, // beyond 32 bits
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatSizeText(c.bytes), c.text) << c.bytes;
@@ -80,10 +75,10 @@ struct Refresh
 TEST(DownloadProgressTest, PercentOnlyOnChangeRateAndTimeLeftAtMostOncePerSecond)
 {
     Refresh r;
-    r.At(1100, 10, true, 1000);  // 1 %
-    r.At(1200, 15, true, 1000);  // still 1 %: no call
+    r.At(1100, 10, true, 1000); // 1 %
+    r.At(1200, 15, true, 1000); // still 1 %: no call
     r.At(2000, 100, true, 1000); // exactly 1000 ms: not yet
-    EXPECT_EQ(r.display.m_percents, (std::vector<int>{1, 10}));
+    EXPECT_EQ(r.display.m_percents, (std::vector<int> { 1, 10 }));
     EXPECT_TRUE(r.display.m_rates.empty());
     EXPECT_TRUE(r.display.m_timeLeft.empty());
 
@@ -125,7 +120,7 @@ TEST(DownloadProgressTest, ResumedBytesCountForTheWholeFileButNotForTheEstimate)
 {
     Refresh r;
     r.At(3000, 100, true, 300, 600); // 2000 ms for 100 bytes of this run, 200 to go
-    EXPECT_EQ(r.display.m_percents, (std::vector<int>{77}));
+    EXPECT_EQ(r.display.m_percents, (std::vector<int> { 77 }));
     ASSERT_EQ(r.display.m_timeLeft.size(), 1u);
     EXPECT_EQ(r.display.m_timeLeft[0].seconds, 4u);
     EXPECT_EQ(r.display.m_timeLeft[0].copied, 700u);

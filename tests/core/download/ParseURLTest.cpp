@@ -12,14 +12,14 @@ TEST(ParseURLTest, SplitsSchemeServerObjectAndPort)
         const char* object;
         std::uint16_t port;
     } cases[] = {
-        {"http://example.com/help/t7.chm", kInetServiceHttp, "example.com", "/help/t7.chm", 80},
-        {"HTTPS://Example.com", kInetServiceHttps, "Example.com", "/", 443},
-        {"http://127.0.0.1:8787/index.txt?x=1&y=2", kInetServiceHttp, "127.0.0.1", "/index.txt?x=1&y=2", 8787},
-        {"http://host?q", kInetServiceHttp, "host", "/?q", 80},
-        {"ftp://files.example.com/a.chm", kInetServiceFtp, "files.example.com", "/a.chm", 21},
-        {"http://user:secret@host:81/x", kInetServiceHttp, "host", "/x", 81},
-        {"http://[::1]:8080/a", kInetServiceHttp, "[::1]", "/a", 8080},
-        {"http://host/dir/", kInetServiceHttp, "host", "/dir/", 80},
+        { "http://example.com/help/t7.chm", kInetServiceHttp, "example.com", "/help/t7.chm", 80 },
+        { "HTTPS://Example.com", kInetServiceHttps, "Example.com", "/", 443 },
+        { "http://127.0.0.1:8787/index.txt?x=1&y=2", kInetServiceHttp, "127.0.0.1", "/index.txt?x=1&y=2", 8787 },
+        { "http://host?q", kInetServiceHttp, "host", "/?q", 80 },
+        { "ftp://files.example.com/a.chm", kInetServiceFtp, "files.example.com", "/a.chm", 21 },
+        { "http://user:secret@host:81/x", kInetServiceHttp, "host", "/x", 81 },
+        { "http://[::1]:8080/a", kInetServiceHttp, "[::1]", "/a", 8080 },
+        { "http://host/dir/", kInetServiceHttp, "host", "/dir/", 80 },
     };
     for (const auto& c : cases) {
         ParsedUrl parsed;
@@ -35,18 +35,18 @@ TEST(ParseURLTest, RefusesWhatIsNoUrl)
 {
     const char* const cases[] = {
         "",
-        "example.com/help/t7.chm",     // no scheme: the dialog retries with http://
-        "127.0.0.1:8787/index.txt",    // host and port are no scheme
-        "http://",                     // no host
-        "http:///path",                // no host
-        "http://host:/x",              // empty port
+        "example.com/help/t7.chm", // no scheme: the dialog retries with http://
+        "127.0.0.1:8787/index.txt", // host and port are no scheme
+        "http://", // no host
+        "http:///path", // no host
+        "http://host:/x", // empty port
         "http://host:0/x",
         "http://host:65536/x",
         "http://host:80a/x",
         "http://ho st/x",
         "http://[::1/x",
-        "mailto://someone",            // unknown scheme
-        "http://http://host/x",        // what the retry makes of "http://host/x" after a bad scheme
+        "mailto://someone", // unknown scheme
+        "http://http://host/x", // what the retry makes of "http://host/x" after a bad scheme
         "1http://host/x",
     };
     for (const char* url : cases) {

@@ -21,7 +21,7 @@ public:
     }
     void ShowStatusText(const std::string& text) override { m_statuses.push_back(text); }
     void ShowCaptionAsStatus() override { m_statuses.push_back("<caption>"); }
-    void SetProgressRange(int lower, int upper) override { m_ranges.push_back({lower, upper}); }
+    void SetProgressRange(int lower, int upper) override { m_ranges.push_back({ lower, upper }); }
     void SetPercent(int percent) override
     {
         m_percents.push_back(percent);
@@ -31,7 +31,7 @@ public:
     void ShowRate(double bytesPerMs) override { m_rates.push_back(bytesPerMs); }
     void ShowTimeLeft(std::uint64_t seconds, std::uint64_t copied, std::uint64_t total) override
     {
-        m_timeLeft.push_back({seconds, copied, total});
+        m_timeLeft.push_back({ seconds, copied, total });
     }
     bool AskLogin(LoginRequest& request) override
     {

@@ -25,7 +25,7 @@ void ScriptedConnection::Reset()
 {
     if (m_fd < 0)
         return;
-    const linger hard{1, 0};
+    const linger hard { 1, 0 };
     ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     ::close(m_fd);
     m_fd = -1;
@@ -51,7 +51,7 @@ ScriptedServer::ScriptedServer(Script script)
     : m_script(std::move(script))
 {
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
@@ -86,7 +86,7 @@ std::vector<std::string> ScriptedServer::RequestHeads() const
 void ScriptedServer::Serve()
 {
     while (!m_bStopping) {
-        pollfd waiting{m_listenFd, POLLIN, 0};
+        pollfd waiting { m_listenFd, POLLIN, 0 };
         if (::poll(&waiting, 1, 20) <= 0)
             continue;
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -96,7 +96,7 @@ void ScriptedServer::Serve()
             std::string head;
             char buffer[1024];
             while (head.find("\r\n\r\n") == std::string::npos && !m_bStopping) {
-                pollfd readable{fd, POLLIN, 0};
+                pollfd readable { fd, POLLIN, 0 };
                 if (::poll(&readable, 1, 20) <= 0)
                     continue;
                 const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);

@@ -35,8 +35,8 @@ private:
 class ScriptedServer final
 {
 public:
-    using Script = std::function<void(const std::string& requestHead, ScriptedConnection& connection,
-        const std::atomic<bool>& stopping)>;
+    using Script = std::function<void(
+        const std::string& requestHead, ScriptedConnection& connection, const std::atomic<bool>& stopping)>;
 
     explicit ScriptedServer(Script script);
     ~ScriptedServer();
@@ -53,7 +53,7 @@ private:
     Script m_script;
     int m_listenFd = -1;
     int m_port = 0;
-    std::atomic<bool> m_bStopping{false};
+    std::atomic<bool> m_bStopping { false };
     std::thread m_thread;
     std::vector<std::thread> m_connections;
     mutable std::mutex m_mutex;

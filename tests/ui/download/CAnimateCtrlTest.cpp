@@ -23,7 +23,7 @@ TEST(CAnimateCtrlTest, ClipHasThirtyOneDistinctFramesOnATransparentGround)
     // The dialog's animation area is lower than the clip: nothing is drawn in the rows it cuts.
     for (const QImage& frame : frames) {
         for (int x = 0; x < frame.width(); ++x) {
-            for (int y : {0, 1, 2, 3, 4, 5, 55, 56, 57, 58, 59})
+            for (int y : { 0, 1, 2, 3, 4, 5, 55, 56, 57, 58, 59 })
                 ASSERT_EQ(qAlpha(frame.pixel(x, y)), 0) << x << "," << y;
         }
     }

@@ -1,8 +1,8 @@
 #include "ui/download/CHttpDownloadDlg.h"
 
-#include "core/download/ParseURL.h"
 #include "LoopbackServer.h"
 #include "ScriptedServer.h"
+#include "core/download/ParseURL.h"
 #include "support/TempDir.h"
 #include "ui/download/CLoginDlg.h"
 #include "ui/res/Resource.h"
@@ -113,9 +113,8 @@ protected:
         m_server.Http().Get("/help/t7.chm", [](const httplib::Request&, httplib::Response& r) {
             r.set_content(Body(50000), "application/octet-stream");
         });
-        m_server.Http().Get("/help/second.chm", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content("second", "application/octet-stream");
-        });
+        m_server.Http().Get("/help/second.chm",
+            [](const httplib::Request&, httplib::Response& r) { r.set_content("second", "application/octet-stream"); });
         m_server.Http().Get("/help/slow.chm", [](const httplib::Request&, httplib::Response& r) {
             r.set_content_provider(400000, "application/octet-stream",
                 [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -194,13 +193,13 @@ TEST_F(CHttpDownloadDlgTest, StartFailuresEndWithTheirMessageAndLeaveTheTarget)
         std::string target;
         std::vector<std::string> messages;
     } cases[] = {
-        {"unparseable URL", "http://[bad", m_target, {}},
-        {"folder missing", m_server.Url("/help/t7.chm"), m_dir.Path("CHM/missing/t7.chm"),
-            {"An error occured while opening the file to be downloaded, Error:2"}},
-        {"folder is a file", m_server.Url("/help/t7.chm"), m_dir.Path("CHM/plainfile/t7.chm"),
-            {"An error occured while opening the file to be downloaded, Error:20"}},
-        {"answered 404", m_server.Url("/help/none.chm"), m_target,
-            {"Failed to receive a valid HTTP response from the server, Response Code: 404 "}},
+        { "unparseable URL", "http://[bad", m_target, {} },
+        { "folder missing", m_server.Url("/help/t7.chm"), m_dir.Path("CHM/missing/t7.chm"),
+            { "An error occured while opening the file to be downloaded, Error:2" } },
+        { "folder is a file", m_server.Url("/help/t7.chm"), m_dir.Path("CHM/plainfile/t7.chm"),
+            { "An error occured while opening the file to be downloaded, Error:20" } },
+        { "answered 404", m_server.Url("/help/none.chm"), m_target,
+            { "Failed to receive a valid HTTP response from the server, Response Code: 404 " } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,7 +228,7 @@ TEST_F(CHttpDownloadDlgTest, UrlWithoutSchemeIsFetchedAsHttp)
 
 TEST_F(CHttpDownloadDlgTest, ReplaceQuestionDecidesBeforeAnythingIsFetched)
 {
-    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
         m_dir.Write("CHM/t7.chm", "OLD");
         const int before = m_server.Requests("/help/t7.chm");
         ModalWatcher watcher;
@@ -274,9 +273,9 @@ TEST_F(CHttpDownloadDlgTest, AbortByButtonEscapeOrCloseKeepsTheBytesWithoutAMess
         const char* name;
         std::function<void(CHttpDownloadDlg&)> abort;
     } ways[] = {
-        {"abort button", [](CHttpDownloadDlg& d) { static_cast<QPushButton*>(d.GetDlgItem(IDCANCEL))->click(); }},
-        {"Escape", [](CHttpDownloadDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-        {"close box", [](CHttpDownloadDlg& d) { d.close(); }},
+        { "abort button", [](CHttpDownloadDlg& d) { static_cast<QPushButton*>(d.GetDlgItem(IDCANCEL))->click(); } },
+        { "Escape", [](CHttpDownloadDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); } },
+        { "close box", [](CHttpDownloadDlg& d) { d.close(); } },
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
@@ -318,9 +317,8 @@ TEST_F(CHttpDownloadDlgTest, AbortByButtonEscapeOrCloseKeepsTheBytesWithoutAMess
 
 TEST_F(CHttpDownloadDlgTest, AbortWhileTheServerIsSilent)
 {
-    ScriptedServer mute([](const std::string&, ScriptedConnection& c, const std::atomic<bool>& stopping) {
-        c.Wait(10000, stopping);
-    });
+    ScriptedServer mute(
+        [](const std::string&, ScriptedConnection& c, const std::atomic<bool>& stopping) { c.Wait(10000, stopping); });
     ModalWatcher watcher;
     CHttpDownloadDlg dlg;
     Prepare(dlg, mute.Url("/help/t7.chm"));
@@ -354,18 +352,18 @@ TEST_F(CHttpDownloadDlgTest, LoginDialogAnswersAServerAndAProxy)
         std::string content;
         std::vector<std::string> messages;
     } cases[] = {
-        {"server, OK", false, std::make_pair(QString("t7user"), QString("right-pw")), IDOK, "secret", {}},
-        {"server, Cancel", false, std::nullopt, IDCANCEL, "OLD",
-            {"Failed to receive a valid HTTP response from the server, Response Code: 401 "}},
-        {"proxy, OK", true, std::make_pair(QString("proxyuser"), QString("proxy-pw")), IDOK, "via proxy", {}},
-        {"proxy, Cancel", true, std::nullopt, IDCANCEL, "OLD",
-            {"Failed to receive a valid HTTP response from the server, Response Code: 407 "}},
+        { "server, OK", false, std::make_pair(QString("t7user"), QString("right-pw")), IDOK, "secret", {} },
+        { "server, Cancel", false, std::nullopt, IDCANCEL, "OLD",
+            { "Failed to receive a valid HTTP response from the server, Response Code: 401 " } },
+        { "proxy, OK", true, std::make_pair(QString("proxyuser"), QString("proxy-pw")), IDOK, "via proxy", {} },
+        { "proxy, Cancel", true, std::nullopt, IDCANCEL, "OLD",
+            { "Failed to receive a valid HTTP response from the server, Response Code: 407 " } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_dir.Write("CHM/t7.chm", "OLD");
         ModalWatcher watcher;
-        watcher.m_loginAnswers = {c.answer};
+        watcher.m_loginAnswers = { c.answer };
         CHttpDownloadDlg dlg;
         if (c.viaProxy) {
             Prepare(dlg, "http://127.0.0.1:1/help/t7.chm");
@@ -389,17 +387,15 @@ TEST_F(CHttpDownloadDlgTest, UntrustedHttpsServerFailsWithAMessage)
     if (!MakeSelfSignedCertificate(cert, key))
         GTEST_SKIP() << "openssl cannot make a certificate here";
     LoopbackServer https(cert, key);
-    https.Http().Get("/help/t7.chm", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content("tls", "application/octet-stream");
-    });
+    https.Http().Get("/help/t7.chm",
+        [](const httplib::Request&, httplib::Response& r) { r.set_content("tls", "application/octet-stream"); });
     https.Start();
 
     ModalWatcher watcher;
     CHttpDownloadDlg dlg;
     Prepare(dlg, https.Url("/help/t7.chm"));
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(watcher.m_messages,
-        (std::vector<std::string>{"An error occurred connecting to the server, ERR 60 "}));
+    EXPECT_EQ(watcher.m_messages, (std::vector<std::string> { "An error occurred connecting to the server, ERR 60 " }));
     EXPECT_EQ(dlg.GetServiceType(), kInetServiceHttps);
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
 }
