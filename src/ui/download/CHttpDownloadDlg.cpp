@@ -339,10 +339,16 @@ long CHttpDownloadDlg::OnTransferDone(int wParam, long)
 void CHttpDownloadDlg::OnDestroy()
 {
     if (m_pWorker) {
+        // A loop ended from outside (the application quitting, say) does not wait for a
+        // whole transfer: the worker is told to stop as if the user had aborted.
+        if (!m_bEnded)
+            m_bAbort = true;
         if (m_pWorker->joinable())
             m_pWorker->join();
         m_pWorker.reset();
     }
+    // What the worker queued for a window that is gone must not reach the next run.
+    QCoreApplication::removePostedEvents(this);
     m_pTransfer.reset();
     m_file.Close();
 }

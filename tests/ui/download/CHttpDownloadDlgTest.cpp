@@ -315,6 +315,26 @@ TEST_F(CHttpDownloadDlgTest, AbortByButtonEscapeOrCloseKeepsTheBytesWithoutAMess
     }
 }
 
+TEST_F(CHttpDownloadDlgTest, LoopEndedFromOutsideStopsTheWorkerAndLeavesNothingForTheNextRun)
+{
+    ModalWatcher watcher;
+    CHttpDownloadDlg dlg;
+    Prepare(dlg, m_server.Url("/help/slow.chm"));
+    // As when the application quits: the modal loop ends without the worker's report.
+    WhenProgressShows(dlg, [&dlg] { dlg.QDialog::done(0); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(dlg.IsAbortRequested());
+    EXPECT_FALSE(dlg.IsFinished());
+    EXPECT_EQ(ReadWholeFile(m_target), "OLD");
+    EXPECT_GT(ReadWholeFile(Side()).size(), 0u);
+
+    // The report the worker posted before it stopped is gone with the window.
+    dlg.m_strUrl = m_server.Url("/help/second.chm");
+    dlg.m_strTargetPath = m_dir.Path("CHM/second.chm");
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(watcher.m_messages.empty());
+}
+
 TEST_F(CHttpDownloadDlgTest, AbortWhileTheServerIsSilent)
 {
     ScriptedServer mute(
