@@ -212,6 +212,9 @@ bool CT7HelperDlg::OnInitDialog()
     m_nLanguage = m_ini.ReadInt("SYSTEM", "LANG", 1);
     m_bDownloadList = false;
     SetTimer(kSetupTimerId, 10);
+    // Default focus on the first tab stop, as a dialog manager does. A tree that took the
+    // focus first would select its first item by itself, before the user chose anything.
+    GetDlgItem(IDCANCEL)->setFocus();
     return true;
 }
 

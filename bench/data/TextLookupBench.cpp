@@ -1,0 +1,183 @@
+// Text lookups on a large database: every lookup runs one query, as the program does.
+// The database has "CommonSTR" with 50,000 rows and "T7SYS" with 10,000 rows, among
+// them a help catalogue of 1,000 entries. Each case runs with the engine's row locator
+// and, for comparison, with a table scan per query.
+//
+//   Lookup/CommonSTR, Lookup/T7SYS   lookups of random numbers on an open database
+//   SetupPass                         open the database, then the lookups of a set-up
+//                                     pass over the 1,000-entry catalogue: the window
+//                                     texts, the variant labels, the range and, per
+//                                     entry, its name and base file name (2,024 lookups)
+
+#include "CJet4Writer.h"
+#include "core/data/CADODatabase.h"
+#include "core/data/CMdbEngine.h"
+#include "core/data/CTextCatalogue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kCommonRows = 50000;
+constexpr int kSystemRows = 10000;
+constexpr int kFirstEntry = 11;
+constexpr int kEntries = 1000;
+
+const int kWindowTexts[] = { 1003, 1016, 1017, 1026, 19000, 19001, 19002, 19003, 19010, 19011, 19020, 19031, 19032,
+    19033, 19034, 19050, 19300, 19301, 19302, 1013 };
+
+class BenchDatabase
+{
+public:
+    BenchDatabase()
+    {
+        char pattern[] = "/tmp/t7bench-XXXXXX";
+        m_dir = ::mkdtemp(pattern);
+        m_path = m_dir + "/TRVT_T7MGR.mdb";
+        std::string description = "table CommonSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 memo\n"
+                                  "column L1 memo\ncolumn L2 memo\n";
+        description.reserve(16 << 20);
+        // The window texts keep their numbers; the rest fill the table around them.
+        for (const int number : kWindowTexts)
+            description += Row(number);
+        for (int i = 0, number = 100000; i < kCommonRows - static_cast<int>(std::size(kWindowTexts)); ++i)
+            description += Row(number++);
+        description += "table constSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 text 255\ncolumn L1 text 255\n"
+                       "column L2 text 255\nrow 10100, \"v0\", \"Deutsch\", \"German\", \"Allemand\"\n"
+                       "row 10101, \"v1\", \"Englisch\", \"English\", \"Anglais\"\n";
+        description += "table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n";
+        description += "row 90001, \"" + std::to_string(kFirstEntry) + "\", NULL\n";
+        description += "row 90002, \"" + std::to_string(kFirstEntry + kEntries - 1) + "\", NULL\n";
+        for (int n = kFirstEntry; n < kFirstEntry + kEntries; ++n) {
+            description += "row " + std::to_string(90000 + n) + ", \"Help document " + std::to_string(n)
+                + "\", \"T7I" + std::to_string(n) + "\"\n";
+        }
+        for (int i = 0; i < kSystemRows - kEntries - 2; ++i)
+            description += "row " + std::to_string(200000 + i) + ", \"value " + std::to_string(i) + "\", \"x\"\n";
+        std::string error;
+        if (!jet4::WriteDescription(description, m_path, error)) {
+            std::fprintf(stderr, "cannot write the benchmark database: %s\n", error.c_str());
+            std::exit(1);
+        }
+    }
+    ~BenchDatabase() { std::filesystem::remove_all(m_dir); }
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    static std::string Row(int number)
+    {
+        const std::string n = std::to_string(number);
+        return "row " + n + ", \"TEXT_" + n + "\", \"Deutscher Text Nummer " + n + "\", \"English text number " + n
+            + "\", \"Texte français numéro " + n + "\"\n";
+    }
+
+    std::string m_dir;
+    std::string m_path;
+};
+
+const BenchDatabase& Database()
+{
+    static const BenchDatabase database;
+    return database;
+}
+
+DatabaseEngineFactory Engine(bool bLocator)
+{
+    return [bLocator] { return std::make_unique<CMdbEngine>(CMdbEngine::Options { bLocator }); };
+}
+
+void Lookup(benchmark::State& state, bool bLocator, bool bCommon)
+{
+    CADODatabase database(Engine(bLocator));
+    if (!database.OpenFile(Database().Path())) {
+        state.SkipWithError("cannot open the database");
+        return;
+    }
+    CTextCatalogue texts(database, 1);
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> common(100000, 100000 + kCommonRows - 100);
+    std::uniform_int_distribution<int> system(kFirstEntry, kFirstEntry + kEntries - 1);
+    texts.GetCommonText(1003); // the locators are built on first use
+    texts.GetSystemText(90001, 1);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = bCommon ? texts.GetCommonText(common(random)) : texts.GetSystemText(90000 + system(random), 2);
+        bytes += text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["lookups/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (bytes == 0)
+        state.SkipWithError("lookups found nothing");
+}
+
+void SetupPass(benchmark::State& state, bool bLocator)
+{
+    std::size_t nLookups = 0;
+    for (auto _ : state) {
+        CADODatabase database(Engine(bLocator));
+        if (!database.OpenFile(Database().Path())) {
+            state.SkipWithError("cannot open the database");
+            return;
+        }
+        CTextCatalogue texts(database, 1);
+        nLookups = 0;
+        for (const int number : kWindowTexts) {
+            benchmark::DoNotOptimize(texts.GetCommonText(number));
+            ++nLookups;
+        }
+        benchmark::DoNotOptimize(texts.GetConstText(10100));
+        benchmark::DoNotOptimize(texts.GetConstText(10101));
+        const int first = texts.GetSystemValue(90001);
+        const int last = texts.GetSystemValue(90002);
+        nLookups += 4;
+        for (int n = first; n <= last; ++n) {
+            benchmark::DoNotOptimize(texts.GetSystemText(90000 + n, 2));
+            benchmark::DoNotOptimize(texts.GetSystemText(90000 + n, 1));
+            nLookups += 2;
+        }
+        if (last - first + 1 != kEntries)
+            state.SkipWithError("catalogue range not found");
+    }
+    state.counters["lookups"] = static_cast<double>(nLookups);
+}
+
+void Register()
+{
+    for (const bool bLocator : { true, false }) {
+        const std::string engine = bLocator ? "locator" : "scan";
+        auto* common = benchmark::RegisterBenchmark(("Lookup/CommonSTR/" + engine).c_str(),
+            [bLocator](benchmark::State& state) { Lookup(state, bLocator, true); });
+        auto* system = benchmark::RegisterBenchmark(("Lookup/T7SYS/" + engine).c_str(),
+            [bLocator](benchmark::State& state) { Lookup(state, bLocator, false); });
+        auto* setup = benchmark::RegisterBenchmark(("SetupPass/" + engine).c_str(),
+            [bLocator](benchmark::State& state) { SetupPass(state, bLocator); });
+        for (auto* b : { common, system, setup })
+            b->Unit(benchmark::kMillisecond);
+        if (!bLocator) {
+            // A scan per lookup is slow; a few rounds tell enough.
+            common->Iterations(20);
+            system->Iterations(50);
+            setup->Iterations(1);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Register();
+    benchmark::Initialize(&argc, argv);
+    Database(); // written before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

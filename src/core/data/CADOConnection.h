@@ -1,0 +1,36 @@
+#pragma once
+
+// The connection object that CADODatabase holds and its recordsets share: the provider
+// check of the connection string, the open or closed state, and the engine that reads
+// the file.
+
+#include "core/data/IDatabaseEngine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CADOConnection final
+{
+public:
+    explicit CADOConnection(std::unique_ptr<IDatabaseEngine> pEngine);
+    ~CADOConnection();
+    CADOConnection(const CADOConnection&) = delete;
+    CADOConnection& operator=(const CADOConnection&) = delete;
+
+    // Takes the file from "Data Source" of a Jet 4.0 or ACE 12.0 connection string and
+    // opens it read-only. Returns S_OK, another success code (open, with a warning) or
+    // a failure code with error filled in. User and password are not used: the suite's
+    // database has no user-level security.
+    std::uint32_t Open(const std::string& strConnection, const std::string& strUser,
+        const std::string& strPassword, EngineError& error);
+    void Close();
+    bool IsOpen() const { return m_bOpen; }
+
+    bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error);
+
+private:
+    std::unique_ptr<IDatabaseEngine> m_pEngine;
+    bool m_bOpen = false;
+    bool m_bAce = false;
+};

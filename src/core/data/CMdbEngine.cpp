@@ -1,0 +1,845 @@
+#include "core/data/CMdbEngine.h"
+
+#include "core/data/CStderrSilencer.h"
+#include "core/data/JetValueText.h"
+#include "core/data/OleDbCodes.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// mdbtools.h needs glib's declarations first when compiled as C++.
+#include <glib.h>
+#include <mdbtools.h>
+
+namespace {
+
+constexpr const char* kJetSource = "Microsoft JET Database Engine";
+
+EngineError JetError(std::uint32_t dwCode, std::string description)
+{
+    EngineError error;
+    error.dwCode = dwCode;
+    error.source = kJetSource;
+    error.description = std::move(description);
+    return error;
+}
+
+EngineError UnrecognizedFormat(const std::string& path)
+{
+    return JetError(oledb::E_FAIL, "Unrecognized database format '" + path + "'.");
+}
+
+std::string Lower(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::uint32_t Get16(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t Get32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
+        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint64_t Get64(const unsigned char* p)
+{
+    return static_cast<std::uint64_t>(Get32(p)) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32);
+}
+
+double GetDouble(const unsigned char* p)
+{
+    const std::uint64_t bits = Get64(p);
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+float GetSingle(const unsigned char* p)
+{
+    const std::uint32_t bits = Get32(p);
+    float f = 0;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const FileIdentity& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+            && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+bool GetIdentity(const std::string& path, FileIdentity& identity)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modified = st.st_mtim;
+    identity.changed = st.st_ctim;
+    return true;
+}
+
+// Where a row lives: its slot in one of the table's data pages.
+struct RowRef
+{
+    std::uint32_t page = 0;
+    int row = 0;
+};
+
+struct RowSpan
+{
+    int start = 0;
+    int size = 0;
+};
+
+enum class SlotKind { Normal, Deleted, Overflow, Bad };
+
+// Row flags: 0x8000 marks a deleted row, 0x4000 a row that moved to another page and
+// left a 4-byte pointer (page << 8 | row) in its slot.
+SlotKind GetSlot(const unsigned char* page, const MdbFormatConstants& fmt, int row, RowSpan& span)
+{
+    const int rco = fmt.row_count_offset;
+    const int pageSize = static_cast<int>(fmt.pg_size);
+    const int nRows = static_cast<int>(Get16(page + rco));
+    if (row < 0 || row >= nRows || rco + 2 + 2 * nRows > pageSize)
+        return SlotKind::Bad;
+    const std::uint32_t raw = Get16(page + rco + 2 + 2 * row);
+    const int start = static_cast<int>(raw & 0x1FFF);
+    const int end = row == 0 ? pageSize : static_cast<int>(Get16(page + rco + 2 * row) & 0x1FFF);
+    if (start < rco + 2 + 2 * nRows || start >= end || end > pageSize)
+        return SlotKind::Bad;
+    span = { start, end - start };
+    if (raw & 0x8000)
+        return SlotKind::Deleted;
+    if (raw & 0x4000)
+        return SlotKind::Overflow;
+    return SlotKind::Normal;
+}
+
+struct TableData
+{
+    MdbCatalogEntry entry {};
+    MdbTableDef* def = nullptr;
+    std::vector<std::uint32_t> pages;
+    // Per column: (value, row) sorted by value; built on first use.
+    std::map<int, std::optional<std::vector<std::pair<std::int64_t, RowRef>>>> locators;
+
+    TableData() = default;
+    TableData(const TableData&) = delete;
+    TableData& operator=(const TableData&) = delete;
+    ~TableData()
+    {
+        if (def)
+            mdb_free_tabledef(def);
+    }
+
+    unsigned ColumnCount() const { return def && def->columns ? def->columns->len : 0; }
+    MdbColumn* Column(unsigned i) const { return static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i)); }
+    std::uint32_t Owner() const { return static_cast<std::uint32_t>(entry.table_pg); }
+};
+
+// A cracked row: the fields point into the handle's page buffer, valid until the next
+// page read.
+struct CrackedRow
+{
+    RowSpan span;
+    std::vector<MdbField> fields;
+};
+
+} // namespace
+
+struct CMdbEngine::State
+{
+    MdbHandle* mdb = nullptr;
+    std::string strPath; // resolved
+    FileIdentity identity;
+    std::uint32_t nPages = 0;
+    std::map<std::string, std::uint32_t> catalogue; // lower-case name -> definition page
+    std::map<std::string, std::unique_ptr<TableData>> tables;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State()
+    {
+        tables.clear(); // the table definitions point into the handle
+        if (mdb)
+            mdb_close(mdb);
+    }
+
+    const MdbFormatConstants& Format() const { return *mdb->fmt; }
+    int PageSize() const { return static_cast<int>(mdb->fmt->pg_size); }
+    bool IsJet3() const { return mdb->f->jet_version == MDB_VER_JET3; }
+
+    bool ReadPage(std::uint32_t page)
+    {
+        return page != 0 && page < nPages && mdb_read_pg(mdb, page) == mdb->fmt->pg_size;
+    }
+
+    bool LoadDataPage(std::uint32_t page, std::uint32_t owner)
+    {
+        return ReadPage(page) && mdb->pg_buf[0] == MDB_PAGE_DATA && Get32(mdb->pg_buf + 4) == owner;
+    }
+
+    std::string DecodeText(const unsigned char* bytes, std::size_t n)
+    {
+        if (!IsJet3())
+            return jettext::DecodeJet4Text(bytes, n);
+        if (mdb->f->code_page == 1252 || mdb->f->code_page == 0)
+            return jettext::DecodeWindows1252(bytes, n);
+        std::vector<char> buffer(4 * n + 16);
+        const int len = mdb_unicode2ascii(mdb, reinterpret_cast<const char*>(bytes), n, buffer.data(), buffer.size());
+        return std::string(buffer.data(), static_cast<std::size_t>(std::max(len, 0)));
+    }
+
+    // One row of a long-value page, read through the second page buffer so that the
+    // row being converted stays in the first.
+    bool ReadLongValueRow(std::uint32_t pageRow, std::vector<unsigned char>& out)
+    {
+        const std::uint32_t page = pageRow >> 8;
+        if (page == 0 || page >= nPages || mdb_read_alt_pg(mdb, page) != mdb->fmt->pg_size)
+            return false;
+        if (mdb->alt_pg_buf[0] != MDB_PAGE_DATA)
+            return false;
+        RowSpan span;
+        if (GetSlot(mdb->alt_pg_buf, Format(), static_cast<int>(pageRow & 0xFF), span) == SlotKind::Bad)
+            return false;
+        out.assign(mdb->alt_pg_buf + span.start, mdb->alt_pg_buf + span.start + span.size);
+        return true;
+    }
+
+    // Memo: a 12-byte reference (length and flags, page/row pointer), with the text in
+    // the row (0x80), in one long-value row (0x40) or in a chain of rows each starting
+    // with the pointer to the next (no flag).
+    std::optional<std::string> ReadMemo(const unsigned char* field, int size)
+    {
+        if (size == 0)
+            return std::string();
+        if (size < MDB_MEMO_OVERHEAD)
+            return std::nullopt;
+        const std::uint32_t header = Get32(field);
+        const std::uint32_t pointer = Get32(field + 4);
+        std::vector<unsigned char> bytes;
+        if (header & 0x80000000u) {
+            bytes.assign(field + MDB_MEMO_OVERHEAD, field + size);
+        } else if (header & 0x40000000u) {
+            if (!ReadLongValueRow(pointer, bytes))
+                return std::nullopt;
+        } else {
+            const std::size_t length = header & 0x3FFFFFFFu;
+            // A damaged length must not make the chain walk (or its buffer) any longer
+            // than the file itself.
+            if (length > static_cast<std::size_t>(nPages) * static_cast<std::size_t>(PageSize()))
+                return std::nullopt;
+            std::uint32_t next = pointer;
+            std::vector<unsigned char> chunk;
+            while (next != 0 && bytes.size() < length) {
+                if (!ReadLongValueRow(next, chunk) || chunk.size() <= 4)
+                    return std::nullopt;
+                next = Get32(chunk.data());
+                bytes.insert(bytes.end(), chunk.begin() + 4, chunk.end());
+            }
+            if (bytes.size() < length)
+                return std::nullopt;
+            bytes.resize(length);
+        }
+        return DecodeText(bytes.data(), bytes.size());
+    }
+
+    static bool FieldInRow(const MdbField& field, const RowSpan& span)
+    {
+        return field.siz >= 0 && field.start >= span.start && field.start + field.siz <= span.start + span.size;
+    }
+
+    EngineField ConvertField(const TableData& table, const CrackedRow& row, unsigned i)
+    {
+        const MdbColumn* column = table.Column(i);
+        const MdbField& field = row.fields[i];
+        EngineField out;
+        if (column->col_type == MDB_BOOL) {
+            out.bNull = false;
+            out.strText = jettext::FormatBool(!field.is_null); // the mask bit is the value
+            return out;
+        }
+        if (field.is_null || !FieldInRow(field, row.span))
+            return out;
+        const unsigned char* p = mdb->pg_buf + field.start;
+        const int size = field.siz;
+        std::optional<std::string> text;
+        switch (column->col_type) {
+        case MDB_BYTE:
+            if (size >= 1)
+                text = jettext::FormatInteger(p[0]);
+            break;
+        case MDB_INT:
+            if (size >= 2)
+                text = jettext::FormatInteger(static_cast<std::int16_t>(Get16(p)));
+            break;
+        case MDB_LONGINT:
+        case MDB_COMPLEX:
+            if (size >= 4)
+                text = jettext::FormatInteger(static_cast<std::int32_t>(Get32(p)));
+            break;
+        case MDB_MONEY:
+            if (size >= 8)
+                text = jettext::FormatCurrency(static_cast<std::int64_t>(Get64(p)));
+            break;
+        case MDB_FLOAT:
+            if (size >= 4)
+                text = jettext::FormatSingle(GetSingle(p));
+            break;
+        case MDB_DOUBLE:
+            if (size >= 8)
+                text = jettext::FormatDouble(GetDouble(p));
+            break;
+        case MDB_DATETIME:
+            if (size >= 8)
+                text = jettext::FormatDateTime(GetDouble(p));
+            break;
+        case MDB_REPID:
+            if (size >= 16)
+                text = jettext::FormatGuid(p);
+            break;
+        case MDB_NUMERIC:
+            if (size >= 17) {
+                char* s = mdb_numeric_to_string(mdb, field.start, column->col_scale, column->col_prec);
+                if (s) {
+                    text = s;
+                    g_free(s);
+                }
+            }
+            break;
+        case MDB_TEXT:
+            text = DecodeText(p, static_cast<std::size_t>(size));
+            break;
+        case MDB_MEMO:
+            text = ReadMemo(p, size);
+            break;
+        default: // binary and OLE values have no text form
+            break;
+        }
+        if (text) {
+            out.bNull = false;
+            out.strText = std::move(*text);
+        }
+        return out;
+    }
+
+    // The value of a numeric field as an integer, when it is one exactly.
+    std::optional<std::int64_t> IntegerKey(const TableData& table, const CrackedRow& row, unsigned i)
+    {
+        const MdbColumn* column = table.Column(i);
+        const MdbField& field = row.fields[i];
+        if (column->col_type == MDB_BOOL)
+            return field.is_null ? 0 : -1;
+        if (field.is_null || !FieldInRow(field, row.span))
+            return std::nullopt;
+        const unsigned char* p = mdb->pg_buf + field.start;
+        const int size = field.siz;
+        double d = 0;
+        switch (column->col_type) {
+        case MDB_BYTE:
+            return size >= 1 ? std::optional<std::int64_t>(p[0]) : std::nullopt;
+        case MDB_INT:
+            return size >= 2 ? std::optional<std::int64_t>(static_cast<std::int16_t>(Get16(p))) : std::nullopt;
+        case MDB_LONGINT:
+        case MDB_COMPLEX:
+            return size >= 4 ? std::optional<std::int64_t>(static_cast<std::int32_t>(Get32(p))) : std::nullopt;
+        case MDB_MONEY: {
+            if (size < 8)
+                return std::nullopt;
+            const auto units = static_cast<std::int64_t>(Get64(p));
+            if (units % 10000 != 0)
+                return std::nullopt;
+            return units / 10000;
+        }
+        case MDB_FLOAT:
+            if (size < 4)
+                return std::nullopt;
+            d = GetSingle(p);
+            break;
+        case MDB_DOUBLE:
+        case MDB_DATETIME:
+            if (size < 8)
+                return std::nullopt;
+            d = GetDouble(p);
+            break;
+        default:
+            return std::nullopt;
+        }
+        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) >= 9.2e18)
+            return std::nullopt;
+        return static_cast<std::int64_t>(d);
+    }
+
+    // Cracks the row in the current page buffer; for a moved row, follows its pointer
+    // (which loads the other page).
+    bool CrackSlot(const TableData& table, int row, CrackedRow& cracked)
+    {
+        SlotKind kind = GetSlot(mdb->pg_buf, Format(), row, cracked.span);
+        if (kind == SlotKind::Overflow) {
+            if (cracked.span.size < 4)
+                return false;
+            const std::uint32_t target = Get32(mdb->pg_buf + cracked.span.start);
+            if (!LoadDataPage(target >> 8, table.Owner()))
+                return false;
+            // The moved row itself is marked deleted so that scans pass over it.
+            kind = GetSlot(mdb->pg_buf, Format(), static_cast<int>(target & 0xFF), cracked.span);
+            if (kind == SlotKind::Deleted)
+                kind = SlotKind::Normal;
+        }
+        if (kind != SlotKind::Normal)
+            return false;
+        cracked.fields.assign(table.ColumnCount(), MdbField {});
+        if (cracked.fields.empty())
+            return true;
+        return mdb_crack_row(table.def, cracked.span.start, static_cast<std::size_t>(cracked.span.size),
+                   cracked.fields.data())
+            >= 0;
+    }
+
+    // Calls fn(ref, cracked) for every live row of the table, in page order.
+    template <typename Fn>
+    void ForEachRow(const TableData& table, Fn fn)
+    {
+        CrackedRow cracked;
+        for (const std::uint32_t page : table.pages) {
+            if (!LoadDataPage(page, table.Owner()))
+                continue;
+            const int nRows = static_cast<int>(Get16(mdb->pg_buf + Format().row_count_offset));
+            for (int row = 0; row < nRows; ++row) {
+                if (!LoadDataPage(page, table.Owner())) // a moved row loaded another page
+                    break;
+                if (CrackSlot(table, row, cracked))
+                    fn(RowRef { page, row }, cracked);
+            }
+        }
+    }
+
+    bool CrackAt(const TableData& table, const RowRef& ref, CrackedRow& cracked)
+    {
+        return LoadDataPage(ref.page, table.Owner()) && CrackSlot(table, ref.row, cracked);
+    }
+
+    // The pages a usage map marks: type 0 holds a start page and a bitmap, type 1
+    // pointers to map pages whose bitmaps cover (page size - 4) * 8 pages each.
+    std::vector<std::uint32_t> ListPages(const unsigned char* map, std::size_t size)
+    {
+        std::vector<std::uint32_t> pages;
+        if (!map || size < 1)
+            return pages;
+        if (map[0] == 0 && size >= 5) {
+            const std::uint32_t first = Get32(map + 1);
+            for (std::size_t bit = 0; bit < (size - 5) * 8; ++bit) {
+                const std::uint64_t page = static_cast<std::uint64_t>(first) + bit;
+                if (page >= nPages)
+                    break;
+                if (map[5 + bit / 8] & (1u << (bit % 8)))
+                    pages.push_back(static_cast<std::uint32_t>(page));
+            }
+        } else if (map[0] == 1) {
+            const std::uint64_t bitsPerPage = (static_cast<std::uint64_t>(PageSize()) - 4) * 8;
+            for (std::size_t k = 0; k < (size - 1) / 4; ++k) {
+                const std::uint32_t mapPage = Get32(map + 1 + 4 * k);
+                if (mapPage == 0 || mapPage >= nPages || mdb_read_alt_pg(mdb, mapPage) != mdb->fmt->pg_size
+                    || mdb->alt_pg_buf[0] != MDB_PAGE_MAP)
+                    continue;
+                for (std::uint64_t bit = 0; bit < bitsPerPage; ++bit) {
+                    const std::uint64_t page = k * bitsPerPage + bit;
+                    if (page >= nPages)
+                        break;
+                    if (mdb->alt_pg_buf[4 + bit / 8] & (1u << (bit % 8)))
+                        pages.push_back(static_cast<std::uint32_t>(page));
+                }
+            }
+        }
+        return pages;
+    }
+
+    // Reads a table definition through libmdb after checking what libmdb would
+    // otherwise trust: the page type and the pointers to the usage maps.
+    std::unique_ptr<TableData> LoadTable(const std::string& name, std::uint32_t tdefPage)
+    {
+        if (!ReadPage(tdefPage) || mdb->pg_buf[0] != MDB_PAGE_TABLE)
+            return nullptr;
+        const auto& fmt = Format();
+        for (const std::uint16_t offset : { fmt.tab_usage_map_offset, fmt.tab_free_map_offset }) {
+            const std::uint32_t pageRow = Get32(mdb->pg_buf + offset);
+            if ((pageRow >> 8) == 0 || (pageRow >> 8) >= nPages)
+                return nullptr;
+        }
+        auto table = std::make_unique<TableData>();
+        table->entry.mdb = mdb;
+        table->entry.object_type = MDB_TABLE;
+        table->entry.table_pg = tdefPage;
+        std::snprintf(table->entry.object_name, sizeof table->entry.object_name, "%s", name.c_str());
+        table->def = mdb_read_table(&table->entry);
+        if (!table->def || !mdb_read_columns(table->def) || !table->def->usage_map || table->def->map_sz < 1)
+            return nullptr;
+        table->pages = ListPages(table->def->usage_map, table->def->map_sz);
+        return table;
+    }
+
+    int FindColumn(const TableData& table, const std::string& name) const
+    {
+        for (unsigned i = 0; i < table.ColumnCount(); ++i) {
+            if (g_ascii_strcasecmp(table.Column(i)->name, name.c_str()) == 0)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // The catalogue is read here rather than by libmdb's mdb_read_catalog, which trusts
+    // every pointer of the file.
+    bool ReadCatalogue()
+    {
+        auto system = LoadTable("MSysObjects", 2);
+        if (!system)
+            return false;
+        const int idColumn = FindColumn(*system, "Id");
+        const int nameColumn = FindColumn(*system, "Name");
+        const int typeColumn = FindColumn(*system, "Type");
+        if (idColumn < 0 || nameColumn < 0 || typeColumn < 0)
+            return false;
+        ForEachRow(*system, [&](const RowRef&, const CrackedRow& row) {
+            const auto id = IntegerKey(*system, row, static_cast<unsigned>(idColumn));
+            const auto type = IntegerKey(*system, row, static_cast<unsigned>(typeColumn));
+            const EngineField name = ConvertField(*system, row, static_cast<unsigned>(nameColumn));
+            if (!id || !type || name.bNull || (*type & 0x7F) != MDB_TABLE)
+                return;
+            catalogue.emplace(Lower(name.strText), static_cast<std::uint32_t>(*id & 0x00FFFFFF));
+        });
+        catalogue.emplace("msysobjects", 2);
+        tables.emplace("msysobjects", std::move(system));
+        return true;
+    }
+};
+
+namespace {
+
+struct SortKey
+{
+    int nKind = 0; // 0 null, 1 number, 2 text
+    double dNumber = 0;
+    std::string strText;
+};
+
+int CompareText(const std::string& a, const std::string& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Nulls first, then numbers, then texts (case-insensitive, as Jet's general sort order).
+bool KeyLess(const SortKey& a, const SortKey& b)
+{
+    if (a.nKind != b.nKind)
+        return a.nKind < b.nKind;
+    if (a.nKind == 1)
+        return a.dNumber < b.dNumber;
+    if (a.nKind == 2)
+        return CompareText(a.strText, b.strText) < 0;
+    return false;
+}
+
+bool IsComparableWithInteger(int type)
+{
+    switch (type) {
+    case MDB_BOOL:
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+    case MDB_MONEY:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_DATETIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+CMdbEngine::CMdbEngine()
+    : CMdbEngine(Options {})
+{
+}
+
+CMdbEngine::CMdbEngine(Options options)
+    : m_options(options)
+{
+}
+
+CMdbEngine::~CMdbEngine()
+{
+    Close();
+}
+
+namespace {
+
+std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineError& error)
+{
+    const std::string resolved = platform::ResolvePath(path);
+    struct stat st {};
+    if (::stat(resolved.c_str(), &st) != 0) {
+        error = JetError(oledb::E_FAIL, "Could not find file '" + path + "'.");
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = JetError(oledb::E_FAIL,
+            "'" + path
+                + "' is not a valid path.  Make sure that the path name is spelled correctly and that you are "
+                  "connected to the server on which the file resides.");
+        return nullptr;
+    }
+    unsigned char header[0x20] = {};
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = JetError(oledb::E_FAIL,
+            "The Microsoft Jet database engine cannot open the file '" + path
+                + "'.  It is already opened exclusively by another user, or you need permission to view its "
+                  "data.");
+        return nullptr;
+    }
+    const ssize_t nRead = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+
+    // libmdb "opens" empty, zero-filled and foreign files; check what makes a database.
+    const bool bSignature = std::memcmp(header + 4, "Standard Jet DB", 16) == 0
+        || std::memcmp(header + 4, "Standard ACE DB", 16) == 0;
+    const unsigned version = header[0x14];
+    const off_t pageSize = version == MDB_VER_JET3 ? 2048 : 4096;
+    if (nRead != static_cast<ssize_t>(sizeof header) || header[0] != 0 || !bSignature
+        || version > MDB_VER_ACCDB_2019 || st.st_size < 3 * pageSize) {
+        error = UnrecognizedFormat(path);
+        return nullptr;
+    }
+
+    auto state = std::make_unique<CMdbEngine::State>();
+    state->strPath = resolved;
+    state->mdb = mdb_open(resolved.c_str(), MDB_NOFLAGS);
+    if (!state->mdb || state->mdb->fmt->pg_size != pageSize || !GetIdentity(resolved, state->identity)) {
+        error = UnrecognizedFormat(path);
+        return nullptr;
+    }
+    state->nPages = static_cast<std::uint32_t>(
+        std::min<off_t>((state->identity.size + pageSize - 1) / pageSize, std::numeric_limits<std::uint32_t>::max()));
+    if (!state->ReadCatalogue()) {
+        error = UnrecognizedFormat(path);
+        return nullptr;
+    }
+    return state;
+}
+
+} // namespace
+
+std::uint32_t CMdbEngine::Open(const std::string& strPath, EngineError& error)
+{
+    Close();
+    CStderrSilencer quiet;
+    m_pState = OpenState(strPath, error);
+    if (!m_pState)
+        return error.dwCode;
+    m_strPath = strPath;
+    return oledb::S_OK;
+}
+
+void CMdbEngine::Close()
+{
+    CStderrSilencer quiet;
+    m_pState.reset();
+}
+
+bool CMdbEngine::IsOpen() const
+{
+    return m_pState != nullptr;
+}
+
+bool CMdbEngine::Refresh(EngineError& error)
+{
+    FileIdentity now;
+    // A file that is gone stays readable through the open handle.
+    if (!GetIdentity(m_pState->strPath, now) || now == m_pState->identity) {
+        m_pState->mdb->cur_pg = 0; // read pages from the file again
+        return true;
+    }
+    auto state = OpenState(m_strPath, error);
+    if (!state)
+        return false;
+    m_pState = std::move(state);
+    return true;
+}
+
+bool CMdbEngine::Select(const SelectStatement& statement, EngineResult& result, EngineError& error)
+{
+    result = EngineResult {};
+    if (!m_pState) {
+        error = JetError(oledb::E_FAIL, "The database is not open.");
+        return false;
+    }
+    CStderrSilencer quiet;
+    if (!Refresh(error))
+        return false;
+    State& state = *m_pState;
+
+    const std::string key = Lower(statement.strTable);
+    auto tableIt = state.tables.find(key);
+    if (tableIt == state.tables.end()) {
+        const auto entry = state.catalogue.find(key);
+        auto table = entry == state.catalogue.end() ? nullptr : state.LoadTable(statement.strTable, entry->second);
+        if (!table) {
+            error = JetError(oledb::DB_E_NOTABLE,
+                "The Microsoft Jet database engine cannot find the input table or query '" + statement.strTable
+                    + "'.  Make sure it exists and its name is spelled correctly.");
+            return false;
+        }
+        tableIt = state.tables.emplace(key, std::move(table)).first;
+    }
+    TableData& table = *tableIt->second;
+
+    auto findColumn = [&](const std::optional<std::string>& name, int& index) {
+        index = name ? state.FindColumn(table, *name) : -1;
+        if (name && index < 0) {
+            error = JetError(oledb::DB_E_PARAMNOTOPTIONAL, "No value given for one or more required parameters.");
+            return false;
+        }
+        return true;
+    };
+    int whereColumn = -1;
+    int orderColumn = -1;
+    if (!findColumn(statement.whereColumn, whereColumn) || !findColumn(statement.orderColumn, orderColumn))
+        return false;
+    if (whereColumn >= 0 && !IsComparableWithInteger(table.Column(static_cast<unsigned>(whereColumn))->col_type)) {
+        error = JetError(oledb::DB_E_CANTCONVERTVALUE, "Data type mismatch in criteria expression.");
+        return false;
+    }
+
+    for (unsigned i = 0; i < table.ColumnCount(); ++i)
+        result.columns.emplace_back(table.Column(i)->name);
+
+    std::vector<std::pair<SortKey, std::vector<EngineField>>> rows;
+    auto take = [&](const CrackedRow& cracked) {
+        std::vector<EngineField> fields;
+        fields.reserve(table.ColumnCount());
+        for (unsigned i = 0; i < table.ColumnCount(); ++i)
+            fields.push_back(state.ConvertField(table, cracked, i));
+        SortKey sortKey;
+        if (orderColumn >= 0) {
+            const auto column = static_cast<unsigned>(orderColumn);
+            if (IsComparableWithInteger(table.Column(column)->col_type)) {
+                if (const auto number = state.IntegerKey(table, cracked, column)) {
+                    sortKey.nKind = 1;
+                    sortKey.dNumber = static_cast<double>(*number);
+                } else if (!fields[column].bNull) {
+                    sortKey.nKind = 1;
+                    sortKey.dNumber = std::strtod(fields[column].strText.c_str(), nullptr);
+                }
+            } else if (!fields[column].bNull) {
+                sortKey.nKind = 2;
+                sortKey.strText = fields[column].strText;
+            }
+        }
+        rows.emplace_back(std::move(sortKey), std::move(fields));
+    };
+    auto matches = [&](const CrackedRow& cracked) {
+        if (whereColumn < 0)
+            return true;
+        const auto value = state.IntegerKey(table, cracked, static_cast<unsigned>(whereColumn));
+        return value && *value == statement.nWhereValue;
+    };
+    auto scan = [&] {
+        rows.clear();
+        state.ForEachRow(table, [&](const RowRef&, const CrackedRow& cracked) {
+            if (matches(cracked))
+                take(cracked);
+        });
+    };
+
+    if (whereColumn >= 0 && m_options.bUseLocator) {
+        bool bDone = false;
+        for (int attempt = 0; attempt < 2 && !bDone; ++attempt) {
+            auto& slot = table.locators[whereColumn];
+            if (!slot || attempt > 0) {
+                slot.emplace();
+                state.ForEachRow(table, [&](const RowRef& ref, const CrackedRow& cracked) {
+                    if (const auto value = state.IntegerKey(table, cracked, static_cast<unsigned>(whereColumn)))
+                        slot->emplace_back(*value, ref);
+                });
+                std::stable_sort(slot->begin(), slot->end(),
+                    [](const auto& a, const auto& b) { return a.first < b.first; });
+            }
+            const auto& locator = *slot;
+            const auto range = std::equal_range(locator.begin(), locator.end(),
+                std::make_pair(statement.nWhereValue, RowRef {}),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+            rows.clear();
+            bDone = true;
+            CrackedRow cracked;
+            for (auto it = range.first; it != range.second; ++it) {
+                // A row that moved or changed since the locator was built makes it stale.
+                if (!state.CrackAt(table, it->second, cracked) || !matches(cracked)) {
+                    bDone = false;
+                    break;
+                }
+                take(cracked);
+            }
+        }
+        if (!bDone)
+            scan();
+    } else {
+        scan();
+    }
+
+    if (orderColumn >= 0) {
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            return statement.bDescending ? KeyLess(b.first, a.first) : KeyLess(a.first, b.first);
+        });
+    }
+    result.rows.reserve(rows.size());
+    for (auto& row : rows)
+        result.rows.push_back(std::move(row.second));
+    return true;
+}
+
+std::unique_ptr<IDatabaseEngine> CreateMdbEngine()
+{
+    return std::make_unique<CMdbEngine>();
+}

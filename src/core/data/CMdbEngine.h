@@ -1,0 +1,48 @@
+#pragma once
+
+// The database engine on mdbtools' libmdb. libmdb opens the file, decrypts and reads its
+// pages, parses table definitions and cracks rows; this class reads the catalogue,
+// walks the usage maps, follows memo and overflow pointers itself (with bounds checks
+// libmdb lacks) and turns values into text.
+//
+// A text lookup is one SELECT with WHERE <column> = <integer>. Instead of a table scan
+// per lookup, the engine keeps per table and column a locator from value to the pages
+// and slots of the matching rows, built by one scan on first use. Each query reads its
+// rows from the file again; the locators (and the open handle) are dropped when the
+// file's identity (device, inode, size, modification or change time) differs from the
+// one seen at opening, and a located row whose value no longer matches makes the
+// locator rebuild. No text is kept between queries.
+
+#include "core/data/IDatabaseEngine.h"
+
+#include <memory>
+#include <string>
+
+class CMdbEngine final : public IDatabaseEngine
+{
+public:
+    struct Options
+    {
+        bool bUseLocator = true; // false: a table scan per query (for comparison)
+    };
+
+    CMdbEngine();
+    explicit CMdbEngine(Options options);
+    ~CMdbEngine() override;
+    CMdbEngine(const CMdbEngine&) = delete;
+    CMdbEngine& operator=(const CMdbEngine&) = delete;
+
+    std::uint32_t Open(const std::string& strPath, EngineError& error) override;
+    bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override;
+    void Close() override;
+    bool IsOpen() const override;
+
+    struct State;
+
+private:
+    bool Refresh(EngineError& error);
+
+    Options m_options;
+    std::string m_strPath; // as given to Open
+    std::unique_ptr<State> m_pState;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+// The narrow boundary between the database layer and the code that reads Access files:
+// open a file, run one parsed SELECT, get rows of text fields with a null flag, close.
+// Everything crossing it is plain data, so that an engine can live in another process.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// SELECT * FROM <table> [WHERE <column> = <integer>] [ORDER BY <column> [ASC|DESC]]
+struct SelectStatement
+{
+    std::string strTable;
+    std::optional<std::string> whereColumn;
+    std::int64_t nWhereValue = 0;
+    std::optional<std::string> orderColumn;
+    bool bDescending = false;
+};
+
+// A failure as the error objects of the Windows components carry it; a missing source or
+// description stays distinct from an empty one.
+struct EngineError
+{
+    std::uint32_t dwCode = 0;
+    std::optional<std::string> source;
+    std::optional<std::string> description;
+};
+
+// One field as text (UTF-8). bNull marks a value without a text form: a database NULL,
+// a binary value, or one that could not be read.
+struct EngineField
+{
+    bool bNull = true;
+    std::string strText;
+};
+
+struct EngineResult
+{
+    std::vector<std::string> columns;
+    std::vector<std::vector<EngineField>> rows;
+};
+
+class IDatabaseEngine
+{
+public:
+    virtual ~IDatabaseEngine() = default;
+
+    // Opens the file read-only. Returns S_OK, another success code (opened, with a
+    // warning), or a failure code with error filled in (then the engine stays closed).
+    virtual std::uint32_t Open(const std::string& strPath, EngineError& error) = 0;
+    // Runs the statement on the open file; false with error filled in on failure.
+    virtual bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+};
+
+// Makes the engine of a new connection; a null result stands for a connection object
+// that could not be created.
+using DatabaseEngineFactory = std::function<std::unique_ptr<IDatabaseEngine>()>;
+
+// The engine on mdbtools' libmdb.
+std::unique_ptr<IDatabaseEngine> CreateMdbEngine();

@@ -1,0 +1,200 @@
+#include "core/data/JetValueText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace jettext {
+
+namespace {
+
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string Utf16ToUtf8(const std::vector<std::uint16_t>& units)
+{
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+std::string Printf(const char* format, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+} // namespace
+
+std::string FormatInteger(std::int64_t n)
+{
+    return std::to_string(n);
+}
+
+std::string FormatBool(bool b)
+{
+    return b ? "-1" : "0";
+}
+
+std::string FormatCurrency(std::int64_t nTenThousandths)
+{
+    const bool bNegative = nTenThousandths < 0;
+    // Unsigned arithmetic so that the most negative amount has a magnitude too.
+    const std::uint64_t magnitude
+        = bNegative ? 0 - static_cast<std::uint64_t>(nTenThousandths) : static_cast<std::uint64_t>(nTenThousandths);
+    std::string text;
+    if (bNegative)
+        text += '-';
+    text += std::to_string(magnitude / 10000);
+    std::uint64_t fraction = magnitude % 10000;
+    if (fraction != 0) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(fraction));
+        std::string decimals = digits;
+        while (decimals.back() == '0')
+            decimals.pop_back();
+        text += "." + decimals;
+    }
+    return text;
+}
+
+std::string FormatSingle(float f)
+{
+    return Printf("%.7G", static_cast<double>(f));
+}
+
+std::string FormatDouble(double d)
+{
+    return Printf("%.15G", d);
+}
+
+std::optional<std::string> FormatDateTime(double dDays)
+{
+    // The range of dates the variant conversion accepts: 100-01-01 to 9999-12-31.
+    if (!std::isfinite(dDays) || dDays < -657434.0 || dDays >= 2958466.0)
+        return std::nullopt;
+    // The day part counts from 1899-12-30 (negative before it); the time of day is the
+    // fraction's magnitude, so -1.25 is 1899-12-29 06:00.
+    std::int64_t days = static_cast<std::int64_t>(std::trunc(dDays));
+    auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(dDays - static_cast<double>(days)) * 86400.0));
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        days += dDays < 0 ? -1 : 1;
+    }
+    std::int64_t y = 0;
+    unsigned m = 0, d = 0;
+    CivilFromDays(days + DaysFromCivil(1899, 12, 30), y, m, d);
+    char date[32];
+    char time[64];
+    std::snprintf(date, sizeof date, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+    std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+        static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    if (days == 0)
+        return std::string(time);
+    if (seconds == 0)
+        return std::string(date);
+    return std::string(date) + " " + time;
+}
+
+std::string FormatGuid(const unsigned char* b)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3],
+        b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return text;
+}
+
+std::string DecodeJet4Text(const unsigned char* bytes, std::size_t nLength)
+{
+    std::vector<std::uint16_t> units;
+    if (nLength >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        units.reserve(nLength);
+        bool bCompressed = true;
+        for (std::size_t i = 2; i < nLength;) {
+            if (bytes[i] == 0) {
+                bCompressed = !bCompressed;
+                ++i;
+            } else if (bCompressed) {
+                units.push_back(bytes[i++]);
+            } else if (i + 1 < nLength) {
+                units.push_back(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+                i += 2;
+            } else {
+                break; // a lone last byte
+            }
+        }
+    } else {
+        units.reserve(nLength / 2);
+        for (std::size_t i = 0; i + 1 < nLength; i += 2)
+            units.push_back(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    }
+    return Utf16ToUtf8(units);
+}
+
+std::string DecodeWindows1252(const unsigned char* bytes, std::size_t nLength)
+{
+    // 0x80 to 0x9F; the five unassigned positions keep their C1 code, as Windows maps them.
+    static const std::uint16_t kHigh[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
+        0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+    std::string out;
+    out.reserve(nLength);
+    for (std::size_t i = 0; i < nLength; ++i) {
+        const unsigned char c = bytes[i];
+        AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
+    }
+    return out;
+}
+
+} // namespace jettext
