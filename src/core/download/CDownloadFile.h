@@ -1,0 +1,55 @@
+#pragma once
+
+// The local file of a download. The body goes into a side file next to the target
+// ("<target>.part") and replaces the target only when the transfer is complete, so a
+// failed or aborted transfer never destroys a good file that was there before and never
+// leaves a broken one under the target's name. A failure deletes the side file; an
+// abort keeps it, so that a later run can resume from the bytes it holds.
+// Errors are errno values kept in the object.
+
+#include <cstdint>
+#include <string>
+
+class CDownloadFile final
+{
+public:
+    CDownloadFile() = default;
+    ~CDownloadFile();
+    CDownloadFile(const CDownloadFile&) = delete;
+    CDownloadFile& operator=(const CDownloadFile&) = delete;
+
+    static std::string SidePathFor(const std::string& targetPath);
+
+    // Opens the side file of targetPath for writing. resumeFrom 0 starts it empty.
+    // Otherwise the bytes already present are kept: those of an existing side file, else
+    // the first resumeFrom bytes of the target; resumeFrom is lowered to what is present.
+    // Fails when the target is a folder or read-only, or the side file cannot be made.
+    bool Open(const std::string& targetPath, std::uint64_t& resumeFrom);
+    // Moves to offset and cuts the file there.
+    bool SeekAndSetLength(std::uint64_t offset);
+    bool Write(const char* data, std::size_t size);
+
+    // Closes the file; a side file without any byte is removed.
+    void Close();
+    // Closes the file and moves it over the target.
+    bool Commit();
+    // Closes the file and deletes it.
+    void Discard();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int GetError() const { return m_nError; }
+    const std::string& GetTargetPath() const { return m_strTargetPath; }
+    const std::string& GetSidePath() const { return m_strSidePath; }
+
+private:
+    bool Fail();
+    bool SeedFromTarget(std::uint64_t length);
+
+    static constexpr std::uint64_t kFlushChunk = 8 * 1024 * 1024;
+
+    int m_fd = -1;
+    int m_nError = 0;
+    std::uint64_t m_nUnflushed = 0;
+    std::string m_strTargetPath;
+    std::string m_strSidePath;
+};

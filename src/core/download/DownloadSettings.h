@@ -1,0 +1,34 @@
+#pragma once
+
+// The settings of one transfer, as the download dialog hands them to the engine: the
+// parsed URL, how to reach the server, the credentials and the optional limits.
+
+#include "core/download/ParseURL.h"
+
+#include <cstdint>
+#include <string>
+
+struct DownloadSettings
+{
+    std::uint32_t dwServiceType = kInetServiceHttp;
+    std::string strServer;
+    std::string strObject;
+    std::uint16_t nPort = 80;
+
+    std::string strAgent;
+    // 0 = the system's configured access (the proxy variables of the environment),
+    // 1 = direct, 2 = through strProxyServer; any other value fails the transfer.
+    int nAccessMode = 0;
+    std::string strProxyServer;
+    std::string strProxyUser;
+    std::string strProxyPassword;
+    std::string strServerUser;
+    std::string strServerPassword;
+    bool bAskProxyLogin = true;
+    bool bAskServerLogin = true;
+
+    // Bytes per millisecond; 0 or less means no limit.
+    double dMaxRate = 0.0;
+    // Bytes of the file already present; the request asks for the rest.
+    std::uint64_t dwResumeFrom = 0;
+};

@@ -1,0 +1,450 @@
+#include "ui/download/CHttpDownloadDlg.h"
+
+#include "core/download/CHttpTransfer.h"
+#include "core/download/DownloadNames.h"
+#include "core/download/DownloadProgress.h"
+#include "core/download/ParseURL.h"
+#include "platform/Platform.h"
+#include "ui/download/CLoginDlg.h"
+#include "ui/res/DialogTemplate.h"
+#include "ui/res/Resource.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Template 132 in dialog units.
+constexpr int kTemplateWidth = 328;
+constexpr int kTemplateHeight = 185;
+
+class CTransferDoneEvent final : public QEvent
+{
+public:
+    explicit CTransferDoneEvent(int wParam)
+        : QEvent(CHttpDownloadDlg::WM_TRANSFER_DONE)
+        , m_wParam(wParam)
+    {
+    }
+    int m_wParam;
+};
+
+std::string ApplicationName()
+{
+    const std::string name = QCoreApplication::applicationName().toStdString();
+    return name.empty() ? std::string("T7Helper") : name;
+}
+
+} // namespace
+
+// The private message after WM_APP, as the worker posts it.
+const QEvent::Type CHttpDownloadDlg::WM_TRANSFER_DONE = static_cast<QEvent::Type>(QEvent::User + 1);
+
+CHttpDownloadDlg::CHttpDownloadDlg(QWidget* pParent)
+    : QDialog(pParent)
+    , m_logo(this)
+    , m_statusText(this)
+    , m_rateText(this)
+    , m_timeLeftText(this)
+    , m_progress(this)
+    , m_fileText(this)
+    , m_animation(this)
+    , m_buttonOk(QStringLiteral("OK"), this)
+    , m_buttonCancel(this)
+    , m_group(this)
+{
+    // Caption, close box and a fixed frame.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(DialogFont());
+    CreateControls();
+    DoDataExchange();
+}
+
+CHttpDownloadDlg::~CHttpDownloadDlg()
+{
+    // Normally the run's teardown has joined the worker already; this is the last guard.
+    if (m_pWorker && m_pWorker->joinable()) {
+        m_bAbort = true;
+        m_pWorker->join();
+    }
+}
+
+void CHttpDownloadDlg::CreateControls()
+{
+    const DialogUnits units(font());
+    setFixedSize(units.Size(kTemplateWidth, kTemplateHeight));
+
+    const struct
+    {
+        int id;
+        QWidget* widget;
+        QRect rect;
+    } controls[] = {
+        { IDOK, &m_buttonOk, units.Rect(302, 129, 19, 14) },
+        { IDCANCEL, &m_buttonCancel, units.Rect(206, 158, 116, 21) },
+        { IDC_ANIMATION, &m_animation, units.Rect(7, 7, 314, 30) },
+        { IDC_PROGRESS, &m_progress, units.Rect(7, 42, 314, 9) },
+        { IDC_STATUS_TEXT, &m_statusText, units.Rect(7, 58, 314, 17) },
+        { IDC_FILE_TEXT, &m_fileText, units.Rect(7, 80, 314, 17) },
+        { -1, &m_group, units.Rect(7, 99, 196, 79) },
+        { IDC_DOWNLOAD_LOGO, &m_logo, units.Rect(207, 109, 114, 38) },
+        { IDC_TIME_LEFT, &m_timeLeftText, units.Rect(13, 113, 184, 24) },
+        { IDC_RATE, &m_rateText, units.Rect(13, 146, 184, 24) },
+    };
+    for (const auto& control : controls) {
+        control.widget->setGeometry(control.rect);
+        control.widget->setObjectName(QString::number(control.id));
+        if (control.id != -1)
+            m_controls[control.id] = control.widget;
+    }
+    // The group box is only a frame behind the two figures.
+    m_group.lower();
+
+    m_buttonOk.setDefault(true);
+    m_buttonOk.setVisible(false);
+    m_buttonCancel.setAutoDefault(true);
+    m_progress.setTextVisible(false);
+    for (CColorStaticST* text : { &m_statusText, &m_fileText })
+        text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    for (QLabel* text : { &m_timeLeftText, &m_rateText }) {
+        text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        text->setAlignment(Qt::AlignCenter);
+        text->setTextFormat(Qt::PlainText);
+    }
+    connect(&m_buttonCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+void CHttpDownloadDlg::DoDataExchange()
+{
+    // The members are the controls; binding gives each its control id, in this order.
+    const std::pair<int, QWidget*> bindings[] = {
+        { IDC_STATUS_TEXT, &m_statusText },
+        { IDC_RATE, &m_rateText },
+        { IDC_TIME_LEFT, &m_timeLeftText },
+        { IDC_PROGRESS, &m_progress },
+        { IDC_FILE_TEXT, &m_fileText },
+        { IDC_ANIMATION, &m_animation },
+        { IDC_DOWNLOAD_LOGO, &m_logo },
+    };
+    for (const auto& [id, widget] : bindings)
+        m_controls[id] = widget;
+}
+
+QWidget* CHttpDownloadDlg::GetDlgItem(int nID) const
+{
+    const auto it = m_controls.find(nID);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void CHttpDownloadDlg::ResetControls()
+{
+    setWindowTitle(QString());
+    m_animation.Close();
+    m_progress.setRange(0, 100);
+    m_progress.setValue(0);
+    for (CColorStaticST* text : { &m_statusText, &m_fileText }) {
+        text->SetColors(kSystemColor, kSystemColor);
+        text->clear();
+    }
+    m_timeLeftText.clear();
+    m_rateText.clear();
+    m_buttonCancel.setText(QString());
+    m_buttonCancel.setEnabled(true);
+}
+
+int CHttpDownloadDlg::DoModal()
+{
+    m_nResult = IDCANCEL;
+    m_bEnded = false;
+    ResetControls();
+    OnInitDialog();
+    if (!m_bEnded) {
+        m_bInModalLoop = true;
+        QDialog::exec();
+        m_bInModalLoop = false;
+    }
+    OnDestroy();
+    return m_nResult;
+}
+
+void CHttpDownloadDlg::EndDialog(int nResult)
+{
+    m_nResult = nResult;
+    m_bEnded = true;
+    if (m_bInModalLoop)
+        QDialog::done(nResult);
+}
+
+int CHttpDownloadDlg::MessageBox(const std::string& text, bool yesNo)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(ApplicationName()), QString::fromStdString(text),
+        yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
+bool CHttpDownloadDlg::OnInitDialog()
+{
+    m_animation.Open(IDR_DOWNLOAD_AVI);
+
+    ParsedUrl parsed;
+    if (!ParseURL(m_strUrl, parsed)) {
+        m_strUrl = "http://" + m_strUrl;
+        if (!ParseURL(m_strUrl, parsed)) {
+            EndDialog(IDCANCEL);
+            return true;
+        }
+    }
+    m_dwServiceType = parsed.dwServiceType;
+    m_strServer = parsed.strServer;
+    m_strObject = parsed.strObject;
+    m_nPort = parsed.nPort;
+
+    // Names match ignoring case, so an existing file of another spelling is the target.
+    const std::string target = platform::ResolvePath(m_strTargetPath);
+    struct stat st
+    {
+    };
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && m_dwResumeFrom == 0 && m_bAskBeforeReplace) {
+        const std::string question = "The file '" + m_strTargetPath + "' already exists.\nDo you want to replace it?";
+        if (MessageBox(question, true) != QMessageBox::Yes) {
+            EndDialog(IDCANCEL);
+            return true;
+        }
+    }
+
+    // The body goes to a side file; the target is replaced only when it is complete.
+    std::uint64_t resume = m_dwResumeFrom;
+    if (!m_file.Open(target, resume)) {
+        MessageBox(
+            "An error occured while opening the file to be downloaded, Error:" + std::to_string(m_file.GetError()),
+            false);
+        EndDialog(IDCANCEL);
+        return true;
+    }
+    m_dwResumeFrom = resume;
+    if (!m_file.SeekAndSetLength(m_dwResumeFrom)) {
+        const int error = m_file.GetError();
+        m_file.Discard();
+        MessageBox("An error occurred while seeking to the end of the file to be downloaded, Error:"
+                + std::to_string(error) + "\n",
+            false);
+        EndDialog(IDCANCEL);
+        return true;
+    }
+
+    m_strFileName = GetObjectFileName(m_strObject);
+    m_fileText.ShowOnYellow(m_strFileName + " --- " + m_strServer);
+
+    DownloadSettings settings;
+    settings.dwServiceType = m_dwServiceType;
+    settings.strServer = m_strServer;
+    settings.strObject = m_strObject;
+    settings.nPort = m_nPort;
+    settings.strAgent = m_strAgent.empty() ? ApplicationName() : m_strAgent;
+    settings.nAccessMode = m_nAccessMode;
+    settings.strProxyServer = m_strProxyServer;
+    settings.strProxyUser = m_strProxyUser;
+    settings.strProxyPassword = m_strProxyPassword;
+    settings.strServerUser = m_strServerUser;
+    settings.strServerPassword = m_strServerPassword;
+    settings.bAskProxyLogin = m_bAskProxyLogin;
+    settings.bAskServerLogin = m_bAskServerLogin;
+    settings.dMaxRate = m_dMaxRate;
+    settings.dwResumeFrom = m_dwResumeFrom;
+    m_pTransfer = std::make_unique<CHttpTransfer>(settings, m_file, *this, m_bAbort);
+    try {
+        m_pWorker = std::make_unique<std::thread>([this] { RunTransfer(); });
+    } catch (const std::system_error&) {
+        m_pTransfer.reset();
+        m_file.Discard();
+        EndDialog(IDCANCEL);
+        return true;
+    }
+
+    setWindowTitle(QString::fromStdString(m_strCaption));
+    m_logo.LoadFile(m_strLogoPath);
+    m_buttonCancel.setText(QString::fromStdString(m_strCancelText));
+    m_buttonCancel.setFocus();
+    return true;
+}
+
+void CHttpDownloadDlg::RunTransfer()
+{
+    m_pTransfer->RunTransfer();
+}
+
+void CHttpDownloadDlg::OnCancel()
+{
+    // The worker sees the flag at its next check and ends the run; the dialog waits.
+    m_bAbort = true;
+    m_buttonCancel.setEnabled(false);
+    m_statusText.ShowOnYellow("Aborting transfer");
+}
+
+void CHttpDownloadDlg::OnClose()
+{
+    // Once finished, the default handling of a dialog's close is its cancel command, which
+    // here is the abort as well.
+    OnCancel();
+}
+
+void CHttpDownloadDlg::reject()
+{
+    OnCancel();
+}
+
+void CHttpDownloadDlg::accept() { }
+
+void CHttpDownloadDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    OnClose();
+}
+
+bool CHttpDownloadDlg::event(QEvent* event)
+{
+    if (event->type() == WM_TRANSFER_DONE) {
+        OnTransferDone(static_cast<CTransferDoneEvent*>(event)->m_wParam, 0);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+long CHttpDownloadDlg::OnTransferDone(int wParam, long)
+{
+    m_bFinished = true;
+    m_animation.Stop();
+    if (m_bAbort) {
+        EndDialog(IDCANCEL);
+    } else if (wParam != 0) {
+        MessageBox(m_strError, false);
+        EndDialog(IDCANCEL);
+    } else {
+        EndDialog(IDOK);
+    }
+    return 0;
+}
+
+void CHttpDownloadDlg::OnDestroy()
+{
+    if (m_pWorker) {
+        // A loop ended from outside (the application quitting, say) does not wait for a
+        // whole transfer: the worker is told to stop as if the user had aborted.
+        if (!m_bEnded)
+            m_bAbort = true;
+        if (m_pWorker->joinable())
+            m_pWorker->join();
+        m_pWorker.reset();
+    }
+    // What the worker queued for a window that is gone must not reach the next run.
+    QCoreApplication::removePostedEvents(this);
+    m_pTransfer.reset();
+    m_file.Close();
+}
+
+// --- The display, called on the worker thread ---------------------------------------
+
+bool CHttpDownloadDlg::OnConnectionOpened()
+{
+    return true;
+}
+
+void CHttpDownloadDlg::PlayAnimation()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { m_animation.Play(0, -1, -1); }, Qt::QueuedConnection);
+}
+
+void CHttpDownloadDlg::ShowStatus(const std::string& label, const std::string& value)
+{
+    ShowStatusText(label + " " + value);
+}
+
+void CHttpDownloadDlg::ShowStatusText(const std::string& text)
+{
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_statusText.ShowOnYellow(text); }, Qt::QueuedConnection);
+}
+
+void CHttpDownloadDlg::ShowCaptionAsStatus()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { m_statusText.ShowOnYellow(windowTitle().toStdString()); }, Qt::QueuedConnection);
+}
+
+void CHttpDownloadDlg::SetProgressRange(int lower, int upper)
+{
+    QMetaObject::invokeMethod(
+        this, [this, lower, upper] { m_progress.setRange(lower, upper); }, Qt::QueuedConnection);
+}
+
+void CHttpDownloadDlg::SetPercent(int percent)
+{
+    QMetaObject::invokeMethod(
+        this, [this, percent] { m_progress.setValue(percent); }, Qt::QueuedConnection);
+}
+
+void CHttpDownloadDlg::ShowRate(double bytesPerMs)
+{
+    const QString text = QString::fromStdString(FormatRateText(bytesPerMs));
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_rateText.setText(text); }, Qt::QueuedConnection);
+}
+
+void CHttpDownloadDlg::ShowTimeLeft(std::uint64_t seconds, std::uint64_t copied, std::uint64_t total)
+{
+    const QString text = QString::fromStdString(FormatTimeLeftText(seconds, copied, total));
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_timeLeftText.setText(text); }, Qt::QueuedConnection);
+}
+
+bool CHttpDownloadDlg::AskLogin(LoginRequest& request)
+{
+    using Answer = std::optional<std::pair<std::string, std::string>>;
+    auto promise = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> answer = promise->get_future();
+    QMetaObject::invokeMethod(
+        this,
+        [this, promise, request] {
+            CLoginDlg login(this);
+            login.SetRequest(request);
+            if (login.exec() == QDialog::Accepted)
+                promise->set_value(std::make_pair(login.GetUser(), login.GetPassword()));
+            else
+                promise->set_value(std::nullopt);
+        },
+        Qt::QueuedConnection);
+    // Waits for the user; a dialog torn down meanwhile sets the abort flag.
+    while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (m_bAbort)
+            return false;
+    }
+    try {
+        const Answer result = answer.get();
+        if (!result)
+            return false;
+        request.strUser = result->first;
+        request.strPassword = result->second;
+        return true;
+    } catch (const std::future_error&) {
+        return false;
+    }
+}
+
+void CHttpDownloadDlg::TransferDone(int wParam, const std::string& error)
+{
+    // Written before the post and read after it: the event queue orders the two.
+    m_strError = error;
+    QCoreApplication::postEvent(this, new CTransferDoneEvent(wParam));
+}

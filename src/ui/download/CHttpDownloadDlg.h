@@ -1,0 +1,146 @@
+#pragma once
+
+// The modal dialog that fetches one file by an HTTP or HTTPS GET into a local file. It
+// shows an animation, a status line, a percent bar, the rate and the time left while a
+// worker thread runs the transfer (CHttpTransfer); the dialog itself only starts the
+// worker, passes on the user's wish to abort, and ends when the worker reports that it
+// has finished: IDOK when the whole file arrived, IDCANCEL in every other case.
+//
+// The worker never touches a widget: each display call it makes is queued to the
+// dialog's thread, and its end arrives as a posted event. DoModal may run again on the
+// same object; the abort flag and the finished flag keep their values from run to run.
+
+#include "core/download/CDownloadFile.h"
+#include "core/download/IDownloadDisplay.h"
+#include "ui/controls/CColorStaticST.h"
+#include "ui/controls/CDIBStatic.h"
+#include "ui/download/CAnimateCtrl.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+class CHttpTransfer;
+
+class CHttpDownloadDlg : public QDialog, public IDownloadDisplay
+{
+    Q_OBJECT
+
+public:
+    // The worker's end of a run; wParam 0 = no failure, 1 = a failure in m_strError.
+    static const QEvent::Type WM_TRANSFER_DONE;
+
+    explicit CHttpDownloadDlg(QWidget* pParent = nullptr);
+    ~CHttpDownloadDlg() override;
+
+    // Runs the dialog until its transfer has ended: IDOK when the file was fetched
+    // completely, IDCANCEL otherwise.
+    int DoModal();
+
+    // Settings: filled in between construction and DoModal.
+    std::string m_strCaption;
+    std::string m_strUrl;
+    std::string m_strTargetPath;
+    std::string m_strProxyServer;
+    std::string m_strProxyUser;
+    std::string m_strProxyPassword;
+    std::string m_strServerUser;
+    std::string m_strServerPassword;
+    std::string m_strAgent; // empty: the application's name
+    std::string m_strLogoPath;
+    std::string m_strCancelText;
+    int m_nAccessMode = 0; // 0 the system's setting, 1 direct, 2 m_strProxyServer
+    bool m_bAskBeforeReplace = true;
+    bool m_bAskProxyLogin = true;
+    bool m_bAskServerLogin = true;
+    double m_dMaxRate = 0.0; // bytes per millisecond; 0 or less: no limit
+    std::uint64_t m_dwResumeFrom = 0;
+
+    // The display, called by the worker from its thread.
+    bool OnConnectionOpened() override;
+    void PlayAnimation() override;
+    void ShowStatus(const std::string& label, const std::string& value) override;
+    void ShowStatusText(const std::string& text) override;
+    void ShowCaptionAsStatus() override;
+    void SetProgressRange(int lower, int upper) override;
+    void SetPercent(int percent) override;
+    void ShowRate(double bytesPerMs) override;
+    void ShowTimeLeft(std::uint64_t seconds, std::uint64_t copied, std::uint64_t total) override;
+    bool AskLogin(LoginRequest& request) override;
+    void TransferDone(int wParam, const std::string& error) override;
+
+    // Read access for tests.
+    QWidget* GetDlgItem(int nID) const;
+    const std::string& GetError() const { return m_strError; }
+    const std::string& GetServer() const { return m_strServer; }
+    const std::string& GetObject() const { return m_strObject; }
+    const std::string& GetFileName() const { return m_strFileName; }
+    std::uint16_t GetPort() const { return m_nPort; }
+    std::uint32_t GetServiceType() const { return m_dwServiceType; }
+    bool IsAbortRequested() const { return m_bAbort; }
+    bool IsFinished() const { return m_bFinished; }
+
+protected:
+    virtual bool OnInitDialog();
+    virtual void OnCancel();
+    void OnClose();
+    void OnDestroy();
+    long OnTransferDone(int wParam, long lParam);
+    // The worker's body.
+    void RunTransfer();
+
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+public:
+    // Escape is the abort; Enter never ends the dialog while a transfer may run.
+    void reject() override;
+    void accept() override;
+
+private:
+    void CreateControls();
+    void DoDataExchange();
+    // The controls as a freshly created window shows them.
+    void ResetControls();
+    void EndDialog(int nResult);
+    int MessageBox(const std::string& text, bool yesNo);
+
+    CDIBStatic m_logo;
+    CColorStaticST m_statusText;
+    QLabel m_rateText;
+    QLabel m_timeLeftText;
+    QProgressBar m_progress;
+    CColorStaticST m_fileText;
+    CAnimateCtrl m_animation;
+
+    std::string m_strError;
+    std::string m_strServer;
+    std::uint32_t m_dwServiceType = 0;
+    std::string m_strObject;
+    std::string m_strFileName;
+    std::uint16_t m_nPort = 0;
+    // Stands for the session, connection and request of the run.
+    std::unique_ptr<CHttpTransfer> m_pTransfer;
+    std::atomic<bool> m_bAbort { false };
+    bool m_bFinished = false;
+    CDownloadFile m_file;
+    std::unique_ptr<std::thread> m_pWorker;
+
+    QPushButton m_buttonOk;
+    QPushButton m_buttonCancel;
+    QGroupBox m_group;
+    std::map<int, QWidget*> m_controls;
+    int m_nResult = 0;
+    bool m_bEnded = false;
+    bool m_bInModalLoop = false;
+};

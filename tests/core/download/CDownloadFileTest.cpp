@@ -1,0 +1,125 @@
+#include "core/download/CDownloadFile.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+TEST(CDownloadFileTest, CommitReplacesTheTargetOnlyAtTheEnd)
+{
+    TempDir dir;
+    const std::string target = dir.Write("t7.chm", "OLD");
+    CDownloadFile file;
+    std::uint64_t resume = 0;
+    ASSERT_TRUE(file.Open(target, resume));
+    ASSERT_TRUE(file.SeekAndSetLength(0));
+    ASSERT_TRUE(file.Write("NEW", 3));
+    EXPECT_EQ(ReadWholeFile(target), "OLD");
+    EXPECT_EQ(file.GetSidePath(), target + ".part");
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadWholeFile(target), "NEW");
+    EXPECT_FALSE(fs::exists(target + ".part"));
+}
+
+TEST(CDownloadFileTest, DiscardKeepsTheOldTargetAndCloseKeepsReceivedBytes)
+{
+    TempDir dir;
+    const std::string target = dir.Write("t7.chm", "OLD");
+    std::uint64_t resume = 0;
+    {
+        CDownloadFile file;
+        ASSERT_TRUE(file.Open(target, resume));
+        ASSERT_TRUE(file.Write("PARTIAL", 7));
+        file.Discard();
+        EXPECT_FALSE(fs::exists(target + ".part"));
+    }
+    {
+        CDownloadFile file;
+        ASSERT_TRUE(file.Open(target, resume));
+        ASSERT_TRUE(file.Write("PARTIAL", 7));
+        file.Close();
+        EXPECT_EQ(ReadWholeFile(target + ".part"), "PARTIAL");
+    }
+    {
+        // An empty side file is not worth keeping.
+        CDownloadFile file;
+        ASSERT_TRUE(file.Open(target, resume));
+        file.Close();
+        EXPECT_FALSE(fs::exists(target + ".part"));
+    }
+    EXPECT_EQ(ReadWholeFile(target), "OLD");
+}
+
+TEST(CDownloadFileTest, ResumeKeepsPresentBytesAndNeverMoreThanThere)
+{
+    TempDir dir;
+    const std::string target = dir.Path("t7.chm");
+    dir.Write("t7.chm.part", "0123456789");
+    CDownloadFile file;
+    std::uint64_t resume = 4;
+    ASSERT_TRUE(file.Open(target, resume));
+    EXPECT_EQ(resume, 4u);
+    ASSERT_TRUE(file.SeekAndSetLength(resume));
+    ASSERT_TRUE(file.Write("ab", 2));
+    file.Close();
+    EXPECT_EQ(ReadWholeFile(target + ".part"), "0123ab");
+
+    // Asking for more than is present resumes from what is there, never from a gap.
+    resume = 1000;
+    ASSERT_TRUE(file.Open(target, resume));
+    EXPECT_EQ(resume, 6u);
+    file.Close();
+}
+
+TEST(CDownloadFileTest, ResumeWithoutSideFileStartsFromTheTargetsBytes)
+{
+    TempDir dir;
+    const std::string target = dir.Write("t7.chm", "0123456789");
+    CDownloadFile file;
+    std::uint64_t resume = 3;
+    ASSERT_TRUE(file.Open(target, resume));
+    ASSERT_TRUE(file.SeekAndSetLength(resume));
+    file.Close();
+    EXPECT_EQ(ReadWholeFile(target + ".part"), "012");
+    EXPECT_EQ(ReadWholeFile(target), "0123456789");
+
+    fs::remove(target + ".part");
+    fs::remove(target);
+    resume = 3;
+    ASSERT_TRUE(file.Open(target, resume));
+    EXPECT_EQ(resume, 0u);
+    file.Discard();
+}
+
+TEST(CDownloadFileTest, OpenFailsWithTheSystemsCode)
+{
+    TempDir dir;
+    const std::string readOnly = dir.Write("ro.chm", "OLD");
+    ::chmod(readOnly.c_str(), 0444);
+    dir.Write("plainfile", "x");
+    dir.MakeDir("folder.chm");
+    const struct
+    {
+        std::string target;
+        int error;
+    } cases[] = {
+        { dir.Path("missing/t7.chm"), ENOENT },
+        { dir.Path("plainfile/t7.chm"), ENOTDIR },
+        { dir.Path("folder.chm"), EISDIR },
+        { readOnly, EACCES },
+    };
+    for (const auto& c : cases) {
+        CDownloadFile file;
+        std::uint64_t resume = 0;
+        EXPECT_FALSE(file.Open(c.target, resume)) << c.target;
+        EXPECT_EQ(file.GetError(), c.error) << c.target;
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(ReadWholeFile(readOnly), "OLD");
+}
