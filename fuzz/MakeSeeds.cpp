@@ -103,7 +103,7 @@ int main(int argc, char** argv)
             + "\xEF\xBB\xBF[system]\nLang = \"0\"\n\n[T7Helper]\ncd0='x'\n");
     Seed("ini", "empty", Field("DIR") + Field("HELPSOURCE2") + Field("a value") + Field("DIR") + Field("HELPSOURCE"));
 
-    bmp::Spec spec;
+    bmp::Shape spec;
     spec.palette = { 0x000000, 0xFF0000, 0x00FF00, 0x0000FF };
     spec.pixel = [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 4); };
     Seed("dib", "pal8", bmp::Make(spec));
@@ -151,5 +151,30 @@ int main(int argc, char** argv)
     statement.nWhereValue = 90001;
     Seed("engine_answer", "select", engineipc::EncodeSelect(statement));
     Seed("engine_answer", "open-request", engineipc::EncodeOpen("TRVT_T7MGR.mdb", "/var/lib/trovent"));
+
+    // Answers of a server: up to three connections' worth, then the resume flag (read from
+    // the end).
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello world";
+    auto answers = [](const std::string& first, const std::string& second, bool bResume) {
+        return Field(first) + Field(second) + std::string(1, bResume ? '\x01' : '\x00');
+    };
+    Seed("http", "ok", answers(ok, "", false));
+    Seed("http", "partial", answers("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-15/16\r\n"
+                                     "Content-Length: 11\r\n\r\nhello world",
+                                "", true));
+    Seed("http", "chunked", answers("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "", false));
+    Seed("http", "redirect", answers("HTTP/1.1 302 Found\r\nLocation: /other.chm\r\nContent-Length: 0\r\n\r\n", ok, false));
+    Seed("http", "login", answers("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"T7 help\"\r\n"
+                                   "Content-Length: 0\r\n\r\n",
+                              ok, false));
+    Seed("http", "not-found", answers("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", "", false));
+    Seed("http", "cut-short", answers("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello", "", true));
+    Seed("http", "until-close", answers("HTTP/1.0 200 OK\r\n\r\nthe body ends with the connection", "", false));
+
+    const char* urls[] = { "http://server.example/help/T7I10T10.chm", "https://user:pw@[::1]:8443/a b?x=1#part",
+        "ftp://host:21/pub/file", "HTTP://Host.Name:65535", "http://h/\xC3\xA9\x01\"<>" };
+    n = 0;
+    for (const char* url : urls)
+        Seed("url", "url" + std::to_string(n++), url);
     return 0;
 }
