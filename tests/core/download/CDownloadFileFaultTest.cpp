@@ -1,0 +1,58 @@
+// A download into a folder that fills up while the body arrives: the transfer fails with
+// the write error, the good file at the target stays as it was and no side file is left.
+
+#include "core/download/CDownloadFile.h"
+#include "core/download/CHttpTransfer.h"
+
+#include "LoopbackServer.h"
+#include "RecordingDisplay.h"
+#include "support/ScopedTmpfs.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CDownloadFileFaultTest, AFolderThatFillsUpDuringADownloadKeepsTheOldFile)
+{
+    // Mounted before any thread starts: a private mount namespace needs a lone thread.
+    ScopedTmpfs folder(256 * 1024);
+    T7_REQUIRE_TMPFS(folder);
+    TempDir dir;
+    const std::string old(100 * 1024, 'o');
+    const std::string target = folder.Path("T7I10T10.chm");
+    ASSERT_TRUE(fs::copy_file(dir.Write("old.chm", old), target));
+
+    LoopbackServer http;
+    http.Http().Get("/T7I10T10.chm", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(1024 * 1024, 'n'), "application/octet-stream");
+    });
+    http.Start();
+
+    DownloadSettings settings;
+    settings.strServer = "127.0.0.1";
+    settings.nPort = static_cast<std::uint16_t>(http.Port());
+    settings.strObject = "/T7I10T10.chm";
+    settings.nAccessMode = 1;
+    CDownloadFile file;
+    std::uint64_t resume = 0;
+    ASSERT_TRUE(file.Open(target, resume));
+    RecordingDisplay display;
+    const std::atomic<bool> abort { false };
+    CHttpTransfer transfer(settings, file, display, abort);
+    transfer.RunTransfer();
+
+    EXPECT_EQ(display.m_nDone, 1);
+    EXPECT_EQ(display.m_nWParam, 1);
+    EXPECT_EQ(display.m_strError, "An error occurred while downloading the file, ERR  28 ");
+    EXPECT_TRUE(ReadWholeFile(target) == old);
+    EXPECT_FALSE(fs::exists(CDownloadFile::SidePathFor(target)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+} // namespace
