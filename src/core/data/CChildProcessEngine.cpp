@@ -109,7 +109,7 @@ CChildProcessEngine::CChildProcessEngine(Options options)
 
 CChildProcessEngine::~CChildProcessEngine()
 {
-    StopChild();
+    StopChild(false);
 }
 
 bool CChildProcessEngine::StartChild(EngineError& error)
@@ -171,7 +171,7 @@ bool CChildProcessEngine::StartChild(EngineError& error)
     return true;
 }
 
-std::string CChildProcessEngine::StopChild()
+std::string CChildProcessEngine::StopChild(bool bAskHow)
 {
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -182,18 +182,20 @@ std::string CChildProcessEngine::StopChild()
         return {};
     const pid_t pid = m_pid;
     m_pid = -1;
-    // A child that ended by itself is gone (or going) already: give it a moment so that
-    // the report can say how it ended, then make sure.
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < 20 && done == 0; ++i) {
-        done = ::waitpid(pid, &status, WNOHANG);
-        if (done == 0)
-            SleepMs(5);
+    if (bAskHow) {
+        // A child that ended by itself is gone (or going): give it a moment so that the
+        // report can say how it ended.
+        for (int i = 0; i < 20 && done == 0; ++i) {
+            done = ::waitpid(pid, &status, WNOHANG);
+            if (done == 0)
+                SleepMs(5);
+        }
     }
     if (done == 0) {
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
         return {};
     }
@@ -218,20 +220,19 @@ bool CChildProcessEngine::Exchange(
 
     ++m_nChildFailures;
     if (status == ReceiveStatus::TimedOut) {
-        ::kill(m_pid, SIGKILL);
-        StopChild();
+        StopChild(false);
         error = EngineFailure(oledb::E_UNEXPECTED,
             "The database engine did not answer within " + std::to_string(m_options.nAnswerTimeoutMs)
                 + " ms while " + doing + " and was stopped.");
         return false;
     }
     if (status == ReceiveStatus::Malformed) {
-        StopChild();
+        StopChild(false);
         error = EngineFailure(oledb::E_UNEXPECTED,
             "The database engine gave an answer that could not be read while " + doing + " and was stopped.");
         return false;
     }
-    const std::string how = StopChild();
+    const std::string how = StopChild(true);
     error = EngineFailure(oledb::E_UNEXPECTED,
         "The database engine ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while "
             + doing + ".");
@@ -254,7 +255,7 @@ bool CChildProcessEngine::OpenInChild(std::uint32_t& dwCode, EngineError& error)
         return false;
     if (!engineipc::DecodeOpenAnswer(answer, dwCode, error)) {
         ++m_nChildFailures;
-        StopChild();
+        StopChild(false);
         error = EngineFailure(oledb::E_UNEXPECTED,
             "The database engine gave an answer that could not be read while opening '" + m_strPath
                 + "' and was stopped.");
@@ -280,13 +281,13 @@ std::uint32_t CChildProcessEngine::Open(const std::string& strPath, EngineError&
 void CChildProcessEngine::Close()
 {
     if (ChildWentAway())
-        StopChild();
+        StopChild(false);
     if (m_bOpen && m_bChildHasFile) {
         std::string answer;
         EngineError ignored;
         if (Exchange(engineipc::EncodeClose(), answer, "closing '" + m_strPath + "'", ignored)
             && !engineipc::DecodeCloseAnswer(answer)) {
-            StopChild();
+            StopChild(false);
         }
     }
     m_bOpen = false;
@@ -333,7 +334,7 @@ bool CChildProcessEngine::Select(const SelectStatement& statement, EngineResult&
     // A child that ended while idle (killed from outside, say) is replaced quietly: no
     // request of ours was lost.
     if (ChildWentAway())
-        StopChild();
+        StopChild(false);
     auto countFailure = [&] {
         if (m_failedTables.empty())
             m_failedFile = CurrentFileId();
@@ -359,7 +360,7 @@ bool CChildProcessEngine::Select(const SelectStatement& statement, EngineResult&
     bool bSucceeded = false;
     if (!engineipc::DecodeSelectAnswer(answer, bSucceeded, result, error)) {
         ++m_nChildFailures;
-        StopChild();
+        StopChild(false);
         countFailure();
         error = EngineFailure(oledb::E_UNEXPECTED,
             "The database engine gave an answer that could not be read while reading table '" + statement.strTable

@@ -68,9 +68,10 @@ private:
     };
 
     bool StartChild(EngineError& error);
-    // Ends the child; returns how it ended ("signal 11", "exit code 2") when it had ended
-    // by itself.
-    std::string StopChild();
+    // Ends the child. With bAskHow, a child that is ending by itself is given a moment,
+    // and the result says how it ended ("signal 11", "exit code 2"); otherwise it is
+    // killed at once.
+    std::string StopChild(bool bAskHow);
     // Sends a request and waits for its answer. On failure the child is stopped, counted,
     // and error describes what happened "while <doing>".
     bool Exchange(const std::string& request, std::string& answer, const std::string& doing, EngineError& error);

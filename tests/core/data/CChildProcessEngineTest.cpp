@@ -6,6 +6,7 @@
 #include "core/data/CTextCatalogue.h"
 #include "core/data/OleDbCodes.h"
 #include "DatabaseFixture.h"
+#include "support/Fixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -288,6 +289,40 @@ TEST_F(CChildProcessEngineTest, WithoutTheHelperOpeningFails)
     EXPECT_FALSE(engine.IsOpen());
     EXPECT_THAT(error.description.value_or(""), StartsWith("The database engine program " + m_dir.Path("no-such-host")
                                                     + " could not be started: No such file or directory"));
+}
+
+// Damaged files that crash libmdb's own tools, and the files fuzzing found (kept in
+// regressions/): the engine's checks keep the child alive on all of them, and each query
+// gives rows or a failure.
+TEST_F(CChildProcessEngineTest, DamagedFilesDoNotEndTheChild)
+{
+    std::vector<std::string> files;
+    for (const char* name : { "damaged-mdb/map-null-1.mdb", "damaged-mdb/map-null-2.mdb" }) {
+        if (std::filesystem::exists(SharedFixture(name)))
+            files.push_back(SharedFixture(name));
+    }
+    const std::string regressions = std::string(T7_SOURCE_DIR) + "/tests/core/data/regressions";
+    if (std::filesystem::exists(regressions)) {
+        for (const auto& entry : std::filesystem::directory_iterator(regressions))
+            files.push_back(entry.path().string());
+    }
+    if (files.empty())
+        GTEST_SKIP() << "no damaged files here";
+    CChildProcessEngine engine;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path);
+        EngineError error;
+        if (!oledb::Succeeded(engine.Open(path, error)))
+            continue;
+        for (const char* table : { "T7SYS", "CommonSTR", "constSTR", "MSysObjects" }) {
+            SelectStatement scan;
+            scan.strTable = table;
+            EngineResult result;
+            engine.Select(Lookup(table, 1003), result, error);
+            engine.Select(scan, result, error);
+        }
+        EXPECT_EQ(engine.GetChildFailures(), 0);
+    }
 }
 
 TEST_F(CChildProcessEngineTest, TheLayerReportsAFailedChildAndRunsOn)
