@@ -3,6 +3,7 @@
 #include "CJet4DescriptionParser.h"
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,42 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-// Runs a program without a shell; returns its stdout, or "(exit N)" when it fails.
-std::string RunProgram(const std::vector<std::string>& args)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "(pipe)";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        std::vector<char*> argv;
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "(exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
-    return out;
-}
 
 class CJet4WriterTest : public testing::Test
 {
@@ -101,9 +69,9 @@ row 8000, "http://127.0.0.1:8787/t7help/index.txt", NULL
 )";
     const std::string path = Write("roundtrip.mdb", description);
 
-    EXPECT_EQ(RunProgram({ "mdb-ver", path }), "JET4\n");
-    EXPECT_EQ(RunProgram({ "mdb-tables", "-1", path }), "CommonSTR\nEmpty Table\nT7SYS\n");
-    EXPECT_EQ(RunProgram({ "mdb-export", path, "CommonSTR" }),
+    EXPECT_EQ(ProgramOutput({ "mdb-ver", path }), "JET4\n");
+    EXPECT_EQ(ProgramOutput({ "mdb-tables", "-1", path }), "CommonSTR\nEmpty Table\nT7SYS\n");
+    EXPECT_EQ(ProgramOutput({ "mdb-export", path, "CommonSTR" }),
         "ID,Name,L0,L1,L2\n"
         "1003,\"Cancel\",\"Abbrechen\",\"Cancel\",\"Annuler\"\n"
         "1004,,,,\n"
@@ -111,8 +79,8 @@ row 8000, "http://127.0.0.1:8787/t7help/index.txt", NULL
         "-2147483648,\"min\",\""
             + midText + "\",\"" + longText + "\",\n2147483647,\"max\",\"" + longText + "\",\"" + midText
             + "\",\"x\"\n");
-    EXPECT_EQ(RunProgram({ "mdb-export", path, "Empty Table" }), "ID,Name\n");
-    EXPECT_EQ(RunProgram({ "mdb-export", path, "T7SYS" }), "ID,V1,V2\n8000,\"http://127.0.0.1:8787/t7help/index.txt\",\n");
+    EXPECT_EQ(ProgramOutput({ "mdb-export", path, "Empty Table" }), "ID,Name\n");
+    EXPECT_EQ(ProgramOutput({ "mdb-export", path, "T7SYS" }), "ID,V1,V2\n8000,\"http://127.0.0.1:8787/t7help/index.txt\",\n");
 
     // Our reader tells NULL from the empty text.
     CADODatabase database;
@@ -134,7 +102,7 @@ TEST_F(CJet4WriterTest, TablesLargerThanOneUsageMap)
     for (int i = 1; i <= 1500; ++i)
         description += "row " + std::to_string(i) + ", \"" + body + std::to_string(i) + "\"\n";
     const std::string path = Write("big.mdb", description);
-    const std::string exported = RunProgram({ "mdb-export", path, "Big" });
+    const std::string exported = ProgramOutput({ "mdb-export", path, "Big" });
     std::size_t lines = 0;
     for (const char c : exported)
         lines += c == '\n';

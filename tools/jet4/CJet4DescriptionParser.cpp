@@ -1,5 +1,7 @@
 #include "CJet4DescriptionParser.h"
 
+#include "core/text/Utf8.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -25,25 +27,6 @@ public:
     {
     }
 };
-
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 class Lexer
 {
@@ -169,7 +152,7 @@ private:
                 } else if (cp >= 0xD800 && cp <= 0xDFFF) {
                     throw ParseError(nStartLine, "lone surrogate in \\u escape");
                 }
-                AppendUtf8(out, cp);
+                utf::AppendUtf8(out, cp);
                 break;
             }
             default:

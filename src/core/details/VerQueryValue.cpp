@@ -1,6 +1,7 @@
 #include "core/details/VerQueryValue.h"
 
 #include "core/details/VersionInfoLayout.h"
+#include "core/text/Utf8.h"
 
 #include <algorithm>
 
@@ -97,44 +98,11 @@ bool FindChild(const std::uint8_t* pBlock, const Node& parent, std::string_view 
     return false;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string Utf16LeToUtf8(const std::uint8_t* pText, std::size_t nUnits)
 {
-    std::string out;
-    out.reserve(nUnits);
-    for (std::size_t i = 0; i < nUnits; ++i) {
-        const std::uint32_t unit = ReadU16(pText + 2 * i);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < nUnits) {
-            const std::uint32_t next = ReadU16(pText + 2 * (i + 1));
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        AppendUtf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? 0xFFFD : unit);
-    }
-    return out;
+    return utf::Utf16ToUtf8(nUnits, [pText](std::size_t i) { return ReadU16(pText + 2 * i); });
 }
 
 std::uint32_t GetVersionBlockLength(const std::uint8_t* pBytes, std::size_t nSize)

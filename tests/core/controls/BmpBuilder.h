@@ -33,7 +33,7 @@ inline void Put32(std::string& s, std::size_t at, std::uint32_t v)
         s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-struct Spec
+struct Shape
 {
     int width = 4;
     int height = 2;
@@ -51,11 +51,11 @@ inline std::size_t Stride(int width, int bitCount)
     return ((static_cast<std::size_t>(bitCount) * static_cast<std::size_t>(width) + 31) / 32) * 4;
 }
 
-inline std::string Make(const Spec& spec)
+inline std::string Make(const Shape& shape)
 {
-    const int rows = spec.height < 0 ? -spec.height : spec.height;
-    const std::size_t stride = Stride(spec.width, spec.bitCount);
-    const std::size_t tableBytes = 4 * spec.palette.size();
+    const int rows = shape.height < 0 ? -shape.height : shape.height;
+    const std::size_t stride = Stride(shape.width, shape.bitCount);
+    const std::size_t tableBytes = 4 * shape.palette.size();
     const std::size_t offset = 14 + 40 + tableBytes;
     std::string file(offset + stride * static_cast<std::size_t>(rows), '\0');
     file[0] = 'B';
@@ -63,30 +63,30 @@ inline std::string Make(const Spec& spec)
     Put32(file, 2, static_cast<std::uint32_t>(file.size()));
     Put32(file, kDataOffset, static_cast<std::uint32_t>(offset));
     Put32(file, kHeaderSize, 40);
-    Put32(file, kWidth, static_cast<std::uint32_t>(spec.width));
-    Put32(file, kHeight, static_cast<std::uint32_t>(spec.height));
+    Put32(file, kWidth, static_cast<std::uint32_t>(shape.width));
+    Put32(file, kHeight, static_cast<std::uint32_t>(shape.height));
     Put16(file, 26, 1);
-    Put16(file, kBitCount, static_cast<std::uint32_t>(spec.bitCount));
+    Put16(file, kBitCount, static_cast<std::uint32_t>(shape.bitCount));
     Put32(file, kImageSize, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(rows)));
-    Put32(file, kColorsUsed, spec.colorsUsed);
-    for (std::size_t i = 0; i < spec.palette.size(); ++i) {
-        const std::uint32_t c = spec.palette[i];
+    Put32(file, kColorsUsed, shape.colorsUsed);
+    for (std::size_t i = 0; i < shape.palette.size(); ++i) {
+        const std::uint32_t c = shape.palette[i];
         file[54 + 4 * i] = static_cast<char>(c & 0xFF);
         file[54 + 4 * i + 1] = static_cast<char>((c >> 8) & 0xFF);
         file[54 + 4 * i + 2] = static_cast<char>((c >> 16) & 0xFF);
     }
     for (int y = 0; y < rows; ++y) {
         // Bottom-up files store the picture's last row first.
-        const int fileRow = spec.height < 0 ? y : rows - 1 - y;
+        const int fileRow = shape.height < 0 ? y : rows - 1 - y;
         char* row = file.data() + offset + stride * static_cast<std::size_t>(fileRow);
-        for (int x = 0; x < spec.width; ++x) {
-            const std::uint32_t v = spec.pixel(x, y);
-            switch (spec.bitCount) {
+        for (int x = 0; x < shape.width; ++x) {
+            const std::uint32_t v = shape.pixel(x, y);
+            switch (shape.bitCount) {
             case 1:
             case 2:
             case 4: {
-                const int perByte = 8 / spec.bitCount;
-                const int shift = 8 - spec.bitCount * (x % perByte + 1);
+                const int perByte = 8 / shape.bitCount;
+                const int shift = 8 - shape.bitCount * (x % perByte + 1);
                 row[x / perByte] = static_cast<char>(static_cast<unsigned char>(row[x / perByte]) | (v << shift));
                 break;
             }
@@ -95,7 +95,7 @@ inline std::string Make(const Spec& spec)
                 break;
             case 24:
             case 32: {
-                const int bytes = spec.bitCount / 8;
+                const int bytes = shape.bitCount / 8;
                 row[x * bytes] = static_cast<char>(v & 0xFF);
                 row[x * bytes + 1] = static_cast<char>((v >> 8) & 0xFF);
                 row[x * bytes + 2] = static_cast<char>((v >> 16) & 0xFF);

@@ -19,24 +19,24 @@ std::uint32_t ReadFrom(CDib& dib, const std::string& bytes)
 
 std::string EightBitFile(int width = 5, int height = 3, std::uint32_t colorsUsed = 0, int paletteSize = 256)
 {
-    bmp::Spec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 8;
-    spec.palette = bmp::GreyPalette(paletteSize);
-    spec.colorsUsed = colorsUsed;
-    spec.pixel = [](int x, int y) { return static_cast<std::uint32_t>(x + 10 * y); };
-    return bmp::Make(spec);
+    bmp::Shape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.bitCount = 8;
+    shape.palette = bmp::GreyPalette(paletteSize);
+    shape.colorsUsed = colorsUsed;
+    shape.pixel = [](int x, int y) { return static_cast<std::uint32_t>(x + 10 * y); };
+    return bmp::Make(shape);
 }
 
 std::string TwentyFourBitFile(int width = 5, int height = 3)
 {
-    bmp::Spec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 24;
-    spec.pixel = [](int x, int y) { return static_cast<std::uint32_t>(0x102030 * (x + 1) + y); };
-    return bmp::Make(spec);
+    bmp::Shape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.bitCount = 24;
+    shape.pixel = [](int x, int y) { return static_cast<std::uint32_t>(0x102030 * (x + 1) + y); };
+    return bmp::Make(shape);
 }
 
 // A seekable stream whose reads fail for good after the first `limit` bytes, as a file
@@ -100,13 +100,13 @@ TEST(CDibTest, ReadKeepsTheFileAsStoredWithTheZeroPadding)
 
 TEST(CDibTest, PaletteComesFromTheColourTableInRedGreenBlueOrder)
 {
-    bmp::Spec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bitCount = 1;
-    spec.palette = { 0x112233, 0xA0B0C0 };
+    bmp::Shape shape;
+    shape.width = 2;
+    shape.height = 1;
+    shape.bitCount = 1;
+    shape.palette = { 0x112233, 0xA0B0C0 };
     CDib dib;
-    ASSERT_NE(ReadFrom(dib, bmp::Make(spec)), 0u);
+    ASSERT_NE(ReadFrom(dib, bmp::Make(shape)), 0u);
     const LogicalPalette* palette = dib.GetPalette();
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(palette->palVersion, 0x300);
@@ -140,14 +140,14 @@ class CDibColourCountTest : public ::testing::TestWithParam<ColourCase>
 TEST_P(CDibColourCountTest, CountsTheColoursAndBuildsThatManyPaletteEntries)
 {
     const ColourCase& c = GetParam();
-    bmp::Spec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.bitCount = c.bitCount;
-    spec.palette = bmp::GreyPalette(c.storedEntries);
-    spec.colorsUsed = c.colorsUsed;
+    bmp::Shape shape;
+    shape.width = 3;
+    shape.height = 2;
+    shape.bitCount = c.bitCount;
+    shape.palette = bmp::GreyPalette(c.storedEntries);
+    shape.colorsUsed = c.colorsUsed;
     CDib dib;
-    ASSERT_NE(ReadFrom(dib, bmp::Make(spec)), 0u) << dib.GetLastError();
+    ASSERT_NE(ReadFrom(dib, bmp::Make(shape)), 0u) << dib.GetLastError();
     EXPECT_EQ(dib.ColorCount(), c.expectedCount);
     EXPECT_EQ(dib.ColorTableSize(), 4u * c.expectedCount);
     if (c.expectedCount == 0) {
@@ -294,12 +294,12 @@ TEST(CDibTest, ReadErrorPartWayRefusesTheFile)
 TEST(CDibTest, CompressedPixelsAreLeftToTheDecoder)
 {
     // Run-length data cannot be checked against the dimensions; the decoder copes.
-    bmp::Spec spec;
-    spec.width = 64;
-    spec.height = 64;
-    spec.bitCount = 8;
-    spec.palette = bmp::GreyPalette(256);
-    std::string file = bmp::Make(spec).substr(0, 14 + 40 + 1024);
+    bmp::Shape shape;
+    shape.width = 64;
+    shape.height = 64;
+    shape.bitCount = 8;
+    shape.palette = bmp::GreyPalette(256);
+    std::string file = bmp::Make(shape).substr(0, 14 + 40 + 1024);
     file += std::string("\x02\x05\x00\x01", 4);
     bmp::Put32(file, bmp::kCompression, 1);
     CDib dib;
@@ -310,12 +310,12 @@ TEST(CDibTest, CompressedPixelsAreLeftToTheDecoder)
 
 TEST(CDibTest, TopDownImageKeepsItsNegativeHeight)
 {
-    bmp::Spec spec;
-    spec.width = 3;
-    spec.height = -2;
-    spec.bitCount = 24;
+    bmp::Shape shape;
+    shape.width = 3;
+    shape.height = -2;
+    shape.bitCount = 24;
     CDib dib;
-    ASSERT_NE(ReadFrom(dib, bmp::Make(spec)), 0u);
+    ASSERT_NE(ReadFrom(dib, bmp::Make(shape)), 0u);
     EXPECT_EQ(dib.GetHeight(), -2);
 }
 

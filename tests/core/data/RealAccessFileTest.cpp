@@ -5,6 +5,7 @@
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
 #include "support/Fixtures.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -12,43 +13,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
-
-// Runs a program without a shell and returns what it wrote to stdout.
-std::string RunProgram(const std::vector<std::string>& args)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        std::vector<char*> argv;
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return out;
-}
 
 // mdb-export's CSV: "" quotes texts, "" inside stands for one quote.
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text)
@@ -114,7 +84,7 @@ TEST(RealAccessFileTest, Access97SampleMatchesMdbExport)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
-        const auto exported = ParseCsv(RunProgram({ "mdb-export", path, c.table }));
+        const auto exported = ParseCsv(ProgramOutput({ "mdb-export", path, c.table }));
         ASSERT_GT(exported.size(), 1u);
         CADORecordset all(database);
         ASSERT_TRUE(all.Open(std::string("SELECT * FROM [") + c.table + "]"));

@@ -320,3 +320,29 @@ TEST(MainWindowCatalogue, ContextMenuDeletesOrRefreshesEveryInstalledFile)
     EXPECT_EQ(window.Label(IDC_LABEL_INSTALLED).GetText(), "C19010");
     EXPECT_EQ(window.Label(IDC_LABEL_INSTALLED).GetBackColor(), kColorRed);
 }
+
+TEST(MainWindowCatalogue, DamagedInstallationStillShowsWhatIsPresent)
+{
+    SuiteInstallation suite(5, 7, kEntries5To7);
+    const std::string source = suite.MakeSource("src", {"b7_eng.chm"});
+    suite.Dir().MakeDir("src/b5.chm"); // a folder named like a help file
+    suite.Dir().MakeDir("Tools/DB/CHM/b6.chm");
+    suite.Remember(source);
+    ::chmod(suite.Ini().c_str(), 0444); // the configuration cannot be written
+
+    MainWindowDriver window;
+    window.Start();
+    EXPECT_EQ(window.Items(IDC_TREE_SOURCE), (Items{"Seven[799]", "  K10101[701]"}));
+    EXPECT_TRUE(window.Items(IDC_TREE_INSTALLED).empty());
+
+    // Forgetting the source fails to write, so the search finds the same folder again.
+    const std::string before = ReadWholeFile(suite.Ini());
+    window.Label(IDC_LABEL_SOURCE).clicked();
+    window.WaitIdle();
+    EXPECT_EQ(ReadWholeFile(suite.Ini()), before);
+    EXPECT_EQ(window.Label(IDC_LABEL_SOURCE).GetText(), "C19002: " + source);
+
+    window.Button(IDC_COPY_ALL).click();
+    EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), (Items{"Seven[799]", "  K10101[701]"}));
+    EXPECT_TRUE(fs::is_directory(suite.Installed() + "/b6.chm"));
+}

@@ -31,12 +31,12 @@ void SetUpArea(CDIBStatic& control, int innerWidth = 200, int innerHeight = 60)
 // Top row red, left column green, everything else blue: shows position and orientation.
 std::string MarkedPicture(int width, int height)
 {
-    bmp::Spec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 24;
-    spec.pixel = [](int x, int y) -> std::uint32_t { return y == 0 ? 0xFF0000 : x == 0 ? 0x00FF00 : 0x0000FF; };
-    return bmp::Make(spec);
+    bmp::Shape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.bitCount = 24;
+    shape.pixel = [](int x, int y) -> std::uint32_t { return y == 0 ? 0xFF0000 : x == 0 ? 0x00FF00 : 0x0000FF; };
+    return bmp::Make(shape);
 }
 
 QImage Shown(CDIBStatic& control)
@@ -81,17 +81,17 @@ TEST(CDIBStaticTest, LargePictureShrinksByDroppingPixelsNeverBlending)
 {
     // 400 x 100 in 200 x 100: 200 x 50 at inner top 25. Alternate black and white
     // columns and rows: any blend would give grey.
-    bmp::Spec spec;
-    spec.width = 400;
-    spec.height = 100;
-    spec.bitCount = 8;
-    spec.palette = { 0x000000, 0xFFFFFF };
-    spec.colorsUsed = 2;
-    spec.pixel = [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 2); };
+    bmp::Shape shape;
+    shape.width = 400;
+    shape.height = 100;
+    shape.bitCount = 8;
+    shape.palette = { 0x000000, 0xFFFFFF };
+    shape.colorsUsed = 2;
+    shape.pixel = [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 2); };
     TempDir dir;
     CDIBStatic control;
     SetUpArea(control, 200, 100);
-    ASSERT_TRUE(control.LoadFile(dir.Write("wide.bmp", bmp::Make(spec))));
+    ASSERT_TRUE(control.LoadFile(dir.Write("wide.bmp", bmp::Make(shape))));
 
     const QImage shown = Shown(control);
     for (int y = 2; y < 102; ++y) {
@@ -107,12 +107,12 @@ TEST(CDIBStaticTest, LargePictureShrinksByDroppingPixelsNeverBlending)
 
 TEST(CDIBStaticTest, DrawRepeatsPixelsWhenEnlarging)
 {
-    bmp::Spec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.bitCount = 24;
-    spec.pixel = [](int x, int y) -> std::uint32_t { return (x + y) % 2 ? 0xFFFFFF : 0x000000; };
-    const std::string file = bmp::Make(spec);
+    bmp::Shape shape;
+    shape.width = 2;
+    shape.height = 2;
+    shape.bitCount = 24;
+    shape.pixel = [](int x, int y) -> std::uint32_t { return (x + y) % 2 ? 0xFFFFFF : 0x000000; };
+    const std::string file = bmp::Make(shape);
     std::istringstream stream(file);
     CDIBStatic control;
     ASSERT_TRUE(control.Load(stream));
@@ -130,17 +130,17 @@ TEST(CDIBStaticTest, DrawRepeatsPixelsWhenEnlarging)
 
 TEST(CDIBStaticTest, PaletteImageShowsItsPaletteColours)
 {
-    bmp::Spec spec;
-    spec.width = 3;
-    spec.height = 1;
-    spec.bitCount = 8;
-    spec.palette = { 0x102030, 0xC08040, 0x00FF7F };
-    spec.colorsUsed = 3;
-    spec.pixel = [](int x, int) { return static_cast<std::uint32_t>(2 - x); };
+    bmp::Shape shape;
+    shape.width = 3;
+    shape.height = 1;
+    shape.bitCount = 8;
+    shape.palette = { 0x102030, 0xC08040, 0x00FF7F };
+    shape.colorsUsed = 3;
+    shape.pixel = [](int x, int) { return static_cast<std::uint32_t>(2 - x); };
     TempDir dir;
     CDIBStatic control;
     SetUpArea(control, 20, 20);
-    ASSERT_TRUE(control.LoadFile(dir.Write("pal.bmp", bmp::Make(spec))));
+    ASSERT_TRUE(control.LoadFile(dir.Write("pal.bmp", bmp::Make(shape))));
     const QImage shown = Shown(control);
     // 3 x 1 centred in 20 x 20: inner (8, 9).
     EXPECT_EQ(shown.pixel(10, 11), 0xFF00FF7Fu);
@@ -189,17 +189,17 @@ TEST(CDIBStaticTest, FileNamesMatchIgnoringCase)
 TEST(CDIBStaticTest, PictureTheDecoderCannotReadShowsTheGreyArea)
 {
     // Two bits per pixel: a valid file, but no decoder for it here.
-    bmp::Spec spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.bitCount = 2;
-    spec.palette = { 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF };
-    spec.colorsUsed = 4;
-    spec.pixel = [](int x, int) { return static_cast<std::uint32_t>(x % 4); };
+    bmp::Shape shape;
+    shape.width = 8;
+    shape.height = 8;
+    shape.bitCount = 2;
+    shape.palette = { 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF };
+    shape.colorsUsed = 4;
+    shape.pixel = [](int x, int) { return static_cast<std::uint32_t>(x % 4); };
     TempDir dir;
     CDIBStatic control;
     SetUpArea(control, 20, 20);
-    EXPECT_TRUE(control.LoadFile(dir.Write("two.bmp", bmp::Make(spec))));
+    EXPECT_TRUE(control.LoadFile(dir.Write("two.bmp", bmp::Make(shape))));
     EXPECT_TRUE(control.GetDib().IsLoaded());
     EXPECT_TRUE(control.GetImage().isNull());
     const QImage shown = Shown(control);
@@ -212,12 +212,12 @@ TEST(CDIBStaticTest, TinyFileDeclaringAHugePictureIsNotDecoded)
 {
     // 60000 x 60000 run-length pixels in a few bytes: kept by the reader (the data cannot
     // be checked against the size), refused by the decoder's allocation limit.
-    bmp::Spec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.bitCount = 8;
-    spec.palette = bmp::GreyPalette(256);
-    std::string file = bmp::Make(spec).substr(0, 14 + 40 + 1024);
+    bmp::Shape shape;
+    shape.width = 1;
+    shape.height = 1;
+    shape.bitCount = 8;
+    shape.palette = bmp::GreyPalette(256);
+    std::string file = bmp::Make(shape).substr(0, 14 + 40 + 1024);
     file += std::string("\x02\x05\x00\x01", 4);
     bmp::Put32(file, bmp::kWidth, 60000);
     bmp::Put32(file, bmp::kHeight, 60000);
@@ -234,7 +234,7 @@ TEST(CDIBStaticTest, PaletteRealisationHasNothingToChangeOnTrueColour)
 {
     CDIBStatic control;
     EXPECT_TRUE(control.RealizeDibPalette(false));
-    std::istringstream stream(bmp::Make(bmp::Spec { 4, 2, 8, bmp::GreyPalette(256), 0, [](int, int) { return 1u; } }));
+    std::istringstream stream(bmp::Make(bmp::Shape { 4, 2, 8, bmp::GreyPalette(256), 0, [](int, int) { return 1u; } }));
     ASSERT_TRUE(control.Load(stream));
     ASSERT_NE(control.GetDib().GetPalette(), nullptr);
     EXPECT_FALSE(control.RealizeDibPalette(false));
