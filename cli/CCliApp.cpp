@@ -705,58 +705,52 @@ int CCliApp::Download()
     settings.bAskServerLogin = false;
     settings.bAskProxyLogin = false;
     CDownloadJob job(settings);
-    std::vector<std::string> errors;
-    std::vector<std::string> targets;
-    const auto transfer = [&](const DownloadRequest& request) {
-        display.Begin(CHelpListing::Printable(request.strCaption));
-        const TransferOutcome outcome = job.Run(request, display, m_interrupt);
+    std::size_t done = 0;
+    bool interrupted = false;
+    // Each transfer is reported as it ends, so that a long run shows its failures at once.
+    const auto transfer = [&](const HelpDownloadStep& step) {
+        display.Begin(CHelpListing::Printable(step.request.strCaption));
+        const TransferOutcome outcome = job.Run(step.request, display, m_interrupt);
         display.End();
-        std::string error = job.GetError();
+        const std::string name = CHelpListing::Printable(step.strName);
+        std::string error = CHelpListing::Printable(job.GetError());
         if (outcome == TransferOutcome::Failed && job.GetFileError() == EACCES
             && platform::IsReadOnly(job.GetTargetPath()))
             error = "read-only target (" + error + ")";
-        errors.push_back(error);
-        targets.push_back(job.GetTargetPath());
+        if (outcome == TransferOutcome::Aborted) {
+            interrupted = true;
+            std::string what = (step.bIndex ? "the index file " : "") + name + " was not downloaded; "
+                + (step.bIndex ? "no help file was fetched" : "the installed file is as it was");
+            const std::string side = CDownloadFile::SidePathFor(job.GetTargetPath());
+            if (platform::PathExists(side))
+                what += "; the bytes received are kept in " + CHelpListing::Printable(side);
+            Interrupted(what);
+        } else if (step.bIndex) {
+            if (outcome == TransferOutcome::Failed)
+                Warning("the index file " + name + " could not be fetched (" + error
+                    + "); the help files come from the fallback address");
+        } else if (outcome == TransferOutcome::Done) {
+            ++done;
+            Line("Downloaded " + CHelpListing::Printable(job.GetTargetPath()));
+        } else {
+            Failure(name, "not downloaded: " + error);
+        }
         return outcome;
     };
     const std::vector<HelpDownloadStep> steps = ::DownloadHelpFiles(m_session.Texts(), keys, installed, transfer);
+    if (interrupted)
+        return kExitInterrupted;
 
-    std::size_t done = 0;
-    std::size_t run = 0;
+    // Names from the database that would lead out of the installed folder were not fetched.
     for (const HelpDownloadStep& step : steps) {
-        const std::string name = CHelpListing::Printable(step.strName);
-        std::string error;
-        std::string target;
-        if (step.outcome) {
-            error = errors[run];
-            target = targets[run];
-            ++run;
-        }
-        if (step.outcome == TransferOutcome::Aborted) {
-            std::string what = (step.bIndex ? "the index file " : "") + name + " was not downloaded; "
-                + (step.bIndex ? "the help files were not fetched" : "the installed file is as it was");
-            const std::string side = CDownloadFile::SidePathFor(target);
-            if (platform::PathExists(side))
-                what += "; the bytes received are kept in " + CHelpListing::Printable(side);
-            return Interrupted(what);
-        }
-        if (step.bIndex) {
-            if (step.bRefused)
-                Warning("the index file's name from the database would leave the folder ('" + name
-                    + "'); the help files come from the fallback address");
-            else if (step.outcome == TransferOutcome::Failed)
-                Warning("the index file " + name + " could not be fetched (" + CHelpListing::Printable(error)
-                    + "); the help files come from the fallback address");
+        if (!step.bRefused)
             continue;
-        }
-        if (step.bRefused) {
+        const std::string name = CHelpListing::Printable(step.strName);
+        if (step.bIndex)
+            Warning("the index file's name from the database would leave the folder ('" + name
+                + "'); the help files come from the fallback address");
+        else
             Failure(name, "not downloaded: the name from the database would leave the folder");
-        } else if (step.outcome == TransferOutcome::Done) {
-            ++done;
-            Line("Downloaded " + CHelpListing::Printable(target));
-        } else {
-            Failure(name, "not downloaded: " + CHelpListing::Printable(error));
-        }
     }
     return Finish(done, keys.size(), "Downloaded");
 }

@@ -43,7 +43,7 @@ std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextCatalogue& texts, con
     index.bRefused = !IsSafeFileName(index.strName);
     if (!index.bRefused) {
         DeleteHelpFile(index.request.strTargetPath);
-        index.outcome = transfer(index.request);
+        index.outcome = transfer(index);
         aborted = index.outcome == TransferOutcome::Aborted;
     }
     const std::string indexPath = index.bRefused ? std::string() : index.request.strTargetPath;
@@ -67,7 +67,7 @@ std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextCatalogue& texts, con
             step.request.strUrl = base + "/" + step.strName;
             step.request.strTargetPath = JoinPath(installedFolder, step.strName);
             if (!aborted) {
-                step.outcome = transfer(step.request);
+                step.outcome = transfer(step);
                 aborted = step.outcome == TransferOutcome::Aborted;
             }
         }

@@ -44,7 +44,8 @@ struct HelpDownloadStep
     std::optional<TransferOutcome> outcome;
 };
 
-using DownloadTransfer = std::function<TransferOutcome(const DownloadRequest&)>;
+// Runs the transfer of a step (its request) to its end.
+using DownloadTransfer = std::function<TransferOutcome(const HelpDownloadStep&)>;
 
 // "Download <what> ..", the caption of a transfer.
 std::string MakeDownloadCaption(const std::string& what);

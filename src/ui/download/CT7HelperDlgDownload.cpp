@@ -18,14 +18,13 @@ void CT7HelperDlg::DownloadHelpFile()
     dlg.m_bAskBeforeReplace = false;
 
     const CTextCatalogue texts = Texts();
-    ::DownloadHelpFiles(
-        texts, { GetSelectedSourceKey() }, GetInstalledFolder(), [&dlg](const DownloadRequest& request) {
-            dlg.m_strCaption = request.strCaption;
-            dlg.m_strUrl = request.strUrl;
-            dlg.m_strTargetPath = request.strTargetPath;
-            // An abort in the dialog does not stop the sequence: the window goes on as it always did.
-            return dlg.DoModal() == IDOK ? TransferOutcome::Done : TransferOutcome::Failed;
-        });
+    ::DownloadHelpFiles(texts, { GetSelectedSourceKey() }, GetInstalledFolder(), [&dlg](const HelpDownloadStep& step) {
+        dlg.m_strCaption = step.request.strCaption;
+        dlg.m_strUrl = step.request.strUrl;
+        dlg.m_strTargetPath = step.request.strTargetPath;
+        // An abort in the dialog does not stop the sequence: the window goes on as it always did.
+        return dlg.DoModal() == IDOK ? TransferOutcome::Done : TransferOutcome::Failed;
+    });
 
     RefreshInstalledTree();
 }

@@ -38,8 +38,10 @@ protected:
     std::vector<HelpDownloadStep> Download(const std::vector<int>& keys)
     {
         const CTextCatalogue texts(m_database, 1);
-        return DownloadHelpFiles(texts, keys, m_installed, [this](const DownloadRequest& request) {
+        return DownloadHelpFiles(texts, keys, m_installed, [this](const HelpDownloadStep& step) {
+            const DownloadRequest& request = step.request;
             m_requests.push_back(request);
+            m_indexFlags.push_back(step.bIndex);
             // What stands at the target when the transfer starts (the old index must be gone).
             m_present.push_back(fs::exists(request.strTargetPath));
             const auto it = m_answers.find(request.strUrl);
@@ -57,6 +59,7 @@ protected:
     std::map<std::string, std::pair<std::string, TransferOutcome>> m_answers;
     std::vector<DownloadRequest> m_requests;
     std::vector<bool> m_present;
+    std::vector<bool> m_indexFlags;
 };
 
 } // namespace
@@ -79,6 +82,7 @@ TEST_F(HelpDownloadTest, IndexFirstThenEachFileFromTheIndexsAddress)
     EXPECT_EQ(m_requests[1].strCaption, "Download b5.chm ..");
     EXPECT_EQ(m_requests[1].strTargetPath, m_installed + "/b5.chm");
     EXPECT_EQ(m_requests[2].strUrl, "http://server/help//b7_eng.chm");
+    EXPECT_EQ(m_indexFlags, (std::vector<bool> { true, false, false }));
 
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_TRUE(steps[0].bIndex);
