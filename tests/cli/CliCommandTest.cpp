@@ -34,6 +34,7 @@ enum Setup : unsigned {
     kWideRange = 2, // entries 11 to 1101: the number 1101 is an entry and a key
     kCopiedProgram = 4, // the program copied to Tools/, run without --data-dir
     kIndexMissing = 8, // the index address answers 404
+    kLeadingOut = 16, // entries 11 to 14: 14's base name is ../evil
 };
 
 struct CliCase
@@ -242,6 +243,16 @@ const std::vector<CliCase>& Cases()
             { "Piping_eng.chm: not downloaded", "Uni.chm: not downloaded", "Uni_eng.chm: not downloaded",
                 "!GS.chm:", "!Download GS.chm .." },
             { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/Piping.chm", "served Piping.chm" } } },
+        { "NamesLeadingOutAreNeverUsed", kLeadingOut, {}, { "install", "key:1400", "entry:14", "--data-dir", "@DATA@" },
+            1, {},
+            { "evil.chm: not copied: the name from the database would leave the folder",
+                "entry:14: not installed: no file of entry 14" },
+            { { "Tools/DB/evil.chm", "-" }, { "evil.chm", "outside" } } },
+        { "DownloadOfANameLeadingOutIsRefused", kLeadingOut, {}, { "download", "14", "--data-dir", "@DATA@" }, 1,
+            { "Downloaded 0 of 2 help files" },
+            { "../evil.chm: not downloaded: the name from the database would leave the folder",
+                "../evil_eng.chm: not downloaded", "!Download ../evil" },
+            { { "Tools/DB/evil.chm", "-" }, { "Tools/DB/evil_eng.chm", "-" } } },
         { "DownloadWithoutDatabase", kStandard, {}, { "download", "11", "--data-dir", "@ROOT@/nothing" }, 3, {},
             { "no database could be opened" }, {} },
     };
@@ -299,7 +310,7 @@ TEST_P(CliCommandTest, Runs)
     server.Start();
 
     CliInstallationSettings settings;
-    settings.last = (c.setup & kWideRange) ? 1101 : 13;
+    settings.last = (c.setup & kWideRange) ? 1101 : (c.setup & kLeadingOut) ? 14 : 13;
     settings.defaultSource = (c.setup & kNoDefaultSource) == 0;
     settings.indexUrl = server.Url((c.setup & kIndexMissing) ? "/t7help/missing.txt" : "/t7help/index.txt");
     settings.baseUrl = server.Url("/t7help/files");

@@ -6,11 +6,14 @@
 //   Tools/DB/CHM/             the installed folder, empty
 //   src/                      a help-file source with its marker: GS.chm, GS_eng.chm,
 //                             Piping.chm and other.chm (not in the catalogue)
+//   evil.chm                  what entry 14's name reaches from src/ or Tools/DB/CHM/
 // The catalogue holds entries first to last; rows exist for 11 "Getting Started" (GS),
-// 12 "Piping Design" (Piping) and 13, whose name holds non-ASCII letters, quotes and a tab
-// (Uni). (Entry n is row 90000 + n, so entries 1, 2 and 10 would meet other values.) Common texts are "C<number>" in
-// language 1 ("G" in 0, "F" in 2); the variant labels are German/English in language 1. Value 90010 names src/ unless
-// told otherwise; the download values name the given addresses.
+// 12 "Piping Design" (Piping), 13, whose name holds non-ASCII letters, quotes and a tab
+// (Uni), and 14, whose base name leads out of the folder (../evil). Entry n is row
+// 90000 + n, so entries 1, 2 and 10 would meet other values. Common texts are "C<number>"
+// in language 1 ("G" in 0, "F" in 2); the variant labels are German/English in language 1.
+// Value 90010 names src/ unless told otherwise; the download values name the given
+// addresses.
 
 #include "CJet4Writer.h"
 #include "support/TempDir.h"
@@ -50,6 +53,7 @@ public:
         d += "row 90011, \"Getting Started\", \"GS\"\n";
         d += "row 90012, \"Piping Design\", \"Piping\"\n";
         d += "row 90013, \"\\u00dcn\\u00efc\\u00f6d\\u00e9 \\\"Quoted\\\"\\tTab\", \"Uni\"\n";
+        d += "row 90014, \"Leading Out\", \"../evil\"\n";
         if (settings.defaultSource)
             d += "row 90010, \"" + m_dir.Path("src") + "\", \"\"\n";
         d += "row 8000, \"" + settings.indexUrl + "\", \"\"\n";
@@ -63,6 +67,7 @@ public:
         m_dir.Write("src/T7I10T10.chm", "marker");
         for (const char* name : { "GS.chm", "GS_eng.chm", "Piping.chm", "other.chm" })
             m_dir.Write(std::string("src/") + name, std::string("source ") + name);
+        m_dir.Write("evil.chm", "outside");
     }
 
     const TempDir& Dir() const { return m_dir; }
