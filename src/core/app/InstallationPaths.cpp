@@ -59,3 +59,8 @@ std::string GetConfigPath(const std::string& dataDir)
 {
     return dataDir + "/" + kConfigFileName;
 }
+
+std::string GetInstalledFolder(const std::string& dataDir)
+{
+    return dataDir + "/CHM";
+}

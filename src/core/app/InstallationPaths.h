@@ -23,3 +23,5 @@ std::string FindDataFolder();
 std::string GetDatabasePath(const std::string& dataDir);
 // "<dataDir>/trovent.ini".
 std::string GetConfigPath(const std::string& dataDir);
+// "<dataDir>/CHM": the installed help files.
+std::string GetInstalledFolder(const std::string& dataDir);

@@ -19,10 +19,12 @@ HelpFileResult Copy(const std::string& src, const std::string& dst, const CopyPr
 }
 
 std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const std::string& sourceFolder,
-    const std::string& installedFolder, const CopyProgress& progress)
+    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop)
 {
     std::vector<HelpFileResult> results;
     for (const std::string& name : platform::ListMatching(listedFolder, kHelpFilePattern)) {
+        if (stop && *stop)
+            break;
         const std::string dst = JoinPath(installedFolder, name);
         platform::ClearReadOnlyAttribute(dst);
         results.push_back(Copy(JoinPath(sourceFolder, name), dst, progress));
@@ -58,16 +60,16 @@ std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int k
     return results;
 }
 
-std::vector<HelpFileResult> CopyAllFromSource(
-    const std::string& sourceFolder, const std::string& installedFolder, const CopyProgress& progress)
+std::vector<HelpFileResult> CopyAllFromSource(const std::string& sourceFolder, const std::string& installedFolder,
+    const CopyProgress& progress, const std::atomic<bool>* stop)
 {
-    return CopyListing(sourceFolder, sourceFolder, installedFolder, progress);
+    return CopyListing(sourceFolder, sourceFolder, installedFolder, progress, stop);
 }
 
-std::vector<HelpFileResult> UpdateInstalledFromSource(
-    const std::string& sourceFolder, const std::string& installedFolder, const CopyProgress& progress)
+std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceFolder,
+    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop)
 {
-    return CopyListing(installedFolder, sourceFolder, installedFolder, progress);
+    return CopyListing(installedFolder, sourceFolder, installedFolder, progress, stop);
 }
 
 std::vector<HelpFileResult> DeleteHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& installedFolder)

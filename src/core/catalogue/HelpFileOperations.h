@@ -4,6 +4,7 @@
 // The window ignores failures (its trees show what is present afterwards); the results
 // are kept for callers that report them, such as the command-line program.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,12 +29,14 @@ std::vector<int> VariantsOfKey(int key);
 // read-only target is left as it is. Names that would leave the folders are skipped.
 std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress);
-// Copies every help file of the source folder, clearing read-only targets first.
-std::vector<HelpFileResult> CopyAllFromSource(
-    const std::string& sourceFolder, const std::string& installedFolder, const CopyProgress& progress);
-// Copies again from the source every help file that is installed.
-std::vector<HelpFileResult> UpdateInstalledFromSource(
-    const std::string& sourceFolder, const std::string& installedFolder, const CopyProgress& progress);
+// Copies every help file of the source folder, clearing read-only targets first. A stop
+// flag that is set ends the run before the next file (the results then cover fewer files
+// than the listing).
+std::vector<HelpFileResult> CopyAllFromSource(const std::string& sourceFolder, const std::string& installedFolder,
+    const CopyProgress& progress, const std::atomic<bool>* stop = nullptr);
+// Copies again from the source every help file that is installed; stop as above.
+std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceFolder,
+    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop = nullptr);
 // Deletes the key's variants from the installed folder.
 std::vector<HelpFileResult> DeleteHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& installedFolder);
 // Clears the read-only attribute, then deletes.

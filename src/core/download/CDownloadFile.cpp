@@ -40,6 +40,7 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
 {
     Close();
     m_nError = 0;
+    m_bCommitted = false;
     m_strTargetPath = targetPath;
     m_strSidePath = SidePathFor(targetPath);
 
@@ -198,6 +199,7 @@ bool CDownloadFile::Commit()
         ::unlink(m_strSidePath.c_str());
         return false;
     }
+    m_bCommitted = true;
     return true;
 }
 

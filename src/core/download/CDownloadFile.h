@@ -13,6 +13,11 @@
 class CDownloadFile final
 {
 public:
+    // The failure texts of a download that cannot start on its file; the error number follows.
+    static constexpr const char* kMsgOpen = "An error occured while opening the file to be downloaded, Error:";
+    static constexpr const char* kMsgSeek
+        = "An error occurred while seeking to the end of the file to be downloaded, Error:";
+
     CDownloadFile() = default;
     ~CDownloadFile();
     CDownloadFile(const CDownloadFile&) = delete;
@@ -37,6 +42,8 @@ public:
     void Discard();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // True once Commit has put the file in place, until the next Open.
+    bool IsCommitted() const { return m_bCommitted; }
     int GetError() const { return m_nError; }
     const std::string& GetTargetPath() const { return m_strTargetPath; }
     const std::string& GetSidePath() const { return m_strSidePath; }
@@ -49,6 +56,7 @@ private:
 
     int m_fd = -1;
     int m_nError = 0;
+    bool m_bCommitted = false;
     std::uint64_t m_nUnflushed = 0;
     std::string m_strTargetPath;
     std::string m_strSidePath;

@@ -136,6 +136,14 @@ bool ParseURL(const std::string& url, ParsedUrl& parsed)
     return true;
 }
 
+bool ParseDownloadURL(std::string& url, ParsedUrl& parsed)
+{
+    if (ParseURL(url, parsed))
+        return true;
+    url = "http://" + url;
+    return ParseURL(url, parsed);
+}
+
 std::string BuildRequestUrl(const ParsedUrl& parsed)
 {
     std::string url = parsed.dwServiceType == kInetServiceHttps ? "https://" : "http://";

@@ -24,6 +24,10 @@ struct ParsedUrl
 // False when url has no scheme, an unknown scheme, no host, a bad host or a bad port.
 bool ParseURL(const std::string& url, ParsedUrl& parsed);
 
+// ParseURL, and when that fails the URL read as an http address, as a download is started:
+// url then gets "http://" in front (also when that does not parse either).
+bool ParseDownloadURL(std::string& url, ParsedUrl& parsed);
+
 // The URL to request: https for the https scheme, plain http for every other one, on the
 // parsed port; bytes that may not stand in a URL are percent-encoded and a fragment is
 // dropped.

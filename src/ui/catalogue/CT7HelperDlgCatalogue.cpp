@@ -3,6 +3,7 @@
 
 #include "ui/app/CT7HelperDlg.h"
 
+#include "core/app/InstallationPaths.h"
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/data/CTextCatalogue.h"
 #include "core/details/FileTimeText.h"
@@ -69,7 +70,7 @@ std::string CT7HelperDlg::GetSourceFolder() const
 
 std::string CT7HelperDlg::GetInstalledFolder() const
 {
-    return m_strDataDir + "/CHM";
+    return ::GetInstalledFolder(m_strDataDir);
 }
 
 void CT7HelperDlg::InsertHelpItem(QTreeWidget& tree, QTreeWidgetItem* parent, const std::string& text, int key)

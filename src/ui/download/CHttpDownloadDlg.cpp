@@ -197,12 +197,9 @@ bool CHttpDownloadDlg::OnInitDialog()
     m_animation.Open(IDR_DOWNLOAD_AVI);
 
     ParsedUrl parsed;
-    if (!ParseURL(m_strUrl, parsed)) {
-        m_strUrl = "http://" + m_strUrl;
-        if (!ParseURL(m_strUrl, parsed)) {
-            EndDialog(IDCANCEL);
-            return true;
-        }
+    if (!ParseDownloadURL(m_strUrl, parsed)) {
+        EndDialog(IDCANCEL);
+        return true;
     }
     m_dwServiceType = parsed.dwServiceType;
     m_strServer = parsed.strServer;
@@ -226,9 +223,7 @@ bool CHttpDownloadDlg::OnInitDialog()
     // The body goes to a side file; the target is replaced only when it is complete.
     std::uint64_t resume = m_dwResumeFrom;
     if (!m_file.Open(target, resume)) {
-        MessageBox(
-            "An error occured while opening the file to be downloaded, Error:" + std::to_string(m_file.GetError()),
-            false);
+        MessageBox(CDownloadFile::kMsgOpen + std::to_string(m_file.GetError()), false);
         EndDialog(IDCANCEL);
         return true;
     }
@@ -236,9 +231,7 @@ bool CHttpDownloadDlg::OnInitDialog()
     if (!m_file.SeekAndSetLength(m_dwResumeFrom)) {
         const int error = m_file.GetError();
         m_file.Discard();
-        MessageBox("An error occurred while seeking to the end of the file to be downloaded, Error:"
-                + std::to_string(error) + "\n",
-            false);
+        MessageBox(CDownloadFile::kMsgSeek + std::to_string(error) + "\n", false);
         EndDialog(IDCANCEL);
         return true;
     }

@@ -27,6 +27,13 @@ TEST(InstallationPaths, ParentFolderKeepsTheRoot)
         EXPECT_EQ(GetParentFolder(c.path), c.parent) << c.path;
 }
 
+TEST(InstallationPaths, FilesBelowTheDataFolderJoinWithoutNormalising)
+{
+    EXPECT_EQ(GetInstalledFolder("/opt/Suite/DB"), "/opt/Suite/DB/CHM");
+    EXPECT_EQ(GetInstalledFolder("/"), "//CHM");
+    EXPECT_EQ(GetConfigPath("/opt/Suite/DB"), "/opt/Suite/DB/trovent.ini");
+}
+
 TEST(InstallationPaths, SiblingPathJoinsWithoutNormalising)
 {
     EXPECT_EQ(GetSiblingPath("/opt/Suite/Tools/T7Helper", "DB"), "/opt/Suite/Tools/DB");

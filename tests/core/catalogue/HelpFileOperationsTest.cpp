@@ -60,6 +60,28 @@ TEST(HelpFileOperations, UpdateCopiesOnlyWhatIsInstalled)
     EXPECT_FALSE(fs::exists(inst + "/b.chm"));
 }
 
+TEST(HelpFileOperations, StopFlagEndsACopyRunBeforeTheNextFile)
+{
+    TempDir dir;
+    const std::string src = dir.MakeDir("src");
+    const std::string inst = dir.MakeDir("CHM");
+    for (const char* name : {"a.chm", "b.chm", "c.chm"}) {
+        dir.Write(std::string("src/") + name, "new");
+        dir.Write(std::string("CHM/") + name, "old");
+    }
+    std::atomic<bool> stop{false};
+    // Set while the first file is on its way, as a signal handler would.
+    const auto setStop = [&stop](const std::string&) { stop = true; };
+    EXPECT_EQ(CopyAllFromSource(src, inst, setStop, &stop).size(), 1u);
+    EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), "new");
+    EXPECT_EQ(ReadWholeFile(inst + "/b.chm"), "old");
+    EXPECT_TRUE(UpdateInstalledFromSource(src, inst, nullptr, &stop).empty());
+    EXPECT_EQ(ReadWholeFile(inst + "/c.chm"), "old");
+    stop = false;
+    EXPECT_EQ(UpdateInstalledFromSource(src, inst, nullptr, &stop).size(), 3u);
+    EXPECT_EQ(ReadWholeFile(inst + "/c.chm"), "new");
+}
+
 TEST(HelpFileOperations, DeleteMatchingClearsReadOnlyAndStopsAtTheFirstFailure)
 {
     TempDir dir;

@@ -22,9 +22,16 @@ TEST(CDownloadFileTest, CommitReplacesTheTargetOnlyAtTheEnd)
     ASSERT_TRUE(file.Write("NEW", 3));
     EXPECT_EQ(ReadWholeFile(target), "OLD");
     EXPECT_EQ(file.GetSidePath(), target + ".part");
+    EXPECT_FALSE(file.IsCommitted());
     ASSERT_TRUE(file.Commit());
+    EXPECT_TRUE(file.IsCommitted());
     EXPECT_EQ(ReadWholeFile(target), "NEW");
     EXPECT_FALSE(fs::exists(target + ".part"));
+    // The next run starts uncommitted.
+    ASSERT_TRUE(file.Open(target, resume));
+    EXPECT_FALSE(file.IsCommitted());
+    file.Discard();
+    EXPECT_FALSE(file.IsCommitted());
 }
 
 TEST(CDownloadFileTest, DiscardKeepsTheOldTargetAndCloseKeepsReceivedBytes)

@@ -72,3 +72,29 @@ TEST(ParseURLTest, RedactsOnlyThePassword)
     EXPECT_EQ(RedactUrlPassword("http://host:81/a@b:c"), "http://host:81/a@b:c");
     EXPECT_EQ(RedactUrlPassword("http://host/x"), "http://host/x");
 }
+
+TEST(ParseURLTest, DownloadAddressWithoutSchemeIsReadAsHttp)
+{
+    const struct
+    {
+        const char* url;
+        bool parses;
+        const char* after;
+        const char* server;
+    } cases[] = {
+        { "https://host/a.chm", true, "https://host/a.chm", "host" },
+        { "127.0.0.1:8787/index.txt", true, "http://127.0.0.1:8787/index.txt", "127.0.0.1" },
+        { "example.com/help", true, "http://example.com/help", "example.com" },
+        { "", false, "http://", "" },
+        { "bad host/x", false, "http://bad host/x", "" },
+    };
+    for (const auto& c : cases) {
+        std::string url = c.url;
+        ParsedUrl parsed;
+        EXPECT_EQ(ParseDownloadURL(url, parsed), c.parses) << c.url;
+        EXPECT_EQ(url, c.after) << c.url;
+        if (c.parses) {
+            EXPECT_EQ(parsed.strServer, c.server) << c.url;
+        }
+    }
+}

@@ -1,0 +1,756 @@
+#include "CCliApp.h"
+
+#include "CHelpItemResolver.h"
+#include "CHelpListing.h"
+#include "CJsonWriter.h"
+#include "CTerminalProgress.h"
+#include "core/catalogue/HelpFileOperations.h"
+#include "core/catalogue/HelpKeys.h"
+#include "core/download/CDownloadFile.h"
+#include "core/download/CDownloadJob.h"
+#include "core/download/HelpDownload.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <set>
+
+#ifndef T7_VERSION
+#define T7_VERSION "0"
+#endif
+
+namespace {
+
+constexpr const char* kProgram = "t7helper-cli";
+
+// Texts of the database the window shows in the same places.
+constexpr int kTextInstalledLabel = 19001;
+constexpr int kTextSourceLabel = 19002;
+constexpr int kTextNoHelpFiles = 19010;
+constexpr int kTextCopying = 19020;
+constexpr int kTextNoSource = 19050;
+
+const char* SourceKindKey(HelpSourceKind kind)
+{
+    switch (kind) {
+    case HelpSourceKind::Remembered:
+        return "remembered";
+    case HelpSourceKind::Browsed:
+        return "browsed";
+    case HelpSourceKind::Disc:
+        return "disc";
+    case HelpSourceKind::DatabaseDefault:
+        return "database-default";
+    case HelpSourceKind::CommandLine:
+        return "command-line";
+    case HelpSourceKind::None:
+        break;
+    }
+    return "none";
+}
+
+const char* OriginKey(DataFolderOrigin origin)
+{
+    switch (origin) {
+    case DataFolderOrigin::Option:
+        return "option";
+    case DataFolderOrigin::Local:
+        return "local";
+    case DataFolderOrigin::Shared:
+        return "shared";
+    }
+    return "";
+}
+
+const char* ViewKey(ListView view)
+{
+    switch (view) {
+    case ListView::Catalogue:
+        return "catalogue";
+    case ListView::Source:
+        return "source";
+    case ListView::Installed:
+        return "installed";
+    }
+    return "";
+}
+
+std::string FileName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Plural(std::size_t count, const char* word)
+{
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+std::string StoppedText(std::size_t done, std::size_t listed)
+{
+    return Plural(done, "file") + " of " + std::to_string(listed)
+        + " copied; the files not yet copied are as they were";
+}
+
+} // namespace
+
+CCliApp::CCliApp(std::ostream& out, std::ostream& err, const std::atomic<bool>& interrupt)
+    : m_out(out)
+    , m_err(err)
+    , m_interrupt(interrupt)
+{
+}
+
+void CCliApp::SetTerminal(bool terminal, std::size_t width)
+{
+    m_bTerminal = terminal;
+    m_nWidth = width;
+}
+
+std::string CCliApp::VersionText()
+{
+    return std::string(kProgram) + " " + T7_VERSION + "\n";
+}
+
+std::string CCliApp::HelpText()
+{
+    return R"(Usage: t7helper-cli [options] <command> [items]
+
+Installs, lists and removes the T7 suite's help files (.chm) as T7Helper does, from a
+terminal or a script. It finds the data folder, the database, the language and the
+help-file source as T7Helper does.
+
+Commands:
+  status                 data folder, database, language, help-file source and how it was
+                         found, counts of catalogue, source and installed files
+  list [--catalogue | --source | --installed] [--json]
+                         entries with their variants: key, file name, presence, size and
+                         date. --catalogue (the default): every entry, present or not;
+                         --source: what the source offers; --installed: what is installed
+  install <item>... | --all
+                         copy help files from the source into the installed folder
+                         (--all: every .chm file of the source, as Copy all)
+  download <item>... | --all
+                         download from the suite's server as the download list does: the
+                         index file first, then each help file (--all: the whole catalogue)
+  remove <item>... | --all
+                         delete installed help files (--all: every installed .chm file, as
+                         the context menu does; it stops at the first one that stays)
+  update                 copy every installed help file again from the source
+
+Items:
+  N           an entry (both variants) when N lies in the catalogue's range, or
+              a key N*100+V (V: 0 or 1 for a variant, 99 for both) of an entry in the range.
+              A number that is both is refused as ambiguous: write entry:N or key:K.
+  entry:N     the entry N          key:K     the key K
+  NAME        a help-file name (T7I10T10_eng.chm) or an entry's name, ignoring case; file
+              names are looked for first. A name that fits several entries is refused.
+  An unknown or ambiguous item is a usage error, and nothing is done. An entry stands for
+  its variants present where the command takes them from (the source for install, the
+  installed folder for remove; it fails when there is none); download fetches both.
+
+Options:
+  --data-dir DIR   the data folder, instead of the search
+  --source DIR     the help-file source, instead of the search; used as given (no marker
+                   test) and never remembered. In list, --source without a folder picks
+                   the source view, and --source DIR shows what DIR offers.
+  --lang N         the language of the database's texts for this run (never written)
+  --quiet, -q      no progress and no lines for what went well; failures are still named
+  --json           status and list as JSON (the README describes the fields)
+  --help, -h       this text
+  --version        the version
+
+The source search is T7Helper's: it may write DIR/HELPSOURCE and T7HELPER/CD<n> in
+trovent.ini as T7Helper does. Nothing else is written to trovent.ini. Copies and downloads
+replace a file only once the new one is complete; a read-only installed file is not
+replaced. Messages about help files use the database's texts where T7Helper shows one.
+
+Exit codes:
+  0    all done
+  1    some item failed (each failure is named on stderr with its reason)
+  2    usage error, also an unknown or ambiguous item
+  3    no database could be opened (status and list print what they know first)
+  4    no help-file source, for a command that needs one (install, update, list --source)
+  130  interrupted (Ctrl-C or SIGTERM): work stops at the next file; a download in
+       progress leaves the installed file as it was and keeps the bytes in <file>.part
+)";
+}
+
+void CCliApp::Line(const std::string& text)
+{
+    if (!m_options.m_bQuiet)
+        m_out << text << '\n';
+}
+
+void CCliApp::Error(const std::string& message)
+{
+    m_err << kProgram << ": " << message << '\n';
+}
+
+void CCliApp::Warning(const std::string& message)
+{
+    m_err << kProgram << ": warning: " << message << '\n';
+}
+
+void CCliApp::Failure(const std::string& what, const std::string& reason)
+{
+    m_err << kProgram << ": " << CHelpListing::Printable(what) << ": " << reason << '\n';
+    ++m_nFailures;
+}
+
+void CCliApp::ShowCopyProgress(const std::string& sourcePath)
+{
+    Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextCopying) + " " + sourcePath));
+}
+
+std::string CCliApp::CopyFailureReason(const HelpFileResult& result) const
+{
+    if (!IsSafeFileName(FileName(result.path)) || result.error == EINVAL)
+        return "not copied: the name from the database would leave the folder";
+    if (!platform::FileCanBeOpened(platform::ResolvePath(result.source)))
+        return "not copied: missing in the source (" + result.source + ")";
+    const std::string target = platform::ResolvePath(result.path);
+    if (platform::PathExists(target) && platform::IsReadOnly(target))
+        return "not copied: read-only target (" + result.path + ")";
+    return "not copied: " + std::string(std::strerror(result.error)) + " (" + result.path + ")";
+}
+
+std::string CCliApp::DeleteFailureReason(const HelpFileResult& result)
+{
+    if (result.error == ENOENT)
+        return "not removed: not installed";
+    if (result.error == EINVAL)
+        return "not removed: the name from the database would leave the folder";
+    return "not removed: " + std::string(std::strerror(result.error)) + " (" + result.path + ")";
+}
+
+int CCliApp::Run(const std::vector<std::string>& args)
+{
+    if (!m_options.Parse(args)) {
+        Error(m_options.GetError());
+        m_err << "Try 't7helper-cli --help'.\n";
+        return kExitUsage;
+    }
+    if (m_options.m_bHelp) {
+        m_out << HelpText();
+        return kExitOk;
+    }
+    if (m_options.m_bVersion) {
+        m_out << VersionText();
+        return kExitOk;
+    }
+    switch (m_options.m_command) {
+    case CliCommand::Status:
+        return Status();
+    case CliCommand::List:
+        return List();
+    case CliCommand::Install:
+        return Install();
+    case CliCommand::Download:
+        return Download();
+    case CliCommand::Remove:
+        return Remove();
+    case CliCommand::Update:
+        return Update();
+    case CliCommand::None:
+        break;
+    }
+    return kExitUsage;
+}
+
+bool CCliApp::OpenDatabase()
+{
+    m_session.Open(m_options);
+    if (m_session.IsDatabaseOpen())
+        return true;
+    std::string message = "no database could be opened: " + m_session.m_strDatabasePath;
+    if (!m_session.m_database.GetErrorDescription().empty())
+        message += " (" + m_session.m_database.GetErrorDescription() + ")";
+    Error(message);
+    return false;
+}
+
+bool CCliApp::ResolveItems(std::vector<HelpItem>& items)
+{
+    CHelpItemResolver resolver(m_session.Catalogue());
+    if (m_options.m_bAll) {
+        items = resolver.AllEntries();
+        return true;
+    }
+    for (const std::string& text : m_options.m_items) {
+        HelpItem item;
+        if (!resolver.Resolve(text, item)) {
+            Error(CHelpListing::Printable(resolver.GetError()));
+            return false;
+        }
+        items.push_back(item);
+    }
+    return true;
+}
+
+bool CCliApp::FindSource()
+{
+    m_session.FindSource(m_options);
+    if (m_session.HasSource())
+        return true;
+    if (m_session.m_source.folder.empty())
+        Error("no help-file source found (give one with --source DIR)");
+    else
+        Error("the help-file source is not a folder: " + CHelpListing::Printable(m_session.m_source.folder));
+    return false;
+}
+
+int CCliApp::Interrupted(const std::string& what)
+{
+    Error("interrupted: " + what);
+    return kExitInterrupted;
+}
+
+int CCliApp::Finish(std::size_t done, std::size_t total, const std::string& verb)
+{
+    Line(verb + " " + std::to_string(done) + " of " + Plural(total, "help file"));
+    return m_nFailures == 0 ? kExitOk : kExitFailed;
+}
+
+// --- status and list -------------------------------------------------------------------
+
+int CCliApp::Status()
+{
+    m_session.Open(m_options);
+    m_session.FindSource(m_options);
+    const bool database = m_session.IsDatabaseOpen();
+    const bool source = m_session.HasSource();
+    const std::string installed = m_session.GetInstalledFolder();
+
+    long long first = 0;
+    long long last = -1;
+    std::size_t sourceFiles = 0;
+    std::size_t installedFiles = 0;
+    if (database) {
+        first = m_session.Catalogue().GetFirstEntry();
+        last = m_session.Catalogue().GetLastEntry();
+        const CHelpListing listing(m_session.Texts(), m_session.Catalogue(), ListView::Catalogue,
+            source ? m_session.m_source.folder : std::string(), installed);
+        sourceFiles = listing.CountPresent(true);
+        installedFiles = listing.CountPresent(false);
+    }
+    const long long entries = last >= first ? last - first + 1 : 0;
+
+    if (m_options.m_bJson) {
+        CJsonWriter json;
+        json.BeginObject();
+        json.Key("dataFolder");
+        json.String(m_session.m_strDataDir);
+        json.Key("dataFolderFoundBy");
+        json.String(OriginKey(m_session.m_origin));
+        json.Key("database");
+        json.BeginObject();
+        json.Key("path");
+        json.String(m_session.m_strDatabasePath);
+        json.Key("open");
+        json.Bool(database);
+        if (!database) {
+            json.Key("error");
+            json.String(m_session.m_database.GetErrorDescription());
+        }
+        json.EndObject();
+        json.Key("configuration");
+        json.String(m_session.m_ini.m_strFileName);
+        json.Key("language");
+        json.Number(m_session.m_nLanguage);
+        json.Key("languageFrom");
+        json.String(m_session.m_bLanguageGiven ? "option" : "configuration");
+        json.Key("source");
+        json.BeginObject();
+        json.Key("folder");
+        if (m_session.m_source.folder.empty())
+            json.Null();
+        else
+            json.String(m_session.m_source.folder);
+        json.Key("foundBy");
+        json.String(SourceKindKey(m_session.m_source.kind));
+        json.Key("usable");
+        json.Bool(source);
+        json.EndObject();
+        json.Key("installedFolder");
+        json.String(installed);
+        json.Key("catalogue");
+        if (database) {
+            json.BeginObject();
+            json.Key("first");
+            json.Number(static_cast<std::int64_t>(first));
+            json.Key("last");
+            json.Number(static_cast<std::int64_t>(last));
+            json.Key("entries");
+            json.Number(static_cast<std::int64_t>(entries));
+            json.Key("files");
+            json.Number(static_cast<std::int64_t>(entries * 2));
+            json.Key("inSource");
+            json.Number(static_cast<std::uint64_t>(sourceFiles));
+            json.Key("installed");
+            json.Number(static_cast<std::uint64_t>(installedFiles));
+            json.EndObject();
+        } else {
+            json.Null();
+        }
+        json.EndObject();
+        m_out << json.GetText();
+    } else {
+        auto row = [this](const char* name, const std::string& value) {
+            m_out << name << std::string(18 - std::strlen(name), ' ') << CHelpListing::Printable(value) << '\n';
+        };
+        row("Data folder:", m_session.m_strDataDir + " (" + CCliSession::DescribeOrigin(m_session.m_origin) + ")");
+        row("Database:",
+            m_session.m_strDatabasePath
+                + (database ? std::string(" (opened)")
+                            : " (not opened: " + m_session.m_database.GetErrorDescription() + ")"));
+        row("Configuration:", m_session.m_ini.m_strFileName);
+        row("Language:",
+            std::to_string(m_session.m_nLanguage) + (m_session.m_bLanguageGiven ? " (--lang)" : " (SYSTEM/LANG)"));
+        row("Help-file source:",
+            (m_session.m_source.folder.empty() ? std::string("-") : m_session.m_source.folder) + " ("
+                + DescribeHelpSourceKind(m_session.m_source.kind)
+                + (!m_session.m_source.folder.empty() && !source ? ", not a folder" : "") + ")");
+        row("Installed folder:", installed);
+        if (database) {
+            row("Catalogue:",
+                entries == 0 ? std::string("no entries")
+                             : "entries " + std::to_string(first) + " to " + std::to_string(last) + ": "
+                        + std::to_string(entries) + (entries == 1 ? " entry, " : " entries, ")
+                        + Plural(static_cast<std::size_t>(entries * 2), "file"));
+            row("In the source:", source ? Plural(sourceFiles, "file") : std::string("-"));
+            row("Installed:", Plural(installedFiles, "file"));
+        } else {
+            row("Catalogue:", "unknown (no database)");
+        }
+    }
+    if (!database) {
+        Error("no database could be opened: " + m_session.m_strDatabasePath);
+        return kExitNoDatabase;
+    }
+    return kExitOk;
+}
+
+int CCliApp::List()
+{
+    m_session.Open(m_options);
+    const bool database = m_session.IsDatabaseOpen();
+    const ListView view = m_options.m_view;
+    // The installed view needs no source, so it runs no search (which may write keys).
+    if (view != ListView::Installed)
+        m_session.FindSource(m_options);
+    const bool source = m_session.HasSource();
+    const std::string installed = m_session.GetInstalledFolder();
+    const std::string sourceFolder = source ? m_session.m_source.folder : std::string();
+
+    int exitCode = kExitOk;
+    if (!database) {
+        exitCode = kExitNoDatabase;
+    } else if (view == ListView::Source && !source) {
+        exitCode = kExitNoSource;
+    }
+    std::optional<CHelpListing> listing;
+    if (exitCode == kExitOk)
+        listing.emplace(m_session.Texts(), m_session.Catalogue(), view, sourceFolder, installed);
+
+    if (m_options.m_bJson) {
+        CJsonWriter json;
+        json.BeginObject();
+        json.Key("view");
+        json.String(ViewKey(view));
+        json.Key("dataFolder");
+        json.String(m_session.m_strDataDir);
+        json.Key("installedFolder");
+        json.String(installed);
+        json.Key("sourceFolder");
+        if (sourceFolder.empty())
+            json.Null();
+        else
+            json.String(sourceFolder);
+        json.Key("databaseOpen");
+        json.Bool(database);
+        json.Key("entries");
+        if (listing) {
+            listing->WriteJson(json);
+        } else {
+            json.BeginArray();
+            json.EndArray();
+        }
+        json.EndObject();
+        m_out << json.GetText();
+    } else if (database) {
+        const CTextCatalogue& texts = m_session.Texts();
+        if (view != ListView::Installed) {
+            m_out << CHelpListing::Printable(source ? texts.GetCommonText(kTextSourceLabel) + ": " + sourceFolder
+                                                    : texts.GetCommonText(kTextNoSource))
+                  << '\n';
+        }
+        if (view != ListView::Source)
+            m_out << CHelpListing::Printable(texts.GetCommonText(kTextInstalledLabel) + ": " + installed) << '\n';
+        if (listing) {
+            if (listing->GetEntries().empty())
+                m_out << CHelpListing::Printable(texts.GetCommonText(kTextNoHelpFiles)) << '\n';
+            listing->WriteText(m_out);
+        }
+    } else {
+        m_out << "Data folder:      " << CHelpListing::Printable(m_session.m_strDataDir) << '\n';
+        m_out << "Installed folder: " << CHelpListing::Printable(installed) << '\n';
+    }
+
+    if (exitCode == kExitNoDatabase)
+        Error("no database could be opened: " + m_session.m_strDatabasePath);
+    else if (exitCode == kExitNoSource)
+        FindSource(); // names why
+    return exitCode;
+}
+
+// --- install, remove, update --------------------------------------------------------------
+
+int CCliApp::Install()
+{
+    if (!OpenDatabase())
+        return kExitNoDatabase;
+    std::vector<HelpItem> items;
+    if (!ResolveItems(items))
+        return kExitUsage;
+    if (!FindSource())
+        return kExitNoSource;
+    const std::string source = m_session.m_source.folder;
+    const std::string installed = m_session.GetInstalledFolder();
+    platform::MakeDirectory(installed);
+    const auto progress = [this](const std::string& path) { ShowCopyProgress(path); };
+
+    std::size_t done = 0;
+    std::size_t total = 0;
+    if (m_options.m_bAll) {
+        // One call, as Copy all: every .chm file of the source, catalogue or not.
+        const std::size_t listed = platform::ListMatching(source, kHelpFilePattern).size();
+        for (const HelpFileResult& result : ::CopyAllFromSource(source, installed, progress, &m_interrupt)) {
+            ++total;
+            if (result.ok)
+                ++done;
+            else
+                Failure(FileName(result.path), CopyFailureReason(result));
+        }
+        if (m_interrupt)
+            return Interrupted(StoppedText(done, listed));
+        if (total == 0)
+            Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextNoHelpFiles)) + ": " + source);
+        return Finish(done, total, "Installed");
+    }
+
+    const CHelpCatalogue& catalogue = m_session.Catalogue();
+    std::set<int> seen;
+    for (const HelpItem& item : items) {
+        std::vector<int> variants;
+        for (const int v : item.variants) {
+            // An entry stands for the variants the source offers.
+            if (!item.bEntry || catalogue.HelpFileExists(item.nEntry, source, v))
+                variants.push_back(v);
+        }
+        if (variants.empty()) {
+            ++total;
+            Failure(item.strText,
+                "not installed: no file of entry " + std::to_string(item.nEntry) + " ("
+                    + catalogue.GetHelpEntryName(item.nEntry) + ") is in the source");
+            continue;
+        }
+        for (const int v : variants) {
+            const int key = MakeHelpKey(item.nEntry, v);
+            if (!seen.insert(key).second)
+                continue;
+            ++total;
+            if (m_interrupt)
+                return Interrupted("stopped before " + catalogue.GetHelpFileName(item.nEntry, v)
+                    + "; the files not yet copied are as they were");
+            for (const HelpFileResult& result : ::CopyHelpFiles(catalogue, key, source, installed, progress)) {
+                if (result.ok)
+                    ++done;
+                else
+                    Failure(FileName(result.path), CopyFailureReason(result));
+            }
+        }
+    }
+    return Finish(done, total, "Installed");
+}
+
+int CCliApp::Remove()
+{
+    if (!OpenDatabase())
+        return kExitNoDatabase;
+    std::vector<HelpItem> items;
+    if (!ResolveItems(items))
+        return kExitUsage;
+    const std::string installed = m_session.GetInstalledFolder();
+
+    std::size_t done = 0;
+    std::size_t total = 0;
+    if (m_options.m_bAll) {
+        if (m_interrupt)
+            return Interrupted("nothing was removed");
+        // As the context menu: every .chm file, stopping at the first that stays.
+        const std::vector<std::string> names = platform::ListMatching(installed, kHelpFilePattern);
+        const std::vector<HelpFileResult> results = ::DeleteMatchingFiles(installed, kHelpFilePattern, true);
+        for (const HelpFileResult& result : results) {
+            if (result.ok) {
+                ++done;
+                Line("Removed " + CHelpListing::Printable(result.path));
+            } else {
+                Failure(FileName(result.path), DeleteFailureReason(result));
+            }
+        }
+        for (std::size_t i = results.size(); i < names.size(); ++i)
+            Failure(names[i], "not removed: left in place after the failure before it");
+        total = std::max(names.size(), results.size());
+        if (total == 0)
+            Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextNoHelpFiles)) + ": " + installed);
+        return Finish(done, total, "Removed");
+    }
+
+    const CHelpCatalogue& catalogue = m_session.Catalogue();
+    std::set<int> seen;
+    for (const HelpItem& item : items) {
+        std::vector<int> variants;
+        for (const int v : item.variants) {
+            // An entry stands for the variants that are installed.
+            if (!item.bEntry || catalogue.HelpFileExists(item.nEntry, installed, v))
+                variants.push_back(v);
+        }
+        if (variants.empty()) {
+            ++total;
+            Failure(item.strText,
+                "not removed: no file of entry " + std::to_string(item.nEntry) + " ("
+                    + catalogue.GetHelpEntryName(item.nEntry) + ") is installed");
+            continue;
+        }
+        for (const int v : variants) {
+            const int key = MakeHelpKey(item.nEntry, v);
+            if (!seen.insert(key).second)
+                continue;
+            ++total;
+            if (m_interrupt)
+                return Interrupted("stopped before " + catalogue.GetHelpFileName(item.nEntry, v));
+            for (const HelpFileResult& result : ::DeleteHelpFiles(catalogue, key, installed)) {
+                if (result.ok) {
+                    ++done;
+                    Line("Removed " + CHelpListing::Printable(result.path));
+                } else {
+                    Failure(FileName(result.path), DeleteFailureReason(result));
+                }
+            }
+        }
+    }
+    return Finish(done, total, "Removed");
+}
+
+int CCliApp::Update()
+{
+    if (!OpenDatabase())
+        return kExitNoDatabase;
+    if (!FindSource())
+        return kExitNoSource;
+    const std::string installed = m_session.GetInstalledFolder();
+    std::size_t done = 0;
+    std::size_t total = 0;
+    const auto progress = [this](const std::string& path) { ShowCopyProgress(path); };
+    // As the context menu's update: only what is installed is copied again.
+    const std::size_t listed = platform::ListMatching(installed, kHelpFilePattern).size();
+    for (const HelpFileResult& result :
+        ::UpdateInstalledFromSource(m_session.m_source.folder, installed, progress, &m_interrupt)) {
+        ++total;
+        if (result.ok)
+            ++done;
+        else
+            Failure(FileName(result.path), CopyFailureReason(result));
+    }
+    if (m_interrupt)
+        return Interrupted(StoppedText(done, listed));
+    if (total == 0)
+        Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextNoHelpFiles)) + ": " + installed);
+    return Finish(done, total, "Updated");
+}
+
+// --- download ----------------------------------------------------------------------------
+
+int CCliApp::Download()
+{
+    if (!OpenDatabase())
+        return kExitNoDatabase;
+    std::vector<HelpItem> items;
+    if (!ResolveItems(items))
+        return kExitUsage;
+    const std::string installed = m_session.GetInstalledFolder();
+    platform::MakeDirectory(installed);
+
+    std::vector<int> keys;
+    std::set<int> seen;
+    for (const HelpItem& item : items) {
+        for (const int v : item.variants) {
+            const int key = MakeHelpKey(item.nEntry, v);
+            if (seen.insert(key).second)
+                keys.push_back(key);
+        }
+    }
+
+    const CTerminalProgress::Mode mode = m_options.m_bQuiet ? CTerminalProgress::Mode::Quiet
+        : m_bTerminal                                       ? CTerminalProgress::Mode::Terminal
+                                                            : CTerminalProgress::Mode::Lines;
+    CTerminalProgress display(m_err, mode);
+    display.SetWidth(m_nWidth);
+    DownloadSettings settings;
+    settings.strAgent = kProgram;
+    // Nobody can answer a login question in a script: a 401 or 407 is a failure.
+    settings.bAskServerLogin = false;
+    settings.bAskProxyLogin = false;
+    CDownloadJob job(settings);
+    std::size_t done = 0;
+    bool interrupted = false;
+    // Each transfer is reported as it ends, so that a long run shows its failures at once.
+    const auto transfer = [&](const HelpDownloadStep& step) {
+        display.Begin(CHelpListing::Printable(step.request.strCaption));
+        const TransferOutcome outcome = job.Run(step.request, display, m_interrupt);
+        display.End();
+        const std::string name = CHelpListing::Printable(step.strName);
+        std::string error = CHelpListing::Printable(job.GetError());
+        if (outcome == TransferOutcome::Failed && job.GetFileError() == EACCES
+            && platform::IsReadOnly(job.GetTargetPath()))
+            error = "read-only target (" + error + ")";
+        if (outcome == TransferOutcome::Aborted) {
+            interrupted = true;
+            std::string what = (step.bIndex ? "the index file " : "") + name + " was not downloaded; "
+                + (step.bIndex ? "no help file was fetched" : "the installed file is as it was");
+            const std::string side = CDownloadFile::SidePathFor(job.GetTargetPath());
+            if (platform::PathExists(side))
+                what += "; the bytes received are kept in " + CHelpListing::Printable(side);
+            Interrupted(what);
+        } else if (step.bIndex) {
+            if (outcome == TransferOutcome::Failed)
+                Warning("the index file " + name + " could not be fetched (" + error
+                    + "); the help files come from the fallback address");
+        } else if (outcome == TransferOutcome::Done) {
+            ++done;
+            Line("Downloaded " + CHelpListing::Printable(job.GetTargetPath()));
+        } else {
+            Failure(name, "not downloaded: " + error);
+        }
+        return outcome;
+    };
+    const std::vector<HelpDownloadStep> steps = ::DownloadHelpFiles(m_session.Texts(), keys, installed, transfer);
+    if (interrupted)
+        return kExitInterrupted;
+
+    // Names from the database that would lead out of the installed folder were not fetched.
+    for (const HelpDownloadStep& step : steps) {
+        if (!step.bRefused)
+            continue;
+        const std::string name = CHelpListing::Printable(step.strName);
+        if (step.bIndex)
+            Warning("the index file's name from the database would leave the folder ('" + name
+                + "'); the help files come from the fallback address");
+        else
+            Failure(name, "not downloaded: the name from the database would leave the folder");
+    }
+    return Finish(done, keys.size(), "Downloaded");
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// The commands of t7helper-cli: each one finds the installation as the window does, calls
+// the same core operations, prints what it did and answers with an exit code. Unlike the
+// window, every failure is named on the error stream, so that a script knows.
+
+#include "CCliOptions.h"
+#include "CCliSession.h"
+
+#include <atomic>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct HelpFileResult;
+struct HelpItem;
+
+class CCliApp final
+{
+public:
+    static constexpr int kExitOk = 0;
+    static constexpr int kExitFailed = 1;
+    static constexpr int kExitUsage = 2;
+    static constexpr int kExitNoDatabase = 3;
+    static constexpr int kExitNoSource = 4;
+    static constexpr int kExitInterrupted = 130;
+
+    // interrupt: set (by a signal) to stop at the next safe point.
+    CCliApp(std::ostream& out, std::ostream& err, const std::atomic<bool>& interrupt);
+    CCliApp(const CCliApp&) = delete;
+    CCliApp& operator=(const CCliApp&) = delete;
+
+    // Whether the error stream is a terminal (the progress line is then rewritten in
+    // place), and its width.
+    void SetTerminal(bool terminal, std::size_t width);
+
+    // args without the program name.
+    int Run(const std::vector<std::string>& args);
+
+    static std::string HelpText();
+    static std::string VersionText();
+
+private:
+    int Status();
+    int List();
+    int Install();
+    int Download();
+    int Remove();
+    int Update();
+
+    // Data folder and database; false (after the message) when the database is closed.
+    bool OpenDatabase();
+    // The items of the command line; false (after the message) on an unknown one.
+    bool ResolveItems(std::vector<HelpItem>& items);
+    // The help-file source; false (after the message) when there is none.
+    bool FindSource();
+    int Interrupted(const std::string& what);
+    int Finish(std::size_t done, std::size_t total, const std::string& verb);
+
+    void Failure(const std::string& what, const std::string& reason);
+    void Warning(const std::string& message);
+    void Error(const std::string& message);
+    void Line(const std::string& text);
+    void ShowCopyProgress(const std::string& sourcePath);
+    std::string CopyFailureReason(const HelpFileResult& result) const;
+    static std::string DeleteFailureReason(const HelpFileResult& result);
+
+    std::ostream& m_out;
+    std::ostream& m_err;
+    const std::atomic<bool>& m_interrupt;
+    bool m_bTerminal = false;
+    std::size_t m_nWidth = 0;
+    CCliOptions m_options;
+    CCliSession m_session;
+    int m_nFailures = 0;
+};

@@ -1,0 +1,190 @@
+#include "CCliOptions.h"
+
+#include <climits>
+
+namespace {
+
+struct CommandName
+{
+    const char* name;
+    CliCommand command;
+};
+
+constexpr CommandName kCommands[] = {
+    { "status", CliCommand::Status },
+    { "list", CliCommand::List },
+    { "install", CliCommand::Install },
+    { "download", CliCommand::Download },
+    { "remove", CliCommand::Remove },
+    { "update", CliCommand::Update },
+};
+
+// A plain decimal number without sign, within int.
+bool ParseNonNegative(const std::string& text, int& value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    long long number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + (c - '0');
+    }
+    if (number > INT_MAX)
+        return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+bool TakesItems(CliCommand command)
+{
+    return command == CliCommand::Install || command == CliCommand::Download || command == CliCommand::Remove;
+}
+
+} // namespace
+
+const char* CCliOptions::CommandName(CliCommand command)
+{
+    for (const auto& entry : kCommands) {
+        if (entry.command == command)
+            return entry.name;
+    }
+    return "";
+}
+
+bool CCliOptions::Fail(const std::string& message)
+{
+    m_strError = message;
+    return false;
+}
+
+bool CCliOptions::Parse(const std::vector<std::string>& args)
+{
+    *this = CCliOptions();
+    // Help and version win over anything else on the line, mistakes included.
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            m_bHelp = true;
+            return true;
+        }
+        if (arg == "--version")
+            m_bVersion = true;
+    }
+    if (m_bVersion)
+        return true;
+    int viewFlags = 0;
+    bool sourceView = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!isOption) {
+            if (m_command == CliCommand::None) {
+                for (const auto& entry : kCommands) {
+                    if (arg == entry.name)
+                        m_command = entry.command;
+                }
+                if (m_command == CliCommand::None)
+                    return Fail("unknown command '" + arg + "'");
+            } else if (TakesItems(m_command)) {
+                m_items.push_back(arg);
+            } else {
+                return Fail(
+                    "'" + std::string(CommandName(m_command)) + "' takes no items, but '" + arg + "' was given");
+            }
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+
+        // "--name=value" or "--name value".
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        auto takeValue = [&](bool optional) -> bool {
+            if (value)
+                return true;
+            if (i + 1 < args.size() && !(args[i + 1].size() > 1 && args[i + 1][0] == '-')) {
+                value = args[++i];
+                return true;
+            }
+            return optional;
+        };
+        auto noValue = [&]() { return value ? Fail("option " + name + " takes no value") : true; };
+
+        if (name == "--quiet" || name == "-q") {
+            if (!noValue())
+                return false;
+            m_bQuiet = true;
+        } else if (name == "--json") {
+            if (!noValue())
+                return false;
+            m_bJson = true;
+        } else if (name == "--all") {
+            if (!noValue())
+                return false;
+            m_bAll = true;
+        } else if (name == "--installed" || name == "--catalogue") {
+            if (!noValue())
+                return false;
+            m_view = name == "--installed" ? ListView::Installed : ListView::Catalogue;
+            ++viewFlags;
+        } else if (name == "--data-dir") {
+            if (!takeValue(false) || value->empty())
+                return Fail("option --data-dir needs a folder");
+            m_strDataDir = *value;
+        } else if (name == "--lang") {
+            int language = 0;
+            if (!takeValue(false) || !ParseNonNegative(*value, language))
+                return Fail("option --lang needs a language number (0, 1, 2, ...)");
+            m_nLanguage = language;
+        } else if (name == "--source") {
+            // With a folder: the source to use. Alone: the source view of list.
+            takeValue(true);
+            if (value) {
+                if (value->empty())
+                    return Fail("option --source needs a folder");
+                m_strSourceDir = *value;
+            } else {
+                sourceView = true;
+                ++viewFlags;
+            }
+        } else {
+            return Fail("unknown option '" + arg + "'");
+        }
+    }
+    if (m_command == CliCommand::None)
+        return Fail("no command given");
+    if (viewFlags > 0 && m_command != CliCommand::List)
+        return Fail("--source without a folder, --installed and --catalogue belong to list");
+    if (viewFlags > 1)
+        return Fail("list shows one of --source, --installed and --catalogue");
+    if (sourceView)
+        m_view = ListView::Source;
+    else if (viewFlags == 0 && m_strSourceDir && m_command == CliCommand::List)
+        m_view = ListView::Source; // "list --source DIR": what DIR offers
+    return Check();
+}
+
+bool CCliOptions::Check()
+{
+    const std::string command = CommandName(m_command);
+    if (m_bJson && m_command != CliCommand::Status && m_command != CliCommand::List)
+        return Fail("--json belongs to status and list");
+    if (TakesItems(m_command)) {
+        if (m_bAll && !m_items.empty())
+            return Fail(command + " takes items or --all, not both");
+        if (!m_bAll && m_items.empty())
+            return Fail(command + " needs items (entry, key or name) or --all");
+    } else if (m_bAll) {
+        return Fail("--all belongs to install, download and remove");
+    }
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The command line of t7helper-cli: one command, its items and the options, read without
+// touching any file. A usage error leaves a message in the object.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class CliCommand {
+    None,
+    Status,
+    List,
+    Install,
+    Download,
+    Remove,
+    Update,
+};
+
+enum class ListView {
+    Catalogue, // every entry and variant, present or not
+    Source, // what the source offers
+    Installed, // what is installed
+};
+
+class CCliOptions final
+{
+public:
+    // args without the program name. False on a usage error (GetError says which).
+    bool Parse(const std::vector<std::string>& args);
+    const std::string& GetError() const { return m_strError; }
+
+    static const char* CommandName(CliCommand command);
+
+    CliCommand m_command = CliCommand::None;
+    std::vector<std::string> m_items;
+    bool m_bAll = false;
+    ListView m_view = ListView::Catalogue;
+    bool m_bJson = false;
+    bool m_bQuiet = false;
+    bool m_bHelp = false;
+    bool m_bVersion = false;
+    std::optional<std::string> m_strDataDir;
+    std::optional<std::string> m_strSourceDir;
+    std::optional<int> m_nLanguage;
+
+private:
+    bool Fail(const std::string& message);
+    bool Check();
+
+    std::string m_strError;
+};

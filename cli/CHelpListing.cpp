@@ -1,0 +1,223 @@
+#include "CHelpListing.h"
+
+#include "CJsonWriter.h"
+#include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/HelpKeys.h"
+#include "core/data/CTextCatalogue.h"
+#include "core/details/FileTimeText.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Variant labels of the const texts.
+constexpr int kVariantLabel0 = 10100;
+
+// Characters on the screen: UTF-8 continuation bytes take no column.
+std::size_t Columns(const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string Padded(const std::string& text, std::size_t width)
+{
+    const std::size_t columns = Columns(text);
+    return columns >= width ? text : text + std::string(width - columns, ' ');
+}
+
+void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFileState>& state)
+{
+    json.Key(name);
+    if (!state) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("present");
+    json.Bool(state->bPresent);
+    json.Key("path");
+    json.String(state->strPath);
+    if (state->bPresent) {
+        json.Key("size");
+        json.Number(state->nSize);
+        json.Key("modified");
+        json.String(CHelpListing::IsoTime(state->modified));
+        json.Key("dateText");
+        json.String(state->strDateText);
+    }
+    json.EndObject();
+}
+
+} // namespace
+
+CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& catalogue, ListView view,
+    const std::string& sourceFolder, const std::string& installedFolder)
+    : m_view(view)
+{
+    const std::string labels[2] = { texts.GetConstText(kVariantLabel0), texts.GetConstText(kVariantLabel0 + 1) };
+    const bool lookAtSource = view != ListView::Installed && !sourceFolder.empty();
+    const bool lookAtInstalled = view != ListView::Source;
+    // 64-bit counter: a last entry of INT_MAX must not overflow the loop.
+    const long long first = catalogue.GetFirstEntry();
+    const long long last = catalogue.GetLastEntry();
+    for (long long entry = first; entry <= last; ++entry) {
+        const int n = static_cast<int>(entry);
+        HelpListingEntry item;
+        item.n = n;
+        item.strName = catalogue.GetHelpEntryName(n);
+        for (int v = 0; v <= 1; ++v) {
+            HelpListingFile file;
+            file.key = MakeHelpKey(n, v);
+            file.variant = v;
+            file.strLabel = labels[v];
+            file.strFile = catalogue.GetHelpFileName(n, v);
+            if (lookAtSource)
+                file.source = StateOf(catalogue, n, sourceFolder, v);
+            if (lookAtInstalled)
+                file.installed = StateOf(catalogue, n, installedFolder, v);
+            const bool shown = view == ListView::Catalogue
+                || (view == ListView::Source && file.source && file.source->bPresent)
+                || (view == ListView::Installed && file.installed && file.installed->bPresent);
+            if (shown)
+                item.files.push_back(file);
+        }
+        if (!item.files.empty())
+            m_entries.push_back(item);
+    }
+}
+
+HelpFileState CHelpListing::StateOf(const CHelpCatalogue& catalogue, int n, const std::string& folder, int v)
+{
+    HelpFileState state;
+    state.strPath = catalogue.GetHelpFilePath(n, folder, v);
+    state.bPresent = catalogue.HelpFileExists(n, folder, v);
+    if (state.bPresent) {
+        struct stat st
+        {
+        };
+        if (::stat(platform::ResolvePath(state.strPath).c_str(), &st) == 0) {
+            state.nSize = static_cast<std::uint64_t>(st.st_size);
+            state.modified = st.st_mtime;
+        }
+        state.strDateText = GetFileTimeText(state.strPath);
+    }
+    return state;
+}
+
+std::size_t CHelpListing::CountPresent(bool inSource) const
+{
+    std::size_t count = 0;
+    for (const HelpListingEntry& entry : m_entries) {
+        for (const HelpListingFile& file : entry.files) {
+            const auto& state = inSource ? file.source : file.installed;
+            if (state && state->bPresent)
+                ++count;
+        }
+    }
+    return count;
+}
+
+std::size_t CHelpListing::CountFiles() const
+{
+    std::size_t count = 0;
+    for (const HelpListingEntry& entry : m_entries)
+        count += entry.files.size();
+    return count;
+}
+
+void CHelpListing::WriteText(std::ostream& out) const
+{
+    std::size_t keyWidth = 0;
+    std::size_t labelWidth = 0;
+    std::size_t fileWidth = 0;
+    for (const HelpListingEntry& entry : m_entries) {
+        for (const HelpListingFile& file : entry.files) {
+            keyWidth = std::max(keyWidth, std::to_string(file.key).size());
+            labelWidth = std::max(labelWidth, Columns(Printable(file.strLabel)));
+            fileWidth = std::max(fileWidth, Columns(Printable(file.strFile)));
+        }
+    }
+    auto stateText = [](const std::optional<HelpFileState>& state) {
+        return state && state->bPresent ? Printable(state->strDateText) : std::string("-");
+    };
+    for (const HelpListingEntry& entry : m_entries) {
+        out << entry.n << "  " << Printable(entry.strName) << '\n';
+        for (const HelpListingFile& file : entry.files) {
+            std::string line = "    " + Padded(std::to_string(file.key), keyWidth) + "  "
+                + Padded(Printable(file.strLabel), labelWidth) + "  " + Padded(Printable(file.strFile), fileWidth);
+            if (m_view == ListView::Catalogue) {
+                line += "  source: " + stateText(file.source) + "  installed: " + stateText(file.installed);
+            } else {
+                line += "  " + stateText(m_view == ListView::Source ? file.source : file.installed);
+            }
+            out << line << '\n';
+        }
+    }
+}
+
+void CHelpListing::WriteJson(CJsonWriter& json) const
+{
+    json.BeginArray();
+    for (const HelpListingEntry& entry : m_entries) {
+        json.BeginObject();
+        json.Key("entry");
+        json.Number(entry.n);
+        json.Key("key");
+        json.Number(MakeHelpKey(entry.n, kGroupVariant));
+        json.Key("name");
+        json.String(entry.strName);
+        json.Key("files");
+        json.BeginArray();
+        for (const HelpListingFile& file : entry.files) {
+            json.BeginObject();
+            json.Key("key");
+            json.Number(file.key);
+            json.Key("variant");
+            json.Number(file.variant);
+            json.Key("label");
+            json.String(file.strLabel);
+            json.Key("file");
+            json.String(file.strFile);
+            if (m_view != ListView::Installed)
+                WriteState(json, "source", file.source);
+            if (m_view != ListView::Source)
+                WriteState(json, "installed", file.installed);
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+std::string CHelpListing::Printable(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
+std::string CHelpListing::IsoTime(std::time_t time)
+{
+    struct tm local
+    {
+    };
+    if (!localtime_r(&time, &local))
+        return {};
+    char text[40];
+    if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0)
+        return {};
+    // "+0100" becomes "+01:00".
+    std::string iso = text;
+    if (iso.size() >= 5)
+        iso.insert(iso.size() - 2, ":");
+    return iso;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// The entries of the catalogue with their variants, as the two trees show them, for list
+// and status: each file with its key, variant label, file name and, for the source and
+// the installed folder, whether it is present, its size, its time and the status line's
+// date text. Written as aligned text or as JSON.
+
+#include "CCliOptions.h"
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class CHelpCatalogue;
+class CJsonWriter;
+class CTextCatalogue;
+
+struct HelpFileState
+{
+    bool bPresent = false;
+    std::string strPath;
+    std::uint64_t nSize = 0;
+    std::time_t modified = 0;
+    std::string strDateText; // GetFileTimeText, as the status line shows it
+};
+
+struct HelpListingFile
+{
+    int key = 0;
+    int variant = 0;
+    std::string strLabel;
+    std::string strFile;
+    std::optional<HelpFileState> source; // nullopt: not looked at, or no source
+    std::optional<HelpFileState> installed; // nullopt: not looked at
+};
+
+struct HelpListingEntry
+{
+    int n = 0;
+    std::string strName;
+    std::vector<HelpListingFile> files;
+};
+
+class CHelpListing final
+{
+public:
+    // The catalogue view holds every entry and variant; the source and installed views
+    // only the files present there, and only entries with such files. An empty source
+    // folder means there is none.
+    CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& catalogue, ListView view,
+        const std::string& sourceFolder, const std::string& installedFolder);
+
+    const std::vector<HelpListingEntry>& GetEntries() const { return m_entries; }
+    std::size_t CountPresent(bool inSource) const;
+    std::size_t CountFiles() const;
+
+    void WriteText(std::ostream& out) const;
+    // The "entries" array.
+    void WriteJson(CJsonWriter& json) const;
+
+    // Control characters of a text from the database or the disk as '?', so that it
+    // cannot steer the terminal.
+    static std::string Printable(const std::string& text);
+    // "YYYY-MM-DDThh:mm:ss+hh:mm" in local time.
+    static std::string IsoTime(std::time_t time);
+
+private:
+    static HelpFileState StateOf(const CHelpCatalogue& catalogue, int n, const std::string& folder, int v);
+
+    ListView m_view;
+    std::vector<HelpListingEntry> m_entries;
+};

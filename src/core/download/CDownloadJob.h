@@ -1,0 +1,40 @@
+#pragma once
+
+// One download run to its end on the calling thread, for a program without a window: the
+// steps the download dialog takes (an address without a scheme read as http, the target
+// matched ignoring case, the body into the side file, the transfer engine), reporting to
+// a display of the caller's. The abort flag may be set from a signal handler: an aborted
+// run keeps the target as it was and the bytes received in the side file.
+
+#include "core/download/DownloadSettings.h"
+#include "core/download/HelpDownload.h"
+
+#include <atomic>
+#include <string>
+
+class IDownloadDisplay;
+
+class CDownloadJob final
+{
+public:
+    static constexpr const char* kMsgBadUrl = "The address cannot be read:";
+
+    // How to reach servers (agent, access, proxy, credentials, limits, resume offset);
+    // the address parts are taken from each request.
+    explicit CDownloadJob(DownloadSettings settings);
+
+    TransferOutcome Run(const DownloadRequest& request, IDownloadDisplay& display, const std::atomic<bool>& abort);
+
+    // Why the last run failed, as the dialog words it; empty after Done and Aborted.
+    const std::string& GetError() const { return m_strError; }
+    // The error number of the local file when it was the cause of the failure, else 0.
+    int GetFileError() const { return m_nFileError; }
+    // The local file of the last run, matched ignoring case.
+    const std::string& GetTargetPath() const { return m_strTargetPath; }
+
+private:
+    DownloadSettings m_settings;
+    std::string m_strError;
+    int m_nFileError = 0;
+    std::string m_strTargetPath;
+};

@@ -1,0 +1,77 @@
+#include "core/download/HelpDownload.h"
+
+#include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/HelpFileOperations.h"
+#include "core/catalogue/HelpKeys.h"
+#include "core/data/CTextCatalogue.h"
+#include "core/download/DownloadNames.h"
+#include "core/download/ParseURL.h"
+
+namespace {
+
+// A shorter first line is no address, however it looks.
+constexpr std::size_t kMinBaseLength = 10;
+
+} // namespace
+
+std::string MakeDownloadCaption(const std::string& what)
+{
+    return "Download " + what + " ..";
+}
+
+std::string ReadDownloadBase(const std::string& indexPath, const CTextCatalogue& texts)
+{
+    const std::string line = indexPath.empty() ? std::string() : ReadFirstLine(indexPath);
+    if (line.size() > kMinBaseLength)
+        return line;
+    return texts.GetSystemText(kDownloadBaseUrlValue, 1);
+}
+
+std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextCatalogue& texts, const std::vector<int>& keys,
+    const std::string& installedFolder, const DownloadTransfer& transfer)
+{
+    std::vector<HelpDownloadStep> steps;
+    bool aborted = false;
+
+    HelpDownloadStep index;
+    index.bIndex = true;
+    index.strName = texts.GetSystemText(kDownloadIndexNameValue, 1);
+    index.request.strUrl = texts.GetSystemText(kDownloadIndexUrlValue, 1);
+    // The caption is shown: a password in the address is not.
+    index.request.strCaption = MakeDownloadCaption(RedactUrlPassword(index.request.strUrl));
+    index.request.strTargetPath = JoinPath(installedFolder, index.strName);
+    index.bRefused = !IsSafeFileName(index.strName);
+    if (!index.bRefused) {
+        DeleteHelpFile(index.request.strTargetPath);
+        index.outcome = transfer(index);
+        aborted = index.outcome == TransferOutcome::Aborted;
+    }
+    const std::string indexPath = index.bRefused ? std::string() : index.request.strTargetPath;
+    steps.push_back(index);
+
+    const CHelpCatalogue catalogue(texts);
+    std::string base;
+    bool haveBase = false;
+    for (const int key : keys) {
+        HelpDownloadStep step;
+        step.key = key;
+        step.strName = catalogue.GetHelpFileName(key / 100, key % 100);
+        step.bRefused = !IsSafeFileName(step.strName);
+        if (!step.bRefused) {
+            if (!haveBase) {
+                base = ReadDownloadBase(indexPath, texts);
+                haveBase = true;
+            }
+            step.request.strCaption = MakeDownloadCaption(step.strName);
+            // No slash is added or removed at the seam.
+            step.request.strUrl = base + "/" + step.strName;
+            step.request.strTargetPath = JoinPath(installedFolder, step.strName);
+            if (!aborted) {
+                step.outcome = transfer(step);
+                aborted = step.outcome == TransferOutcome::Aborted;
+            }
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}

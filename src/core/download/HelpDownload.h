@@ -1,0 +1,63 @@
+#pragma once
+
+// The download of help files from the suite's server, as the download list does it: the
+// index file named by the database first, whose first line gives the server folder of the
+// help files, then each help file from that folder into the installed folder. Each transfer
+// is left to the caller (the window's download dialog, or the command line's runner).
+// Names from the database become file names only when they cannot lead out of the folder.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CTextCatalogue;
+
+// System values of the download.
+inline constexpr int kDownloadIndexUrlValue = 8000;
+inline constexpr int kDownloadIndexNameValue = 8001;
+inline constexpr int kDownloadBaseUrlValue = 8002;
+
+// One transfer: the caption shown while it runs, the address and the local file.
+struct DownloadRequest
+{
+    std::string strCaption;
+    std::string strUrl;
+    std::string strTargetPath;
+};
+
+enum class TransferOutcome {
+    Done, // the whole file arrived and replaced the target
+    Failed, // the target is as it was
+    Aborted, // stopped by the user: the target is as it was; the download stops here
+};
+
+struct HelpDownloadStep
+{
+    bool bIndex = false; // the index file, else a help file
+    int key = 0; // the help file's key
+    std::string strName; // the file name in the installed folder
+    DownloadRequest request;
+    // Not run: the name would leave the installed folder (bRefused), or an earlier
+    // transfer was aborted.
+    bool bRefused = false;
+    std::optional<TransferOutcome> outcome;
+};
+
+// Runs the transfer of a step (its request) to its end.
+using DownloadTransfer = std::function<TransferOutcome(const HelpDownloadStep&)>;
+
+// "Download <what> ..", the caption of a transfer.
+std::string MakeDownloadCaption(const std::string& what);
+
+// The base address of the help files: the first line of the index file when it has more
+// than 10 characters (taken as it is), else system value 8002. An empty path reads no file.
+std::string ReadDownloadBase(const std::string& indexPath, const CTextCatalogue& texts);
+
+// The index file (system values 8000 and 8001; the old index file is deleted first, so
+// that it cannot stand in for one that was not fetched), then the help file of each key
+// (the file name of key / 100 in variant key % 100) from the base address, each with one
+// call of transfer. An index that fails leaves the fallback address. An aborted transfer
+// ends the sequence. Returns the steps in order, the index first.
+std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextCatalogue& texts, const std::vector<int>& keys,
+    const std::string& installedFolder, const DownloadTransfer& transfer);

@@ -1,0 +1,69 @@
+#include "CJsonWriter.h"
+
+#include <gtest/gtest.h>
+
+TEST(CJsonWriterTest, QuotesEveryStringAsValidJson)
+{
+    const struct
+    {
+        std::string text;
+        const char* quoted;
+    } cases[] = {
+        { "plain", "\"plain\"" },
+        { "say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\"" },
+        { "tab\there\nline\r", "\"tab\\there\\nline\\r\"" },
+        { std::string("nul\0bell\x07"
+                      "del\x7f",
+              13),
+            "\"nul\\u0000bell\\u0007del\\u007f\"" },
+        { "\xC3\x9C"
+          "ber \xE2\x82\xAC \xF0\x9F\x93\x96",
+            "\"\xC3\x9C"
+            "ber \xE2\x82\xAC \xF0\x9F\x93\x96\"" },
+        // Bytes that are no UTF-8: a lone continuation, a Latin-1 letter, a cut sequence,
+        // an overlong form and a surrogate.
+        { "\x80", "\"\\ufffd\"" },
+        { "caf\xE9", "\"caf\\ufffd\"" },
+        { "\xE2\x82", "\"\\ufffd\\ufffd\"" },
+        { "\xC0\xAF", "\"\\ufffd\\ufffd\"" },
+        { "\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\"" },
+        { "", "\"\"" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CJsonWriter::Quote(c.text), c.quoted) << c.quoted;
+}
+
+TEST(CJsonWriterTest, NestsObjectsAndArraysWithCommasAndIndentation)
+{
+    CJsonWriter json;
+    json.BeginObject();
+    json.Key("name");
+    json.String("x");
+    json.Key("list");
+    json.BeginArray();
+    json.Number(1);
+    json.Number(std::uint64_t { 18446744073709551615u });
+    json.BeginObject();
+    json.EndObject();
+    json.EndArray();
+    json.Key("empty");
+    json.BeginArray();
+    json.EndArray();
+    json.Key("flag");
+    json.Bool(false);
+    json.Key("none");
+    json.Null();
+    json.EndObject();
+    EXPECT_EQ(json.GetText(),
+        "{\n"
+        "  \"name\": \"x\",\n"
+        "  \"list\": [\n"
+        "    1,\n"
+        "    18446744073709551615,\n"
+        "    {}\n"
+        "  ],\n"
+        "  \"empty\": [],\n"
+        "  \"flag\": false,\n"
+        "  \"none\": null\n"
+        "}\n");
+}

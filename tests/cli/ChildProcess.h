@@ -1,0 +1,41 @@
+#pragma once
+
+// Runs a program as a child process with its output and error streams in pipes, so that
+// tests see its real exit code and output. The child's environment is the test's without
+// the proxy variables, so that loopback addresses are reached directly.
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+struct ChildResult
+{
+    int exitCode = -1; // -1 when it did not exit normally
+    int signal = 0; // the signal that ended it, if any
+    std::string out;
+    std::string err;
+};
+
+class ChildProcess final
+{
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // argv[0] is the program's path.
+    bool Start(const std::vector<std::string>& argv);
+    pid_t Pid() const { return m_pid; }
+    // Reads both streams to their end and waits for the exit; kills the child after
+    // timeoutMs.
+    ChildResult Wait(int timeoutMs = 60000);
+
+    static ChildResult Run(const std::vector<std::string>& argv);
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+};

@@ -1,0 +1,414 @@
+// The command lines of t7helper-cli, run on the real program as a child process (so exit
+// codes, output streams and signals are real) against a temporary installation and a
+// server on 127.0.0.1.
+//
+// A case lists its arguments, the exit code, fragments of stdout and stderr, and files
+// afterwards. In the texts, @ROOT@, @DATA@ and @SRC@ stand for the installation's folder,
+// its data folder and its source folder. A fragment starting with '!' must not appear.
+// A file's expected content is exact, "-" for no file, "~text" for content holding text.
+
+#include "ChildProcess.h"
+#include "CliInstallation.h"
+#include "LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum Setup : unsigned {
+    kStandard = 0,
+    kNoDefaultSource = 1, // no 90010, so the search finds nothing
+    kWideRange = 2, // entries 11 to 1101: the number 1101 is an entry and a key
+    kCopiedProgram = 4, // the program copied to Tools/, run without --data-dir
+    kIndexMissing = 8, // the index address answers 404
+    kLeadingOut = 16, // entries 11 to 14: 14's base name is ../evil
+};
+
+struct CliCase
+{
+    const char* name;
+    unsigned setup;
+    std::function<void(const CliInstallation&)> prepare;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const CliCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void MakeReadOnly(const std::string& path)
+{
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+}
+
+const std::vector<CliCase>& Cases()
+{
+    static const std::vector<CliCase> cases = {
+        // --- usage ---------------------------------------------------------------------
+        { "Help", kStandard, {}, { "--help" }, 0, { "Usage: t7helper-cli", "entry:N", "Exit codes:", "130" },
+            { "!t7helper-cli:" }, {} },
+        { "Version", kStandard, {}, { "--version" }, 0, { "t7helper-cli 1.0.0.0" }, {}, {} },
+        { "NoCommand", kStandard, {}, {}, 2, {}, { "no command given", "Try 't7helper-cli --help'." }, {} },
+        { "UnknownCommand", kStandard, {}, { "frobnicate" }, 2, {}, { "unknown command 'frobnicate'" }, {} },
+        { "UnknownOption", kStandard, {}, { "status", "--bogus" }, 2, {}, { "unknown option '--bogus'" }, {} },
+        { "InstallNeedsItems", kStandard, {}, { "install", "--data-dir", "@DATA@" }, 2, {}, { "install needs items" },
+            {} },
+        { "ItemsAndAll", kStandard, {}, { "remove", "11", "--all" }, 2, {}, { "items or --all, not both" }, {} },
+        { "TwoViews", kStandard, {}, { "list", "--source", "--installed" }, 2, {}, { "one of --source" }, {} },
+        { "JsonOnlyForListings", kStandard, {}, { "install", "11", "--json" }, 2, {},
+            { "--json belongs to status and list" }, {} },
+        { "BadLanguage", kStandard, {}, { "--lang", "x", "status" }, 2, {}, { "--lang needs a language number" }, {} },
+
+        // --- items: an unknown or ambiguous one stops everything ------------------------------
+        { "UnknownItemDoesNothing", kStandard, {}, { "install", "11", "9", "--data-dir", "@DATA@" }, 2, { "!C19020" },
+            { "unknown item '9'" }, { { "Tools/DB/CHM/GS.chm", "-" } } },
+        { "UnknownName", kStandard, {}, { "remove", "nosuch.chm", "--data-dir", "@DATA@" }, 2, {},
+            { "unknown item 'nosuch.chm'" }, {} },
+        { "AmbiguousNumber", kWideRange, {}, { "install", "1101", "--data-dir", "@DATA@" }, 2, {},
+            { "ambiguous item '1101'", "entry:1101 or key:1101" }, { { "Tools/DB/CHM/GS_eng.chm", "-" } } },
+        { "ExplicitKey", kWideRange, {}, { "install", "key:1101", "--data-dir", "@DATA@" }, 0,
+            { "Installed 1 of 1 help file" }, {},
+            { { "Tools/DB/CHM/GS_eng.chm", "source GS_eng.chm" }, { "Tools/DB/CHM/GS.chm", "-" } } },
+
+        // --- status ------------------------------------------------------------------------
+        { "StatusSearchesAsTheWindow", kStandard, {}, { "status", "--data-dir", "@DATA@" }, 0,
+            { "Data folder:      @DATA@ (given with --data-dir)", "@DATA@/TRVT_T7MGR.mdb (opened)",
+                "Language:         1 (SYSTEM/LANG)", "Help-file source: @SRC@ (default folder of the database)",
+                "entries 11 to 13: 3 entries, 6 files", "In the source:    3 files", "Installed:        0 files" },
+            { "!t7helper-cli:" }, { { "Tools/DB/trovent.ini", "~HELPSOURCE=@SRC@" } } },
+        { "StatusJsonWithOptionsWritesNothing", kStandard, {},
+            { "status", "--json", "--source", "@ROOT@/elsewhere", "--lang", "2", "--data-dir", "@DATA@" }, 0,
+            { "\"foundBy\": \"command-line\"", "\"folder\": \"@ROOT@/elsewhere\"", "\"usable\": false",
+                "\"language\": 2", "\"languageFrom\": \"option\"", "\"open\": true", "\"inSource\": 0" },
+            {}, { { "Tools/DB/trovent.ini", "[SYSTEM]\r\nLANG=1\r\n" } } },
+        { "StatusFindsTheDataFolderNextToTheProgram", kCopiedProgram, {}, { "status" }, 0,
+            { "Data folder:      @ROOT@/Tools/DB (next to the program)", "(opened)" }, {}, {} },
+        { "StatusWithoutDatabase", kStandard, {}, { "status", "--data-dir", "@ROOT@/nothing" }, 3,
+            { "Data folder:      @ROOT@/nothing", "(not opened", "Catalogue:        unknown (no database)" },
+            { "no database could be opened: @ROOT@/nothing/TRVT_T7MGR.mdb" }, {} },
+        { "StatusJsonWithoutDatabase", kStandard, {}, { "status", "--json", "--data-dir", "@ROOT@/nothing" }, 3,
+            { "\"open\": false", "\"catalogue\": null" }, { "no database could be opened" }, {} },
+
+        // --- list --------------------------------------------------------------------------
+        { "ListCatalogue", kStandard, [](const CliInstallation& i) { i.Install("GS_eng.chm", "12345"); },
+            { "list", "--data-dir", "@DATA@" }, 0,
+            { "C19002: @SRC@", "C19001: @DATA@/CHM", "11  Getting Started", "1100  German   GS.chm          source: ",
+                "[13]  installed: -", "1101  English  GS_eng.chm      source: ", "installed: ", "[5]",
+                "1201  English  Piping_eng.chm  source: -  installed: -",
+                "13  \xC3\x9Cn\xC3\xAF"
+                "c\xC3\xB6"
+                "d\xC3\xA9 \"Quoted\"?Tab" },
+            {}, {} },
+        { "ListInstalledRunsNoSearch", kStandard, [](const CliInstallation& i) { i.Install("GS_eng.chm"); },
+            { "list", "--installed", "--data-dir", "@DATA@" }, 0,
+            { "C19001: @DATA@/CHM", "1101  English  GS_eng.chm  ", "[9]", "!Piping", "!C19002" }, {},
+            { { "Tools/DB/trovent.ini", "!HELPSOURCE" } } },
+        { "ListInstalledEmpty", kStandard, {}, { "list", "--installed", "--data-dir", "@DATA@" }, 0, { "C19010" }, {},
+            {} },
+        { "ListSourceJson", kStandard, {}, { "list", "--source", "--json", "--data-dir", "@DATA@" }, 0,
+            { "\"view\": \"source\"", "\"sourceFolder\": \"@SRC@\"", "\"file\": \"GS.chm\"", "\"present\": true",
+                "\"size\": 13", "\"label\": \"German\"", "!\"installed\"", "!Piping_eng" },
+            {}, {} },
+        { "ListJsonEscapesNames", kStandard, {}, { "list", "--json", "--data-dir", "@DATA@" }, 0,
+            { "\"name\": \"\xC3\x9Cn\xC3\xAF"
+              "c\xC3\xB6"
+              "d\xC3\xA9 \\\"Quoted\\\"\\tTab\"",
+                "\"key\": 1399", "\"installed\": {", "\"present\": false" },
+            {}, {} },
+        { "ListOtherLanguage", kStandard, {}, { "list", "--lang", "2", "--data-dir", "@DATA@" }, 0,
+            { "F19002: @SRC@", "1100  Allemand  GS.chm", "1101  Anglais   GS_eng.chm" }, {}, {} },
+        { "ListSourceOfAGivenFolder", kStandard,
+            [](const CliInstallation& i) { i.Dir().Write("other/piping_ENG.CHM", "x"); },
+            { "list", "--source", "@ROOT@/other", "--data-dir", "@DATA@" }, 0,
+            { "C19002: @ROOT@/other", "1201  English  Piping_eng.chm  ", "!GS.chm" }, {}, {} },
+        { "ListSourceWithoutSource", kNoDefaultSource, {}, { "list", "--source", "--data-dir", "@DATA@" }, 4,
+            { "C19050" }, { "no help-file source found" }, {} },
+        { "ListWithoutDatabase", kStandard, {}, { "list", "--data-dir", "@ROOT@/nothing" }, 3,
+            { "Installed folder: @ROOT@/nothing/CHM" }, { "no database could be opened" }, {} },
+
+        // --- install -----------------------------------------------------------------------
+        { "InstallEntry", kStandard, {}, { "install", "11", "--data-dir", "@DATA@" }, 0,
+            { "C19020 @SRC@/GS.chm", "C19020 @SRC@/GS_eng.chm", "Installed 2 of 2 help files" }, { "!t7helper-cli:" },
+            { { "Tools/DB/CHM/GS.chm", "source GS.chm" }, { "Tools/DB/CHM/GS_eng.chm", "source GS_eng.chm" } } },
+        { "InstallEntryTakesWhatTheSourceOffers", kStandard, {}, { "install", "12", "--data-dir", "@DATA@" }, 0,
+            { "Installed 1 of 1 help file" }, {},
+            { { "Tools/DB/CHM/Piping.chm", "source Piping.chm" }, { "Tools/DB/CHM/Piping_eng.chm", "-" } } },
+        { "InstallByEntryName", kStandard, {}, { "install", "piping DESIGN", "--data-dir", "@DATA@" }, 0, {}, {},
+            { { "Tools/DB/CHM/Piping.chm", "source Piping.chm" } } },
+        { "InstallMissingFileFails", kStandard, {}, { "install", "PIPING_eng.chm", "gs.chm", "--data-dir", "@DATA@" },
+            1, { "Installed 1 of 2 help files" },
+            { "Piping_eng.chm: not copied: missing in the source (@SRC@/Piping_eng.chm)" },
+            { { "Tools/DB/CHM/GS.chm", "source GS.chm" }, { "Tools/DB/CHM/Piping_eng.chm", "-" } } },
+        { "InstallEntryWithNothingInTheSource", kStandard, {}, { "install", "entry:13", "--data-dir", "@DATA@" }, 1, {},
+            { "entry:13: not installed: no file of entry 13" }, {} },
+        { "InstallOverReadOnlyTarget", kStandard, [](const CliInstallation& i) { MakeReadOnly(i.Install("GS.chm")); },
+            { "install", "11", "--data-dir", "@DATA@" }, 1, {},
+            { "GS.chm: not copied: read-only target (@DATA@/CHM/GS.chm)" },
+            { { "Tools/DB/CHM/GS.chm", "installed" }, { "Tools/DB/CHM/GS_eng.chm", "source GS_eng.chm" } } },
+        { "InstallAll", kStandard, [](const CliInstallation& i) { MakeReadOnly(i.Install("GS.chm")); },
+            { "install", "--all", "--quiet", "--data-dir", "@DATA@" }, 0, { "!C19020", "!Installed" },
+            { "!t7helper-cli" },
+            { { "Tools/DB/CHM/GS.chm", "source GS.chm" }, { "Tools/DB/CHM/other.chm", "source other.chm" },
+                { "Tools/DB/CHM/T7I10T10.chm", "marker" } } },
+        { "InstallWithoutSource", kNoDefaultSource, {}, { "install", "11", "--data-dir", "@DATA@" }, 4, {},
+            { "no help-file source found" }, { { "Tools/DB/CHM/GS.chm", "-" } } },
+        { "InstallFromAGivenFolderWithoutMarker", kStandard,
+            [](const CliInstallation& i) { i.Dir().Write("plain/GS.chm", "plain GS"); },
+            { "install", "key:1100", "--source", "@ROOT@/plain", "--data-dir", "@DATA@" }, 0,
+            { "C19020 @ROOT@/plain/GS.chm" }, {},
+            { { "Tools/DB/CHM/GS.chm", "plain GS" }, { "Tools/DB/trovent.ini", "!HELPSOURCE" } } },
+        { "InstallWithoutDatabase", kStandard, {}, { "install", "11", "--data-dir", "@ROOT@/nothing" }, 3, {},
+            { "no database could be opened" }, {} },
+
+        // --- remove ------------------------------------------------------------------------
+        { "RemoveEntry", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("GS.chm");
+                MakeReadOnly(i.Install("GS_eng.chm"));
+            },
+            { "remove", "Getting Started", "--data-dir", "@DATA@" }, 0,
+            { "Removed @DATA@/CHM/GS.chm", "Removed @DATA@/CHM/GS_eng.chm", "Removed 2 of 2 help files" }, {},
+            { { "Tools/DB/CHM/GS.chm", "-" }, { "Tools/DB/CHM/GS_eng.chm", "-" } } },
+        { "RemoveWhatIsNotInstalled", kStandard, [](const CliInstallation& i) { i.Install("GS.chm"); },
+            { "remove", "key:1101", "entry:12", "1100", "--data-dir", "@DATA@" }, 1, { "Removed 1 of 3 help files" },
+            { "GS_eng.chm: not removed: not installed", "entry:12: not removed: no file of entry 12" },
+            { { "Tools/DB/CHM/GS.chm", "-" } } },
+        { "RemoveAll", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("GS.chm");
+                i.Install("other.CHM");
+                i.Install("T7HELP.IDX");
+            },
+            { "remove", "--all", "--data-dir", "@DATA@" }, 0, { "Removed 2 of 2 help files" }, {},
+            { { "Tools/DB/CHM/GS.chm", "-" }, { "Tools/DB/CHM/other.CHM", "-" },
+                { "Tools/DB/CHM/T7HELP.IDX", "installed" } } },
+
+        // --- update ------------------------------------------------------------------------
+        { "UpdateCopiesInstalledFilesAgain", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("GS.chm");
+                i.Install("mine.chm");
+            },
+            { "update", "--data-dir", "@DATA@" }, 1, { "C19020 @SRC@/GS.chm", "Updated 1 of 2 help files" },
+            { "mine.chm: not copied: missing in the source (@SRC@/mine.chm)" },
+            { { "Tools/DB/CHM/GS.chm", "source GS.chm" }, { "Tools/DB/CHM/mine.chm", "installed" },
+                { "Tools/DB/CHM/Piping.chm", "-" } } },
+        { "UpdateWithNothingInstalled", kStandard, {}, { "update", "--data-dir", "@DATA@" }, 0,
+            { "C19010: @DATA@/CHM" }, {}, {} },
+        { "UpdateWithoutSource", kNoDefaultSource, [](const CliInstallation& i) { i.Install("GS.chm"); },
+            { "update", "--data-dir", "@DATA@" }, 4, {}, { "no help-file source found" },
+            { { "Tools/DB/CHM/GS.chm", "installed" } } },
+
+        // --- download ----------------------------------------------------------------------
+        { "DownloadEntry", kStandard, {}, { "download", "11", "--data-dir", "@DATA@" }, 0,
+            { "Downloaded @DATA@/CHM/GS.chm", "Downloaded @DATA@/CHM/GS_eng.chm", "Downloaded 2 of 2 help files" },
+            { "Download http://127.0.0.1:", "/t7help/index.txt ..", "Download GS.chm ..", "!warning" },
+            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/GS_eng.chm", "served GS_eng.chm" },
+                { "Tools/DB/CHM/T7HELP.IDX", "~/t7help/files" } } },
+        { "DownloadRefusedByTheServer", kStandard, [](const CliInstallation& i) { i.Install("Piping_eng.chm"); },
+            { "download", "key:1201", "Piping.chm", "--data-dir", "@DATA@" }, 1, { "Downloaded 1 of 2 help files" },
+            { "Piping_eng.chm: not downloaded: Failed to receive a valid HTTP response from the server, Response Code: "
+              "404" },
+            { { "Tools/DB/CHM/Piping_eng.chm", "installed" }, { "Tools/DB/CHM/Piping_eng.chm.part", "-" },
+                { "Tools/DB/CHM/Piping.chm", "served Piping.chm" } } },
+        { "DownloadOverReadOnlyTarget", kStandard, [](const CliInstallation& i) { MakeReadOnly(i.Install("GS.chm")); },
+            { "download", "gs.chm", "--data-dir", "@DATA@" }, 1, {},
+            { "GS.chm: not downloaded: read-only target (An error occured while opening the file" },
+            { { "Tools/DB/CHM/GS.chm", "installed" } } },
+        { "DownloadWithoutIndexUsesTheFallback", kIndexMissing, {}, { "download", "key:1100", "--data-dir", "@DATA@" },
+            0, { "Downloaded 1 of 1 help file" },
+            { "warning: the index file T7HELP.IDX could not be fetched", "Response Code: 404" },
+            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/T7HELP.IDX", "-" } } },
+        { "DownloadAllNamesEachFailure", kStandard, {}, { "download", "--all", "--quiet", "--data-dir", "@DATA@" }, 1,
+            { "!Downloaded" },
+            { "Piping_eng.chm: not downloaded", "Uni.chm: not downloaded", "Uni_eng.chm: not downloaded",
+                "!GS.chm:", "!Download GS.chm .." },
+            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/Piping.chm", "served Piping.chm" } } },
+        { "NamesLeadingOutAreNeverUsed", kLeadingOut, {}, { "install", "key:1400", "entry:14", "--data-dir", "@DATA@" },
+            1, {},
+            { "evil.chm: not copied: the name from the database would leave the folder",
+                "entry:14: not installed: no file of entry 14" },
+            { { "Tools/DB/evil.chm", "-" }, { "evil.chm", "outside" } } },
+        { "DownloadOfANameLeadingOutIsRefused", kLeadingOut, {}, { "download", "14", "--data-dir", "@DATA@" }, 1,
+            { "Downloaded 0 of 2 help files" },
+            { "../evil.chm: not downloaded: the name from the database would leave the folder",
+                "../evil_eng.chm: not downloaded", "!Download ../evil" },
+            { { "Tools/DB/evil.chm", "-" }, { "Tools/DB/evil_eng.chm", "-" } } },
+        { "DownloadWithoutDatabase", kStandard, {}, { "download", "11", "--data-dir", "@ROOT@/nothing" }, 3, {},
+            { "no database could be opened" }, {} },
+    };
+    return cases;
+}
+
+std::string Expand(std::string text, const CliInstallation& installation)
+{
+    const std::pair<const char*, std::string> names[] = { { "@ROOT@", installation.Root() },
+        { "@DATA@", installation.DataDir() }, { "@SRC@", installation.Source() } };
+    for (const auto& [name, value] : names) {
+        for (std::size_t pos = 0; (pos = text.find(name, pos)) != std::string::npos; pos += value.size())
+            text.replace(pos, std::strlen(name), value);
+    }
+    return text;
+}
+
+void ExpectFragments(const std::string& stream, const std::vector<std::string>& fragments,
+    const CliInstallation& installation, const char* name)
+{
+    for (const std::string& fragment : fragments) {
+        if (!fragment.empty() && fragment[0] == '!') {
+            const std::string absent = Expand(fragment.substr(1), installation);
+            EXPECT_EQ(stream.find(absent), std::string::npos) << name << " has '" << absent << "':\n" << stream;
+        } else {
+            const std::string present = Expand(fragment, installation);
+            EXPECT_NE(stream.find(present), std::string::npos) << name << " lacks '" << present << "':\n" << stream;
+        }
+    }
+}
+
+// The help files the server offers; the rest of the catalogue is 404.
+void ServeHelpFiles(LoopbackServer& server)
+{
+    server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
+        r.set_content(server.Url("/t7help/files") + "\r\n", "text/plain");
+    });
+    server.Http().Get(
+        R"(/t7help/files/(GS\.chm|GS_eng\.chm|Piping\.chm))", [](const httplib::Request& q, httplib::Response& r) {
+            r.set_content("served " + q.matches[1].str(), "application/octet-stream");
+        });
+}
+
+class CliCommandTest : public ::testing::TestWithParam<CliCase>
+{
+};
+
+} // namespace
+
+TEST_P(CliCommandTest, Runs)
+{
+    const CliCase& c = GetParam();
+    LoopbackServer server;
+    ServeHelpFiles(server);
+    server.Start();
+
+    CliInstallationSettings settings;
+    settings.last = (c.setup & kWideRange) ? 1101 : (c.setup & kLeadingOut) ? 14 : 13;
+    settings.defaultSource = (c.setup & kNoDefaultSource) == 0;
+    settings.indexUrl = server.Url((c.setup & kIndexMissing) ? "/t7help/missing.txt" : "/t7help/index.txt");
+    settings.baseUrl = server.Url("/t7help/files");
+    const CliInstallation installation(settings);
+    if (c.prepare)
+        c.prepare(installation);
+
+    std::string program = T7_CLI_PROGRAM;
+    if (c.setup & kCopiedProgram) {
+        // The program looks for DB next to itself.
+        program = installation.Dir().Path("Tools/t7helper-cli");
+        fs::copy_file(T7_CLI_PROGRAM, program);
+        fs::permissions(program, fs::perms::owner_all);
+    }
+    std::vector<std::string> argv = { program };
+    for (const std::string& arg : c.args)
+        argv.push_back(Expand(arg, installation));
+
+    const ChildResult result = ChildProcess::Run(argv);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, c.exitCode) << "stdout:\n" << result.out << "stderr:\n" << result.err;
+    ExpectFragments(result.out, c.out, installation, "stdout");
+    ExpectFragments(result.err, c.err, installation, "stderr");
+    for (const auto& [relative, expected] : c.files) {
+        const std::string path = installation.Dir().Path(relative);
+        if (expected == "-") {
+            EXPECT_FALSE(fs::exists(path)) << relative;
+        } else if (!expected.empty() && (expected[0] == '~' || expected[0] == '!')) {
+            ASSERT_TRUE(fs::exists(path)) << relative;
+            const std::string fragment = Expand(expected.substr(1), installation);
+            const bool found = ReadWholeFile(path).find(fragment) != std::string::npos;
+            EXPECT_EQ(found, expected[0] == '~') << relative << ": " << expected << "\n" << ReadWholeFile(path);
+        } else {
+            EXPECT_EQ(ReadWholeFile(path), Expand(expected, installation)) << relative;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, CliCommandTest, ::testing::ValuesIn(Cases()),
+    [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
+
+// Ctrl-C while a help file arrives: the transfer stops, the installed file stays as it
+// was, the bytes received stay in the side file, and the exit code says so.
+TEST(CliInterruptTest, CtrlCDuringADownloadLeavesTheInstalledFile)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    LoopbackServer server;
+    ServeHelpFiles(server);
+    server.Http().Get("/stall/GS.chm", [&](const httplib::Request&, httplib::Response& r) {
+        r.set_content_provider(
+            100000, "application/octet-stream", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == 0)
+                    return sink.write(std::string(1000, 'x').data(), 1000);
+                // Then nothing more, until the test is over.
+                std::unique_lock<std::mutex> lock(mutex);
+                released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+                return false;
+            });
+    });
+    server.Start();
+    CliInstallationSettings settings;
+    settings.indexUrl = server.Url("/missing-index.txt");
+    settings.baseUrl = server.Url("/stall");
+    const CliInstallation installation(settings);
+    const std::string installed = installation.Install("GS.chm");
+
+    ChildProcess child;
+    ASSERT_TRUE(
+        child.Start({ T7_CLI_PROGRAM, "download", "GS.chm", "GS_eng.chm", "--data-dir", installation.DataDir() }));
+    const std::string side = installed + ".part";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code error;
+    auto received = [&] {
+        const std::uintmax_t size = fs::file_size(side, error);
+        return error ? 0 : size;
+    };
+    while (received() < 1000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(received(), 1000u);
+    ASSERT_EQ(::kill(child.Pid(), SIGINT), 0);
+    const ChildResult result = child.Wait(20000);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_NE(result.err.find("interrupted: GS.chm was not downloaded; the installed file is as it was; the bytes "
+                              "received are kept in "
+                  + side),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadWholeFile(installed), "installed");
+    EXPECT_EQ(received(), 1000u);
+    // The interrupt ends the command: the next file is not fetched.
+    EXPECT_EQ(server.Requests("/stall/GS_eng.chm"), 0);
+    EXPECT_FALSE(fs::exists(installation.Installed() + "/GS_eng.chm"));
+}
