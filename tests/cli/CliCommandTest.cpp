@@ -324,6 +324,9 @@ TEST_P(CliCommandTest, Runs)
         program = installation.Dir().Path("Tools/t7helper-cli");
         fs::copy_file(T7_CLI_PROGRAM, program);
         fs::permissions(program, fs::perms::owner_all);
+        // With the database engine's helper, which is installed beside it.
+        const fs::path host = fs::path(T7_CLI_PROGRAM).parent_path() / "t7mdbhost";
+        fs::copy_file(host, installation.Dir().Path("Tools/t7mdbhost"));
     }
     std::vector<std::string> argv = { program };
     for (const std::string& arg : c.args)
