@@ -26,7 +26,8 @@ void CheckFit(std::uint32_t width, std::uint32_t height, const DibRect& inner)
     FUZZ_CHECK(fit.left >= inner.left - 1 && fit.top >= inner.top - 1);
     FUZZ_CHECK(fit.right <= inner.right + 1 && fit.bottom <= inner.bottom + 1);
     if (width < static_cast<std::uint32_t>(inner.Width()) && height < static_cast<std::uint32_t>(inner.Height()))
-        FUZZ_CHECK(static_cast<std::uint32_t>(fit.Width()) == width && static_cast<std::uint32_t>(fit.Height()) == height);
+        FUZZ_CHECK(
+            static_cast<std::uint32_t>(fit.Width()) == width && static_cast<std::uint32_t>(fit.Height()) == height);
     else
         FUZZ_CHECK(fit.Width() == inner.Width() || fit.Height() == inner.Height());
 }

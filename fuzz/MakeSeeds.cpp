@@ -90,16 +90,19 @@ int main(int argc, char** argv)
     g_root = argv[1];
 
     const char* queries[] = { "SELECT * FROM [CommonSTR] WHERE ID = 1003 ORDER BY ID",
-        "SELECT * FROM [T7SYS] WHERE ID = 90001 ORDER BY ID", "  select * from constSTR where id=-5 order by Name desc;",
+        "SELECT * FROM [T7SYS] WHERE ID = 90001 ORDER BY ID",
+        "  select * from constSTR where id=-5 order by Name desc;",
         "SELECT * FROM [Order Details] ORDER BY [Unit Price] ASC", "SELECT * FROM T7SYS" };
     int n = 0;
     for (const char* query : queries)
         Seed("select", "query" + std::to_string(n++), query);
 
-    Seed("ini", "suite", Field("SYSTEM") + Field("LANG") + Field("2") + Field("DIR") + Field("HELPSOURCE")
+    Seed("ini", "suite",
+        Field("SYSTEM") + Field("LANG") + Field("2") + Field("DIR") + Field("HELPSOURCE")
             + "[SYSTEM]\r\n; 0 = Deutsch, 1 = English, 2 = Francais\r\nLANG=1\r\n[DIR]\r\nHELPSOURCE=/media/cdrom/"
               "Documentation\r\n");
-    Seed("ini", "new-section", Field("T7HELPER") + Field("CD1") + Field("/mnt/cd") + Field("SYSTEM") + Field("LANG")
+    Seed("ini", "new-section",
+        Field("T7HELPER") + Field("CD1") + Field("/mnt/cd") + Field("SYSTEM") + Field("LANG")
             + "\xEF\xBB\xBF[system]\nLang = \"0\"\n\n[T7Helper]\ncd0='x'\n");
     Seed("ini", "empty", Field("DIR") + Field("HELPSOURCE2") + Field("a value") + Field("DIR") + Field("HELPSOURCE"));
 
@@ -159,14 +162,18 @@ int main(int argc, char** argv)
         return Field(first) + Field(second) + std::string(1, bResume ? '\x01' : '\x00');
     };
     Seed("http", "ok", answers(ok, "", false));
-    Seed("http", "partial", answers("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-15/16\r\n"
-                                     "Content-Length: 11\r\n\r\nhello world",
-                                "", true));
-    Seed("http", "chunked", answers("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "", false));
-    Seed("http", "redirect", answers("HTTP/1.1 302 Found\r\nLocation: /other.chm\r\nContent-Length: 0\r\n\r\n", ok, false));
-    Seed("http", "login", answers("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"T7 help\"\r\n"
-                                   "Content-Length: 0\r\n\r\n",
-                              ok, false));
+    Seed("http", "partial",
+        answers("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-15/16\r\n"
+                "Content-Length: 11\r\n\r\nhello world",
+            "", true));
+    Seed("http", "chunked",
+        answers("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "", false));
+    Seed("http", "redirect",
+        answers("HTTP/1.1 302 Found\r\nLocation: /other.chm\r\nContent-Length: 0\r\n\r\n", ok, false));
+    Seed("http", "login",
+        answers("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"T7 help\"\r\n"
+                "Content-Length: 0\r\n\r\n",
+            ok, false));
     Seed("http", "not-found", answers("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", "", false));
     Seed("http", "cut-short", answers("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello", "", true));
     Seed("http", "until-close", answers("HTTP/1.0 200 OK\r\n\r\nthe body ends with the connection", "", false));

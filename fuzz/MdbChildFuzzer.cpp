@@ -39,7 +39,8 @@ void KeepFinding(const std::uint8_t* data, std::size_t size)
     char name[64];
     std::snprintf(name, sizeof name, "child-%016llx.mdb", static_cast<unsigned long long>(hash));
     const std::string path = std::string(folder && *folder ? folder : ".") + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     std::fprintf(stderr, "t7fuzz: the engine's child ended on this file; kept as %s\n", path.c_str());
 }
 

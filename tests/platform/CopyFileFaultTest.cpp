@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include <poll.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/fanotify.h>
 #include <unistd.h>
 

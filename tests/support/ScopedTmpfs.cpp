@@ -69,8 +69,8 @@ bool ScopedTmpfs::SetReadOnly(bool bReadOnly)
 {
     const std::string options = "size=" + std::to_string(m_nBytes) + ",mode=0755";
     return m_bMounted
-        && ::mount("tmpfs", m_strPath.c_str(), "tmpfs",
-               MS_REMOUNT | MS_NOSUID | MS_NODEV | (bReadOnly ? MS_RDONLY : 0), options.c_str())
+        && ::mount("tmpfs", m_strPath.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV | (bReadOnly ? MS_RDONLY : 0),
+               options.c_str())
         == 0;
 }
 
@@ -82,11 +82,9 @@ std::string ScopedTmpfs::Fill(const std::string& relative) const
         return path;
     char block[4096];
     std::memset(block, '#', sizeof block);
-    while (::write(fd, block, sizeof block) > 0) {
-    }
+    while (::write(fd, block, sizeof block) > 0) { }
     // The last partial block, byte by byte.
-    while (::write(fd, block, 1) > 0) {
-    }
+    while (::write(fd, block, 1) > 0) { }
     ::close(fd);
     return path;
 }

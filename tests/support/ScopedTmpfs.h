@@ -34,8 +34,8 @@ private:
     std::string m_strReason;
 };
 
-#define T7_REQUIRE_TMPFS(fs)                                                                       \
-    do {                                                                                           \
-        if (!(fs).Available())                                                                     \
-            GTEST_SKIP() << "no tmpfs for this test: " << (fs).Reason();                          \
+#define T7_REQUIRE_TMPFS(fs)                                                                                           \
+    do {                                                                                                               \
+        if (!(fs).Available())                                                                                         \
+            GTEST_SKIP() << "no tmpfs for this test: " << (fs).Reason();                                               \
     } while (0)

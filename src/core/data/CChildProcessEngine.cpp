@@ -58,15 +58,16 @@ std::string ExecutablePath()
 
 bool IsExecutableFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 void SleepMs(long ms)
 {
     timespec pause { 0, ms * 1000000L };
-    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) { }
 }
 
 } // namespace
@@ -124,8 +125,8 @@ bool CChildProcessEngine::StartChild(EngineError& error)
     }
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-        error = EngineFailure(oledb::E_FAIL,
-            std::string("The database engine could not be started: ") + std::strerror(errno) + ".");
+        error = EngineFailure(
+            oledb::E_FAIL, std::string("The database engine could not be started: ") + std::strerror(errno) + ".");
         return false;
     }
 
@@ -161,8 +162,8 @@ bool CChildProcessEngine::StartChild(EngineError& error)
     ::close(sv[1]);
     if (rc != 0) {
         ::close(sv[0]);
-        error = EngineFailure(oledb::E_FAIL,
-            "The database engine program " + host + " could not be started: " + std::strerror(rc) + ".");
+        error = EngineFailure(
+            oledb::E_FAIL, "The database engine program " + host + " could not be started: " + std::strerror(rc) + ".");
         return false;
     }
     m_pid = pid;
@@ -195,8 +196,7 @@ std::string CChildProcessEngine::StopChild(bool bAskHow)
     }
     if (done == 0) {
         ::kill(pid, SIGKILL);
-        while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-        }
+        while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
         return {};
     }
     if (done < 0) // reaped by someone else (SIGCHLD ignored)
@@ -222,8 +222,8 @@ bool CChildProcessEngine::Exchange(
     if (status == ReceiveStatus::TimedOut) {
         StopChild(false);
         error = EngineFailure(oledb::E_UNEXPECTED,
-            "The database engine did not answer within " + std::to_string(m_options.nAnswerTimeoutMs)
-                + " ms while " + doing + " and was stopped.");
+            "The database engine did not answer within " + std::to_string(m_options.nAnswerTimeoutMs) + " ms while "
+                + doing + " and was stopped.");
         return false;
     }
     if (status == ReceiveStatus::Malformed) {
@@ -234,8 +234,8 @@ bool CChildProcessEngine::Exchange(
     }
     const std::string how = StopChild(true);
     error = EngineFailure(oledb::E_UNEXPECTED,
-        "The database engine ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while "
-            + doing + ".");
+        "The database engine ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while " + doing
+            + ".");
     return false;
 }
 
@@ -299,7 +299,9 @@ CChildProcessEngine::FileId CChildProcessEngine::CurrentFileId() const
     std::string path = m_strPath;
     if (!path.empty() && path[0] != '/' && !m_strWorkingFolder.empty())
         path = m_strWorkingFolder + "/" + path;
-    struct stat st {};
+    struct stat st
+    {
+    };
     FileId id;
     if (::stat(platform::ResolvePath(path).c_str(), &st) != 0)
         return id;
@@ -325,9 +327,8 @@ bool CChildProcessEngine::Select(const SelectStatement& statement, EngineResult&
         const auto failed = m_failedTables.find(table);
         if (failed != m_failedTables.end() && failed->second >= kTableFailureLimit) {
             error = EngineFailure(oledb::E_UNEXPECTED,
-                "The database engine ended " + std::to_string(failed->second) + " times on table '"
-                    + statement.strTable + "' of '" + m_strPath
-                    + "'; the table is not read again until the file changes.");
+                "The database engine ended " + std::to_string(failed->second) + " times on table '" + statement.strTable
+                    + "' of '" + m_strPath + "'; the table is not read again until the file changes.");
             return false;
         }
     }

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
 #include <csignal>
+#include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -42,7 +42,9 @@ bool ParseSocketArgument(const char* arg, int& fd)
     if (!end || *end || value < 3 || value > 1024)
         return false;
     fd = static_cast<int>(value);
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 

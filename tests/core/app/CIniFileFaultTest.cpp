@@ -38,7 +38,12 @@ TEST(CIniFileFaultTest, AConfigurationThatCannotBeReplacedStaysIntact)
 {
     const std::string before = "[SYSTEM]\r\nLANG=1\r\n[DIR]\r\nHELPSOURCE=/media/cdrom/Documentation\r\n";
     const Fault faults[] = {
-        { "full", [](ScopedTmpfs& fs) { fs.Fill("filler"); return true; }, { "filler", "trovent.ini" } },
+        { "full",
+            [](ScopedTmpfs& fs) {
+                fs.Fill("filler");
+                return true;
+            },
+            { "filler", "trovent.ini" } },
         { "read-only", [](ScopedTmpfs& fs) { return fs.SetReadOnly(true); }, { "trovent.ini" } },
     };
     for (const auto& fault : faults) {

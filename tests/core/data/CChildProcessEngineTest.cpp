@@ -1,11 +1,11 @@
 #include "core/data/CChildProcessEngine.h"
 
+#include "DatabaseFixture.h"
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
 #include "core/data/CMdbEngine.h"
 #include "core/data/CTextCatalogue.h"
 #include "core/data/OleDbCodes.h"
-#include "DatabaseFixture.h"
 #include "support/Fixtures.h"
 
 #include <gmock/gmock.h>
@@ -287,8 +287,9 @@ TEST_F(CChildProcessEngineTest, WithoutTheHelperOpeningFails)
     EngineError error;
     EXPECT_EQ(engine.Open(m_strPath, error), oledb::E_FAIL);
     EXPECT_FALSE(engine.IsOpen());
-    EXPECT_THAT(error.description.value_or(""), StartsWith("The database engine program " + m_dir.Path("no-such-host")
-                                                    + " could not be started: No such file or directory"));
+    EXPECT_THAT(error.description.value_or(""),
+        StartsWith("The database engine program " + m_dir.Path("no-such-host")
+            + " could not be started: No such file or directory"));
 }
 
 // Damaged files that crash libmdb's own tools, and the files fuzzing found (kept in
@@ -327,8 +328,7 @@ TEST_F(CChildProcessEngineTest, DamagedFilesDoNotEndTheChild)
 
 TEST_F(CChildProcessEngineTest, TheLayerReportsAFailedChildAndRunsOn)
 {
-    CADODatabase database(
-        [] { return std::make_unique<CChildProcessEngine>(FakeHost({ "--on=CommonSTR:crash" })); });
+    CADODatabase database([] { return std::make_unique<CChildProcessEngine>(FakeHost({ "--on=CommonSTR:crash" })); });
     ASSERT_TRUE(database.OpenFile(m_strPath)) << database.GetLastErrorString();
     CADORecordset recordset(database);
     EXPECT_FALSE(recordset.Open("SELECT * FROM [CommonSTR] WHERE ID = 1003 ORDER BY ID"));

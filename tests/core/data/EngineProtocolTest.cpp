@@ -118,7 +118,11 @@ TEST(EngineProtocolTest, ReceivingWaitsABoundedTimeAndRefusesHugeFrames)
     // Nothing sent: the wait ends.
     EXPECT_EQ(ReceiveMessage(sv[0], payload, 50), ReceiveStatus::TimedOut);
     // Half a message: the wait for the rest ends too.
-    ASSERT_EQ(::write(sv[1], "\x05\x00\x00\x00" "ab", 6), 6);
+    ASSERT_EQ(::write(sv[1],
+                  "\x05\x00\x00\x00"
+                  "ab",
+                  6),
+        6);
     EXPECT_EQ(ReceiveMessage(sv[0], payload, 50), ReceiveStatus::TimedOut);
 
     int fresh[2];
