@@ -310,10 +310,10 @@ bool DecodeSelectAnswer(const std::string& message, bool& bSucceeded, EngineResu
     const std::uint32_t nColumns = reader.Count(4);
     for (std::uint32_t i = 0; i < nColumns && reader.Ok(); ++i)
         result.columns.push_back(reader.Text());
-    // Every row has one field per column, each at least its null flag; a result without
-    // columns has no rows.
-    const std::uint32_t nRows = reader.Count(nColumns == 0 ? reader.Remaining() + 1 : nColumns);
-    if (nColumns != 0 && nRows > kMaxFields / nColumns)
+    // Every row has one field per column, each at least its null flag. A table whose
+    // definition lost its columns still has rows (empty ones), as many as kMaxFields.
+    const std::uint32_t nRows = nColumns == 0 ? reader.U32() : reader.Count(nColumns);
+    if (nRows > kMaxFields || (nColumns != 0 && nRows > kMaxFields / nColumns))
         return false;
     for (std::uint32_t r = 0; r < nRows && reader.Ok(); ++r) {
         std::vector<EngineField> row(nColumns);

@@ -22,7 +22,7 @@ enum class Request : std::uint8_t { Open = 1, Select = 2, Close = 3 };
 // Larger answers are refused: far beyond any the suite's database gives, and small enough
 // that a hostile answer cannot make the program allocate without bound.
 constexpr std::size_t kMaxMessage = 64u << 20;
-constexpr std::size_t kMaxFields = 4u << 20;
+constexpr std::size_t kMaxFields = 4u << 20; // also the most rows
 
 // Requests. The working folder goes with Open, so that a relative path means in the child
 // what it means in the program.

@@ -67,6 +67,13 @@ TEST(EngineProtocolTest, RequestsAndAnswersSurviveTheTrip)
     EXPECT_EQ(got.rows[1][1].strText, std::string("a\0b", 3));
     EXPECT_EQ(got.rows[1][2].strText, "Größe");
 
+    // Found by fuzzing: a table whose definition lost its columns has rows all the same.
+    EngineResult empty;
+    empty.rows.resize(4);
+    ASSERT_TRUE(DecodeSelectAnswer(EncodeSelectAnswer(true, empty, {}), bSucceeded, got, back));
+    EXPECT_TRUE(got.columns.empty());
+    EXPECT_EQ(got.rows.size(), 4u);
+
     ASSERT_TRUE(DecodeSelectAnswer(EncodeSelectAnswer(false, {}, error), bSucceeded, got, back));
     EXPECT_FALSE(bSucceeded);
     EXPECT_EQ(back.dwCode, error.dwCode);
@@ -94,7 +101,7 @@ TEST(EngineProtocolTest, DamagedAnswersAreRefused)
         { "column count beyond the message", patched(2, std::string("\xff\xff\xff\x0f", 4)) },
         { "row count beyond the message", patched(2 + 4 + 6 + 8 + 6, std::string("\xff\xff\xff\xff", 4)) },
         { "text length beyond the message", patched(6, std::string("\xf0\xff\xff\xff", 4)) },
-        { "rows without columns", std::string("\x02\x01\x00\x00\x00\x00\x01\x00\x00\x00", 10) },
+        { "more empty rows than an answer may hold", std::string("\x02\x01\x00\x00\x00\x00\x01\x00\x40\x00", 10) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
