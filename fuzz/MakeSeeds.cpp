@@ -106,19 +106,19 @@ int main(int argc, char** argv)
             + "\xEF\xBB\xBF[system]\nLang = \"0\"\n\n[T7Helper]\ncd0='x'\n");
     Seed("ini", "empty", Field("DIR") + Field("HELPSOURCE2") + Field("a value") + Field("DIR") + Field("HELPSOURCE"));
 
-    bmp::Shape spec;
-    spec.palette = { 0x000000, 0xFF0000, 0x00FF00, 0x0000FF };
-    spec.pixel = [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 4); };
-    Seed("dib", "pal8", bmp::Make(spec));
-    spec.bitCount = 24;
-    spec.palette.clear();
-    spec.height = -3;
-    spec.pixel = [](int x, int y) { return static_cast<std::uint32_t>(x * 0x010203 + y); };
-    Seed("dib", "rgb24-topdown", bmp::Make(spec));
-    spec.bitCount = 1;
-    spec.width = 17;
-    spec.palette = { 0xFFFFFF, 0x000000 };
-    Seed("dib", "mono", bmp::Make(spec));
+    bmp::Shape shape;
+    shape.palette = { 0x000000, 0xFF0000, 0x00FF00, 0x0000FF };
+    shape.pixel = [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 4); };
+    Seed("dib", "pal8", bmp::Make(shape));
+    shape.bitCount = 24;
+    shape.palette.clear();
+    shape.height = -3;
+    shape.pixel = [](int x, int y) { return static_cast<std::uint32_t>(x * 0x010203 + y); };
+    Seed("dib", "rgb24-topdown", bmp::Make(shape));
+    shape.bitCount = 1;
+    shape.width = 17;
+    shape.palette = { 0xFFFFFF, 0x000000 };
+    Seed("dib", "mono", bmp::Make(shape));
 
     const Bytes block = MakeSampleBlock();
     Seed("verblock", "sample", block);
