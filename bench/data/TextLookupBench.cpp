@@ -213,8 +213,9 @@ void Register()
             [kind](benchmark::State& state) { Lookup(state, kind, false); });
         auto* setup = benchmark::RegisterBenchmark(("SetupPass/" + engine).c_str(),
             [kind](benchmark::State& state) { SetupPass(state, kind); });
+        // Wall time: the child's work does not show in this process's CPU time.
         for (auto* b : { common, system, setup })
-            b->Unit(benchmark::kMillisecond);
+            b->Unit(benchmark::kMillisecond)->UseRealTime();
         if (kind == Kind::Scan) {
             // A scan per lookup is slow; a few rounds tell enough.
             common->Iterations(20);
@@ -223,10 +224,10 @@ void Register()
         } else {
             benchmark::RegisterBenchmark(("Open/" + engine).c_str(), [kind](benchmark::State& state) {
                 Open(state, kind);
-            })->Unit(benchmark::kMillisecond);
+            })->Unit(benchmark::kMillisecond)->UseRealTime();
         }
     }
-    benchmark::RegisterBenchmark("Restart/child", Restart)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Restart/child", Restart)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 } // namespace
