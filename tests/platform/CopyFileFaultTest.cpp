@@ -25,15 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Pattern(std::size_t size, char seed)
 {
     std::string bytes(size, '\0');
@@ -56,7 +47,7 @@ TEST(CopyFileFaultTest, ATargetFolderThatFillsUpKeepsTheOldFile)
     EXPECT_FALSE(platform::CopyFile(src, dst, false));
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(ReadWholeFile(dst), old);
-    EXPECT_EQ(Entries(target.Path()), std::vector<std::string> { "T7I10T10.chm" }) << "temporary file left";
+    EXPECT_EQ(FolderEntries(target.Path()), std::vector<std::string> { "T7I10T10.chm" }) << "temporary file left";
 
     // Full to the last byte before the copy starts: the same.
     const std::string filler = target.Fill("filler");
@@ -93,7 +84,7 @@ TEST(CopyFileFaultTest, ASourceGoneBeforeTheCopyKeepsTheOldFile)
     fs::remove(src);
     EXPECT_FALSE(platform::CopyFile(src, dst, false));
     EXPECT_EQ(ReadWholeFile(dst), "old");
-    EXPECT_EQ(Entries(dir.Path("dst")), std::vector<std::string> { "a.chm" });
+    EXPECT_EQ(FolderEntries(dir.Path("dst")), std::vector<std::string> { "a.chm" });
 }
 
 // Runs fault while the first read of a file waits: a fanotify permission event holds the
@@ -167,7 +158,7 @@ TEST(CopyFileFaultTest, ASourceCutShortWhileCopiedGivesNoCopy)
     EXPECT_FALSE(platform::CopyFile(src, dst, false));
     EXPECT_TRUE(fault.Stop());
     EXPECT_EQ(ReadWholeFile(dst), "old");
-    EXPECT_EQ(Entries(dir.Path("dst")), std::vector<std::string> { "a.chm" });
+    EXPECT_EQ(FolderEntries(dir.Path("dst")), std::vector<std::string> { "a.chm" });
 }
 
 TEST(CopyFileFaultTest, ASourceDeletedWhileCopiedIsCopiedWhole)

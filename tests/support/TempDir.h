@@ -4,6 +4,7 @@
 // included) when the object goes.
 
 #include <string>
+#include <vector>
 
 class TempDir final
 {
@@ -25,3 +26,6 @@ private:
 };
 
 std::string ReadWholeFile(const std::string& path);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);

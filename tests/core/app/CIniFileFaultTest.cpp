@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct Fault
 {
     const char* name;
@@ -60,7 +51,7 @@ TEST(CIniFileFaultTest, AConfigurationThatCannotBeReplacedStaysIntact)
         ini.WriteString("T7HELPER", "CD0", "/media/cdrom/");
 
         EXPECT_EQ(ReadWholeFile(ini.m_strFileName), before);
-        EXPECT_EQ(Entries(folder.Path()), fault.entries) << "temporary file left";
+        EXPECT_EQ(FolderEntries(folder.Path()), fault.entries) << "temporary file left";
         EXPECT_EQ(ini.ReadString("DIR", "HELPSOURCE", ""), "/media/cdrom/Documentation");
         EXPECT_EQ(ini.ReadInt("SYSTEM", "LANG", 9), 1);
     }

@@ -24,14 +24,6 @@ std::string Repeat(char c, std::size_t n)
     return std::string(n, c);
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 mode_t ModeOf(const std::string& path)
 {
     struct stat st {};
