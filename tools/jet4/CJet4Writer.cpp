@@ -455,7 +455,6 @@ public:
     TableWriter(Image& image, const Table& table, std::uint32_t tdefPage, const Database& database)
         : m_table(table)
         , m_layout(table)
-        , m_tdefPage(tdefPage)
         , m_nInlineLimit(database.nMemoInlineLimit)
         , m_data(image, tdefPage, false)
         , m_longValues(image, 0, true)
@@ -661,7 +660,6 @@ private:
 
     const Table& m_table;
     TableLayout m_layout;
-    std::uint32_t m_tdefPage;
     int m_nInlineLimit;
     RowPages m_data;
     RowPages m_longValues;
