@@ -23,6 +23,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -414,4 +415,19 @@ TEST(CliInterruptTest, CtrlCDuringADownloadLeavesTheInstalledFile)
     // The interrupt ends the command: the next file is not fetched.
     EXPECT_EQ(server.Requests("/stall/GS_eng.chm"), 0);
     EXPECT_FALSE(fs::exists(installation.Installed() + "/GS_eng.chm"));
+}
+
+// As the first process of a container the program is process 1: its database engine's
+// helper, whose parent it is, must still serve it.
+TEST(CliProcessOneTest, TheDatabaseOpensWhenTheProgramIsProcessOne)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/unshare"))
+        GTEST_SKIP() << "a PID namespace of its own needs root and unshare";
+    CliInstallationSettings settings;
+    const CliInstallation installation(settings);
+
+    const ChildResult result = ChildProcess::Run(
+        { "/usr/bin/unshare", "--pid", "--fork", T7_CLI_PROGRAM, "status", "--data-dir", installation.DataDir() });
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("TRVT_T7MGR.mdb (opened)"), std::string::npos) << result.out;
 }

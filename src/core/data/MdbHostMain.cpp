@@ -94,13 +94,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "t7mdbhost: the database engine of T7Helper; the program starts it itself.\n");
         return 2;
     }
-    // Ends with the program, even in the middle of a long request. Ctrl-C in a terminal
-    // reaches the whole process group: the program decides what it means, not the child.
+    // Ends with the program, even in the middle of a long request; a program gone before
+    // this line closed its end of the socket, which ends the loop below. (No getppid() test:
+    // the program may itself be process 1 in a container.) Ctrl-C in a terminal reaches the
+    // whole process group: the program decides what it means, not the child.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGQUIT, SIG_IGN);
-    if (::getppid() == 1)
-        return 0;
     CloseInherited(fd);
     SilenceStderr();
     LimitResources();
