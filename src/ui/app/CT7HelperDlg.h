@@ -66,10 +66,7 @@ public:
     // Catalogue entries and help-file names.
     std::string GetHelpEntryName(int n);
     std::string GetHelpBaseName(int n);
-    std::string GetHelpFileName(int n, int v);
-    std::string GetHelpFilePath(int n, const std::string& folder, int v);
     std::string GetHelpKeyPath(int key, const std::string& folder);
-    bool HelpFileExists(int n, const std::string& folder, int v);
 
     // Help-file lists and trees.
     void RebuildHelpTree(QTreeWidget& tree, const std::string& folder);

@@ -39,28 +39,10 @@ std::string CT7HelperDlg::GetHelpBaseName(int n)
     return CHelpCatalogue(texts).GetHelpBaseName(n);
 }
 
-std::string CT7HelperDlg::GetHelpFileName(int n, int v)
-{
-    const CTextCatalogue texts = Texts();
-    return CHelpCatalogue(texts).GetHelpFileName(n, v);
-}
-
-std::string CT7HelperDlg::GetHelpFilePath(int n, const std::string& folder, int v)
-{
-    const CTextCatalogue texts = Texts();
-    return CHelpCatalogue(texts).GetHelpFilePath(n, folder, v);
-}
-
 std::string CT7HelperDlg::GetHelpKeyPath(int key, const std::string& folder)
 {
     const CTextCatalogue texts = Texts();
     return CHelpCatalogue(texts).GetHelpKeyPath(key, folder);
-}
-
-bool CT7HelperDlg::HelpFileExists(int n, const std::string& folder, int v)
-{
-    const CTextCatalogue texts = Texts();
-    return CHelpCatalogue(texts).HelpFileExists(n, folder, v);
 }
 
 std::string CT7HelperDlg::GetSourceFolder() const
@@ -96,8 +78,10 @@ void CT7HelperDlg::FillHelpGroup(QTreeWidget& tree, const std::string& folder, i
 {
     InsertHelpItem(tree, nullptr, GetHelpEntryName(n), MakeHelpKey(n, kGroupVariant));
     QTreeWidgetItem* group = tree.topLevelItem(tree.topLevelItemCount() - 1);
+    // Both variants share the entry's base name: one lookup, not one per variant.
+    const std::string base = GetHelpBaseName(n);
     for (int v = 0; v <= 1; ++v) {
-        if (HelpFileExists(n, folder, v))
+        if (CHelpCatalogue::HelpFileExistsIn(folder, MakeHelpFileName(base, v)))
             InsertHelpItem(tree, group, m_strVariantLabel[static_cast<std::size_t>(v)], MakeHelpKey(n, v));
     }
     RemoveEmptyGroups(tree);
