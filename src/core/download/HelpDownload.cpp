@@ -55,7 +55,10 @@ std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextCatalogue& texts, con
     for (const int key : keys) {
         HelpDownloadStep step;
         step.key = key;
-        step.strName = catalogue.GetHelpFileName(key / 100, key % 100);
+        int n = 0;
+        int v = 0;
+        SplitHelpKey(key, n, v);
+        step.strName = catalogue.GetHelpFileName(n, v);
         step.bRefused = !IsSafeFileName(step.strName);
         if (!step.bRefused) {
             if (!haveBase) {
