@@ -7,9 +7,9 @@
 // its data folder and its source folder. A fragment starting with '!' must not appear.
 // A file's expected content is exact, "-" for no file, "~text" for content holding text.
 
-#include "ChildProcess.h"
 #include "CliInstallation.h"
 #include "LoopbackServer.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "CJet4DescriptionParser.h"
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
-#include "support/RunProgram.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

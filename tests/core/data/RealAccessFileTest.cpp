@@ -5,7 +5,7 @@
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
 #include "support/Fixtures.h"
-#include "support/RunProgram.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

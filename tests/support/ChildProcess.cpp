@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <cerrno>
 #include <chrono>
@@ -68,7 +68,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv)
     }
     env.push_back(nullptr);
 
-    const int rc = ::posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, args.data(), env.data());
+    const int rc = ::posix_spawnp(&m_pid, argv[0].c_str(), &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -126,4 +126,12 @@ ChildResult ChildProcess::Run(const std::vector<std::string>& argv)
     if (!child.Start(argv))
         return {};
     return child.Wait();
+}
+
+std::string ProgramOutput(const std::vector<std::string>& argv)
+{
+    const ChildResult result = ChildProcess::Run(argv);
+    if (result.exitCode != 0)
+        return "(exit " + std::to_string(result.exitCode) + ")";
+    return result.out;
 }

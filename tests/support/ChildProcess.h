@@ -25,7 +25,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // argv[0] is the program's path.
+    // argv[0] is the program: a path, or a name looked up in PATH.
     bool Start(const std::vector<std::string>& argv);
     pid_t Pid() const { return m_pid; }
     // Reads both streams to their end and waits for the exit; kills the child after
@@ -39,3 +39,6 @@ private:
     int m_out = -1;
     int m_err = -1;
 };
+
+// Its stdout when it exits with 0, else "(exit N)", so a failure shows in comparisons.
+std::string ProgramOutput(const std::vector<std::string>& argv);
