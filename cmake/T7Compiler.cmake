@@ -16,12 +16,9 @@ if(T7_CLANG_TIDY)
     set(CMAKE_CXX_CLANG_TIDY "${CLANG_TIDY_EXE}")
 endif()
 
-# Adds the subfolders of a layer that have a CMakeLists.txt, so that each subsystem
-# owns its own list of sources.
+# Adds the subfolders of a layer, so that each subsystem owns its own list of sources.
 function(t7_add_subsystems)
     foreach(sub IN LISTS ARGN)
-        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${sub}/CMakeLists.txt")
-            add_subdirectory(${sub})
-        endif()
+        add_subdirectory(${sub})
     endforeach()
 endfunction()

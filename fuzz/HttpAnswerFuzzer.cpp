@@ -11,6 +11,7 @@
 // redirect to any other host fails at once.
 
 #include "FuzzCheck.h"
+#include "FuzzFiles.h"
 #include "core/download/CDownloadFile.h"
 #include "core/download/CHttpTransfer.h"
 #include "core/download/IDownloadDisplay.h"
@@ -24,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,7 +35,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -162,19 +161,9 @@ public:
     int m_nResult = -1;
 };
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/dev/shm/t7fuzz-http-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        return std::string(dir ? dir : "/tmp");
-    }();
+    static const std::string folder = MakeScratchFolder("http");
     return folder;
 }
 

@@ -3,6 +3,7 @@
 // nothing more, and another key reads as before.
 
 #include "FuzzCheck.h"
+#include "FuzzFiles.h"
 #include "core/app/CIniFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -11,28 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
 
 const std::string& IniPath()
 {
-    static const std::string path = [] {
-        char pattern[] = "/dev/shm/t7fuzz-ini-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        return std::string(dir ? dir : "/tmp") + "/trovent.ini";
-    }();
+    static const std::string path = MakeScratchFolder("ini") + "/trovent.ini";
     return path;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Names and values that the profile rules read back unchanged.

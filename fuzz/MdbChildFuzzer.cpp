@@ -5,6 +5,7 @@
 // findings in libmdb or in the engine, not in this target.
 
 #include "FuzzCheck.h"
+#include "FuzzFiles.h"
 #include "MdbQueries.h"
 #include "core/data/CChildProcessEngine.h"
 #include "core/data/OleDbCodes.h"
@@ -16,17 +17,11 @@
 #include <fstream>
 #include <string>
 
-#include <stdlib.h>
-
 namespace {
 
 const std::string& DatabasePath()
 {
-    static const std::string path = [] {
-        char pattern[] = "/dev/shm/t7fuzz-mdb-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        return std::string(dir ? dir : "/tmp") + "/TRVT_T7MGR.mdb";
-    }();
+    static const std::string path = MakeScratchFolder("mdb") + "/TRVT_T7MGR.mdb";
     return path;
 }
 

@@ -58,22 +58,21 @@ void ServeFolder(httplib::Server& server, const std::string& root)
 {
     server.Get(".*", [root](const httplib::Request& request, httplib::Response& response) {
         const std::string path = ResolveServedFile(root, request.path);
-        struct stat st
-        {
-        };
-        if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        if (path.empty()) {
             response.status = 404;
             response.set_content("Not Found", "text/plain");
             return;
         }
-        auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-        if (!*file) {
+        // The size of what was opened, not of what the name showed a moment ago.
+        auto file = std::make_shared<std::ifstream>(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = *file ? static_cast<std::streamoff>(file->tellg()) : -1;
+        if (size < 0) {
             response.status = 403;
             response.set_content("Forbidden", "text/plain");
             return;
         }
         // Read piece by piece from the requested offset; ranges are cut by the library.
-        response.set_content_provider(static_cast<std::size_t>(st.st_size), ContentTypeOf(path),
+        response.set_content_provider(static_cast<std::size_t>(size), ContentTypeOf(path),
             [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 char buffer[64 * 1024];
                 file->clear();
