@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* kJetSource = "Microsoft JET Database Engine";
 constexpr const char* kAceSource = "Microsoft Office Access Database Engine";
 
 EngineError MakeError(std::uint32_t dwCode, const char* source, std::string description)
@@ -65,7 +64,7 @@ std::uint32_t CADOConnection::Open(
     }
     const std::uint32_t dwCode = m_pEngine->Open(path, error);
     if (!oledb::Succeeded(dwCode)) {
-        if (m_bAce && error.source == kJetSource)
+        if (m_bAce && error.source == kJetErrorSource)
             error.source = kAceSource;
         return dwCode;
     }
@@ -90,7 +89,7 @@ bool CADOConnection::Select(const SelectStatement& statement, EngineResult& resu
     }
     if (m_pEngine->Select(statement, result, error))
         return true;
-    if (m_bAce && error.source == kJetSource)
+    if (m_bAce && error.source == kJetErrorSource)
         error.source = kAceSource;
     return false;
 }

@@ -23,18 +23,8 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kJetSource = "Microsoft JET Database Engine";
 // The helper's end of the socket pair, as it finds it.
 constexpr int kChildSocketFd = 3;
-
-EngineError EngineFailure(std::uint32_t dwCode, std::string description)
-{
-    EngineError error;
-    error.dwCode = dwCode;
-    error.source = kJetSource;
-    error.description = std::move(description);
-    return error;
-}
 
 std::string WorkingFolder()
 {
@@ -118,13 +108,13 @@ bool CChildProcessEngine::StartChild(EngineError& error)
         return true;
     const std::string host = m_options.strHostPath.empty() ? FindDatabaseHost() : m_options.strHostPath;
     if (host.empty()) {
-        error = EngineFailure(oledb::E_FAIL,
+        error = JetError(oledb::E_FAIL,
             std::string("The database engine program ") + kHostName + " was not found next to the program.");
         return false;
     }
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-        error = EngineFailure(
+        error = JetError(
             oledb::E_FAIL, std::string("The database engine could not be started: ") + std::strerror(errno) + ".");
         return false;
     }
@@ -161,7 +151,7 @@ bool CChildProcessEngine::StartChild(EngineError& error)
     ::close(sv[1]);
     if (rc != 0) {
         ::close(sv[0]);
-        error = EngineFailure(
+        error = JetError(
             oledb::E_FAIL, "The database engine program " + host + " could not be started: " + std::strerror(rc) + ".");
         return false;
     }
@@ -224,13 +214,13 @@ bool CChildProcessEngine::Exchange(const std::string& request, std::string& answ
     ++m_nChildFailures;
     if (status == ReceiveStatus::TimedOut) {
         StopChild(false);
-        error = EngineFailure(oledb::E_UNEXPECTED,
+        error = JetError(oledb::E_UNEXPECTED,
             "The database engine did not answer within " + std::to_string(m_options.nAnswerTimeoutMs) + " ms while "
                 + Doing(pszDoing, strName) + " and was stopped.");
         return false;
     }
     const std::string how = StopChild(true);
-    error = EngineFailure(oledb::E_UNEXPECTED,
+    error = JetError(oledb::E_UNEXPECTED,
         "The database engine ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while "
             + Doing(pszDoing, strName) + ".");
     return false;
@@ -240,7 +230,7 @@ void CChildProcessEngine::StopAfterBadAnswer(const char* pszDoing, const std::st
 {
     ++m_nChildFailures;
     StopChild(false);
-    error = EngineFailure(oledb::E_UNEXPECTED,
+    error = JetError(oledb::E_UNEXPECTED,
         "The database engine gave an answer that could not be read while " + Doing(pszDoing, strName)
             + " and was stopped.");
 }
@@ -310,7 +300,7 @@ bool CChildProcessEngine::Select(const SelectStatement& statement, EngineResult&
 {
     result = EngineResult {};
     if (!m_bOpen) {
-        error = EngineFailure(oledb::E_FAIL, "The database is not open.");
+        error = JetError(oledb::E_FAIL, "The database is not open.");
         return false;
     }
     // Only lookups after a failure pay for the file's identity and the table's key.
@@ -319,7 +309,7 @@ bool CChildProcessEngine::Select(const SelectStatement& statement, EngineResult&
             m_failedTables.clear();
         const auto failed = m_failedTables.find(ascii::Lower(statement.strTable));
         if (failed != m_failedTables.end() && failed->second >= kTableFailureLimit) {
-            error = EngineFailure(oledb::E_UNEXPECTED,
+            error = JetError(oledb::E_UNEXPECTED,
                 "The database engine ended " + std::to_string(failed->second) + " times on table '" + statement.strTable
                     + "' of '" + m_strPath + "'; the table is not read again until the file changes.");
             return false;

@@ -26,17 +26,6 @@
 
 namespace {
 
-constexpr const char* kJetSource = "Microsoft JET Database Engine";
-
-EngineError JetError(std::uint32_t dwCode, std::string description)
-{
-    EngineError error;
-    error.dwCode = dwCode;
-    error.source = kJetSource;
-    error.description = std::move(description);
-    return error;
-}
-
 EngineError UnrecognizedFormat(const std::string& path)
 {
     return JetError(oledb::E_FAIL, "Unrecognized database format '" + path + "'.");
