@@ -209,10 +209,10 @@ std::string CCliApp::CopyFailureReason(const HelpFileResult& result) const
 {
     if (!IsSafeFileName(FileName(result.path)) || result.error == EINVAL)
         return "not copied: the name from the database would leave the folder";
-    if (!platform::FileCanBeOpened(platform::ResolvePath(result.source)))
+    // Both tests match the names ignoring case; a target that is not there is not read-only.
+    if (!platform::FileCanBeOpened(result.source))
         return "not copied: missing in the source (" + result.source + ")";
-    const std::string target = platform::ResolvePath(result.path);
-    if (platform::PathExists(target) && platform::IsReadOnly(target))
+    if (platform::IsReadOnly(result.path))
         return "not copied: read-only target (" + result.path + ")";
     return "not copied: " + std::string(std::strerror(result.error)) + " (" + result.path + ")";
 }
@@ -508,6 +508,81 @@ int CCliApp::List()
 
 // --- install, remove, update --------------------------------------------------------------
 
+std::size_t CCliApp::Tally(const std::vector<HelpFileResult>& results, FileOp op)
+{
+    std::size_t done = 0;
+    for (const HelpFileResult& result : results) {
+        if (result.ok) {
+            ++done;
+            if (op == FileOp::Delete)
+                Line("Removed " + CHelpListing::Printable(result.path));
+        } else {
+            Failure(
+                FileName(result.path), op == FileOp::Copy ? CopyFailureReason(result) : DeleteFailureReason(result));
+        }
+    }
+    return done;
+}
+
+void CCliApp::NoHelpFilesIn(const std::string& folder)
+{
+    Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextNoHelpFiles)) + ": " + folder);
+}
+
+int CCliApp::FinishCopyRun(
+    const std::vector<HelpFileResult>& results, std::size_t listed, const std::string& folder, const std::string& verb)
+{
+    const std::size_t done = Tally(results, FileOp::Copy);
+    if (m_interrupt)
+        return Interrupted(StoppedText(done, listed));
+    if (results.empty())
+        NoHelpFilesIn(folder);
+    return Finish(done, results.size(), verb);
+}
+
+int CCliApp::RunOnItems(const std::vector<HelpItem>& items, FileOp op)
+{
+    const bool copy = op == FileOp::Copy;
+    const std::string source = copy ? m_session.m_source.folder : std::string();
+    const std::string installed = m_session.GetInstalledFolder();
+    // An entry stands for the variants present where the command takes them from.
+    const std::string& from = copy ? source : installed;
+    const auto progress = [this](const std::string& path) { ShowCopyProgress(path); };
+    const CHelpCatalogue& catalogue = m_session.Catalogue();
+
+    std::size_t done = 0;
+    std::size_t total = 0;
+    std::set<int> seen;
+    for (const HelpItem& item : items) {
+        std::vector<int> variants;
+        for (const int v : item.variants) {
+            if (!item.bEntry || catalogue.HelpFileExists(item.nEntry, from, v))
+                variants.push_back(v);
+        }
+        if (variants.empty()) {
+            ++total;
+            Failure(item.strText,
+                std::string(copy ? "not installed" : "not removed") + ": no file of entry "
+                    + std::to_string(item.nEntry) + " (" + catalogue.GetHelpEntryName(item.nEntry) + ") "
+                    + (copy ? "is in the source" : "is installed"));
+            continue;
+        }
+        for (const int v : variants) {
+            const int key = MakeHelpKey(item.nEntry, v);
+            if (!seen.insert(key).second)
+                continue;
+            ++total;
+            if (m_interrupt)
+                return Interrupted("stopped before " + catalogue.GetHelpFileName(item.nEntry, v)
+                    + (copy ? "; the files not yet copied are as they were" : ""));
+            done += Tally(copy ? ::CopyHelpFiles(catalogue, key, source, installed, progress)
+                               : ::DeleteHelpFiles(catalogue, key, installed),
+                op);
+        }
+    }
+    return Finish(done, total, copy ? "Installed" : "Removed");
+}
+
 int CCliApp::Install()
 {
     if (!OpenDatabase())
@@ -520,60 +595,14 @@ int CCliApp::Install()
     const std::string source = m_session.m_source.folder;
     const std::string installed = m_session.GetInstalledFolder();
     platform::MakeDirectory(installed);
-    const auto progress = [this](const std::string& path) { ShowCopyProgress(path); };
+    if (!m_options.m_bAll)
+        return RunOnItems(items, FileOp::Copy);
 
-    std::size_t done = 0;
-    std::size_t total = 0;
-    if (m_options.m_bAll) {
-        // One call, as Copy all: every .chm file of the source, catalogue or not.
-        const std::size_t listed = platform::ListMatching(source, kHelpFilePattern).size();
-        for (const HelpFileResult& result : ::CopyAllFromSource(source, installed, progress, &m_interrupt)) {
-            ++total;
-            if (result.ok)
-                ++done;
-            else
-                Failure(FileName(result.path), CopyFailureReason(result));
-        }
-        if (m_interrupt)
-            return Interrupted(StoppedText(done, listed));
-        if (total == 0)
-            Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextNoHelpFiles)) + ": " + source);
-        return Finish(done, total, "Installed");
-    }
-
-    const CHelpCatalogue& catalogue = m_session.Catalogue();
-    std::set<int> seen;
-    for (const HelpItem& item : items) {
-        std::vector<int> variants;
-        for (const int v : item.variants) {
-            // An entry stands for the variants the source offers.
-            if (!item.bEntry || catalogue.HelpFileExists(item.nEntry, source, v))
-                variants.push_back(v);
-        }
-        if (variants.empty()) {
-            ++total;
-            Failure(item.strText,
-                "not installed: no file of entry " + std::to_string(item.nEntry) + " ("
-                    + catalogue.GetHelpEntryName(item.nEntry) + ") is in the source");
-            continue;
-        }
-        for (const int v : variants) {
-            const int key = MakeHelpKey(item.nEntry, v);
-            if (!seen.insert(key).second)
-                continue;
-            ++total;
-            if (m_interrupt)
-                return Interrupted("stopped before " + catalogue.GetHelpFileName(item.nEntry, v)
-                    + "; the files not yet copied are as they were");
-            for (const HelpFileResult& result : ::CopyHelpFiles(catalogue, key, source, installed, progress)) {
-                if (result.ok)
-                    ++done;
-                else
-                    Failure(FileName(result.path), CopyFailureReason(result));
-            }
-        }
-    }
-    return Finish(done, total, "Installed");
+    // One call, as Copy all: every .chm file of the source, catalogue or not.
+    std::vector<std::string> listing;
+    const std::vector<HelpFileResult> results = ::CopyAllFromSource(
+        source, installed, [this](const std::string& path) { ShowCopyProgress(path); }, &m_interrupt, &listing);
+    return FinishCopyRun(results, listing.size(), source, "Installed");
 }
 
 int CCliApp::Remove()
@@ -583,65 +612,21 @@ int CCliApp::Remove()
     std::vector<HelpItem> items;
     if (!ResolveItems(items))
         return kExitUsage;
+    if (!m_options.m_bAll)
+        return RunOnItems(items, FileOp::Delete);
+
+    if (m_interrupt)
+        return Interrupted("nothing was removed");
+    // As the context menu: every .chm file, stopping at the first that stays.
     const std::string installed = m_session.GetInstalledFolder();
-
-    std::size_t done = 0;
-    std::size_t total = 0;
-    if (m_options.m_bAll) {
-        if (m_interrupt)
-            return Interrupted("nothing was removed");
-        // As the context menu: every .chm file, stopping at the first that stays.
-        const std::vector<std::string> names = platform::ListMatching(installed, kHelpFilePattern);
-        const std::vector<HelpFileResult> results = ::DeleteMatchingFiles(installed, kHelpFilePattern, true);
-        for (const HelpFileResult& result : results) {
-            if (result.ok) {
-                ++done;
-                Line("Removed " + CHelpListing::Printable(result.path));
-            } else {
-                Failure(FileName(result.path), DeleteFailureReason(result));
-            }
-        }
-        for (std::size_t i = results.size(); i < names.size(); ++i)
-            Failure(names[i], "not removed: left in place after the failure before it");
-        total = std::max(names.size(), results.size());
-        if (total == 0)
-            Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextNoHelpFiles)) + ": " + installed);
-        return Finish(done, total, "Removed");
-    }
-
-    const CHelpCatalogue& catalogue = m_session.Catalogue();
-    std::set<int> seen;
-    for (const HelpItem& item : items) {
-        std::vector<int> variants;
-        for (const int v : item.variants) {
-            // An entry stands for the variants that are installed.
-            if (!item.bEntry || catalogue.HelpFileExists(item.nEntry, installed, v))
-                variants.push_back(v);
-        }
-        if (variants.empty()) {
-            ++total;
-            Failure(item.strText,
-                "not removed: no file of entry " + std::to_string(item.nEntry) + " ("
-                    + catalogue.GetHelpEntryName(item.nEntry) + ") is installed");
-            continue;
-        }
-        for (const int v : variants) {
-            const int key = MakeHelpKey(item.nEntry, v);
-            if (!seen.insert(key).second)
-                continue;
-            ++total;
-            if (m_interrupt)
-                return Interrupted("stopped before " + catalogue.GetHelpFileName(item.nEntry, v));
-            for (const HelpFileResult& result : ::DeleteHelpFiles(catalogue, key, installed)) {
-                if (result.ok) {
-                    ++done;
-                    Line("Removed " + CHelpListing::Printable(result.path));
-                } else {
-                    Failure(FileName(result.path), DeleteFailureReason(result));
-                }
-            }
-        }
-    }
+    std::vector<std::string> names;
+    const std::vector<HelpFileResult> results = ::DeleteMatchingFiles(installed, kHelpFilePattern, true, &names);
+    const std::size_t done = Tally(results, FileOp::Delete);
+    for (std::size_t i = results.size(); i < names.size(); ++i)
+        Failure(names[i], "not removed: left in place after the failure before it");
+    const std::size_t total = std::max(names.size(), results.size());
+    if (total == 0)
+        NoHelpFilesIn(installed);
     return Finish(done, total, "Removed");
 }
 
@@ -652,24 +637,12 @@ int CCliApp::Update()
     if (!FindSource())
         return kExitNoSource;
     const std::string installed = m_session.GetInstalledFolder();
-    std::size_t done = 0;
-    std::size_t total = 0;
-    const auto progress = [this](const std::string& path) { ShowCopyProgress(path); };
     // As the context menu's update: only what is installed is copied again.
-    const std::size_t listed = platform::ListMatching(installed, kHelpFilePattern).size();
-    for (const HelpFileResult& result :
-        ::UpdateInstalledFromSource(m_session.m_source.folder, installed, progress, &m_interrupt)) {
-        ++total;
-        if (result.ok)
-            ++done;
-        else
-            Failure(FileName(result.path), CopyFailureReason(result));
-    }
-    if (m_interrupt)
-        return Interrupted(StoppedText(done, listed));
-    if (total == 0)
-        Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextNoHelpFiles)) + ": " + installed);
-    return Finish(done, total, "Updated");
+    std::vector<std::string> listing;
+    const std::vector<HelpFileResult> results = ::UpdateInstalledFromSource(
+        m_session.m_source.folder, installed, [this](const std::string& path) { ShowCopyProgress(path); }, &m_interrupt,
+        &listing);
+    return FinishCopyRun(results, listing.size(), installed, "Updated");
 }
 
 // --- download ----------------------------------------------------------------------------

@@ -58,6 +58,19 @@ private:
     int Interrupted(const std::string& what);
     int Finish(std::size_t done, std::size_t total, const std::string& verb);
 
+    enum class FileOp {
+        Copy, // from the source into the installed folder
+        Delete, // from the installed folder
+    };
+    // Install or remove of the items: each key once, in the order given.
+    int RunOnItems(const std::vector<HelpItem>& items, FileOp op);
+    // Names each failure (and each removed file); returns how many went well.
+    std::size_t Tally(const std::vector<HelpFileResult>& results, FileOp op);
+    // The end of a run over a folder's listing (install --all, update).
+    int FinishCopyRun(const std::vector<HelpFileResult>& results, std::size_t listed, const std::string& folder,
+        const std::string& verb);
+    void NoHelpFilesIn(const std::string& folder);
+
     void Failure(const std::string& what, const std::string& reason);
     void Warning(const std::string& message);
     void Error(const std::string& message);

@@ -41,6 +41,17 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix)
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+// An entry: both of its variants.
+HelpItem EntryItem(const std::string& text, int n)
+{
+    HelpItem item;
+    item.strText = text;
+    item.nEntry = n;
+    item.variants = { 0, 1 };
+    item.bEntry = true;
+    return item;
+}
+
 std::string RangeText(long long first, long long last)
 {
     if (first > last)
@@ -67,10 +78,7 @@ bool CHelpItemResolver::ResolveEntry(const std::string& text, long long n, HelpI
 {
     if (!InRange(n))
         return Fail("unknown entry '" + text + "': " + RangeText(m_nFirst, m_nLast));
-    item.strText = text;
-    item.nEntry = static_cast<int>(n);
-    item.variants = { 0, 1 };
-    item.bEntry = true;
+    item = EntryItem(text, static_cast<int>(n));
     return true;
 }
 
@@ -127,9 +135,7 @@ bool CHelpItemResolver::ResolveName(const std::string& text, HelpItem& item)
             + std::to_string(files[1].first) + "; give a key (key:N*100+V)");
     }
     if (names.size() == 1) {
-        item.nEntry = names.front();
-        item.variants = { 0, 1 };
-        item.bEntry = true;
+        item = EntryItem(text, names.front());
         return true;
     }
     if (names.size() > 1) {
@@ -186,13 +192,7 @@ bool CHelpItemResolver::Resolve(const std::string& text, HelpItem& item)
 std::vector<HelpItem> CHelpItemResolver::AllEntries()
 {
     std::vector<HelpItem> items;
-    for (long long n = m_nFirst; n <= m_nLast; ++n) {
-        HelpItem item;
-        item.strText = std::to_string(n);
-        item.nEntry = static_cast<int>(n);
-        item.variants = { 0, 1 };
-        item.bEntry = true;
-        items.push_back(item);
-    }
+    for (long long n = m_nFirst; n <= m_nLast; ++n)
+        items.push_back(EntryItem(std::to_string(n), static_cast<int>(n)));
     return items;
 }

@@ -69,16 +69,18 @@ CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& ca
         HelpListingEntry item;
         item.n = n;
         item.strName = catalogue.GetHelpEntryName(n);
+        // One lookup of the base name serves both variants and both folders.
+        const std::string baseName = catalogue.GetHelpBaseName(n);
         for (int v = 0; v <= 1; ++v) {
             HelpListingFile file;
             file.key = MakeHelpKey(n, v);
             file.variant = v;
             file.strLabel = labels[v];
-            file.strFile = catalogue.GetHelpFileName(n, v);
+            file.strFile = MakeHelpFileName(baseName, v);
             if (lookAtSource)
-                file.source = StateOf(catalogue, n, sourceFolder, v);
+                file.source = StateOf(sourceFolder, file.strFile);
             if (lookAtInstalled)
-                file.installed = StateOf(catalogue, n, installedFolder, v);
+                file.installed = StateOf(installedFolder, file.strFile);
             const bool shown = view == ListView::Catalogue
                 || (view == ListView::Source && file.source && file.source->bPresent)
                 || (view == ListView::Installed && file.installed && file.installed->bPresent);
@@ -90,20 +92,23 @@ CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& ca
     }
 }
 
-HelpFileState CHelpListing::StateOf(const CHelpCatalogue& catalogue, int n, const std::string& folder, int v)
+HelpFileState CHelpListing::StateOf(const std::string& folder, const std::string& fileName)
 {
     HelpFileState state;
-    state.strPath = catalogue.GetHelpFilePath(n, folder, v);
-    state.bPresent = catalogue.HelpFileExists(n, folder, v);
+    state.strPath = JoinPath(folder, fileName);
+    state.bPresent = CHelpCatalogue::HelpFileExistsIn(folder, fileName);
     if (state.bPresent) {
+        // One stat gives the figures and the date text; a file gone meanwhile shows its path.
         struct stat st
         {
         };
         if (::stat(platform::ResolvePath(state.strPath).c_str(), &st) == 0) {
             state.nSize = static_cast<std::uint64_t>(st.st_size);
             state.modified = st.st_mtime;
+            state.strDateText = FormatFileTimeText(state.modified, state.nSize);
+        } else {
+            state.strDateText = state.strPath;
         }
-        state.strDateText = GetFileTimeText(state.strPath);
     }
     return state;
 }
@@ -118,14 +123,6 @@ std::size_t CHelpListing::CountPresent(bool inSource) const
                 ++count;
         }
     }
-    return count;
-}
-
-std::size_t CHelpListing::CountFiles() const
-{
-    std::size_t count = 0;
-    for (const HelpListingEntry& entry : m_entries)
-        count += entry.files.size();
     return count;
 }
 

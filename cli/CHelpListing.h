@@ -55,7 +55,6 @@ public:
 
     const std::vector<HelpListingEntry>& GetEntries() const { return m_entries; }
     std::size_t CountPresent(bool inSource) const;
-    std::size_t CountFiles() const;
 
     void WriteText(std::ostream& out) const;
     // The "entries" array.
@@ -68,7 +67,7 @@ public:
     static std::string IsoTime(std::time_t time);
 
 private:
-    static HelpFileState StateOf(const CHelpCatalogue& catalogue, int n, const std::string& folder, int v);
+    static HelpFileState StateOf(const std::string& folder, const std::string& fileName);
 
     ListView m_view;
     std::vector<HelpListingEntry> m_entries;

@@ -5,11 +5,9 @@
 namespace {
 
 std::atomic<bool> g_interrupted { false };
-volatile std::sig_atomic_t g_signal = 0;
 
-void OnInterrupt(int signal)
+void OnInterrupt(int)
 {
-    g_signal = signal;
     g_interrupted.store(true);
 }
 
@@ -33,9 +31,4 @@ void InstallInterruptHandlers()
 const std::atomic<bool>& InterruptFlag()
 {
     return g_interrupted;
-}
-
-int InterruptSignalNumber()
-{
-    return g_signal;
 }

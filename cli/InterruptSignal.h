@@ -8,5 +8,3 @@
 
 void InstallInterruptHandlers();
 const std::atomic<bool>& InterruptFlag();
-// The number of the signal that set the flag, 0 before any.
-int InterruptSignalNumber();

@@ -64,6 +64,10 @@ std::string CHelpCatalogue::GetHelpKeyPath(int key, const std::string& folder) c
 
 bool CHelpCatalogue::HelpFileExists(int n, const std::string& folder, int v) const
 {
-    const std::string name = GetHelpFileName(n, v);
-    return IsSafeFileName(name) && platform::FileCanBeOpened(JoinPath(folder, name));
+    return HelpFileExistsIn(folder, GetHelpFileName(n, v));
+}
+
+bool CHelpCatalogue::HelpFileExistsIn(const std::string& folder, const std::string& fileName)
+{
+    return IsSafeFileName(fileName) && platform::FileCanBeOpened(JoinPath(folder, fileName));
 }

@@ -24,6 +24,8 @@ public:
     std::string GetHelpKeyPath(int key, const std::string& folder) const;
     // False as well when the name from the database would leave the folder.
     bool HelpFileExists(int n, const std::string& folder, int v) const;
+    // The same test for a file name already looked up.
+    static bool HelpFileExistsIn(const std::string& folder, const std::string& fileName);
 
 private:
     const CTextCatalogue& m_texts;

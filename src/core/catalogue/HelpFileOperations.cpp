@@ -8,21 +8,46 @@
 
 namespace {
 
+// The result of an operation that just ran: its error number is read before anything
+// else can change it.
+HelpFileResult Outcome(const std::string& path, const std::string& source, bool ok)
+{
+    const int error = ok ? 0 : platform::LastError();
+    return { path, source, ok, error };
+}
+
 HelpFileResult Copy(const std::string& src, const std::string& dst, const CopyProgress& progress)
 {
     if (progress)
         progress(src);
-    HelpFileResult result{dst, src, platform::CopyFile(src, dst, false), 0};
-    if (!result.ok)
-        result.error = platform::LastError();
-    return result;
+    const bool ok = platform::CopyFile(src, dst, false);
+    return Outcome(dst, src, ok);
+}
+
+HelpFileResult Delete(const std::string& path, bool clearReadOnly)
+{
+    if (clearReadOnly)
+        platform::ClearReadOnlyAttribute(path);
+    const bool ok = platform::DeleteFile(path);
+    return Outcome(path, {}, ok);
+}
+
+// The names in the folder that match, also handed to a caller that keeps the listing.
+std::vector<std::string> ListNames(
+    const std::string& folder, const std::string& pattern, std::vector<std::string>* listing)
+{
+    std::vector<std::string> names = platform::ListMatching(folder, pattern);
+    if (listing)
+        *listing = names;
+    return names;
 }
 
 std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const std::string& sourceFolder,
-    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop)
+    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop,
+    std::vector<std::string>* listing)
 {
     std::vector<HelpFileResult> results;
-    for (const std::string& name : platform::ListMatching(listedFolder, kHelpFilePattern)) {
+    for (const std::string& name : ListNames(listedFolder, kHelpFilePattern, listing)) {
         if (stop && *stop)
             break;
         const std::string dst = JoinPath(installedFolder, name);
@@ -61,15 +86,16 @@ std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int k
 }
 
 std::vector<HelpFileResult> CopyAllFromSource(const std::string& sourceFolder, const std::string& installedFolder,
-    const CopyProgress& progress, const std::atomic<bool>* stop)
+    const CopyProgress& progress, const std::atomic<bool>* stop, std::vector<std::string>* listing)
 {
-    return CopyListing(sourceFolder, sourceFolder, installedFolder, progress, stop);
+    return CopyListing(sourceFolder, sourceFolder, installedFolder, progress, stop, listing);
 }
 
 std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceFolder,
-    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop)
+    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop,
+    std::vector<std::string>* listing)
 {
-    return CopyListing(installedFolder, sourceFolder, installedFolder, progress, stop);
+    return CopyListing(installedFolder, sourceFolder, installedFolder, progress, stop, listing);
 }
 
 std::vector<HelpFileResult> DeleteHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& installedFolder)
@@ -89,25 +115,16 @@ std::vector<HelpFileResult> DeleteHelpFiles(const CHelpCatalogue& catalogue, int
 
 HelpFileResult DeleteHelpFile(const std::string& path)
 {
-    platform::ClearReadOnlyAttribute(path);
-    HelpFileResult result{path, {}, platform::DeleteFile(path), 0};
-    if (!result.ok)
-        result.error = platform::LastError();
-    return result;
+    return Delete(path, true);
 }
 
-std::vector<HelpFileResult> DeleteMatchingFiles(const std::string& folder, const std::string& pattern, bool clearReadOnly)
+std::vector<HelpFileResult> DeleteMatchingFiles(
+    const std::string& folder, const std::string& pattern, bool clearReadOnly, std::vector<std::string>* listing)
 {
     std::vector<HelpFileResult> results;
-    for (const std::string& name : platform::ListMatching(folder, pattern)) {
-        const std::string path = JoinPath(folder, name);
-        if (clearReadOnly)
-            platform::ClearReadOnlyAttribute(path);
-        HelpFileResult result{path, {}, platform::DeleteFile(path), 0};
-        if (!result.ok)
-            result.error = platform::LastError();
-        results.push_back(result);
-        if (!result.ok)
+    for (const std::string& name : ListNames(folder, pattern, listing)) {
+        results.push_back(Delete(JoinPath(folder, name), clearReadOnly));
+        if (!results.back().ok)
             break; // that file and the ones after it stay
     }
     return results;

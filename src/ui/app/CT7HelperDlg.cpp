@@ -225,12 +225,17 @@ void CT7HelperDlg::OnTimer(int nIDEvent)
         return;
 
     FindHelpSource();
+    RefreshWindow();
+    m_bBusy = false;
+}
+
+void CT7HelperDlg::RefreshWindow()
+{
     ApplyDialogTexts();
     m_strVariantLabel[0] = GetConstText(10100);
     m_strVariantLabel[1] = GetConstText(10101);
     RefreshInstalledTree();
     RefreshSourceTree();
-    m_bBusy = false;
 }
 
 void CT7HelperDlg::SetTimer(int nIDEvent, int nElapse)

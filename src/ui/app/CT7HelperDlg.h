@@ -180,6 +180,8 @@ protected:
 private:
     void CreateControls();
     void WireMessageMap();
+    // The set-up pass after the source is known: texts, logos, variant names, both trees.
+    void RefreshWindow();
     CTextCatalogue Texts();
     void ShowCopyProgress(const std::string& sourcePath);
 

@@ -13,8 +13,9 @@ void CT7HelperDlg::ApplyDialogTexts()
     setWindowTitle(QString::fromStdString(GetCommonText(19000) + " " + GetVersionField(platform::ProgramPath(), 1)));
 
     SetDlgItemText(IDCANCEL, GetCommonText(1003));
-    SetDlgItemText(IDC_OPEN_SOURCE, GetCommonText(1026));
-    SetDlgItemText(IDC_OPEN_INSTALLED, GetCommonText(1026));
+    const std::string open = GetCommonText(1026);
+    SetDlgItemText(IDC_OPEN_SOURCE, open);
+    SetDlgItemText(IDC_OPEN_INSTALLED, open);
     SetDlgItemText(IDC_COPY, GetCommonText(1017));
     SetDlgItemText(IDC_DELETE, GetCommonText(1016));
     SetDlgItemText(IDC_COPY_ALL, GetCommonText(19034));

@@ -33,11 +33,7 @@ void CT7HelperDlg::OnBrowse()
     m_strHelpSource = path;
     m_ini.WriteString("DIR", "HELPSOURCE2", path);
     m_bBusy = true;
-    ApplyDialogTexts();
-    m_strVariantLabel[0] = GetConstText(10100);
-    m_strVariantLabel[1] = GetConstText(10101);
-    RefreshInstalledTree();
-    RefreshSourceTree();
+    RefreshWindow();
     m_bBusy = false;
 }
 

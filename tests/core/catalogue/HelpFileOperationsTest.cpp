@@ -105,6 +105,33 @@ TEST(HelpFileOperations, DeleteMatchingClearsReadOnlyAndStopsAtTheFirstFailure)
     EXPECT_EQ(Names(inst), (std::vector<std::string>{"b.chm", "c.chm", "keep.txt"}));
 }
 
+TEST(HelpFileOperations, ListingHoldsEveryNameAlsoThoseARunLeftOut)
+{
+    TempDir dir;
+    const std::string src = dir.MakeDir("src");
+    const std::string inst = dir.MakeDir("CHM");
+    for (const char* name : {"a.chm", "b.chm", "c.chm"})
+        dir.Write(std::string("src/") + name, "new");
+    const std::vector<std::string> all{"a.chm", "b.chm", "c.chm"};
+
+    std::atomic<bool> stop{false};
+    const auto setStop = [&stop](const std::string&) { stop = true; };
+    std::vector<std::string> listing;
+    EXPECT_EQ(CopyAllFromSource(src, inst, setStop, &stop, &listing).size(), 1u);
+    EXPECT_EQ(listing, all);
+    // The update lists the installed folder, where only a.chm arrived.
+    EXPECT_TRUE(UpdateInstalledFromSource(src, inst, nullptr, &stop, &listing).empty());
+    EXPECT_EQ(listing, std::vector<std::string>{"a.chm"});
+    stop = false;
+    EXPECT_EQ(CopyAllFromSource(src, inst, nullptr, &stop, &listing).size(), 3u);
+    EXPECT_EQ(listing, all);
+
+    ::chmod(dir.Path("CHM/b.chm").c_str(), 0444);
+    listing.clear();
+    EXPECT_EQ(DeleteMatchingFiles(inst, "*.CHM", false, &listing).size(), 2u);
+    EXPECT_EQ(listing, all);
+}
+
 TEST(HelpFileOperations, DeleteOneFileClearsItsReadOnlyAttribute)
 {
     TempDir dir;

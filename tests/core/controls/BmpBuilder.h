@@ -120,4 +120,20 @@ inline std::vector<std::uint32_t> GreyPalette(int n)
     return palette;
 }
 
+// An 8-bit run-length file made from a width x height picture with a 256-grey table: the
+// header and table as Make writes them, then 4 bytes of pixel data (a run of two pixels
+// of index 5 and an end of line) whatever the size.
+inline std::string RunLengthFile(int width, int height)
+{
+    Shape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.bitCount = 8;
+    shape.palette = GreyPalette(256);
+    std::string file = Make(shape).substr(0, 14 + 40 + 1024);
+    file += std::string("\x02\x05\x00\x01", 4);
+    Put32(file, kCompression, 1);
+    return file;
+}
+
 } // namespace bmp

@@ -294,14 +294,7 @@ TEST(CDibTest, ReadErrorPartWayRefusesTheFile)
 TEST(CDibTest, CompressedPixelsAreLeftToTheDecoder)
 {
     // Run-length data cannot be checked against the dimensions; the decoder copes.
-    bmp::Shape shape;
-    shape.width = 64;
-    shape.height = 64;
-    shape.bitCount = 8;
-    shape.palette = bmp::GreyPalette(256);
-    std::string file = bmp::Make(shape).substr(0, 14 + 40 + 1024);
-    file += std::string("\x02\x05\x00\x01", 4);
-    bmp::Put32(file, bmp::kCompression, 1);
+    const std::string file = bmp::RunLengthFile(64, 64);
     CDib dib;
     EXPECT_EQ(ReadFrom(dib, file), file.size()) << dib.GetLastError();
     EXPECT_EQ(dib.GetCompression(), 1u);

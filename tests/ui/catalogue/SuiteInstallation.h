@@ -4,6 +4,8 @@
 // Tools/, its data folder Tools/DB with a database written by the Jet 4 writer, the
 // configuration file, an installed-help folder and a help-file source with its marker.
 // Texts are "C<number>" (Common) and "K<number>" (const), so tests can name them.
+// Further rows of the system table (number, first field) can be added, such as the
+// download addresses.
 
 #include "CJet4Writer.h"
 #include "platform/Platform.h"
@@ -13,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CatalogueEntry
@@ -26,7 +29,7 @@ class SuiteInstallation final
 {
 public:
     explicit SuiteInstallation(int first, int last, std::vector<CatalogueEntry> entries,
-        const std::string& defaultSource = {})
+        const std::string& defaultSource = {}, const std::vector<std::pair<int, std::string>>& systemRows = {})
     {
         std::string d = "table CommonSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 memo\ncolumn L1 memo\ncolumn L2 memo\n";
         for (int number : {1003, 1013, 1016, 1017, 1026, 19000, 19001, 19002, 19003, 19010, 19011, 19020, 19031,
@@ -44,12 +47,13 @@ public:
             d += "row " + std::to_string(90000 + e.n) + ", \"" + e.name + "\", \"" + e.baseName + "\"\n";
         if (!defaultSource.empty())
             d += "row 90010, \"" + defaultSource + "\", \"\"\n";
+        for (const auto& [number, value] : systemRows)
+            d += "row " + std::to_string(number) + ", \"" + value + "\", \"\"\n";
 
         std::string error;
         m_dir.MakeDir("Tools/DB/CHM");
         EXPECT_TRUE(jet4::WriteDescription(d, m_dir.Path("Tools/DB/TRVT_T7MGR.mdb"), error)) << error;
         m_dir.Write("Tools/DB/trovent.ini", "[SYSTEM]\r\nLANG=1\r\n");
-        m_dir.MakeDir("Tools/DB/CHM");
         platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
         platform::OverrideCommonDataRoot(std::optional<std::string>{m_dir.Path("common")});
         platform::OverrideMountTable(m_dir.Write("mountinfo", ""));

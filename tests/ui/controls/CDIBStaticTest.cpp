@@ -212,16 +212,9 @@ TEST(CDIBStaticTest, TinyFileDeclaringAHugePictureIsNotDecoded)
 {
     // 60000 x 60000 run-length pixels in a few bytes: kept by the reader (the data cannot
     // be checked against the size), refused by the decoder's allocation limit.
-    bmp::Shape shape;
-    shape.width = 1;
-    shape.height = 1;
-    shape.bitCount = 8;
-    shape.palette = bmp::GreyPalette(256);
-    std::string file = bmp::Make(shape).substr(0, 14 + 40 + 1024);
-    file += std::string("\x02\x05\x00\x01", 4);
+    std::string file = bmp::RunLengthFile(1, 1);
     bmp::Put32(file, bmp::kWidth, 60000);
     bmp::Put32(file, bmp::kHeight, 60000);
-    bmp::Put32(file, bmp::kCompression, 1);
     std::istringstream stream(file);
     CDIBStatic control;
     SetUpArea(control);

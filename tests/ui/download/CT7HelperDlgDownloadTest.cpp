@@ -1,10 +1,9 @@
 #include "ui/app/CT7HelperDlg.h"
 
-#include "CJet4Writer.h"
 #include "LoopbackServer.h"
-#include "platform/Platform.h"
 #include "support/TempDir.h"
 #include "ui/catalogue/CDlgInfo.h"
+#include "ui/catalogue/SuiteInstallation.h"
 #include "ui/res/Resource.h"
 
 #include <QApplication>
@@ -44,44 +43,11 @@ namespace {
 
 // A suite installation without any help-file source, whose database points the download
 // list at a server on 127.0.0.1; entry 6 has a base name that would leave the folder.
-class DownloadInstallation final
+SuiteInstallation DownloadInstallation(const LoopbackServer& server)
 {
-public:
-    explicit DownloadInstallation(const LoopbackServer& server)
-    {
-        std::string d = "table CommonSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 memo\ncolumn L1 memo\n"
-                        "column L2 memo\n";
-        for (int number : {1013, 19003, 19020, 19050, 19300, 19301, 19302})
-            d += "row " + std::to_string(number) + ", \"\", \"\", \"C" + std::to_string(number) + "\", \"\"\n";
-        d += "table constSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 text 255\ncolumn L1 text 255\n"
-             "column L2 text 255\n";
-        for (int number : {10100, 10101, 35100, 35101})
-            d += "row " + std::to_string(number) + ", \"\", \"\", \"K" + std::to_string(number) + "\", \"\"\n";
-        d += "table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n"
-             "row 90001, \"5\", \"\"\nrow 90002, \"6\", \"\"\n"
-             "row 90005, \"Entry five\", \"b5\"\nrow 90006, \"Entry six\", \"../evil\"\n";
-        d += "row 8000, \"" + server.Url("/t7help/index.txt") + "\", \"\"\n";
-        d += "row 8001, \"T7HELP.IDX\", \"\"\n";
-        d += "row 8002, \"" + server.Url("/fallback") + "\", \"\"\n";
-        std::string error;
-        m_dir.MakeDir("Tools/DB/CHM");
-        EXPECT_TRUE(jet4::WriteDescription(d, m_dir.Path("Tools/DB/TRVT_T7MGR.mdb"), error)) << error;
-        m_dir.Write("Tools/DB/trovent.ini", "[SYSTEM]\r\nLANG=1\r\n");
-        platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
-        platform::OverrideCommonDataRoot(std::optional<std::string>{m_dir.Path("common")});
-        platform::OverrideMountTable(m_dir.Write("mountinfo", ""));
-    }
-    ~DownloadInstallation()
-    {
-        platform::OverrideProgramPath(std::nullopt);
-        platform::OverrideCommonDataRoot(std::nullopt);
-        platform::OverrideMountTable("");
-    }
-    std::string Path(const std::string& relative) const { return m_dir.Path(relative); }
-
-private:
-    TempDir m_dir;
-};
+    return SuiteInstallation(5, 6, { { 5, "Entry five", "b5" }, { 6, "Entry six", "../evil" } }, {},
+        { { 8000, server.Url("/t7help/index.txt") }, { 8001, "T7HELP.IDX" }, { 8002, server.Url("/fallback") } });
+}
 
 void Select(QTreeWidget& tree, int key)
 {
@@ -106,7 +72,7 @@ TEST(CT7HelperDlgDownloadTest, CopyInTheDownloadListFetchesTheIndexThenTheFile)
         r.set_content("downloaded b5", "application/octet-stream");
     });
     server.Start();
-    const DownloadInstallation installation(server);
+    const SuiteInstallation installation = DownloadInstallation(server);
 
     // No source: the offer of the download list is accepted; no other window may open.
     int messages = 0;
@@ -133,8 +99,8 @@ TEST(CT7HelperDlgDownloadTest, CopyInTheDownloadListFetchesTheIndexThenTheFile)
 
     Select(source, 501);
     copy.click();
-    EXPECT_EQ(ReadWholeFile(installation.Path("Tools/DB/CHM/b5_eng.chm")), "downloaded b5");
-    EXPECT_EQ(ReadWholeFile(installation.Path("Tools/DB/CHM/T7HELP.IDX")).substr(0, 7), "http://");
+    EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/b5_eng.chm")), "downloaded b5");
+    EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/T7HELP.IDX")).substr(0, 7), "http://");
     EXPECT_EQ(installed.topLevelItemCount(), 1);
     EXPECT_FALSE(dlg.IsBusy());
 
@@ -143,7 +109,7 @@ TEST(CT7HelperDlgDownloadTest, CopyInTheDownloadListFetchesTheIndexThenTheFile)
     const int before = server.AllRequests();
     copy.click();
     EXPECT_EQ(server.AllRequests(), before + 1); // the index file only
-    EXPECT_FALSE(fs::exists(installation.Path("Tools/DB/evil_eng.chm")));
+    EXPECT_FALSE(fs::exists(installation.Dir().Path("Tools/DB/evil_eng.chm")));
     EXPECT_EQ(server.Requests("/t7help/files/../evil_eng.chm"), 0);
     EXPECT_EQ(messages, 0);
 }
