@@ -1,5 +1,6 @@
 #include "CJet4DescriptionParser.h"
 
+#include "core/text/Ascii.h"
 #include "core/text/Utf8.h"
 
 #include <cctype>
@@ -166,23 +167,6 @@ private:
     int m_nLine = 1;
 };
 
-bool EqualsNoCase(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size() && !b[i];
-}
-
-std::string Lower(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 class Parser
 {
 public:
@@ -202,7 +186,7 @@ public:
             }
             if (m_token.kind != Token::Kind::Word)
                 throw ParseError(m_token.nLine, "expected option, table, column or row");
-            const std::string keyword = Lower(m_token.text);
+            const std::string keyword = ascii::Lower(m_token.text);
             const int nLine = m_token.nLine;
             Advance();
             if (keyword == "option")
@@ -256,7 +240,7 @@ private:
     {
         if (m_token.kind != Token::Kind::Word)
             throw ParseError(nLine, "expected an option name");
-        const std::string name = Lower(m_token.text);
+        const std::string name = ascii::Lower(m_token.text);
         Advance();
         if (name == "memo-inline-limit")
             m_database.nMemoInlineLimit = ParseSmallInteger("memo-inline-limit", 0, 4000);
@@ -268,9 +252,9 @@ private:
     {
         Table table;
         table.strName = ParseName("a table name");
-        if (EqualsNoCase(table.strName, "MSysObjects"))
+        if (ascii::EqualsNoCase(table.strName, "MSysObjects"))
             throw ParseError(nLine, "MSysObjects is written by the writer itself");
-        if (!m_names.emplace(Lower(table.strName), nLine).second)
+        if (!m_names.emplace(ascii::Lower(table.strName), nLine).second)
             throw ParseError(nLine, "table " + table.strName + " is declared twice");
         m_database.tables.push_back(std::move(table));
     }
@@ -292,7 +276,7 @@ private:
         Column column;
         column.strName = ParseName("a column name");
         for (const auto& other : table.columns) {
-            if (EqualsNoCase(other.strName, column.strName.c_str()))
+            if (ascii::EqualsNoCase(other.strName, column.strName.c_str()))
                 throw ParseError(nLine, "column " + column.strName + " is declared twice");
         }
         if (m_token.kind != Token::Kind::Word)
@@ -303,14 +287,14 @@ private:
             { "single", ColumnType::Single }, { "double", ColumnType::Double },
             { "datetime", ColumnType::DateTime }, { "text", ColumnType::Text }, { "memo", ColumnType::Memo },
         };
-        const auto it = kTypes.find(Lower(m_token.text));
+        const auto it = kTypes.find(ascii::Lower(m_token.text));
         if (it == kTypes.end())
             throw ParseError(nLine, "unknown column type '" + m_token.text + "'");
         column.type = it->second;
         Advance();
         if (column.type == ColumnType::Text)
             column.nLength = ParseSmallInteger("a text length", 1, 255);
-        if (m_token.kind == Token::Kind::Word && EqualsNoCase(m_token.text, "uncompressed")) {
+        if (m_token.kind == Token::Kind::Word && ascii::EqualsNoCase(m_token.text, "uncompressed")) {
             if (column.type != ColumnType::Text && column.type != ColumnType::Memo)
                 throw ParseError(nLine, "only text and memo columns are compressed");
             column.bCompressed = false;
@@ -330,7 +314,7 @@ private:
             value = Value::String(m_token.text);
             break;
         case Token::Kind::Word:
-            value = EqualsNoCase(m_token.text, "NULL") ? Value::Null() : Value::Word(Lower(m_token.text));
+            value = ascii::EqualsNoCase(m_token.text, "NULL") ? Value::Null() : Value::Word(ascii::Lower(m_token.text));
             break;
         default:
             throw ParseError(m_token.nLine, "expected a value");

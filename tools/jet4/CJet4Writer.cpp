@@ -1,6 +1,7 @@
 #include "CJet4Writer.h"
 
 #include "CJet4DescriptionParser.h"
+#include "core/data/CivilDays.h"
 
 #include <algorithm>
 #include <array>
@@ -227,16 +228,6 @@ std::int64_t ParseCurrency(const Value& value)
     return bNegative ? static_cast<std::int64_t>(0 - units) : static_cast<std::int64_t>(units);
 }
 
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 // Date/time: days since 1899-12-30; before that day the day part is negative and the
 // time of day is still counted forward, as Jet stores it. A number is taken as that
 // count itself.
@@ -253,8 +244,8 @@ double ParseDateTime(const Value& value)
     if (n < 3 || n == 4 || text[consumed] != '\0' || y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31
         || h > 23 || mi > 59 || s > 59)
         throw WriteError("malformed date: " + value.strText);
-    const std::int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d))
-        - DaysFromCivil(1899, 12, 30);
+    const std::int64_t days = civil::DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d))
+        - civil::DaysFromCivil(1899, 12, 30);
     const double frac = (h * 3600 + mi * 60 + s) / 86400.0;
     return days >= 0 ? static_cast<double>(days) + frac : static_cast<double>(days) - frac;
 }

@@ -1,5 +1,6 @@
 #include "core/app/CIniFile.h"
 
+#include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
 #include <cerrno>
@@ -37,22 +38,6 @@ std::string_view Trim(std::string_view text)
 std::string_view AsCString(const std::string& text)
 {
     return std::string_view(text.c_str());
-}
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // Cuts text to what the 255-character buffer holds. A cut inside a UTF-8 sequence would
@@ -154,7 +139,7 @@ IniLocation Locate(std::string_view text, std::string_view section, std::string_
         if (content.front() == '[' && close != std::string_view::npos) {
             if (location.sectionFound)
                 break; // only the first section of the name counts
-            if (EqualsIgnoringCase(Trim(content.substr(1, close - 1)), section)) {
+            if (ascii::EqualsNoCase(Trim(content.substr(1, close - 1)), section)) {
                 location.sectionFound = true;
                 location.lastLine = line;
             }
@@ -164,7 +149,7 @@ IniLocation Locate(std::string_view text, std::string_view section, std::string_
             continue;
         location.lastLine = line;
         const std::size_t equals = content.find('=');
-        if (equals != std::string_view::npos && EqualsIgnoringCase(Trim(content.substr(0, equals)), key)) {
+        if (equals != std::string_view::npos && ascii::EqualsNoCase(Trim(content.substr(0, equals)), key)) {
             location.keyFound = true;
             location.keyLine = line;
             std::size_t value = text.find('=', line.begin) + 1;

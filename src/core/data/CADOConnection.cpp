@@ -2,24 +2,13 @@
 
 #include "core/data/ConnectionString.h"
 #include "core/data/OleDbCodes.h"
+#include "core/text/Ascii.h"
 
-#include <cctype>
 #include <map>
 
 namespace {
 
-constexpr const char* kJetSource = "Microsoft JET Database Engine";
 constexpr const char* kAceSource = "Microsoft Office Access Database Engine";
-
-bool EqualsNoCase(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size() && !b[i];
-}
 
 EngineError MakeError(std::uint32_t dwCode, const char* source, std::string description)
 {
@@ -59,8 +48,8 @@ std::uint32_t CADOConnection::Open(
             "[Microsoft][ODBC Driver Manager] Data source name not found and no default driver specified");
         return error.dwCode;
     }
-    const bool bJet = EqualsNoCase(provider->second, "Microsoft.Jet.OLEDB.4.0");
-    m_bAce = EqualsNoCase(provider->second, "Microsoft.ACE.OLEDB.12.0");
+    const bool bJet = ascii::EqualsNoCase(provider->second, "Microsoft.Jet.OLEDB.4.0");
+    m_bAce = ascii::EqualsNoCase(provider->second, "Microsoft.ACE.OLEDB.12.0");
     if (!bJet && !m_bAce) {
         error = MakeError(oledb::ADO_E_PROVIDERNOTFOUND, "ADODB.Connection",
             "Provider cannot be found. It may not be properly installed.");
@@ -75,7 +64,7 @@ std::uint32_t CADOConnection::Open(
     }
     const std::uint32_t dwCode = m_pEngine->Open(path, error);
     if (!oledb::Succeeded(dwCode)) {
-        if (m_bAce && error.source == kJetSource)
+        if (m_bAce && error.source == kJetErrorSource)
             error.source = kAceSource;
         return dwCode;
     }
@@ -100,7 +89,7 @@ bool CADOConnection::Select(const SelectStatement& statement, EngineResult& resu
     }
     if (m_pEngine->Select(statement, result, error))
         return true;
-    if (m_bAce && error.source == kJetSource)
+    if (m_bAce && error.source == kJetErrorSource)
         error.source = kAceSource;
     return false;
 }

@@ -20,10 +20,6 @@ CADODatabase::CADODatabase(const DatabaseEngineFactory& engineFactory)
 CADODatabase::~CADODatabase()
 {
     Close();
-    m_pConnection.reset();
-    m_strConnection.clear();
-    m_strLastError.clear();
-    m_dwLastError = 0;
 }
 
 bool CADODatabase::OpenFile(const std::string& strPath)

@@ -23,10 +23,6 @@ CADORecordset::CADORecordset(CADODatabase& database)
 CADORecordset::~CADORecordset()
 {
     Close();
-    m_pRecordset.reset();
-    m_strQuery.clear();
-    m_strLastError.clear();
-    m_pConnection.reset();
 }
 
 bool CADORecordset::Open(const std::string& strQuery, int)

@@ -2,9 +2,9 @@
 
 #include "core/data/EngineProtocol.h"
 #include "core/data/OleDbCodes.h"
+#include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -23,25 +23,8 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kJetSource = "Microsoft JET Database Engine";
 // The helper's end of the socket pair, as it finds it.
 constexpr int kChildSocketFd = 3;
-
-EngineError EngineFailure(std::uint32_t dwCode, std::string description)
-{
-    EngineError error;
-    error.dwCode = dwCode;
-    error.source = kJetSource;
-    error.description = std::move(description);
-    return error;
-}
-
-std::string Lower(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string WorkingFolder()
 {
@@ -62,6 +45,12 @@ bool IsExecutableFile(const std::string& path)
     {
     };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// What a request was doing, for the error texts: "reading table 'T7SYS'".
+std::string Doing(const char* pszDoing, const std::string& strName)
+{
+    return std::string(pszDoing) + " '" + strName + "'";
 }
 
 void SleepMs(long ms)
@@ -119,13 +108,13 @@ bool CChildProcessEngine::StartChild(EngineError& error)
         return true;
     const std::string host = m_options.strHostPath.empty() ? FindDatabaseHost() : m_options.strHostPath;
     if (host.empty()) {
-        error = EngineFailure(oledb::E_FAIL,
+        error = JetError(oledb::E_FAIL,
             std::string("The database engine program ") + kHostName + " was not found next to the program.");
         return false;
     }
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-        error = EngineFailure(
+        error = JetError(
             oledb::E_FAIL, std::string("The database engine could not be started: ") + std::strerror(errno) + ".");
         return false;
     }
@@ -162,7 +151,7 @@ bool CChildProcessEngine::StartChild(EngineError& error)
     ::close(sv[1]);
     if (rc != 0) {
         ::close(sv[0]);
-        error = EngineFailure(
+        error = JetError(
             oledb::E_FAIL, "The database engine program " + host + " could not be started: " + std::strerror(rc) + ".");
         return false;
     }
@@ -208,8 +197,8 @@ std::string CChildProcessEngine::StopChild(bool bAskHow)
     return {};
 }
 
-bool CChildProcessEngine::Exchange(
-    const std::string& request, std::string& answer, const std::string& doing, EngineError& error)
+bool CChildProcessEngine::Exchange(const std::string& request, std::string& answer, const char* pszDoing,
+    const std::string& strName, EngineError& error)
 {
     using engineipc::ReceiveStatus;
     ReceiveStatus status = ReceiveStatus::Closed;
@@ -218,25 +207,32 @@ bool CChildProcessEngine::Exchange(
     if (status == ReceiveStatus::Received)
         return true;
 
+    if (status == ReceiveStatus::Malformed) {
+        StopAfterBadAnswer(pszDoing, strName, error);
+        return false;
+    }
     ++m_nChildFailures;
     if (status == ReceiveStatus::TimedOut) {
         StopChild(false);
-        error = EngineFailure(oledb::E_UNEXPECTED,
+        error = JetError(oledb::E_UNEXPECTED,
             "The database engine did not answer within " + std::to_string(m_options.nAnswerTimeoutMs) + " ms while "
-                + doing + " and was stopped.");
-        return false;
-    }
-    if (status == ReceiveStatus::Malformed) {
-        StopChild(false);
-        error = EngineFailure(oledb::E_UNEXPECTED,
-            "The database engine gave an answer that could not be read while " + doing + " and was stopped.");
+                + Doing(pszDoing, strName) + " and was stopped.");
         return false;
     }
     const std::string how = StopChild(true);
-    error = EngineFailure(oledb::E_UNEXPECTED,
-        "The database engine ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while " + doing
-            + ".");
+    error = JetError(oledb::E_UNEXPECTED,
+        "The database engine ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while "
+            + Doing(pszDoing, strName) + ".");
     return false;
+}
+
+void CChildProcessEngine::StopAfterBadAnswer(const char* pszDoing, const std::string& strName, EngineError& error)
+{
+    ++m_nChildFailures;
+    StopChild(false);
+    error = JetError(oledb::E_UNEXPECTED,
+        "The database engine gave an answer that could not be read while " + Doing(pszDoing, strName)
+            + " and was stopped.");
 }
 
 bool CChildProcessEngine::ChildWentAway() const
@@ -251,14 +247,10 @@ bool CChildProcessEngine::OpenInChild(std::uint32_t& dwCode, EngineError& error)
     if (!StartChild(error))
         return false;
     std::string answer;
-    if (!Exchange(engineipc::EncodeOpen(m_strPath, m_strWorkingFolder), answer, "opening '" + m_strPath + "'", error))
+    if (!Exchange(engineipc::EncodeOpen(m_strPath, m_strWorkingFolder), answer, "opening", m_strPath, error))
         return false;
     if (!engineipc::DecodeOpenAnswer(answer, dwCode, error)) {
-        ++m_nChildFailures;
-        StopChild(false);
-        error = EngineFailure(oledb::E_UNEXPECTED,
-            "The database engine gave an answer that could not be read while opening '" + m_strPath
-                + "' and was stopped.");
+        StopAfterBadAnswer("opening", m_strPath, error);
         return false;
     }
     m_bChildHasFile = oledb::Succeeded(dwCode);
@@ -285,7 +277,7 @@ void CChildProcessEngine::Close()
     if (m_bOpen && m_bChildHasFile) {
         std::string answer;
         EngineError ignored;
-        if (Exchange(engineipc::EncodeClose(), answer, "closing '" + m_strPath + "'", ignored)
+        if (Exchange(engineipc::EncodeClose(), answer, "closing", m_strPath, ignored)
             && !engineipc::DecodeCloseAnswer(answer)) {
             StopChild(false);
         }
@@ -294,22 +286,13 @@ void CChildProcessEngine::Close()
     m_bChildHasFile = false;
 }
 
-CChildProcessEngine::FileId CChildProcessEngine::CurrentFileId() const
+FileIdentity CChildProcessEngine::CurrentFileId() const
 {
     std::string path = m_strPath;
     if (!path.empty() && path[0] != '/' && !m_strWorkingFolder.empty())
         path = m_strWorkingFolder + "/" + path;
-    struct stat st
-    {
-    };
-    FileId id;
-    if (::stat(platform::ResolvePath(path).c_str(), &st) != 0)
-        return id;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    FileIdentity id;
+    GetFileIdentity(platform::ResolvePath(path), id);
     return id;
 }
 
@@ -317,16 +300,16 @@ bool CChildProcessEngine::Select(const SelectStatement& statement, EngineResult&
 {
     result = EngineResult {};
     if (!m_bOpen) {
-        error = EngineFailure(oledb::E_FAIL, "The database is not open.");
+        error = JetError(oledb::E_FAIL, "The database is not open.");
         return false;
     }
-    const std::string table = Lower(statement.strTable);
+    // Only lookups after a failure pay for the file's identity and the table's key.
     if (!m_failedTables.empty()) {
         if (!(CurrentFileId() == m_failedFile))
             m_failedTables.clear();
-        const auto failed = m_failedTables.find(table);
+        const auto failed = m_failedTables.find(ascii::Lower(statement.strTable));
         if (failed != m_failedTables.end() && failed->second >= kTableFailureLimit) {
-            error = EngineFailure(oledb::E_UNEXPECTED,
+            error = JetError(oledb::E_UNEXPECTED,
                 "The database engine ended " + std::to_string(failed->second) + " times on table '" + statement.strTable
                     + "' of '" + m_strPath + "'; the table is not read again until the file changes.");
             return false;
@@ -339,7 +322,7 @@ bool CChildProcessEngine::Select(const SelectStatement& statement, EngineResult&
     auto countFailure = [&] {
         if (m_failedTables.empty())
             m_failedFile = CurrentFileId();
-        ++m_failedTables[table];
+        ++m_failedTables[ascii::Lower(statement.strTable)];
     };
 
     if (!m_bChildHasFile) {
@@ -354,18 +337,14 @@ bool CChildProcessEngine::Select(const SelectStatement& statement, EngineResult&
     }
 
     std::string answer;
-    if (!Exchange(engineipc::EncodeSelect(statement), answer, "reading table '" + statement.strTable + "'", error)) {
+    if (!Exchange(engineipc::EncodeSelect(statement), answer, "reading table", statement.strTable, error)) {
         countFailure();
         return false;
     }
     bool bSucceeded = false;
     if (!engineipc::DecodeSelectAnswer(answer, bSucceeded, result, error)) {
-        ++m_nChildFailures;
-        StopChild(false);
+        StopAfterBadAnswer("reading table", statement.strTable, error);
         countFailure();
-        error = EngineFailure(oledb::E_UNEXPECTED,
-            "The database engine gave an answer that could not be read while reading table '" + statement.strTable
-                + "' and was stopped.");
         return false;
     }
     return bSucceeded;

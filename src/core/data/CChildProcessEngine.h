@@ -16,6 +16,7 @@
 // print. The child's output goes nowhere, so libmdb's warnings on damaged data never
 // reach the program's own stderr.
 
+#include "core/data/FileIdentity.h"
 #include "core/data/IDatabaseEngine.h"
 
 #include <sys/types.h>
@@ -57,29 +58,22 @@ public:
     pid_t GetChildProcessId() const { return m_pid; }
 
 private:
-    struct FileId
-    {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        std::int64_t modified = 0;
-        std::int64_t changed = 0;
-        bool operator==(const FileId&) const = default;
-    };
-
     bool StartChild(EngineError& error);
     // Ends the child. With bAskHow, a child that is ending by itself is given a moment,
     // and the result says how it ended ("signal 11", "exit code 2"); otherwise it is
     // killed at once.
     std::string StopChild(bool bAskHow);
     // Sends a request and waits for its answer. On failure the child is stopped, counted,
-    // and error describes what happened "while <doing>".
-    bool Exchange(const std::string& request, std::string& answer, const std::string& doing, EngineError& error);
+    // and error describes what happened "while <doing> '<name>'".
+    bool Exchange(const std::string& request, std::string& answer, const char* pszDoing, const std::string& strName,
+        EngineError& error);
+    // Stops and counts a child whose answer could not be read, with the error saying so.
+    void StopAfterBadAnswer(const char* pszDoing, const std::string& strName, EngineError& error);
     // Opens the file in the running (or a new) child. False with error when the child
     // cannot be started or fails; dwCode is the child's answer otherwise.
     bool OpenInChild(std::uint32_t& dwCode, EngineError& error);
     bool ChildWentAway() const;
-    FileId CurrentFileId() const;
+    FileIdentity CurrentFileId() const;
 
     Options m_options;
     pid_t m_pid = -1;
@@ -90,7 +84,7 @@ private:
     std::string m_strWorkingFolder;
     int m_nChildFailures = 0;
     std::map<std::string, int> m_failedTables; // lower-case name -> times the child ended
-    FileId m_failedFile;
+    FileIdentity m_failedFile;
 };
 
 // The helper program: next to the running executable, else, for programs of this build

@@ -1,7 +1,9 @@
 #include "core/data/CMdbEngine.h"
 
+#include "core/data/FileIdentity.h"
 #include "core/data/JetValueText.h"
 #include "core/data/OleDbCodes.h"
+#include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -24,27 +26,9 @@
 
 namespace {
 
-constexpr const char* kJetSource = "Microsoft JET Database Engine";
-
-EngineError JetError(std::uint32_t dwCode, std::string description)
-{
-    EngineError error;
-    error.dwCode = dwCode;
-    error.source = kJetSource;
-    error.description = std::move(description);
-    return error;
-}
-
 EngineError UnrecognizedFormat(const std::string& path)
 {
     return JetError(oledb::E_FAIL, "Unrecognized database format '" + path + "'.");
-}
-
-std::string Lower(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::uint32_t Get16(const unsigned char* p)
@@ -77,35 +61,6 @@ float GetSingle(const unsigned char* p)
     float f = 0;
     std::memcpy(&f, &bits, sizeof f);
     return f;
-}
-
-struct FileIdentity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified {};
-    timespec changed {};
-
-    bool operator==(const FileIdentity& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
-            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
-            && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-bool GetIdentity(const std::string& path, FileIdentity& identity)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    identity.device = st.st_dev;
-    identity.inode = st.st_ino;
-    identity.size = st.st_size;
-    identity.modified = st.st_mtim;
-    identity.changed = st.st_ctim;
-    return true;
 }
 
 // Where a row lives: its slot in one of the table's data pages.
@@ -536,7 +491,7 @@ struct CMdbEngine::State
             const EngineField name = ConvertField(*system, row, static_cast<unsigned>(nameColumn));
             if (!id || !type || name.bNull || (*type & 0x7F) != MDB_TABLE)
                 return;
-            catalogue.emplace(Lower(name.strText), static_cast<std::uint32_t>(*id & 0x00FFFFFF));
+            catalogue.emplace(ascii::Lower(name.strText), static_cast<std::uint32_t>(*id & 0x00FFFFFF));
         });
         catalogue.emplace("msysobjects", 2);
         tables.emplace("msysobjects", std::move(system));
@@ -655,7 +610,7 @@ std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineErro
     auto state = std::make_unique<CMdbEngine::State>();
     state->strPath = resolved;
     state->mdb = mdb_open(resolved.c_str(), MDB_NOFLAGS);
-    if (!state->mdb || state->mdb->fmt->pg_size != pageSize || !GetIdentity(resolved, state->identity)) {
+    if (!state->mdb || state->mdb->fmt->pg_size != pageSize || !GetFileIdentity(resolved, state->identity)) {
         error = UnrecognizedFormat(path);
         return nullptr;
     }
@@ -694,7 +649,7 @@ bool CMdbEngine::Refresh(EngineError& error)
 {
     FileIdentity now;
     // A file that is gone stays readable through the open handle.
-    if (!GetIdentity(m_pState->strPath, now) || now == m_pState->identity) {
+    if (!GetFileIdentity(m_pState->strPath, now) || now == m_pState->identity) {
         m_pState->mdb->cur_pg = 0; // read pages from the file again
         return true;
     }
@@ -716,7 +671,7 @@ bool CMdbEngine::Select(const SelectStatement& statement, EngineResult& result, 
         return false;
     State& state = *m_pState;
 
-    const std::string key = Lower(statement.strTable);
+    const std::string key = ascii::Lower(statement.strTable);
     auto tableIt = state.tables.find(key);
     if (tableIt == state.tables.end()) {
         const auto entry = state.catalogue.find(key);

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* kJetSource = "Microsoft JET Database Engine";
-
 struct Token
 {
     enum class Kind { Name, Bracketed, Number, Symbol, End, Bad };
@@ -207,7 +205,7 @@ bool CSelectParser::Parse(const std::string& strQuery, SelectStatement& statemen
     SelectStatement parsed;
     if (const char* description = Parser(strQuery, parsed).Run()) {
         error.dwCode = oledb::DB_E_ERRORSINCOMMAND;
-        error.source = kJetSource;
+        error.source = kJetErrorSource;
         error.description = description;
         return false;
     }

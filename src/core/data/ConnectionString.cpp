@@ -1,6 +1,6 @@
 #include "core/data/ConnectionString.h"
 
-#include <cctype>
+#include "core/text/Ascii.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ bool ParseConnectionString(const std::string& text, std::map<std::string, std::s
             pos = semicolon + 1;
             continue;
         }
-        std::string key = Trim(text.substr(pos, equals - pos));
-        for (auto& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string key = ascii::Lower(Trim(text.substr(pos, equals - pos)));
         pos = equals + 1;
         while (pos < text.size() && IsBlank(text[pos]))
             ++pos;

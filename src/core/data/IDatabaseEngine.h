@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // SELECT * FROM <table> [WHERE <column> = <integer>] [ORDER BY <column> [ASC|DESC]]
@@ -29,6 +30,18 @@ struct EngineError
     std::optional<std::string> source;
     std::optional<std::string> description;
 };
+
+// The source that errors of the Jet engine name, and such an error.
+inline constexpr const char* kJetErrorSource = "Microsoft JET Database Engine";
+
+inline EngineError JetError(std::uint32_t dwCode, std::string description)
+{
+    EngineError error;
+    error.dwCode = dwCode;
+    error.source = kJetErrorSource;
+    error.description = std::move(description);
+    return error;
+}
 
 // One field as text (UTF-8). bNull marks a value without a text form: a database NULL,
 // a binary value, or one that could not be read.

@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::uint64_t Decode(const std::uint8_t* p, std::size_t size, bool bigEndian)
+std::uint64_t CBinaryFile::Decode(const std::uint8_t* p, std::size_t size, bool bigEndian)
 {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i) {
@@ -17,8 +15,6 @@ std::uint64_t Decode(const std::uint8_t* p, std::size_t size, bool bigEndian)
     }
     return value;
 }
-
-} // namespace
 
 CBinaryFile::~CBinaryFile()
 {

@@ -37,6 +37,9 @@ public:
     bool ReadU32(std::uint64_t offset, std::uint32_t& value, bool bigEndian = false);
     bool ReadU64(std::uint64_t offset, std::uint64_t& value, bool bigEndian = false);
 
+    // An unsigned integer of size bytes (at most 8) already read into memory.
+    static std::uint64_t Decode(const std::uint8_t* p, std::size_t size, bool bigEndian);
+
 private:
     int m_fd = -1;
     std::uint64_t m_nSize = 0;

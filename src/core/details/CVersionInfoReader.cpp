@@ -6,7 +6,6 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -23,20 +22,15 @@ CVersionInfoReader::CVersionInfoReader()
     , m_pTranslations(nullptr)
     , m_nTranslations(0)
     , m_pFixedInfo(nullptr)
-    , m_nDataSize(0)
     , m_nLastError(0)
 {
 }
 
-CVersionInfoReader::~CVersionInfoReader()
-{
-    Reset();
-}
+CVersionInfoReader::~CVersionInfoReader() = default;
 
 void CVersionInfoReader::Reset()
 {
-    m_pData.reset();
-    m_nDataSize = 0;
+    m_data.clear();
     m_pFixedInfo = nullptr;
     m_pTranslations = nullptr;
     m_nTranslations = 0;
@@ -50,7 +44,7 @@ bool CVersionInfoReader::ReadVersion(const std::string& path)
     std::vector<std::uint8_t> block;
     if (!LoadVersionBlock(path, block, m_nLastError))
         return false;
-    return ReadVersionBlock(block.data(), block.size());
+    return Adopt(std::move(block));
 }
 
 bool CVersionInfoReader::ReadVersionBlock(const std::uint8_t* pBlock, std::size_t nSize)
@@ -60,19 +54,22 @@ bool CVersionInfoReader::ReadVersionBlock(const std::uint8_t* pBlock, std::size_
         m_nLastError = ENODATA;
         return false;
     }
-    // The buffer comes from new[], so the fixed part at its 4-byte boundary is aligned.
-    m_pData = std::make_unique<std::uint8_t[]>(nSize);
-    std::memcpy(m_pData.get(), pBlock, nSize);
-    m_nDataSize = nSize;
+    return Adopt(std::vector<std::uint8_t>(pBlock, pBlock + nSize));
+}
+
+bool CVersionInfoReader::Adopt(std::vector<std::uint8_t> block)
+{
+    // The buffer comes from operator new, so the fixed part at its 4-byte boundary is aligned.
+    m_data = std::move(block);
 
     VerValue value;
-    if (!VerQueryValue(m_pData.get(), m_nDataSize, "\\", value) || value.bText
+    if (!VerQueryValue(m_data.data(), m_data.size(), "\\", value) || value.bText
         || value.nSize < sizeof(VS_FIXEDFILEINFO)) {
         Reset();
         m_nLastError = ENODATA;
         return false;
     }
-    std::uint8_t* pFixed = m_pData.get() + (value.pData - m_pData.get());
+    std::uint8_t* pFixed = m_data.data() + (value.pData - m_data.data());
     if constexpr (std::endian::native == std::endian::big) {
         // The block is little-endian; turn the fixed part round once so that it reads as numbers.
         for (std::size_t i = 0; i < sizeof(VS_FIXEDFILEINFO); i += 4) {
@@ -82,7 +79,7 @@ bool CVersionInfoReader::ReadVersionBlock(const std::uint8_t* pBlock, std::size_
     }
     m_pFixedInfo = reinterpret_cast<const VS_FIXEDFILEINFO*>(pFixed);
 
-    if (VerQueryValue(m_pData.get(), m_nDataSize, "\\VarFileInfo\\Translation", value) && !value.bText
+    if (VerQueryValue(m_data.data(), m_data.size(), "\\VarFileInfo\\Translation", value) && !value.bText
         && value.nSize >= 4) {
         m_pTranslations = value.pData;
         m_nTranslations = value.nSize / 4;
@@ -95,13 +92,13 @@ bool CVersionInfoReader::ReadVersionBlock(const std::uint8_t* pBlock, std::size_
 
 std::string CVersionInfoReader::GetString(const std::string& key) const
 {
-    if (!m_pData)
+    if (m_data.empty())
         return {};
     char table[16];
     std::snprintf(table, sizeof table, "%04x%04x", unsigned(m_wLanguage), unsigned(m_wCodePage));
     const std::string path = std::string("\\StringFileInfo\\") + table + "\\" + key;
     VerValue value;
-    if (!VerQueryValue(m_pData.get(), m_nDataSize, path, value))
+    if (!VerQueryValue(m_data.data(), m_data.size(), path, value))
         return {};
     // A binary value where a text belongs is no text.
     return value.bText ? value.strText : std::string();

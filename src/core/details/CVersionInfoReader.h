@@ -9,8 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
 class CVersionInfoReader final
 {
@@ -53,12 +53,14 @@ public:
     int GetLastError() const { return m_nLastError; }
 
 private:
+    // Takes the block as the reader's own and finds its fixed part and translations.
+    bool Adopt(std::vector<std::uint8_t> block);
+
     std::uint16_t m_wLanguage;
     std::uint16_t m_wCodePage;
-    std::unique_ptr<std::uint8_t[]> m_pData;
+    std::vector<std::uint8_t> m_data;
     const std::uint8_t* m_pTranslations;
     std::uint32_t m_nTranslations;
     const VS_FIXEDFILEINFO* m_pFixedInfo;
-    std::size_t m_nDataSize;
     int m_nLastError;
 };

@@ -1,10 +1,9 @@
 #include "core/details/ElfVersionLoader.h"
 
 #include "core/details/CBinaryFile.h"
-#include "core/details/VerQueryValue.h"
+#include "core/details/VersionBlockLoader.h"
 #include "core/details/VersionInfoLayout.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,14 +16,6 @@ constexpr std::uint32_t kSectionNoBits = 8; // SHT_NOBITS: no contents in the fi
 constexpr std::uint16_t kExtendedIndex = 0xFFFF; // SHN_XINDEX
 // More headers than any real program has; the table is read into memory at once.
 constexpr std::uint64_t kMaxSectionTableSize = 16 * 1024 * 1024;
-
-std::uint64_t Decode(const std::uint8_t* p, std::size_t size, bool bigEndian)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        value |= std::uint64_t(p[i]) << (8 * (bigEndian ? size - 1 - i : i));
-    return value;
-}
 
 struct SectionHeader
 {
@@ -114,7 +105,9 @@ bool ElfImage::ReadSection(std::uint64_t index, SectionHeader& header)
     } else {
         std::memcpy(bytes, m_table.data() + index * m_nEntrySize, size);
     }
-    auto field = [&](std::size_t offset, std::size_t width) { return Decode(bytes + offset, width, m_bBigEndian); };
+    auto field = [&](std::size_t offset, std::size_t width) {
+        return CBinaryFile::Decode(bytes + offset, width, m_bBigEndian);
+    };
     header.nName = static_cast<std::uint32_t>(field(0, 4));
     header.nType = static_cast<std::uint32_t>(field(4, 4));
     if (m_b64) {
@@ -170,14 +163,5 @@ bool LoadElfVersionBlock(CBinaryFile& file, std::vector<std::uint8_t>& block)
     if (!image.ReadHeader() || !image.FindSection(kVersionSectionName, section) || section.nType == kSectionNoBits
         || section.nSize == 0 || !file.Contains(section.nOffset, section.nSize))
         return false;
-    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(section.nSize, kMaxVersionBlockSize));
-    if (!file.Read(section.nOffset, size, block))
-        return false;
-    const std::uint32_t length = GetVersionBlockLength(block.data(), block.size());
-    if (length == 0) {
-        block.clear();
-        return false;
-    }
-    block.resize(length);
-    return true;
+    return ReadVersionBlockAt(file, section.nOffset, section.nSize, block);
 }

@@ -1,7 +1,7 @@
 #include "core/details/PeVersionLoader.h"
 
 #include "core/details/CBinaryFile.h"
-#include "core/details/VerQueryValue.h"
+#include "core/details/VersionBlockLoader.h"
 #include "core/details/VersionInfoLayout.h"
 
 #include <algorithm>
@@ -201,13 +201,5 @@ bool LoadPeVersionBlock(CBinaryFile& file, std::vector<std::uint8_t>& block)
     std::uint32_t available = 0;
     if (dataSize == 0 || !image.MapRva(dataRva, dataSize, dataOffset, available))
         return false;
-    if (!file.Read(dataOffset, std::min(dataSize, kMaxVersionBlockSize), block))
-        return false;
-    const std::uint32_t length = GetVersionBlockLength(block.data(), block.size());
-    if (length == 0) {
-        block.clear();
-        return false;
-    }
-    block.resize(length);
-    return true;
+    return ReadVersionBlockAt(file, dataOffset, dataSize, block);
 }

@@ -3,8 +3,11 @@
 #include "core/details/CBinaryFile.h"
 #include "core/details/ElfVersionLoader.h"
 #include "core/details/PeVersionLoader.h"
+#include "core/details/VerQueryValue.h"
+#include "core/details/VersionInfoLayout.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cerrno>
 
 bool LoadVersionBlock(const std::string& path, std::vector<std::uint8_t>& block, int& nError)
@@ -26,5 +29,18 @@ bool LoadVersionBlock(const std::string& path, std::vector<std::uint8_t>& block,
         return false;
     }
     nError = 0;
+    return true;
+}
+
+bool ReadVersionBlockAt(CBinaryFile& file, std::uint64_t offset, std::uint64_t size, std::vector<std::uint8_t>& block)
+{
+    const auto nBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxVersionBlockSize));
+    const std::uint32_t length
+        = file.Read(offset, nBytes, block) ? GetVersionBlockLength(block.data(), block.size()) : 0;
+    if (length == 0) {
+        block.clear();
+        return false;
+    }
+    block.resize(length);
     return true;
 }

@@ -8,8 +8,8 @@
 
 #include "core/data/CMdbEngine.h"
 #include "core/data/EngineServer.h"
+#include "core/text/Ascii.h"
 
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +22,6 @@
 namespace {
 
 int g_fd = -1;
-
-std::string Lower(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void Misbehave(std::string action)
 {
@@ -74,7 +67,7 @@ public:
     }
     bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override
     {
-        const auto it = m_onTable.find(Lower(statement.strTable));
+        const auto it = m_onTable.find(ascii::Lower(statement.strTable));
         if (it != m_onTable.end())
             Misbehave(it->second);
         return m_engine.Select(statement, result, error);
@@ -100,7 +93,7 @@ int main(int argc, char** argv)
             engine.m_strOpen = arg.substr(7);
         } else if (arg.rfind("--on=", 0) == 0) {
             const auto colon = arg.find(':');
-            engine.m_onTable[Lower(arg.substr(5, colon - 5))] = arg.substr(colon + 1);
+            engine.m_onTable[ascii::Lower(arg.substr(5, colon - 5))] = arg.substr(colon + 1);
         }
     }
     return ServeDatabaseEngine(g_fd, engine);

@@ -14,18 +14,6 @@
 
 namespace {
 
-std::time_t Utc(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm tm {};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return ::timegm(&tm);
-}
-
 bool SetModified(const std::string& path, std::time_t time)
 {
     const timespec times[2] = { { time, 0 }, { time, 0 } };
@@ -41,10 +29,10 @@ TEST(GetFileTimeText, LocalDateTimeAndSize)
     TempDir dir;
     const std::string path = dir.Write("help.chm", std::string(512, 'x'));
     // 09:04:07 in Berlin on 5 March 2017 is 08:04:07 UTC (winter time).
-    ASSERT_TRUE(SetModified(path, Utc(2017, 3, 5, 8, 4, 7)));
+    ASSERT_TRUE(SetModified(path, UtcTime(2017, 3, 5, 8, 4, 7)));
     EXPECT_EQ(GetFileTimeText(path), "05.03.2017  09:04:07 [512]");
     // Summer time: 31 July 2017, 23:30 UTC is 1 August 01:30 in Berlin.
-    ASSERT_TRUE(SetModified(path, Utc(2017, 7, 31, 23, 30, 0)));
+    ASSERT_TRUE(SetModified(path, UtcTime(2017, 7, 31, 23, 30, 0)));
     EXPECT_EQ(GetFileTimeText(path), "01.08.2017  01:30:00 [512]");
 }
 
@@ -53,7 +41,7 @@ TEST(GetFileTimeText, EmptyFile)
     ScopedEnv zone("TZ", "UTC0");
     TempDir dir;
     const std::string path = dir.Write("empty.chm", "");
-    ASSERT_TRUE(SetModified(path, Utc(2001, 12, 24, 18, 0, 59)));
+    ASSERT_TRUE(SetModified(path, UtcTime(2001, 12, 24, 18, 0, 59)));
     EXPECT_EQ(GetFileTimeText(path), "24.12.2001  18:00:59 [0]");
 }
 
@@ -70,7 +58,7 @@ TEST(GetFileTimeText, NameMatchesIgnoringCase)
     ScopedEnv zone("TZ", "UTC0");
     TempDir dir;
     const std::string path = dir.Write("T7I10T10.CHM", "abc");
-    ASSERT_TRUE(SetModified(path, Utc(2020, 2, 29, 0, 0, 0)));
+    ASSERT_TRUE(SetModified(path, UtcTime(2020, 2, 29, 0, 0, 0)));
     EXPECT_EQ(GetFileTimeText(dir.Path("t7i10t10.chm")), "29.02.2020  00:00:00 [3]");
 }
 
@@ -82,16 +70,16 @@ TEST(GetFileTimeText, SizeBeyond4GiB)
     // A sparse file takes no room on the disk.
     if (::truncate(path.c_str(), 5LL << 30) != 0)
         GTEST_SKIP() << "the file system holds no 5 GiB file";
-    ASSERT_TRUE(SetModified(path, Utc(2017, 3, 5, 9, 4, 7)));
+    ASSERT_TRUE(SetModified(path, UtcTime(2017, 3, 5, 9, 4, 7)));
     EXPECT_EQ(GetFileTimeText(path), "05.03.2017  09:04:07 [5368709120]");
 }
 
 TEST(FormatFileTimeText, FourDigitYearsAndUnconvertibleTimes)
 {
     ScopedEnv zone("TZ", "UTC0");
-    EXPECT_EQ(FormatFileTimeText(Utc(999, 6, 1, 12, 0, 0), 7), "01.06.0999  12:00:00 [7]");
-    EXPECT_EQ(FormatFileTimeText(Utc(45, 1, 2, 3, 4, 5), 7), "02.01.0045  03:04:05 [7]");
-    EXPECT_EQ(FormatFileTimeText(Utc(12345, 1, 2, 3, 4, 5), 7), "02.01.12345  03:04:05 [7]");
+    EXPECT_EQ(FormatFileTimeText(UtcTime(999, 6, 1, 12, 0, 0), 7), "01.06.0999  12:00:00 [7]");
+    EXPECT_EQ(FormatFileTimeText(UtcTime(45, 1, 2, 3, 4, 5), 7), "02.01.0045  03:04:05 [7]");
+    EXPECT_EQ(FormatFileTimeText(UtcTime(12345, 1, 2, 3, 4, 5), 7), "02.01.12345  03:04:05 [7]");
     EXPECT_EQ(FormatFileTimeText(0, 0xFFFFFFFFFFFFFFFFull), "01.01.1970  00:00:00 [18446744073709551615]");
     // Beyond what the local-time conversion can hold.
     EXPECT_EQ(FormatFileTimeText(LLONG_MAX, 3), "00.00.0000  -01:-01:-01 [3]");
@@ -107,7 +95,7 @@ TEST(GetFileTimeText, FileFromBeforeTheYear1000)
     ScopedEnv tmp("TMPDIR", shm);
     TempDir dir;
     const std::string path = dir.Write("old.chm", "abcdefg");
-    const std::time_t old = Utc(999, 6, 1, 12, 0, 0);
+    const std::time_t old = UtcTime(999, 6, 1, 12, 0, 0);
     struct stat st
     {
     };

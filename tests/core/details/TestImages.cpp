@@ -360,6 +360,18 @@ std::optional<std::string> BuildPeFromRc(const std::string& name, const std::str
     return target;
 }
 
+std::time_t UtcTime(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return ::timegm(&tm);
+}
+
 ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value)
     : m_strName(name)
 {

@@ -6,6 +6,7 @@
 // environment variable for time-zone and locale tests.
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +97,9 @@ bool HasProgram(const std::string& name);
 enum class PeKind { Dll64, Dll32, Exe64 };
 std::optional<std::string> BuildPeFromRc(const std::string& name, const std::string& rc, PeKind kind, std::string& log);
 bool HasMingwTools();
+
+// The time_t of a UTC date and time.
+std::time_t UtcTime(int year, int month, int day, int hour, int minute, int second);
 
 // Sets an environment variable (or unsets it with nullopt) and re-reads the time zone;
 // the old value comes back when the object goes.

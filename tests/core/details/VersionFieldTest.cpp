@@ -19,14 +19,7 @@ namespace {
 // File time of a UTC date: 100 ns units since 1601-01-01.
 std::uint64_t FileTime(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm tm {};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return std::uint64_t(::timegm(&tm) + 11644473600) * 10000000;
+    return std::uint64_t(UtcTime(year, month, day, hour, minute, second) + 11644473600) * 10000000;
 }
 
 struct FixedCase
