@@ -2,6 +2,7 @@
 
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpKeys.h"
+#include "core/text/Ascii.h"
 
 namespace {
 
@@ -17,28 +18,6 @@ long long ParseNumber(const std::string& text)
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix)
-{
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // An entry: both of its variants.
@@ -117,10 +96,10 @@ bool CHelpItemResolver::ResolveName(const std::string& text, HelpItem& item)
     std::vector<int> names;
     for (const Entry& entry : Entries()) {
         for (int v = 0; v <= 1; ++v) {
-            if (EqualsNoCase(entry.strFile[v], text))
+            if (ascii::EqualsNoCase(entry.strFile[v], text))
                 files.emplace_back(entry.n, v);
         }
-        if (EqualsNoCase(entry.strName, text))
+        if (ascii::EqualsNoCase(entry.strName, text))
             names.push_back(entry.n);
     }
     item.strText = text;
@@ -151,13 +130,13 @@ bool CHelpItemResolver::Resolve(const std::string& text, HelpItem& item)
     m_strError.clear();
     if (text.empty())
         return Fail("empty item");
-    if (StartsWithNoCase(text, "entry:")) {
+    if (ascii::StartsWithNoCase(text, "entry:")) {
         const long long n = ParseNumber(text.substr(6));
         if (n < 0)
             return Fail("bad item '" + text + "': entry:N needs a number");
         return ResolveEntry(text, n, item);
     }
-    if (StartsWithNoCase(text, "key:")) {
+    if (ascii::StartsWithNoCase(text, "key:")) {
         const long long key = ParseNumber(text.substr(4));
         if (key < 0)
             return Fail("bad item '" + text + "': key:K needs a number");

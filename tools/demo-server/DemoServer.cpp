@@ -1,5 +1,6 @@
 #include "DemoServer.h"
 
+#include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
 #include <httplib.h>
@@ -15,9 +16,7 @@ namespace {
 std::string ContentTypeOf(const std::string& path)
 {
     const std::size_t dot = path.rfind('.');
-    std::string ending = dot == std::string::npos ? std::string() : path.substr(dot + 1);
-    for (char& c : ending)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ending = dot == std::string::npos ? std::string() : ascii::Lower(path.substr(dot + 1));
     if (ending == "txt" || ending == "ini")
         return "text/plain";
     if (ending == "htm" || ending == "html")

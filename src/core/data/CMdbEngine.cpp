@@ -377,14 +377,13 @@ struct CMdbEngine::State
         cracked.fields.assign(table.ColumnCount(), MdbField {});
         if (cracked.fields.empty())
             return true;
-        return mdb_crack_row(table.def, cracked.span.start, static_cast<std::size_t>(cracked.span.size),
-                   cracked.fields.data())
+        return mdb_crack_row(
+                   table.def, cracked.span.start, static_cast<std::size_t>(cracked.span.size), cracked.fields.data())
             >= 0;
     }
 
     // Calls fn(ref, cracked) for every live row of the table, in page order.
-    template <typename Fn>
-    void ForEachRow(const TableData& table, Fn fn)
+    template <typename Fn> void ForEachRow(const TableData& table, Fn fn)
     {
         CrackedRow cracked;
         for (const std::uint32_t page : table.pages) {
@@ -512,8 +511,8 @@ int CompareText(const std::string& a, const std::string& b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        const auto ca = static_cast<unsigned char>(ascii::Lower(a[i]));
+        const auto cb = static_cast<unsigned char>(ascii::Lower(b[i]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -572,7 +571,9 @@ namespace {
 std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineError& error)
 {
     const std::string resolved = platform::ResolvePath(path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(resolved.c_str(), &st) != 0) {
         error = JetError(oledb::E_FAIL, "Could not find file '" + path + "'.");
         return nullptr;
@@ -597,12 +598,12 @@ std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineErro
     ::close(fd);
 
     // libmdb "opens" empty, zero-filled and foreign files; check what makes a database.
-    const bool bSignature = std::memcmp(header + 4, "Standard Jet DB", 16) == 0
-        || std::memcmp(header + 4, "Standard ACE DB", 16) == 0;
+    const bool bSignature
+        = std::memcmp(header + 4, "Standard Jet DB", 16) == 0 || std::memcmp(header + 4, "Standard ACE DB", 16) == 0;
     const unsigned version = header[0x14];
     const off_t pageSize = version == MDB_VER_JET3 ? 2048 : 4096;
-    if (nRead != static_cast<ssize_t>(sizeof header) || header[0] != 0 || !bSignature
-        || version > MDB_VER_ACCDB_2019 || st.st_size < 3 * pageSize) {
+    if (nRead != static_cast<ssize_t>(sizeof header) || header[0] != 0 || !bSignature || version > MDB_VER_ACCDB_2019
+        || st.st_size < 3 * pageSize) {
         error = UnrecognizedFormat(path);
         return nullptr;
     }
@@ -754,13 +755,13 @@ bool CMdbEngine::Select(const SelectStatement& statement, EngineResult& result, 
                     if (const auto value = state.IntegerKey(table, cracked, static_cast<unsigned>(whereColumn)))
                         slot->emplace_back(*value, ref);
                 });
-                std::stable_sort(slot->begin(), slot->end(),
-                    [](const auto& a, const auto& b) { return a.first < b.first; });
+                std::stable_sort(
+                    slot->begin(), slot->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
             }
             const auto& locator = *slot;
-            const auto range = std::equal_range(locator.begin(), locator.end(),
-                std::make_pair(statement.nWhereValue, RowRef {}),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
+            const auto range
+                = std::equal_range(locator.begin(), locator.end(), std::make_pair(statement.nWhereValue, RowRef {}),
+                    [](const auto& a, const auto& b) { return a.first < b.first; });
             rows.clear();
             bDone = true;
             CrackedRow cracked;

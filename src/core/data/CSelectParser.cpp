@@ -1,6 +1,7 @@
 #include "core/data/CSelectParser.h"
 
 #include "core/data/OleDbCodes.h"
+#include "core/text/Ascii.h"
 
 #include <cctype>
 #include <cerrno>
@@ -74,14 +75,7 @@ private:
 
 bool IsKeyword(const Token& token, const char* keyword)
 {
-    if (token.kind != Token::Kind::Name)
-        return false;
-    std::size_t i = 0;
-    for (; i < token.text.size() && keyword[i]; ++i) {
-        if (std::toupper(static_cast<unsigned char>(token.text[i])) != keyword[i])
-            return false;
-    }
-    return i == token.text.size() && !keyword[i];
+    return token.kind == Token::Kind::Name && ascii::EqualsNoCase(token.text, keyword);
 }
 
 bool IsReserved(const Token& token)

@@ -3,6 +3,7 @@
 #include "core/download/CDownloadFile.h"
 #include "core/download/DownloadProgress.h"
 #include "core/download/IDownloadDisplay.h"
+#include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
 #include <curl/curl.h>
@@ -43,17 +44,6 @@ CURL* Handle(void* handle)
     return static_cast<CURL*>(handle);
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
 std::string_view Trim(std::string_view text)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
@@ -66,7 +56,7 @@ std::string_view Trim(std::string_view text)
 // The value of a header line "Name: value", or nullopt when the line is another header.
 std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name)
 {
-    if (!StartsWithNoCase(line, name) || line.size() <= name.size() || line[name.size()] != ':')
+    if (!ascii::StartsWithNoCase(line, name) || line.size() <= name.size() || line[name.size()] != ':')
         return std::nullopt;
     return Trim(line.substr(name.size() + 1));
 }
@@ -93,7 +83,7 @@ std::string RealmOf(std::string_view challenge)
     std::size_t pos = 0;
     while ((pos = challenge.find('=', pos)) != std::string_view::npos) {
         const std::string_view before = Trim(challenge.substr(0, pos));
-        if (before.size() >= 5 && StartsWithNoCase(before.substr(before.size() - 5), "realm")) {
+        if (before.size() >= 5 && ascii::StartsWithNoCase(before.substr(before.size() - 5), "realm")) {
             std::string_view rest = Trim(challenge.substr(pos + 1));
             if (!rest.empty() && rest.front() == '"') {
                 rest.remove_prefix(1);
@@ -519,7 +509,7 @@ void CHttpTransfer::SendLoop()
 
 bool CHttpTransfer::OnHeaderLine(std::string_view line)
 {
-    if (StartsWithNoCase(line, "HTTP/")) {
+    if (ascii::StartsWithNoCase(line, "HTTP/")) {
         // A new answer: a redirect or a login answer may come before the last one.
         const std::size_t space = line.find(' ');
         const auto code = space == std::string_view::npos ? std::nullopt : ParseNumber(Trim(line.substr(space + 1, 3)));
@@ -539,13 +529,11 @@ bool CHttpTransfer::OnHeaderLine(std::string_view line)
     if (const auto value = HeaderValue(trimmed, "Content-Length")) {
         m_contentLength = ParseNumber(*value);
     } else if (const auto encoding = HeaderValue(trimmed, "Transfer-Encoding")) {
-        std::string lower(*encoding);
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        m_bChunked = lower.find("chunked") != std::string::npos;
+        m_bChunked = ascii::Lower(std::string(*encoding)).find("chunked") != std::string::npos;
     } else if (const auto range = HeaderValue(trimmed, "Content-Range")) {
         // "bytes <first>-<last>/<length>"
         std::string_view rest = *range;
-        if (StartsWithNoCase(rest, "bytes"))
+        if (ascii::StartsWithNoCase(rest, "bytes"))
             rest = Trim(rest.substr(5));
         m_contentRangeStart = ParseNumber(rest.substr(0, rest.find('-')));
         if (!m_contentRangeStart)

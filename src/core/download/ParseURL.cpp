@@ -1,5 +1,7 @@
 #include "core/download/ParseURL.h"
 
+#include "core/text/Ascii.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -18,13 +20,6 @@ constexpr Scheme kSchemes[] = {
     { "ftp", kInetServiceFtp, 21 },
     { "gopher", kInetServiceGopher, 70 },
 };
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool IsSchemeChar(char c)
 {
@@ -56,7 +51,7 @@ bool ParseURL(const std::string& url, ParsedUrl& parsed)
     const std::size_t schemeEnd = SchemeEnd(url);
     if (schemeEnd == std::string::npos)
         return false;
-    const std::string scheme = Lower(url.substr(0, schemeEnd));
+    const std::string scheme = ascii::Lower(url.substr(0, schemeEnd));
     const Scheme* known = nullptr;
     for (const Scheme& s : kSchemes) {
         if (scheme == s.name)
