@@ -1,4 +1,5 @@
 #include "TestImages.h"
+#include "support/ChildProcess.h"
 
 #include "versionblock/CVersionBlockWriter.h"
 
@@ -13,12 +14,8 @@
 #include <functional>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 Bytes MakeSampleBlock()
 {
@@ -254,30 +251,14 @@ void MemoryFile::Write(const std::uint8_t* pBytes, std::size_t size)
 
 bool RunProgram(const std::vector<std::string>& argv, std::string& log)
 {
-    char logName[] = "/tmp/t7tool-XXXXXX";
-    const int logFd = ::mkstemp(logName);
-    if (logFd < 0)
+    ChildProcess child;
+    if (!child.Start(argv)) {
+        log += argv[0] + ": cannot be started\n";
         return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, logFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, logFd, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    const bool ok = spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    ::close(logFd);
-    std::ifstream in(logName);
-    std::ostringstream text;
-    text << in.rdbuf();
-    ::unlink(logName);
-    log += argv[0] + ": " + (spawned != 0 ? std::string("cannot be started\n") : text.str());
-    return ok;
+    }
+    const ChildResult result = child.Wait();
+    log += argv[0] + ": " + result.out + result.err;
+    return result.exitCode == 0;
 }
 
 bool HasProgram(const std::string& name)
