@@ -2,6 +2,7 @@
 
 #include "CJet4DescriptionParser.h"
 #include "core/data/CivilDays.h"
+#include "core/text/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -93,43 +94,19 @@ void Rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std
 
 std::vector<std::uint16_t> Utf8ToUtf16(const std::string& text)
 {
+    static constexpr std::uint32_t kShortest[] = { 0, 0, 0x80, 0x800, 0x10000 };
     std::vector<std::uint16_t> units;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        std::uint32_t cp = s[i];
-        int extra = 0;
-        std::uint32_t min = 0;
-        if (cp < 0x80) {
-            extra = 0;
-        } else if ((cp & 0xE0) == 0xC0) {
-            extra = 1, cp &= 0x1F, min = 0x80;
-        } else if ((cp & 0xF0) == 0xE0) {
-            extra = 2, cp &= 0x0F, min = 0x800;
-        } else if ((cp & 0xF8) == 0xF0) {
-            extra = 3, cp &= 0x07, min = 0x10000;
-        } else {
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = 0;
+        std::size_t length = 0;
+        if (!utf::DecodeUtf8At(text, i, cp, length) || cp < kShortest[length] || cp > 0x10FFFF
+            || utf::IsHighSurrogate(cp) || utf::IsLowSurrogate(cp))
             throw WriteError("text is not valid UTF-8");
-        }
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= n || (s[i + k] & 0xC0) != 0x80)
-                throw WriteError("text is not valid UTF-8");
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            throw WriteError("text is not valid UTF-8");
-        i += static_cast<std::size_t>(extra) + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            units.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-            units.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            units.push_back(static_cast<std::uint16_t>(cp));
-        }
+        utf::AppendUtf16(units, cp);
+        i += length;
     }
     return units;
 }
-
 // Jet's "Unicode compression": FF FE, then one byte per character whose high byte is
 // zero; a 00 byte switches to two-byte characters and back. A character whose low byte
 // is zero cannot be written this way, and the form is used only when it is shorter.

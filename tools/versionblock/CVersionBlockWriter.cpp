@@ -1,5 +1,7 @@
 #include "versionblock/CVersionBlockWriter.h"
 
+#include "core/text/Utf8.h"
+
 #include <charconv>
 #include <functional>
 
@@ -7,51 +9,25 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A byte that starts no whole sequence becomes U+FFFD, and so does a sequence beyond
+// U+10FFFF.
 std::u16string Utf8ToUtf16(const std::string& text)
 {
     std::u16string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp = 0xFFFD;
-        std::size_t length = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            length = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = 0;
+        std::size_t length = 0;
+        if (!utf::DecodeUtf8At(text, i, cp, length)) {
+            cp = 0xFFFD;
+            length = 1;
+        } else if (cp > 0x10FFFF) {
+            cp = 0xFFFD;
         }
-        if (length > 1) {
-            if (i + length > text.size()) {
-                length = 1;
-            } else {
-                cp = c & (0x7F >> length);
-                for (std::size_t k = 1; k < length; ++k) {
-                    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-                    if ((next & 0xC0) != 0x80) {
-                        cp = 0xFFFD;
-                        length = 1;
-                        break;
-                    }
-                    cp = (cp << 6) | (next & 0x3F);
-                }
-            }
-        }
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp > 0x10FFFF ? 0xFFFD : cp);
-        }
+        utf::AppendUtf16(out, cp);
         i += length;
     }
     return out;
 }
-
 void PutU16(Bytes& out, std::uint32_t value)
 {
     out.push_back(static_cast<std::uint8_t>(value));

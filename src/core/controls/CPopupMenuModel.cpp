@@ -1,5 +1,7 @@
 #include "core/controls/CPopupMenuModel.h"
 
+#include "core/text/Utf8.h"
+
 #include <algorithm>
 
 namespace {
@@ -8,35 +10,10 @@ namespace {
 // for itself, as in the single-byte code pages the texts once came in.
 char32_t DecodeAt(const std::string& text, std::size_t pos)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    int length = 0;
-    char32_t c = 0;
-    if (lead < 0x80)
-        return lead;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        c = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        c = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        c = lead & 0x07u;
-    } else {
-        return lead;
-    }
-    if (pos + static_cast<std::size_t>(length) > text.size())
-        return lead;
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + static_cast<std::size_t>(i));
-        if ((next & 0xC0) != 0x80)
-            return lead;
-        c = (c << 6) | (next & 0x3Fu);
-    }
-    return c;
+    std::uint32_t cp = 0;
+    std::size_t length = 0;
+    return utf::DecodeUtf8At(text, pos, cp, length) ? cp : static_cast<unsigned char>(text[pos]);
 }
-
 } // namespace
 
 void CPopupMenuModel::Clear()
