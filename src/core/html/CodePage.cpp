@@ -1,0 +1,1 @@
+#include "core/html/CodePage.h"

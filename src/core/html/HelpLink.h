@@ -1,0 +1,21 @@
+#pragma once
+
+// Links that help pages and contents files write to reach a topic:
+//   "page.htm#a", "/dir/page.htm"                   (inside the same help file)
+//   "other.chm::/page.htm"                          (another help file)
+//   "ms-its:other.chm::/page.htm", "its:...", "mk:@MSITStore:C:\dir\other.chm::/page.htm"
+// The help file is named by its file name only: a folder in front of it (a Windows path)
+// is dropped, since help files are looked up in the installed folder.
+
+#include <string>
+#include <string_view>
+
+struct HelpLink
+{
+    bool bValid = false;
+    std::string strFile; // file name of another help file; empty: the same one
+    std::string strPath; // "/dir/page.htm" when absolute, else as written ("page.htm")
+    std::string strFragment; // without '#'
+};
+
+HelpLink ParseHelpLink(std::string_view link);

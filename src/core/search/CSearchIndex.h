@@ -1,0 +1,71 @@
+#pragma once
+
+// One full-text index over every help file of a folder, in SQLite FTS5: page text and titles
+// (titles weighted), accents folded, Chinese, Japanese and Korean text found by any run of its
+// characters. The index is a cache: a file that cannot be opened, is damaged or has an older
+// layout is deleted and built again, never trusted. Refresh indexes a help file again only
+// when its size or time changed, and drops files that are gone.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Marks around the hits in a snippet; they never occur in indexed text.
+inline constexpr char kHitOpen = '\x02';
+inline constexpr char kHitClose = '\x03';
+
+struct SearchHit
+{
+    std::string strFile; // "T7I10T12_eng.chm"
+    std::string strPath; // "/topic.htm" inside it
+    std::string strTitle;
+    std::string strSnippet; // UTF-8 with kHitOpen/kHitClose around hits
+    double dRank = 0; // smaller is better
+};
+
+struct RefreshProgress
+{
+    int nFilesDone = 0;
+    int nFilesToIndex = 0; // files that are new or changed in this refresh
+    std::string strCurrentFile;
+};
+
+struct RefreshResult
+{
+    bool bSucceeded = false;
+    bool bCancelled = false;
+    int nFilesIndexed = 0;
+    int nFilesRemoved = 0;
+    int nFilesSkipped = 0; // damaged or unreadable help files
+    std::string strError;
+};
+
+class CSearchIndex final
+{
+public:
+    CSearchIndex();
+    ~CSearchIndex();
+    CSearchIndex(const CSearchIndex&) = delete;
+    CSearchIndex& operator=(const CSearchIndex&) = delete;
+
+    // Opens (or creates, or rebuilds) the index file for one folder of help files.
+    bool Open(const std::string& strIndexPath, const std::string& strHelpFolder, std::string& strError);
+    void Close();
+
+    RefreshResult Refresh(const std::function<void(const RefreshProgress&)>& progress = {},
+        const std::atomic<bool>* pCancel = nullptr);
+
+    // Words (all must occur), "a phrase", prefix*; best first. An empty or meaningless query
+    // gives no hits and no error.
+    bool Search(const std::string& strQuery, int nLimit, std::vector<SearchHit>& hits, std::string& strError);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_pImpl;
+};
+
+// $XDG_CACHE_HOME/t7helper (else ~/.cache/t7helper) /search-<hash of the folder>.db.
+std::string DefaultIndexPath(const std::string& strHelpFolder);
