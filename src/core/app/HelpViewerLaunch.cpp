@@ -1,0 +1,220 @@
+#include "core/app/HelpViewerLaunch.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The signature at the start of every help file.
+constexpr char kSignature[4] = { 'I', 'T', 'S', 'F' };
+
+// The child in between: it starts the viewer in the background and ends, so that the
+// viewer is handed to init (or the nearest subreaper) at once. The caller has threads, so
+// it cannot fork and run code in the child itself; a shell does that part.
+constexpr const char* kLauncherScript = "\"$0\" \"$@\" &";
+constexpr const char* kShell = "/bin/sh";
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string ExecutablePath()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The file actions and attributes of one spawn, released on every path out.
+class SpawnSetup final
+{
+public:
+    SpawnSetup()
+    {
+        m_nActionsError = ::posix_spawn_file_actions_init(&m_actions);
+        m_nAttrError = ::posix_spawnattr_init(&m_attr);
+    }
+    ~SpawnSetup()
+    {
+        if (m_nActionsError == 0)
+            ::posix_spawn_file_actions_destroy(&m_actions);
+        if (m_nAttrError == 0)
+            ::posix_spawnattr_destroy(&m_attr);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    int Prepare()
+    {
+        if (m_nActionsError != 0)
+            return m_nActionsError;
+        if (m_nAttrError != 0)
+            return m_nAttrError;
+        // No terminal input; the output goes to the terminal when there is one, else
+        // nowhere: a caller whose output is read through a pipe must not wait for the
+        // viewer to close it.
+        const bool terminal = ::isatty(STDERR_FILENO) == 1;
+        int error = ::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (error == 0)
+            error = ::posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        if (error == 0 && !terminal)
+            error = ::posix_spawn_file_actions_addopen(&m_actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // Descriptors of ours that lack close-on-exec (a helper's socket) stay here.
+        if (error == 0)
+            error = ::posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
+        // A session of its own: no terminal, no Ctrl-C or hang-up from the caller's one.
+        // Signals the caller ignores or blocks (a download's SIGPIPE) are the defaults again.
+        sigset_t all;
+        sigset_t none;
+        ::sigfillset(&all);
+        ::sigemptyset(&none);
+        if (error == 0)
+            error = ::posix_spawnattr_setsigdefault(&m_attr, &all);
+        if (error == 0)
+            error = ::posix_spawnattr_setsigmask(&m_attr, &none);
+        if (error == 0)
+            error = ::posix_spawnattr_setflags(
+                &m_attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        return error;
+    }
+
+    const posix_spawn_file_actions_t* Actions() const { return &m_actions; }
+    const posix_spawnattr_t* Attributes() const { return &m_attr; }
+
+private:
+    posix_spawn_file_actions_t m_actions {};
+    posix_spawnattr_t m_attr {};
+    int m_nActionsError = 0;
+    int m_nAttrError = 0;
+};
+
+} // namespace
+
+bool IsHelpFile(const std::string& strPath)
+{
+    struct stat st
+    {
+    };
+    if (strPath.empty() || ::stat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // The name may have been replaced since the stat.
+    char head[sizeof kSignature] = {};
+    std::size_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        while (got < sizeof head) {
+            const ssize_t n = ::read(fd, head + got, sizeof head - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    return got == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+}
+
+std::string FindHelpViewer()
+{
+    const std::string exe = ExecutablePath();
+    const auto slash = exe.rfind('/');
+    if (slash != std::string::npos) {
+        const std::string beside = exe.substr(0, slash + 1) + kHelpViewerName;
+        if (IsExecutableFile(beside))
+            return beside;
+    }
+#ifdef T7_BUILD_DIR
+    // Only programs of this build tree look into it; an installed program never does.
+    const std::string buildDir = T7_BUILD_DIR;
+    if (exe.compare(0, buildDir.size() + 1, buildDir + "/") == 0) {
+        const std::string built = buildDir + "/bin/" + kHelpViewerName;
+        if (IsExecutableFile(built))
+            return built;
+    }
+#endif
+    return {};
+}
+
+std::string FullPath(const std::string& strPath)
+{
+    if (strPath.empty())
+        return strPath;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(strPath, error);
+    if (error)
+        return strPath;
+    return absolute.lexically_normal().string();
+}
+
+bool StartHelpViewer(const std::vector<std::string>& args, std::string& strError, const std::string& strProgram)
+{
+    strError.clear();
+    const std::string program = strProgram.empty() ? FindHelpViewer() : FullPath(strProgram);
+    if (program.empty()) {
+        strError = std::string("the help viewer ") + kHelpViewerName + " was not found";
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::stat(program.c_str(), &st) != 0) {
+        strError = "the help viewer " + program + " was not found";
+        return false;
+    }
+    if (!IsExecutableFile(program)) {
+        strError = "the help viewer " + program + " is not an executable program";
+        return false;
+    }
+
+    SpawnSetup setup;
+    if (const int error = setup.Prepare(); error != 0) {
+        strError = "the help viewer could not be started: " + std::string(std::strerror(error));
+        return false;
+    }
+    // sh -c SCRIPT PROGRAM ARGS...: the script sees the program as $0 and the arguments
+    // as "$@", so no argument is ever read by the shell as code.
+    std::vector<std::string> words = { "sh", "-c", kLauncherScript, program };
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawnError = ::posix_spawn(&pid, kShell, setup.Actions(), setup.Attributes(), argv.data(), environ);
+    if (spawnError != 0) {
+        strError = "the help viewer could not be started: " + std::string(std::strerror(spawnError));
+        return false;
+    }
+    // The shell ends as soon as the viewer is on its way; reaping it leaves no zombie.
+    int status = 0;
+    pid_t waited = -1;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    // Someone else reaped it (ECHILD): the viewer was started all the same.
+    if (waited == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        strError = "the help viewer could not be started (its launcher failed)";
+        return false;
+    }
+    return true;
+}
