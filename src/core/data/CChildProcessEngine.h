@@ -18,6 +18,7 @@
 
 #include "core/data/FileIdentity.h"
 #include "core/data/IDatabaseEngine.h"
+#include "core/ipc/CHelperProcess.h"
 
 #include <sys/types.h>
 
@@ -55,13 +56,11 @@ public:
     // How often a child ended or was stopped while it had a request; and the running
     // child (-1 when none). For tests and benchmarks.
     int GetChildFailures() const { return m_nChildFailures; }
-    pid_t GetChildProcessId() const { return m_pid; }
+    pid_t GetChildProcessId() const { return m_child.ProcessId(); }
 
 private:
     bool StartChild(EngineError& error);
-    // Ends the child. With bAskHow, a child that is ending by itself is given a moment,
-    // and the result says how it ended ("signal 11", "exit code 2"); otherwise it is
-    // killed at once.
+    // Ends the child (CHelperProcess::Stop).
     std::string StopChild(bool bAskHow);
     // Sends a request and waits for its answer. On failure the child is stopped, counted,
     // and error describes what happened "while <doing> '<name>'".
@@ -72,12 +71,10 @@ private:
     // Opens the file in the running (or a new) child. False with error when the child
     // cannot be started or fails; dwCode is the child's answer otherwise.
     bool OpenInChild(std::uint32_t& dwCode, EngineError& error);
-    bool ChildWentAway() const;
     FileIdentity CurrentFileId() const;
 
     Options m_options;
-    pid_t m_pid = -1;
-    int m_fd = -1;
+    CHelperProcess m_child;
     bool m_bOpen = false;
     bool m_bChildHasFile = false;
     std::string m_strPath;
@@ -87,6 +84,5 @@ private:
     FileIdentity m_failedFile;
 };
 
-// The helper program: next to the running executable, else, for programs of this build
-// tree (tests, benchmarks), in the build's bin folder. Empty when there is none.
+// The helper program (FindHelperProgram). Empty when there is none.
 std::string FindDatabaseHost();

@@ -1,12 +1,5 @@
 #include "core/data/EngineProtocol.h"
 
-#include <cerrno>
-#include <ctime>
-
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace engineipc {
 
 namespace {
@@ -138,56 +131,6 @@ private:
 bool Expect(Reader& reader, Request kind)
 {
     return reader.U8() == static_cast<std::uint8_t>(kind) && reader.Ok();
-}
-
-std::int64_t NowMs()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Waits until fd can be read; false on timeout (errno ETIMEDOUT) or failure.
-bool WaitReadable(int fd, std::int64_t deadline)
-{
-    for (;;) {
-        int nWait = -1;
-        if (deadline >= 0) {
-            const std::int64_t left = deadline - NowMs();
-            if (left <= 0) {
-                errno = ETIMEDOUT;
-                return false;
-            }
-            nWait = static_cast<int>(left);
-        }
-        pollfd pfd { fd, POLLIN, 0 };
-        const int n = ::poll(&pfd, 1, nWait);
-        if (n > 0)
-            return true;
-        if (n < 0 && errno != EINTR)
-            return false;
-    }
-}
-
-// Reads exactly n bytes (appended to out) before the deadline.
-ReceiveStatus ReadExactly(int fd, std::size_t n, std::string& out, std::int64_t deadline)
-{
-    char buffer[64 * 1024];
-    while (n > 0) {
-        if (!WaitReadable(fd, deadline))
-            return errno == ETIMEDOUT ? ReceiveStatus::TimedOut : ReceiveStatus::Failed;
-        const ssize_t got = ::read(fd, buffer, n < sizeof buffer ? n : sizeof buffer);
-        if (got == 0)
-            return ReceiveStatus::Closed;
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return errno == ECONNRESET ? ReceiveStatus::Closed : ReceiveStatus::Failed;
-        }
-        out.append(buffer, static_cast<std::size_t>(got));
-        n -= static_cast<std::size_t>(got);
-    }
-    return ReceiveStatus::Received;
 }
 
 } // namespace
@@ -340,45 +283,6 @@ bool DecodeCloseAnswer(const std::string& message)
 {
     Reader reader(message);
     return Expect(reader, Request::Close) && reader.AtEnd();
-}
-
-bool SendMessage(int fd, const std::string& payload)
-{
-    if (payload.size() > kMaxMessage)
-        return false;
-    std::string frame;
-    frame.reserve(4 + payload.size());
-    const auto n = static_cast<std::uint32_t>(payload.size());
-    for (int i = 0; i < 4; ++i)
-        frame.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-    frame += payload;
-    std::size_t sent = 0;
-    while (sent < frame.size()) {
-        const ssize_t k = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-        if (k < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        sent += static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
-ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs)
-{
-    payload.clear();
-    const std::int64_t deadline = nTimeoutMs < 0 ? -1 : NowMs() + nTimeoutMs;
-    std::string header;
-    const ReceiveStatus status = ReadExactly(fd, 4, header, deadline);
-    if (status != ReceiveStatus::Received)
-        return status;
-    std::uint32_t n = 0;
-    for (int i = 0; i < 4; ++i)
-        n |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(header[static_cast<std::size_t>(i)])) << (8 * i);
-    if (n > kMaxMessage)
-        return ReceiveStatus::Malformed;
-    return ReadExactly(fd, n, payload, deadline);
 }
 
 } // namespace engineipc

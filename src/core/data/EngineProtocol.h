@@ -10,6 +10,7 @@
 // bytes that are really there before anything is allocated for it.
 
 #include "core/data/IDatabaseEngine.h"
+#include "core/ipc/MessageFraming.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,12 +42,15 @@ bool DecodeSelectAnswer(const std::string& message, bool& bSucceeded, EngineResu
 std::string EncodeCloseAnswer();
 bool DecodeCloseAnswer(const std::string& message);
 
-// Writes one message; never raises SIGPIPE. False when the peer is gone.
-bool SendMessage(int fd, const std::string& payload);
-
-enum class ReceiveStatus { Received, Closed, TimedOut, Malformed, Failed };
-// Reads one message. nTimeoutMs < 0 waits for ever; otherwise the whole message must
-// arrive within that time.
-ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs);
+// The framing is the one all helpers share, with this protocol's limit.
+using ipc::ReceiveStatus;
+inline bool SendMessage(int fd, const std::string& payload)
+{
+    return ipc::SendMessage(fd, payload, {}, kMaxMessage);
+}
+inline ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs)
+{
+    return ipc::ReceiveMessage(fd, payload, nTimeoutMs, kMaxMessage);
+}
 
 } // namespace engineipc

@@ -4,106 +4,15 @@
 
 #include "core/data/CMdbEngine.h"
 #include "core/data/EngineServer.h"
+#include "core/ipc/HelperMain.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
-#include <csignal>
-#include <fcntl.h>
-#include <linux/close_range.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define T7_HOST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define T7_HOST_SANITIZED 1
-#endif
-#ifdef T7_HOST_SANITIZED
-#include <sanitizer/common_interface_defs.h>
-#endif
-
-namespace {
-
-bool ParseSocketArgument(const char* arg, int& fd)
-{
-    const char* prefix = "--socket=";
-    if (std::strncmp(arg, prefix, std::strlen(prefix)) != 0)
-        return false;
-    char* end = nullptr;
-    const long value = std::strtol(arg + std::strlen(prefix), &end, 10);
-    if (!end || *end || value < 3 || value > 1024)
-        return false;
-    fd = static_cast<int>(value);
-    struct stat st
-    {
-    };
-    return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// libmdb's warnings go nowhere. Sanitizer builds keep the original stderr for their
-// reports, so that a fault in the child shows in the test output.
-void SilenceStderr()
-{
-#ifdef T7_HOST_SANITIZED
-    const int original = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (original >= 0)
-        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<long>(original)));
-#endif
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull >= 0) {
-        ::dup2(devNull, STDERR_FILENO);
-        ::close(devNull);
-    }
-}
-
-// A damaged file must not make the child dump core or take the machine's memory.
-void LimitResources()
-{
-    const rlimit noCore { 0, 0 };
-    ::setrlimit(RLIMIT_CORE, &noCore);
-#ifndef T7_HOST_SANITIZED // the sanitizers reserve far more address space than they use
-    const rlim_t limit = rlim_t(4) << 30;
-    const rlimit memory { limit, limit };
-    ::setrlimit(RLIMIT_AS, &memory);
-#endif
-}
-
-// Descriptors the program did not mark close-on-exec (a transfer's socket, say) must not
-// stay open for the child's lifetime.
-void CloseInherited(int keep)
-{
-    if (keep > 3)
-        ::close_range(3, static_cast<unsigned>(keep - 1), 0);
-    ::close_range(static_cast<unsigned>(keep + 1), ~0u, 0);
-}
-
-} // namespace
+#include <cstddef>
 
 int main(int argc, char** argv)
 {
-    int fd = -1;
-    if (argc < 2 || !ParseSocketArgument(argv[1], fd)) {
-        std::fprintf(stderr, "t7mdbhost: the database engine of T7Helper; the program starts it itself.\n");
+    const int fd = SetUpHelperProcess(argc, argv, "t7mdbhost", "the database engine", std::size_t(4) << 30);
+    if (fd < 0)
         return 2;
-    }
-    // Ends with the program, even in the middle of a long request; a program gone before
-    // this line closed its end of the socket, which ends the loop below. (No getppid() test:
-    // the program may itself be process 1 in a container.) Ctrl-C in a terminal reaches the
-    // whole process group: the program decides what it means, not the child.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    std::signal(SIGINT, SIG_IGN);
-    std::signal(SIGQUIT, SIG_IGN);
-    CloseInherited(fd);
-    SilenceStderr();
-    LimitResources();
     CMdbEngine engine;
     return ServeDatabaseEngine(fd, engine);
 }

@@ -1,0 +1,162 @@
+#include "core/ipc/CHelperProcess.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The helper's end of the socket pair, as it finds it.
+constexpr int kChildSocketFd = 3;
+
+std::string ExecutablePath()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+void SleepMs(long ms)
+{
+    timespec pause { 0, ms * 1000000L };
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) { }
+}
+
+} // namespace
+
+std::string FindHelperProgram(const std::string& strName)
+{
+    const std::string exe = ExecutablePath();
+    const auto slash = exe.rfind('/');
+    if (slash != std::string::npos) {
+        const std::string beside = exe.substr(0, slash + 1) + strName;
+        if (IsExecutableFile(beside))
+            return beside;
+    }
+#ifdef T7_BUILD_DIR
+    // Only programs of this build tree look into it; an installed program never does.
+    const std::string buildDir = T7_BUILD_DIR;
+    if (exe.compare(0, buildDir.size() + 1, buildDir + "/") == 0) {
+        const std::string built = buildDir + "/bin/" + strName;
+        if (IsExecutableFile(built))
+            return built;
+    }
+#endif
+    return {};
+}
+
+CHelperProcess::~CHelperProcess()
+{
+    Stop(false);
+}
+
+bool CHelperProcess::Start(const std::string& strProgram, const std::vector<std::string>& arguments, std::string& strReason)
+{
+    if (m_pid > 0)
+        return true;
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        strReason = std::strerror(errno);
+        return false;
+    }
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, sv[1], kChildSocketFd);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // stderr stays: the helper sends its own to /dev/null at once and keeps the original
+    // only for sanitizer reports in sanitizer builds.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    ::posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    sigdelset(&signals, SIGKILL);
+    sigdelset(&signals, SIGSTOP);
+    ::posix_spawnattr_setsigdefault(&attributes, &signals);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> args { strProgram, "--socket=" + std::to_string(kChildSocketFd) };
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, strProgram.c_str(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    ::close(sv[1]);
+    if (rc != 0) {
+        ::close(sv[0]);
+        strReason = std::strerror(rc);
+        return false;
+    }
+    m_pid = pid;
+    m_fd = sv[0];
+    return true;
+}
+
+std::string CHelperProcess::Stop(bool bAskHow)
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_pid <= 0)
+        return {};
+    const pid_t pid = m_pid;
+    m_pid = -1;
+    int status = 0;
+    pid_t done = 0;
+    if (bAskHow) {
+        // A helper that ended by itself is gone (or going): give it a moment so that the
+        // report can say how it ended.
+        for (int i = 0; i < 20 && done == 0; ++i) {
+            done = ::waitpid(pid, &status, WNOHANG);
+            if (done == 0)
+                SleepMs(5);
+        }
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
+        return {};
+    }
+    if (done < 0) // reaped by someone else (SIGCHLD ignored)
+        return {};
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    return {};
+}
+
+bool CHelperProcess::WentAway() const
+{
+    pollfd pfd { m_fd, POLLIN, 0 };
+    return m_fd >= 0 && ::poll(&pfd, 1, 0) > 0;
+}

@@ -1,0 +1,172 @@
+#include "core/ipc/MessageFraming.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ipc {
+
+namespace {
+
+std::int64_t NowMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits until fd can be read; false on timeout (errno ETIMEDOUT) or failure.
+bool WaitReadable(int fd, std::int64_t deadline)
+{
+    for (;;) {
+        int nWait = -1;
+        if (deadline >= 0) {
+            const std::int64_t left = deadline - NowMs();
+            if (left <= 0) {
+                errno = ETIMEDOUT;
+                return false;
+            }
+            nWait = static_cast<int>(left);
+        }
+        pollfd pfd { fd, POLLIN, 0 };
+        const int n = ::poll(&pfd, 1, nWait);
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Fills buffer[0, nSize) before the deadline, reading straight into it.
+ReceiveStatus ReadExactly(int fd, char* buffer, std::size_t nSize, std::int64_t deadline)
+{
+    std::size_t nDone = 0;
+    while (nDone < nSize) {
+        if (!WaitReadable(fd, deadline))
+            return errno == ETIMEDOUT ? ReceiveStatus::TimedOut : ReceiveStatus::Failed;
+        const ssize_t got = ::read(fd, buffer + nDone, nSize - nDone);
+        if (got == 0)
+            return ReceiveStatus::Closed;
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return errno == ECONNRESET ? ReceiveStatus::Closed : ReceiveStatus::Failed;
+        }
+        nDone += static_cast<std::size_t>(got);
+    }
+    return ReceiveStatus::Received;
+}
+
+ReceiveStatus ReadLength(int fd, std::int64_t deadline, std::size_t nMaxMessage, std::size_t& nLength)
+{
+    unsigned char header[4];
+    const ReceiveStatus status = ReadExactly(fd, reinterpret_cast<char*>(header), sizeof header, deadline);
+    if (status != ReceiveStatus::Received)
+        return status;
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= static_cast<std::uint32_t>(header[i]) << (8 * i);
+    if (n > nMaxMessage)
+        return ReceiveStatus::Malformed;
+    nLength = n;
+    return ReceiveStatus::Received;
+}
+
+// Reads into out. The room is reserved at once (no copy as it grows; the system commits
+// pages only when written) and filled step by step, so a peer that announces a large
+// message and sends little makes the program touch little.
+ReceiveStatus ReadInto(int fd, std::string& out, std::size_t nSize, std::int64_t deadline)
+{
+    constexpr std::size_t kFirstStep = 1u << 20;
+    out.clear();
+    out.reserve(nSize);
+    std::size_t nDone = 0;
+    while (nDone < nSize) {
+        const std::size_t nStep = nDone == 0 ? kFirstStep : nDone;
+        const std::size_t nNext = nSize - nDone < nStep ? nSize : nDone + nStep;
+        out.resize(nNext);
+        const ReceiveStatus status = ReadExactly(fd, out.data() + nDone, nNext - nDone, deadline);
+        if (status != ReceiveStatus::Received) {
+            out.clear();
+            return status;
+        }
+        nDone = nNext;
+    }
+    return ReceiveStatus::Received;
+}
+
+std::int64_t Deadline(int nTimeoutMs)
+{
+    return nTimeoutMs < 0 ? -1 : NowMs() + nTimeoutMs;
+}
+
+} // namespace
+
+bool SendMessage(int fd, std::string_view head, std::string_view body, std::size_t nMaxMessage)
+{
+    const std::size_t nSize = head.size() + body.size();
+    if (nSize > nMaxMessage || nSize > UINT32_MAX)
+        return false;
+    char length[4];
+    for (int i = 0; i < 4; ++i)
+        length[i] = static_cast<char>((nSize >> (8 * i)) & 0xFF);
+    iovec parts[3] = { { length, sizeof length }, { const_cast<char*>(head.data()), head.size() },
+        { const_cast<char*>(body.data()), body.size() } };
+    int nFirst = 0;
+    while (nFirst < 3) {
+        msghdr message {};
+        message.msg_iov = parts + nFirst;
+        message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(3 - nFirst);
+        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        // Drop what went out: whole parts, then the front of the next.
+        while (nFirst < 3 && static_cast<std::size_t>(sent) >= parts[nFirst].iov_len) {
+            sent -= static_cast<ssize_t>(parts[nFirst].iov_len);
+            ++nFirst;
+        }
+        if (nFirst < 3) {
+            parts[nFirst].iov_base = static_cast<char*>(parts[nFirst].iov_base) + sent;
+            parts[nFirst].iov_len -= static_cast<std::size_t>(sent);
+        }
+    }
+    return true;
+}
+
+ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage)
+{
+    payload.clear();
+    const std::int64_t deadline = Deadline(nTimeoutMs);
+    std::size_t nLength = 0;
+    const ReceiveStatus status = ReadLength(fd, deadline, nMaxMessage, nLength);
+    if (status != ReceiveStatus::Received)
+        return status;
+    return ReadInto(fd, payload, nLength, deadline);
+}
+
+ReceiveStatus ReceiveMessage(
+    int fd, std::size_t nHeadSize, std::string& head, std::string& body, int nTimeoutMs, std::size_t nMaxMessage)
+{
+    head.clear();
+    body.clear();
+    const std::int64_t deadline = Deadline(nTimeoutMs);
+    std::size_t nLength = 0;
+    ReceiveStatus status = ReadLength(fd, deadline, nMaxMessage, nLength);
+    if (status != ReceiveStatus::Received)
+        return status;
+    if (nLength < nHeadSize)
+        return ReceiveStatus::Malformed;
+    status = ReadInto(fd, head, nHeadSize, deadline);
+    if (status == ReceiveStatus::Received)
+        status = ReadInto(fd, body, nLength - nHeadSize, deadline);
+    return status;
+}
+
+} // namespace ipc
