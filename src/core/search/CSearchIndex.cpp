@@ -1,1 +1,711 @@
 #include "core/search/CSearchIndex.h"
+
+#include "core/search/CChmTopicSource.h"
+#include "core/search/CjkTokenizer.h"
+#include "core/search/SearchQuery.h"
+#include "platform/Platform.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Raised whenever the tables or the tokenizer change: an index of another layout is rebuilt.
+constexpr int kLayoutVersion = 1;
+// A help file's topics have row ids [id << 24, (id + 1) << 24), so dropping a file is a
+// range delete.
+constexpr int kRowIdShift = 24;
+constexpr std::int64_t kMaxTopicsPerFile = (std::int64_t(1) << kRowIdShift) - 1;
+// The FTS5 integrity check reads the whole index; on open it runs only on small ones.
+constexpr off_t kIntegrityCheckLimit = 16 * 1024 * 1024;
+constexpr int kBusyTimeoutMs = 30000;
+// Files read ahead of the one being inserted.
+constexpr std::size_t kReadAhead = 2;
+
+constexpr const char* kSchema = R"(
+CREATE TABLE helpfile(
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE,
+    size INTEGER NOT NULL,
+    mtime INTEGER NOT NULL,
+    skipped INTEGER NOT NULL);
+CREATE VIRTUAL TABLE topic USING fts5(
+    title, body, file UNINDEXED, path UNINDEXED,
+    tokenize = 't7cjk remove_diacritics 2');
+INSERT INTO topic(topic, rank) VALUES('rank', 'bm25(10.0, 1.0)');
+)";
+
+bool IsDamage(int rc)
+{
+    return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
+}
+
+struct StatementDeleter
+{
+    void operator()(sqlite3_stmt* p) const { sqlite3_finalize(p); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// An SQLite failure: its code decides whether the index is damaged.
+struct DbError
+{
+    int rc = SQLITE_OK;
+    std::string strMessage;
+};
+
+struct FileState
+{
+    std::int64_t nId = 0;
+    std::int64_t nSize = 0;
+    std::int64_t nTime = 0;
+};
+
+struct ListedFile
+{
+    std::string strName;
+    std::int64_t nSize = 0;
+    std::int64_t nTime = 0;
+};
+
+// What the reader thread hands over for one help file.
+struct ReadFile
+{
+    TopicReadStatus status = TopicReadStatus::Fail;
+    std::vector<HelpTopic> topics;
+    std::string strError;
+};
+
+void MakeFolders(const std::string& strFolder)
+{
+    if (strFolder.empty() || platform::PathExists(strFolder))
+        return;
+    const std::size_t slash = strFolder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        MakeFolders(strFolder.substr(0, slash));
+    // The index holds the text of the user's files: only the user may read it.
+    ::mkdir(strFolder.c_str(), 0700);
+}
+
+void DeleteIndexFiles(const std::string& strPath)
+{
+    for (const char* suffix : { "", "-wal", "-shm", "-journal" })
+        ::unlink((strPath + suffix).c_str());
+}
+
+// Text bound to FTS5 must not hold the snippet's hit marks.
+void StripMarks(std::string& text)
+{
+    std::replace_if(text.begin(), text.end(), [](char ch) { return ch == kHitOpen || ch == kHitClose; }, ' ');
+}
+
+std::uint64_t Fnv1a(const std::string& text)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char ch : text) {
+        hash ^= ch;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+} // namespace
+
+struct CSearchIndex::Impl
+{
+    sqlite3* pDb = nullptr;
+    std::string strIndexPath;
+    std::string strHelpFolder;
+    int nLockFd = -1;
+    std::unique_ptr<IHelpTopicSource> pSource;
+    Statement pSearch;
+
+    ~Impl() { CloseDatabase(); }
+
+    void CloseDatabase()
+    {
+        pSearch.reset();
+        if (pDb)
+            sqlite3_close_v2(pDb);
+        pDb = nullptr;
+        if (nLockFd >= 0)
+            ::close(nLockFd);
+        nLockFd = -1;
+    }
+
+    DbError Error(int rc) const { return { rc, pDb ? sqlite3_errmsg(pDb) : sqlite3_errstr(rc) }; }
+
+    bool Exec(const char* sql, DbError& error) const
+    {
+        const int rc = sqlite3_exec(pDb, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            error = Error(rc);
+        return rc == SQLITE_OK;
+    }
+
+    bool Prepare(const char* sql, Statement& statement, DbError& error) const
+    {
+        sqlite3_stmt* p = nullptr;
+        const int rc = sqlite3_prepare_v2(pDb, sql, -1, &p, nullptr);
+        statement.reset(p);
+        if (rc != SQLITE_OK)
+            error = Error(rc);
+        return rc == SQLITE_OK;
+    }
+
+    // One text or integer result of a pragma or query.
+    bool QueryText(const char* sql, std::string& text, DbError& error) const
+    {
+        Statement statement;
+        if (!Prepare(sql, statement, error))
+            return false;
+        const int rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            error = Error(rc);
+            return false;
+        }
+        const auto* p = rc == SQLITE_ROW ? sqlite3_column_text(statement.get(), 0) : nullptr;
+        text = p ? reinterpret_cast<const char*>(p) : "";
+        return true;
+    }
+
+    // Exclusive use of the index file among processes; waits, giving up on cancel.
+    bool Lock(const std::atomic<bool>* pCancel) const
+    {
+        if (nLockFd < 0)
+            return true; // a cache folder without a lock file still works, unguarded
+        while (::flock(nLockFd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return true;
+            if (pCancel && pCancel->load())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    void Unlock() const
+    {
+        if (nLockFd >= 0)
+            ::flock(nLockFd, LOCK_UN);
+    }
+
+    enum class OpenOutcome { Ok, Damaged, Failed };
+    OpenOutcome OpenDatabase(bool bCheck, std::string& strError);
+    bool CreateSchema(DbError& error);
+    bool Rebuild(std::string& strError);
+
+    RefreshResult RefreshLocked(const std::function<void(const RefreshProgress&)>& progress,
+        const std::atomic<bool>* pCancel, bool& bDamaged);
+    bool LoadFiles(std::map<std::string, FileState>& files, DbError& error) const;
+    bool DeleteTopics(std::int64_t nFileId, DbError& error) const;
+    bool StoreFile(const ListedFile& file, std::int64_t& nFileId, bool bSkipped, DbError& error) const;
+    bool IndexFile(const ListedFile& file, std::int64_t nFileId, std::vector<HelpTopic>& topics, bool bSkipped,
+        const std::atomic<bool>* pCancel, bool& bCancelled, DbError& error);
+    bool RemoveFile(std::int64_t nFileId, DbError& error) const;
+};
+
+CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(bool bCheck, std::string& strError)
+{
+    pSearch.reset();
+    if (pDb)
+        sqlite3_close_v2(pDb);
+    pDb = nullptr;
+    int rc = sqlite3_open_v2(strIndexPath.c_str(), &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        strError = Error(rc).strMessage;
+        return IsDamage(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
+    }
+    sqlite3_extended_result_codes(pDb, 1);
+    sqlite3_busy_timeout(pDb, kBusyTimeoutMs);
+    if (!RegisterCjkTokenizer(pDb, strError))
+        return OpenOutcome::Failed;
+
+    DbError error;
+    std::string strValue;
+    const auto failed = [&] {
+        strError = error.strMessage;
+        return IsDamage(error.rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
+    };
+    // Page size only counts for a new file; WAL lets searches run while another process
+    // refreshes, and NORMAL sync keeps every commit consistent in WAL.
+    if (!Exec("PRAGMA page_size = 8192", error) || !QueryText("PRAGMA journal_mode = WAL", strValue, error)
+        || !Exec("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY", error)
+        || !QueryText("PRAGMA user_version", strValue, error))
+        return failed();
+    int nVersion = std::atoi(strValue.c_str());
+    if (nVersion == 0) {
+        if (!CreateSchema(error))
+            return failed();
+        if (!QueryText("PRAGMA user_version", strValue, error))
+            return failed();
+        nVersion = std::atoi(strValue.c_str());
+    }
+    if (nVersion != kLayoutVersion) {
+        strError = "the index has another layout";
+        return OpenOutcome::Damaged;
+    }
+    if (bCheck) {
+        if (!QueryText("PRAGMA quick_check", strValue, error))
+            return failed();
+        if (strValue != "ok") {
+            strError = "the index is damaged: " + strValue;
+            return OpenOutcome::Damaged;
+        }
+        struct stat st
+        {
+        };
+        if (::stat(strIndexPath.c_str(), &st) == 0 && st.st_size < kIntegrityCheckLimit
+            && !Exec("INSERT INTO topic(topic) VALUES('integrity-check')", error)) {
+            strError = error.strMessage;
+            // The check names damage as SQLITE_CORRUPT_VTAB; a missing table is damage too.
+            return error.rc == SQLITE_BUSY ? OpenOutcome::Failed : OpenOutcome::Damaged;
+        }
+    }
+    if (!Prepare("SELECT file, path, title, snippet(topic, 1, ?2, ?3, '\u2026', 24), rank FROM topic "
+                 "WHERE topic MATCH ?1 ORDER BY rank LIMIT ?4",
+            pSearch, error))
+        return failed();
+    return OpenOutcome::Ok;
+}
+
+bool CSearchIndex::Impl::CreateSchema(DbError& error)
+{
+    if (!Exec("BEGIN IMMEDIATE", error))
+        return false;
+    // Another process may have made the tables while this one waited.
+    std::string strVersion;
+    std::string strTables;
+    bool bOk = QueryText("PRAGMA user_version", strVersion, error)
+        && QueryText("SELECT count(*) FROM sqlite_schema", strTables, error);
+    if (bOk && std::atoi(strVersion.c_str()) == 0) {
+        if (std::atoi(strTables.c_str()) != 0) {
+            // Tables without a layout version: not an index of this program.
+            error = { SQLITE_NOTADB, "the index has an unknown layout" };
+            bOk = false;
+        } else {
+            bOk = Exec(kSchema, error)
+                && Exec(("PRAGMA user_version = " + std::to_string(kLayoutVersion)).c_str(), error);
+        }
+    }
+    DbError ignored;
+    if (!bOk) {
+        Exec("ROLLBACK", ignored);
+        return false;
+    }
+    return Exec("COMMIT", error);
+}
+
+bool CSearchIndex::Impl::Rebuild(std::string& strError)
+{
+    pSearch.reset();
+    if (pDb)
+        sqlite3_close_v2(pDb);
+    pDb = nullptr;
+    DeleteIndexFiles(strIndexPath);
+    return OpenDatabase(false, strError) == OpenOutcome::Ok;
+}
+
+bool CSearchIndex::Impl::LoadFiles(std::map<std::string, FileState>& files, DbError& error) const
+{
+    Statement statement;
+    if (!Prepare("SELECT id, name, size, mtime FROM helpfile", statement, error))
+        return false;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        const auto* pName = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1));
+        files[pName ? pName : ""] = { sqlite3_column_int64(statement.get(), 0),
+            sqlite3_column_int64(statement.get(), 2), sqlite3_column_int64(statement.get(), 3) };
+    }
+    if (rc != SQLITE_DONE) {
+        error = Error(rc);
+        return false;
+    }
+    return true;
+}
+
+bool CSearchIndex::Impl::DeleteTopics(std::int64_t nFileId, DbError& error) const
+{
+    Statement statement;
+    if (!Prepare("DELETE FROM topic WHERE rowid >= ?1 AND rowid < ?2", statement, error))
+        return false;
+    sqlite3_bind_int64(statement.get(), 1, nFileId << kRowIdShift);
+    sqlite3_bind_int64(statement.get(), 2, (nFileId + 1) << kRowIdShift);
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE)
+        error = Error(rc);
+    return rc == SQLITE_DONE;
+}
+
+bool CSearchIndex::Impl::StoreFile(const ListedFile& file, std::int64_t& nFileId, bool bSkipped, DbError& error) const
+{
+    Statement statement;
+    if (!Prepare("INSERT INTO helpfile(id, name, size, mtime, skipped) VALUES(?1, ?2, ?3, ?4, ?5) "
+                 "ON CONFLICT(name) DO UPDATE SET size = ?3, mtime = ?4, skipped = ?5",
+            statement, error))
+        return false;
+    if (nFileId != 0)
+        sqlite3_bind_int64(statement.get(), 1, nFileId);
+    sqlite3_bind_text(statement.get(), 2, file.strName.data(), static_cast<int>(file.strName.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(statement.get(), 3, file.nSize);
+    sqlite3_bind_int64(statement.get(), 4, file.nTime);
+    sqlite3_bind_int(statement.get(), 5, bSkipped ? 1 : 0);
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE) {
+        error = Error(rc);
+        return false;
+    }
+    if (nFileId == 0)
+        nFileId = sqlite3_last_insert_rowid(pDb);
+    return true;
+}
+
+// One help file in one transaction: its old topics go, the new ones (none when skipped)
+// come, and its size and time are remembered.
+bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId, std::vector<HelpTopic>& topics,
+    bool bSkipped, const std::atomic<bool>* pCancel, bool& bCancelled, DbError& error)
+{
+    if (!Exec("BEGIN IMMEDIATE", error))
+        return false;
+    bool bOk = (nFileId == 0 || DeleteTopics(nFileId, error)) && StoreFile(file, nFileId, bSkipped, error);
+    Statement insert;
+    bOk = bOk
+        && Prepare("INSERT INTO topic(rowid, title, body, file, path) VALUES(?1, ?2, ?3, ?4, ?5)", insert, error);
+    std::int64_t nRow = 0;
+    for (HelpTopic& topic : topics) {
+        if (!bOk)
+            break;
+        if (nRow % 64 == 0 && pCancel && pCancel->load()) {
+            bCancelled = true;
+            bOk = false;
+            break;
+        }
+        if (nRow >= kMaxTopicsPerFile)
+            break;
+        StripMarks(topic.strTitle);
+        StripMarks(topic.strText);
+        sqlite3_stmt* p = insert.get();
+        sqlite3_bind_int64(p, 1, (nFileId << kRowIdShift) + nRow++);
+        sqlite3_bind_text(p, 2, topic.strTitle.data(), static_cast<int>(topic.strTitle.size()), SQLITE_STATIC);
+        sqlite3_bind_text(p, 3, topic.strText.data(), static_cast<int>(topic.strText.size()), SQLITE_STATIC);
+        sqlite3_bind_text(p, 4, file.strName.data(), static_cast<int>(file.strName.size()), SQLITE_STATIC);
+        sqlite3_bind_text(p, 5, topic.strPath.data(), static_cast<int>(topic.strPath.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(p);
+        sqlite3_reset(p);
+        if (rc != SQLITE_DONE) {
+            error = Error(rc);
+            bOk = false;
+        }
+    }
+    insert.reset();
+    DbError ignored;
+    if (!bOk) {
+        Exec("ROLLBACK", ignored);
+        return false;
+    }
+    return Exec("COMMIT", error);
+}
+
+bool CSearchIndex::Impl::RemoveFile(std::int64_t nFileId, DbError& error) const
+{
+    Statement statement;
+    if (!DeleteTopics(nFileId, error) || !Prepare("DELETE FROM helpfile WHERE id = ?1", statement, error))
+        return false;
+    sqlite3_bind_int64(statement.get(), 1, nFileId);
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE)
+        error = Error(rc);
+    return rc == SQLITE_DONE;
+}
+
+RefreshResult CSearchIndex::Impl::RefreshLocked(
+    const std::function<void(const RefreshProgress&)>& progress, const std::atomic<bool>* pCancel, bool& bDamaged)
+{
+    RefreshResult result;
+    DbError error;
+    const auto fail = [&](const DbError& e) {
+        result.strError = e.strMessage;
+        bDamaged = IsDamage(e.rc);
+        return result;
+    };
+
+    std::vector<ListedFile> listed;
+    for (std::string& strName : platform::ListMatching(strHelpFolder, "*.chm")) {
+        struct stat st
+        {
+        };
+        if (::stat((strHelpFolder + "/" + strName).c_str(), &st) != 0)
+            continue;
+        const std::int64_t nTime = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        listed.push_back({ std::move(strName), static_cast<std::int64_t>(st.st_size), nTime });
+    }
+    std::map<std::string, FileState> known;
+    if (!LoadFiles(known, error))
+        return fail(error);
+
+    std::vector<ListedFile> toIndex;
+    for (const ListedFile& file : listed) {
+        const auto it = known.find(file.strName);
+        if (it == known.end() || it->second.nSize != file.nSize || it->second.nTime != file.nTime)
+            toIndex.push_back(file);
+        if (it != known.end())
+            it->second.nSize = -1; // still there
+    }
+    // Files that are gone, in one transaction.
+    std::vector<std::int64_t> gone;
+    for (const auto& [strName, state] : known) {
+        if (state.nSize != -1)
+            gone.push_back(state.nId);
+    }
+    if (!gone.empty()) {
+        if (!Exec("BEGIN IMMEDIATE", error))
+            return fail(error);
+        for (std::int64_t nId : gone) {
+            if (!RemoveFile(nId, error)) {
+                DbError ignored;
+                Exec("ROLLBACK", ignored);
+                return fail(error);
+            }
+        }
+        if (!Exec("COMMIT", error))
+            return fail(error);
+        result.nFilesRemoved = static_cast<int>(gone.size());
+    }
+
+    // The reader thread reads and parses the next files while this one inserts.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<ReadFile> ready;
+    std::atomic<bool> bStop { false };
+    IHelpTopicSource& source = *pSource;
+    std::thread reader([&] {
+        for (const ListedFile& file : toIndex) {
+            ReadFile item;
+            item.status = source.ReadTopics(strHelpFolder + "/" + file.strName, item.topics, item.strError, &bStop);
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return ready.size() < kReadAhead || bStop; });
+            if (bStop)
+                return;
+            ready.push_back(std::move(item));
+            changed.notify_all();
+        }
+    });
+    const auto stopReader = [&] {
+        {
+            std::lock_guard lock(mutex);
+            bStop = true;
+        }
+        changed.notify_all();
+        reader.join();
+    };
+
+    RefreshProgress state;
+    state.nFilesToIndex = static_cast<int>(toIndex.size());
+    for (const ListedFile& file : toIndex) {
+        state.strCurrentFile = file.strName;
+        if (progress)
+            progress(state);
+        ReadFile item;
+        {
+            std::unique_lock lock(mutex);
+            while (ready.empty() && !(pCancel && pCancel->load()))
+                changed.wait_for(lock, std::chrono::milliseconds(50));
+            if (!ready.empty()) {
+                item = std::move(ready.front());
+                ready.pop_front();
+                changed.notify_all();
+            }
+        }
+        if (pCancel && pCancel->load()) {
+            result.bCancelled = true;
+            break;
+        }
+        if (item.status == TopicReadStatus::Fail) {
+            result.strError = file.strName + ": " + item.strError;
+            stopReader();
+            return result;
+        }
+        if (item.status == TopicReadStatus::Cancelled) {
+            result.bCancelled = true;
+            break;
+        }
+        const bool bSkipped = item.status == TopicReadStatus::Skip;
+        const auto it = known.find(file.strName);
+        bool bCancelled = false;
+        if (!IndexFile(file, it == known.end() ? 0 : it->second.nId, item.topics, bSkipped, pCancel, bCancelled,
+                error)) {
+            stopReader();
+            if (bCancelled) {
+                result.bCancelled = true;
+                return result;
+            }
+            return fail(error);
+        }
+        ++(bSkipped ? result.nFilesSkipped : result.nFilesIndexed);
+        ++state.nFilesDone;
+    }
+    stopReader();
+    if (!result.bCancelled) {
+        state.strCurrentFile.clear();
+        if (progress)
+            progress(state);
+    }
+    result.bSucceeded = !result.bCancelled;
+    return result;
+}
+
+CSearchIndex::CSearchIndex()
+    : m_pImpl(std::make_unique<Impl>())
+{
+    m_pImpl->pSource = std::make_unique<CChmTopicSource>();
+}
+
+CSearchIndex::~CSearchIndex() = default;
+
+void CSearchIndex::SetTopicSource(std::unique_ptr<IHelpTopicSource> pSource)
+{
+    m_pImpl->pSource = std::move(pSource);
+}
+
+bool CSearchIndex::Open(const std::string& strIndexPath, const std::string& strHelpFolder, std::string& strError)
+{
+    Close();
+    Impl& impl = *m_pImpl;
+    impl.strIndexPath = strIndexPath;
+    impl.strHelpFolder = strHelpFolder;
+    const std::size_t slash = strIndexPath.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        MakeFolders(strIndexPath.substr(0, slash));
+    impl.nLockFd = ::open((strIndexPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+
+    // Only the process holding the lock may judge the file and delete it; while another
+    // one refreshes, the file is in use and was checked by that one.
+    const bool bLocked = impl.nLockFd < 0 || ::flock(impl.nLockFd, LOCK_EX | LOCK_NB) == 0;
+    Impl::OpenOutcome outcome = impl.OpenDatabase(bLocked, strError);
+    if (outcome == Impl::OpenOutcome::Damaged && bLocked)
+        outcome = impl.Rebuild(strError) ? Impl::OpenOutcome::Ok : Impl::OpenOutcome::Failed;
+    impl.Unlock();
+    if (outcome != Impl::OpenOutcome::Ok) {
+        Close();
+        return false;
+    }
+    strError.clear();
+    return true;
+}
+
+void CSearchIndex::Close()
+{
+    m_pImpl->CloseDatabase();
+}
+
+RefreshResult CSearchIndex::Refresh(
+    const std::function<void(const RefreshProgress&)>& progress, const std::atomic<bool>* pCancel)
+{
+    Impl& impl = *m_pImpl;
+    RefreshResult result;
+    if (!impl.pDb) {
+        result.strError = "the index is not open";
+        return result;
+    }
+    if (!impl.Lock(pCancel)) {
+        result.bCancelled = true;
+        return result;
+    }
+    bool bDamaged = false;
+    result = impl.RefreshLocked(progress, pCancel, bDamaged);
+    // A damaged index is thrown away and built from nothing, once.
+    if (bDamaged) {
+        std::string strError;
+        if (impl.Rebuild(strError)) {
+            bDamaged = false;
+            result = impl.RefreshLocked(progress, pCancel, bDamaged);
+        } else {
+            result.strError = strError;
+        }
+    }
+    impl.Unlock();
+    return result;
+}
+
+bool CSearchIndex::Search(const std::string& strQuery, int nLimit, std::vector<SearchHit>& hits, std::string& strError)
+{
+    Impl& impl = *m_pImpl;
+    hits.clear();
+    strError.clear();
+    if (!impl.pDb || !impl.pSearch) {
+        strError = "the index is not open";
+        return false;
+    }
+    const std::string strExpression = BuildMatchExpression(ParseSearchQuery(strQuery));
+    if (strExpression.empty() || nLimit <= 0)
+        return true;
+    sqlite3_stmt* p = impl.pSearch.get();
+    const char open[] = { kHitOpen, 0 };
+    const char close[] = { kHitClose, 0 };
+    sqlite3_bind_text(p, 1, strExpression.data(), static_cast<int>(strExpression.size()), SQLITE_STATIC);
+    sqlite3_bind_text(p, 2, open, 1, SQLITE_STATIC);
+    sqlite3_bind_text(p, 3, close, 1, SQLITE_STATIC);
+    sqlite3_bind_int(p, 4, nLimit);
+    const auto text = [p](int nColumn) {
+        const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(p, nColumn));
+        return std::string(pText ? pText : "", static_cast<std::size_t>(sqlite3_column_bytes(p, nColumn)));
+    };
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(p)) == SQLITE_ROW)
+        hits.push_back({ text(0), text(1), text(2), text(3), sqlite3_column_double(p, 4) });
+    sqlite3_reset(p);
+    sqlite3_clear_bindings(p);
+    if (rc == SQLITE_DONE)
+        return true;
+    hits.clear();
+    strError = sqlite3_errmsg(impl.pDb);
+    // A damaged index is emptied now (when no other process is using it); the next
+    // refresh fills it again.
+    if (IsDamage(rc) && impl.nLockFd >= 0 && ::flock(impl.nLockFd, LOCK_EX | LOCK_NB) == 0) {
+        std::string strIgnored;
+        impl.Rebuild(strIgnored);
+        impl.Unlock();
+        strError = "the search index was damaged and has been emptied; refresh it";
+    }
+    return false;
+}
+
+std::string DefaultIndexPath(const std::string& strHelpFolder)
+{
+    std::string strCache;
+    if (const char* pXdg = std::getenv("XDG_CACHE_HOME"); pXdg && pXdg[0] == '/') {
+        strCache = pXdg;
+    } else {
+        const char* pHome = std::getenv("HOME");
+        if (!pHome || !*pHome) {
+            const passwd* pw = ::getpwuid(::getuid());
+            pHome = pw ? pw->pw_dir : "/tmp";
+        }
+        strCache = std::string(pHome) + "/.cache";
+    }
+    // The same folder reached by another spelling shares the index.
+    std::string strFolder = strHelpFolder;
+    if (char* pReal = ::realpath(strHelpFolder.c_str(), nullptr)) {
+        strFolder = pReal;
+        std::free(pReal);
+    }
+    while (strFolder.size() > 1 && strFolder.back() == '/')
+        strFolder.pop_back();
+    char name[32];
+    std::snprintf(name, sizeof name, "search-%016llx.db", static_cast<unsigned long long>(Fnv1a(strFolder)));
+    return strCache + "/t7helper/" + name;
+}

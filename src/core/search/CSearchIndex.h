@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class IHelpTopicSource;
+
 // Marks around the hits in a snippet; they never occur in indexed text.
 inline constexpr char kHitOpen = '\x02';
 inline constexpr char kHitClose = '\x03';
@@ -55,6 +57,13 @@ public:
     bool Open(const std::string& strIndexPath, const std::string& strHelpFolder, std::string& strError);
     void Close();
 
+    // Where Refresh gets the topics of a help file: by default the help file itself
+    // (CChmTopicSource). Tests give topics without making help files.
+    void SetTopicSource(std::unique_ptr<IHelpTopicSource> pSource);
+
+    // Two processes may refresh the same index: the second waits for the first (or for
+    // pCancel) and then finds little left to do. A help file is indexed in one transaction,
+    // so a crash or Cancel leaves each file either fully old or fully new.
     RefreshResult Refresh(const std::function<void(const RefreshProgress&)>& progress = {},
         const std::atomic<bool>* pCancel = nullptr);
 

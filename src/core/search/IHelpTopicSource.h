@@ -1,0 +1,33 @@
+#pragma once
+
+// Where the index gets the topics of one help file from. The index reads help files
+// through CChmTopicSource; tests give it topics without making help files. A source is
+// called from the index's reader thread, one file at a time.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+struct HelpTopic
+{
+    std::string strPath; // "/dir/page.htm" inside the help file
+    std::string strTitle; // UTF-8, never empty
+    std::string strText; // UTF-8 page text
+};
+
+enum class TopicReadStatus {
+    Ok,
+    Skip, // the help file is damaged or no help file: remembered until it changes
+    Fail, // nothing can be read now (no helper program): the refresh stops
+    Cancelled,
+};
+
+class IHelpTopicSource
+{
+public:
+    virtual ~IHelpTopicSource() = default;
+
+    virtual TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics,
+        std::string& strError, const std::atomic<bool>* pCancel)
+        = 0;
+};

@@ -1,0 +1,96 @@
+#include "core/search/SearchQuery.h"
+
+namespace {
+
+// More terms than this are dropped: a pasted paragraph should not make a slow query.
+constexpr std::size_t kMaxTerms = 32;
+
+// Blanks between words: ASCII space and control characters, no-break space, ideographic
+// space. Returns the blank's length in bytes, 0 when the text there is no blank.
+std::size_t BlankAt(std::string_view text, std::size_t at)
+{
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c <= 0x20 || c == 0x7F)
+        return 1;
+    if (text.substr(at, 2) == "\xC2\xA0")
+        return 2;
+    if (text.substr(at, 3) == "\xE3\x80\x80")
+        return 3;
+    return 0;
+}
+
+// Control characters would reach FTS5 inside a quoted string; they are only blanks.
+std::string Clean(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text)
+        out += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? ' ' : ch;
+    return out;
+}
+
+void Add(std::vector<SearchTerm>& terms, std::string_view text, bool bPhrase, bool bPrefix)
+{
+    std::string strText = Clean(text);
+    if (strText.find_first_not_of(' ') == std::string::npos || terms.size() >= kMaxTerms)
+        return;
+    terms.push_back({ std::move(strText), bPhrase, bPrefix });
+}
+
+} // namespace
+
+std::vector<SearchTerm> ParseSearchQuery(std::string_view query)
+{
+    std::vector<SearchTerm> terms;
+    std::size_t at = 0;
+    while (at < query.size()) {
+        if (const std::size_t blank = BlankAt(query, at)) {
+            at += blank;
+            continue;
+        }
+        if (query[at] == '"') {
+            const std::size_t close = query.find('"', at + 1);
+            // A quote without its partner is dropped and what follows is read as words.
+            if (close == std::string_view::npos) {
+                ++at;
+                continue;
+            }
+            std::size_t end = close + 1;
+            const bool bPrefix = end < query.size() && query[end] == '*';
+            while (end < query.size() && query[end] == '*')
+                ++end;
+            Add(terms, query.substr(at + 1, close - at - 1), true, bPrefix);
+            at = end;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < query.size() && query[end] != '"' && BlankAt(query, end) == 0)
+            ++end;
+        std::string_view word = query.substr(at, end - at);
+        const bool bPrefix = word.back() == '*';
+        while (!word.empty() && word.back() == '*')
+            word.remove_suffix(1);
+        Add(terms, word, false, bPrefix);
+        at = end;
+    }
+    return terms;
+}
+
+std::string BuildMatchExpression(const std::vector<SearchTerm>& terms)
+{
+    std::string expression;
+    for (const SearchTerm& term : terms) {
+        if (!expression.empty())
+            expression += ' ';
+        expression += '"';
+        for (char ch : term.strText) {
+            expression += ch;
+            if (ch == '"')
+                expression += '"';
+        }
+        expression += '"';
+        if (term.bPrefix)
+            expression += '*';
+    }
+    return expression;
+}

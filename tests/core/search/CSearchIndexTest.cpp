@@ -1,0 +1,470 @@
+#include "core/search/CSearchIndex.h"
+
+#include "FakeTopicSource.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string StripMarks(std::string text)
+{
+    std::erase_if(text, [](char ch) { return ch == kHitOpen || ch == kHitClose; });
+    return text;
+}
+
+// A help folder of fake help files, and the index over it in the same temporary folder.
+class SearchIndexTest : public ::testing::Test
+{
+protected:
+    std::string Folder() const { return m_dir.Path("help"); }
+    std::string IndexPath() const { return m_dir.Path("cache/t7helper/search.db"); }
+
+    void SetUp() override { m_dir.MakeDir("help"); }
+
+    std::string WriteHelp(const std::string& strName, const std::vector<FakeTopic>& topics) const
+    {
+        return m_dir.Write("help/" + strName, FakeHelpFile(topics));
+    }
+
+    std::unique_ptr<CSearchIndex> OpenIndex()
+    {
+        auto pIndex = std::make_unique<CSearchIndex>();
+        pIndex->SetTopicSource(std::make_unique<FakeTopicSource>(m_pLog));
+        std::string strError;
+        EXPECT_TRUE(pIndex->Open(IndexPath(), Folder(), strError)) << strError;
+        return pIndex;
+    }
+
+    CSearchIndex& Index()
+    {
+        if (!m_pIndex)
+            m_pIndex = OpenIndex();
+        return *m_pIndex;
+    }
+
+    RefreshResult Refresh(const std::atomic<bool>* pCancel = nullptr)
+    {
+        const RefreshResult result = Index().Refresh({}, pCancel);
+        EXPECT_TRUE(result.strError.empty()) << result.strError;
+        return result;
+    }
+
+    std::vector<SearchHit> Hits(const std::string& strQuery, int nLimit = 50)
+    {
+        std::vector<SearchHit> hits;
+        std::string strError;
+        EXPECT_TRUE(Index().Search(strQuery, nLimit, hits, strError)) << strQuery << ": " << strError;
+        return hits;
+    }
+
+    // "file:path" of every hit, best first.
+    std::vector<std::string> Found(const std::string& strQuery)
+    {
+        std::vector<std::string> found;
+        for (const SearchHit& hit : Hits(strQuery))
+            found.push_back(hit.strFile + ":" + hit.strPath);
+        return found;
+    }
+
+    std::vector<std::string> FoundSorted(const std::string& strQuery)
+    {
+        std::vector<std::string> found = Found(strQuery);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    TempDir m_dir;
+    std::shared_ptr<FakeSourceLog> m_pLog = std::make_shared<FakeSourceLog>();
+    std::unique_ptr<CSearchIndex> m_pIndex;
+};
+
+using Paths = std::vector<std::string>;
+
+class SearchQueriesTest : public SearchIndexTest
+{
+protected:
+    void SetUp() override
+    {
+        SearchIndexTest::SetUp();
+        WriteHelp("de.chm",
+            { { "/inst.htm", "Installation", "Die Übersicht der Einstellungen für Geräte und Café-Gäste." },
+                { "/pfad.htm", "Pfade", "Der Installationspfad liegt unter Programme." } });
+        WriteHelp("ru.chm", { { "/a.htm", "Справка", "Поиск по всем файлам справки. Установка программы." } });
+        WriteHelp("ja.chm",
+            { { "/j.htm", "東京の天気", "東京都の天気予報です。カタカナとひらがな。" },
+                { "/k.htm", "한국어", "도움말 파일 검색" } });
+        WriteHelp("en.chm",
+            { { "/a.htm", "Getting started", "Open the help file and search for a topic." },
+                { "/b.htm", "Reference", "The file menu opens a help topic; search help for words." },
+                { "/c.htm", "Printing", "Print a page of the manual." } });
+        const RefreshResult result = Refresh();
+        ASSERT_TRUE(result.bSucceeded);
+        ASSERT_EQ(result.nFilesIndexed, 4);
+    }
+};
+
+TEST_F(SearchQueriesTest, FindsWordsPhrasesAndPrefixes)
+{
+    const struct
+    {
+        const char* query;
+        Paths found;
+    } cases[] = {
+        // Accents fold both ways.
+        { "ubersicht", { "de.chm:/inst.htm" } },
+        { "Übersicht", { "de.chm:/inst.htm" } },
+        { "cafe gaste", { "de.chm:/inst.htm" } },
+        { "GERATE", { "de.chm:/inst.htm" } },
+        { "поиск", { "ru.chm:/a.htm" } },
+        { "СПРАВКИ", { "ru.chm:/a.htm" } },
+        // CJK: any run of characters, not other orders.
+        { "天気", { "ja.chm:/j.htm" } },
+        { "京都", { "ja.chm:/j.htm" } },
+        { "予報です", { "ja.chm:/j.htm" } },
+        { "気天", {} },
+        { "カタカナ", { "ja.chm:/j.htm" } },
+        { "움말", { "ja.chm:/k.htm" } },
+        // All words must occur.
+        { "help search", { "en.chm:/a.htm", "en.chm:/b.htm" } },
+        { "help print", {} },
+        // Phrases.
+        { "\"help file\"", { "en.chm:/a.htm" } },
+        { "\"file help\"", {} },
+        { "\"help topic\"", { "en.chm:/b.htm" } },
+        // Prefixes.
+        { "instal*", { "de.chm:/inst.htm", "de.chm:/pfad.htm" } },
+        { "print*", { "en.chm:/c.htm" } },
+        { "printi", {} },
+        { "\"help fi\"*", { "en.chm:/a.htm" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        Paths expected = c.found;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FoundSorted(c.query), expected);
+    }
+}
+
+TEST_F(SearchQueriesTest, GarbageGivesWordsOrNothingButNeverAnError)
+{
+    for (const char* query : { "", "\"", "\"\"", "***", "!!!", "(", ")", "NEAR", "AND", "OR NOT", "title:",
+             "body:help", "{title}:help", "^help", "help -file", "NEAR(help file)", "'", "''", "\\", "%", "_",
+             "\"help", "help\"", "a\"b\"c", "\x01\x02\x03", "\xFF\xFE", "\xE6\x97", ":", "-", "+", "*help" }) {
+        SCOPED_TRACE(query);
+        Hits(query);
+    }
+    // Operators are only words: NOT does not exclude, and "body:help" is the words "body help".
+    EXPECT_TRUE(Found("help NOT file").empty());
+    EXPECT_TRUE(Found("title:help").empty());
+    EXPECT_EQ(Found("help:file"), Paths { "en.chm:/a.htm" });
+}
+
+TEST_F(SearchQueriesTest, RanksTitleHitsFirstAndMarksSnippets)
+{
+    WriteHelp("rank.chm",
+        { { "/body.htm", "Other things", "Several words here about the zeppelin and more words after it." },
+            { "/title.htm", "Zeppelin", "Several words here about nothing and more words after it too." } });
+    Refresh();
+    const std::vector<SearchHit> hits = Hits("zeppelin");
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].strPath, "/title.htm");
+    EXPECT_EQ(hits[0].strTitle, "Zeppelin");
+    EXPECT_EQ(hits[0].strFile, "rank.chm");
+    EXPECT_LE(hits[0].dRank, hits[1].dRank);
+    EXPECT_NE(hits[1].strSnippet.find(std::string(1, kHitOpen) + "zeppelin" + kHitClose), std::string::npos)
+        << hits[1].strSnippet;
+
+    const std::vector<SearchHit> cjk = Hits("天気");
+    ASSERT_EQ(cjk.size(), 1u);
+    EXPECT_NE(cjk[0].strSnippet.find(kHitOpen), std::string::npos);
+    EXPECT_NE(StripMarks(cjk[0].strSnippet).find("東京都の天気予報です"), std::string::npos) << cjk[0].strSnippet;
+
+    EXPECT_EQ(Hits("help", 1).size(), 1u);
+    EXPECT_TRUE(Hits("help", 0).empty());
+}
+
+TEST_F(SearchIndexTest, TextHoldingTheHitMarksCannotForgeHits)
+{
+    WriteHelp("a.chm", { { "/a.htm", "T\x02x\x03", "one \x02two\x03 three" } });
+    Refresh();
+    const std::vector<SearchHit> hits = Hits("three");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(std::count(hits[0].strSnippet.begin(), hits[0].strSnippet.end(), kHitOpen), 1);
+    EXPECT_EQ(hits[0].strTitle.find(kHitOpen), std::string::npos);
+}
+
+TEST_F(SearchIndexTest, RefreshReadsOnlyWhatChanged)
+{
+    WriteHelp("a.chm", { { "/a.htm", "A", "apple" } });
+    WriteHelp("b.chm", { { "/b.htm", "B", "banana" } });
+    const std::string strC = WriteHelp("c.chm", { { "/c.htm", "C", "cherry" } });
+    RefreshResult result = Refresh();
+    EXPECT_TRUE(result.bSucceeded);
+    EXPECT_EQ(result.nFilesIndexed, 3);
+    EXPECT_EQ(m_pLog->nReads, 3);
+
+    // Nothing changed.
+    result = Refresh();
+    EXPECT_TRUE(result.bSucceeded);
+    EXPECT_EQ(result.nFilesIndexed + result.nFilesRemoved + result.nFilesSkipped, 0);
+    EXPECT_EQ(m_pLog->nReads, 3);
+
+    // One changed (same size, other time), one removed, one added.
+    WriteHelp("b.chm", { { "/b.htm", "B", "bananb" } });
+    const timespec times[2] = { { 0, UTIME_NOW }, { 1000000000, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_dir.Path("help/b.chm").c_str(), times, 0), 0);
+    std::filesystem::remove(strC);
+    WriteHelp("D.CHM", { { "/d.htm", "D", "date" } });
+    WriteHelp("notes.txt", { { "/n.htm", "N", "nut" } });
+    result = Refresh();
+    EXPECT_TRUE(result.bSucceeded);
+    EXPECT_EQ(result.nFilesIndexed, 2);
+    EXPECT_EQ(result.nFilesRemoved, 1);
+    EXPECT_EQ(m_pLog->nReads, 5);
+    EXPECT_EQ(Found("apple"), Paths { "a.chm:/a.htm" });
+    EXPECT_TRUE(Found("banana").empty());
+    EXPECT_EQ(Found("bananb"), Paths { "b.chm:/b.htm" });
+    EXPECT_TRUE(Found("cherry").empty());
+    EXPECT_EQ(Found("date"), Paths { "D.CHM:/d.htm" });
+    EXPECT_TRUE(Found("nut").empty());
+
+    // A new index object on the same file remembers all that.
+    m_pIndex.reset();
+    result = Refresh();
+    EXPECT_EQ(result.nFilesIndexed + result.nFilesRemoved, 0);
+    EXPECT_EQ(Found("apple"), Paths { "a.chm:/a.htm" });
+}
+
+TEST_F(SearchIndexTest, DamagedFilesAreRememberedUntilTheyChange)
+{
+    WriteHelp("good.chm", { { "/g.htm", "G", "grape" } });
+    m_dir.Write("help/bad.chm", "DAMAGED");
+    RefreshResult result = Refresh();
+    EXPECT_TRUE(result.bSucceeded);
+    EXPECT_EQ(result.nFilesIndexed, 1);
+    EXPECT_EQ(result.nFilesSkipped, 1);
+
+    result = Refresh();
+    EXPECT_EQ(result.nFilesSkipped, 0);
+    EXPECT_EQ(m_pLog->nReads, 2);
+
+    // Repaired: read again.
+    WriteHelp("bad.chm", { { "/b.htm", "B", "blueberry" } });
+    result = Refresh();
+    EXPECT_EQ(result.nFilesIndexed, 1);
+    EXPECT_EQ(Found("blueberry"), Paths { "bad.chm:/b.htm" });
+
+    // Damaged again: its old topics go.
+    m_dir.Write("help/bad.chm", "DAMAGED, and longer");
+    result = Refresh();
+    EXPECT_EQ(result.nFilesSkipped, 1);
+    EXPECT_TRUE(Found("blueberry").empty());
+    EXPECT_EQ(Found("grape"), Paths { "good.chm:/g.htm" });
+}
+
+TEST_F(SearchIndexTest, ReportsProgress)
+{
+    WriteHelp("a.chm", { { "/a.htm", "A", "apple" } });
+    WriteHelp("b.chm", { { "/b.htm", "B", "banana" } });
+    std::vector<std::string> seen;
+    const RefreshResult result = Index().Refresh([&](const RefreshProgress& progress) {
+        EXPECT_EQ(progress.nFilesToIndex, 2);
+        seen.push_back(std::to_string(progress.nFilesDone) + " " + progress.strCurrentFile);
+    });
+    EXPECT_TRUE(result.bSucceeded);
+    EXPECT_EQ(seen, (std::vector<std::string> { "0 a.chm", "1 b.chm", "2 " }));
+}
+
+TEST_F(SearchIndexTest, CancelKeepsEveryFileWholeAndTheNextRefreshGoesOn)
+{
+    for (int i = 0; i < 6; ++i)
+        WriteHelp("f" + std::to_string(i) + ".chm", { { "/p.htm", "P", "word" + std::to_string(i) + " common" } });
+    std::atomic<bool> bCancel { false };
+    m_pLog->pCancelAfter = &bCancel;
+    m_pLog->nCancelAfter = 3;
+    RefreshResult result = Refresh(&bCancel);
+    EXPECT_TRUE(result.bCancelled);
+    EXPECT_FALSE(result.bSucceeded);
+    EXPECT_LT(result.nFilesIndexed, 6);
+    EXPECT_EQ(Found("common").size(), static_cast<std::size_t>(result.nFilesIndexed));
+
+    m_pLog->pCancelAfter = nullptr;
+    result = Refresh();
+    EXPECT_TRUE(result.bSucceeded);
+    EXPECT_EQ(Found("common").size(), 6u);
+
+    // Cancelled before it starts: nothing is read.
+    bCancel = true;
+    WriteHelp("g.chm", { { "/p.htm", "P", "late" } });
+    const int nReads = m_pLog->nReads;
+    result = Refresh(&bCancel);
+    EXPECT_TRUE(result.bCancelled);
+    EXPECT_TRUE(Found("late").empty());
+    EXPECT_LE(m_pLog->nReads - nReads, 1);
+}
+
+TEST_F(SearchIndexTest, TwoRefreshesAtOnceIndexEachFileOnce)
+{
+    for (int i = 0; i < 8; ++i)
+        WriteHelp("f" + std::to_string(i) + ".chm", { { "/p.htm", "P", "shared text" } });
+    std::unique_ptr<CSearchIndex> pFirst = OpenIndex();
+    std::unique_ptr<CSearchIndex> pSecond = OpenIndex();
+    RefreshResult first;
+    RefreshResult second;
+    std::thread other([&] { first = pFirst->Refresh(); });
+    second = pSecond->Refresh();
+    other.join();
+    EXPECT_TRUE(first.bSucceeded) << first.strError;
+    EXPECT_TRUE(second.bSucceeded) << second.strError;
+    EXPECT_EQ(first.nFilesIndexed + second.nFilesIndexed, 8);
+    EXPECT_EQ(m_pLog->nReads, 8);
+    std::vector<SearchHit> hits;
+    std::string strError;
+    EXPECT_TRUE(pFirst->Search("shared", 50, hits, strError));
+    EXPECT_EQ(hits.size(), 8u);
+}
+
+TEST_F(SearchIndexTest, NotOpenIsAnError)
+{
+    CSearchIndex index;
+    std::vector<SearchHit> hits;
+    std::string strError;
+    EXPECT_FALSE(index.Search("x", 10, hits, strError));
+    EXPECT_FALSE(strError.empty());
+    EXPECT_FALSE(index.Refresh().bSucceeded);
+}
+
+TEST_F(SearchIndexTest, CreatesItsFolderForTheUserOnly)
+{
+    Index();
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(m_dir.Path("cache/t7helper").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(SearchIndexPath, LivesInTheUsersCacheNamedByTheFolder)
+{
+    const char* pOld = std::getenv("XDG_CACHE_HOME");
+    const std::string strOld = pOld ? pOld : "";
+    ::setenv("XDG_CACHE_HOME", "/tmp/xdg-cache", 1);
+    const std::string strA = DefaultIndexPath("/nonexistent/help/a");
+    EXPECT_EQ(strA.rfind("/tmp/xdg-cache/t7helper/search-", 0), 0u) << strA;
+    EXPECT_EQ(strA.substr(strA.size() - 3), ".db");
+    EXPECT_EQ(DefaultIndexPath("/nonexistent/help/a/"), strA);
+    EXPECT_NE(DefaultIndexPath("/nonexistent/help/b"), strA);
+    ::setenv("XDG_CACHE_HOME", "relative", 1);
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(DefaultIndexPath("/x").rfind("/home/someone/.cache/t7helper/search-", 0), 0u);
+    if (pOld)
+        ::setenv("XDG_CACHE_HOME", strOld.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
+}
+
+// The index file is a cache: whatever is found there instead of a good index goes.
+class DamagedIndexTest : public SearchIndexTest
+{
+protected:
+    void BuildGoodIndex()
+    {
+        for (int i = 0; i < 20; ++i)
+            WriteHelp("f" + std::to_string(i) + ".chm",
+                { { "/p.htm", "Page " + std::to_string(i), std::string(2000, 'x') + " kiwi " + std::to_string(i) } });
+        Refresh();
+        ASSERT_EQ(Found("kiwi").size(), 20u);
+        m_pIndex.reset();
+    }
+
+    void ExpectRebuilt()
+    {
+        const int nReads = m_pLog->nReads;
+        const RefreshResult result = Refresh();
+        EXPECT_TRUE(result.bSucceeded);
+        EXPECT_EQ(Found("kiwi").size(), 20u);
+        EXPECT_EQ(m_pLog->nReads - nReads, 20);
+    }
+
+    void RunSql(const std::string& sql)
+    {
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(sqlite3_open(IndexPath().c_str(), &pDb), SQLITE_OK);
+        char* pError = nullptr;
+        EXPECT_EQ(sqlite3_exec(pDb, sql.c_str(), nullptr, nullptr, &pError), SQLITE_OK) << pError;
+        sqlite3_free(pError);
+        sqlite3_close(pDb);
+    }
+};
+
+TEST_F(DamagedIndexTest, GarbageIsReplaced)
+{
+    BuildGoodIndex();
+    m_dir.Write("cache/t7helper/search.db", std::string(10000, 'G'));
+    ExpectRebuilt();
+}
+
+TEST_F(DamagedIndexTest, AnEmptyFileIsReplaced)
+{
+    BuildGoodIndex();
+    m_dir.Write("cache/t7helper/search.db", "");
+    ExpectRebuilt();
+}
+
+TEST_F(DamagedIndexTest, ATruncatedIndexIsReplaced)
+{
+    BuildGoodIndex();
+    const auto nSize = std::filesystem::file_size(IndexPath());
+    std::filesystem::resize_file(IndexPath(), nSize / 2);
+    ExpectRebuilt();
+}
+
+TEST_F(DamagedIndexTest, AnOverwrittenPageIsReplaced)
+{
+    BuildGoodIndex();
+    const auto nSize = std::filesystem::file_size(IndexPath());
+    std::fstream file(IndexPath(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(nSize / 2));
+    const std::string noise(8192, '\x5A');
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    file.close();
+    ExpectRebuilt();
+}
+
+TEST_F(DamagedIndexTest, DamagedFullTextDataIsReplaced)
+{
+    BuildGoodIndex();
+    // Valid b-trees, nonsense in FTS5's own records.
+    RunSql("UPDATE topic_data SET block = x'0102030405060708' WHERE id > 10");
+    ExpectRebuilt();
+}
+
+TEST_F(DamagedIndexTest, OtherLayoutsAreReplaced)
+{
+    for (const char* sql : { "PRAGMA user_version = 99", "PRAGMA user_version = 0" }) {
+        SCOPED_TRACE(sql);
+        BuildGoodIndex();
+        RunSql(sql);
+        ExpectRebuilt();
+        m_pIndex.reset();
+    }
+    // Some other program's database, with no version at all.
+    std::filesystem::remove(IndexPath());
+    RunSql("CREATE TABLE mine(x); INSERT INTO mine VALUES(1)");
+    EXPECT_EQ(Refresh().nFilesIndexed, 20);
+}
+
+} // namespace

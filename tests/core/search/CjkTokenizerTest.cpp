@@ -1,0 +1,127 @@
+#include "core/search/CjkTokenizer.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// An in-memory FTS5 table on the tokenizer, and the statements the cases need.
+class CjkTokenizerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(sqlite3_open(":memory:", &m_pDb), SQLITE_OK);
+        std::string strError;
+        ASSERT_TRUE(RegisterCjkTokenizer(m_pDb, strError)) << strError;
+        Exec("CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7cjk remove_diacritics 2');"
+             "CREATE VIRTUAL TABLE v USING fts5vocab(t, 'instance');");
+    }
+    void TearDown() override { sqlite3_close(m_pDb); }
+
+    void Exec(const std::string& sql)
+    {
+        char* pError = nullptr;
+        ASSERT_EQ(sqlite3_exec(m_pDb, sql.c_str(), nullptr, nullptr, &pError), SQLITE_OK) << pError;
+    }
+
+    std::vector<std::string> Column(const std::string& sql, const std::string& bind = {})
+    {
+        sqlite3_stmt* p = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_pDb, sql.c_str(), -1, &p, nullptr), SQLITE_OK) << sqlite3_errmsg(m_pDb);
+        sqlite3_bind_text(p, 1, bind.c_str(), -1, SQLITE_TRANSIENT);
+        std::vector<std::string> values;
+        while (sqlite3_step(p) == SQLITE_ROW)
+            values.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(p, 0)));
+        sqlite3_finalize(p);
+        return values;
+    }
+
+    void Insert(const std::string& text)
+    {
+        sqlite3_stmt* p = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(m_pDb, "INSERT INTO t(x) VALUES(?1)", -1, &p, nullptr), SQLITE_OK);
+        sqlite3_bind_text(p, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(p), SQLITE_DONE);
+        sqlite3_finalize(p);
+    }
+
+    // The tokens of one text, in order.
+    std::vector<std::string> Tokens(const std::string& text)
+    {
+        Exec("DELETE FROM t");
+        Insert(text);
+        return Column("SELECT term FROM v ORDER BY offset");
+    }
+
+    sqlite3* m_pDb = nullptr;
+};
+
+TEST_F(CjkTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        { "Hello World", { "hello", "world" } },
+        { "Café Übersicht naïve", { "cafe", "ubersicht", "naive" } },
+        { "Справка ПОИСК", { "справка", "поиск" } },
+        { "東京都", { "東", "京", "都" } },
+        { "ひらがなカタカナ", { "ひ", "ら", "が", "な", "カ", "タ", "カ", "ナ" } },
+        { "한국어 도움말", { "한", "국", "어", "도", "움", "말" } },
+        // CJK inside a unicode61 token: the rest is folded on its own.
+        { "ABC日本Déf", { "abc", "日", "本", "def" } },
+        { "第3章", { "第", "3", "章" } },
+        { "ｶﾀｶﾅ", { "ｶ", "ﾀ", "ｶ", "ﾅ" } },
+        { "𠀋x", { "𠀋", "x" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Tokens(c.text), c.tokens);
+    }
+}
+
+TEST_F(CjkTokenizerTest, MarksHitsInTheOriginalText)
+{
+    Insert("Die Übersicht: 東京都の天気予報 für Café-Gäste");
+    const auto highlight = [this](const std::string& match) {
+        return Column("SELECT highlight(t, 0, '[', ']') FROM t WHERE t MATCH ?1", match);
+    };
+    EXPECT_EQ(highlight("\"天気\""), std::vector<std::string> { "Die Übersicht: 東京都の[天気]予報 für Café-Gäste" });
+    EXPECT_EQ(highlight("\"京都\" \"uber\"*"),
+        std::vector<std::string> { "Die [Übersicht]: 東[京都]の天気予報 für Café-Gäste" });
+    EXPECT_EQ(highlight("\"gaste\""), std::vector<std::string> { "Die Übersicht: 東京都の天気予報 für Café-[Gäste]" });
+    // A run that does not occur in that order finds nothing.
+    EXPECT_TRUE(highlight("\"気天\"").empty());
+}
+
+TEST_F(CjkTokenizerTest, BadUtf8IsNoCjk)
+{
+    // A lone lead byte of a CJK sequence inside a token, and a cut-off sequence at the end.
+    const std::string text = std::string("ab\xE6") + "cd \xE6\x97";
+    Insert(text);
+    EXPECT_FALSE(Column("SELECT term FROM v").empty());
+}
+
+TEST(CjkTokenizer, AnUnregisteredConnectionFailsWithoutCrashing)
+{
+    sqlite3* pDb = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &pDb), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(pDb, "CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7cjk')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(pDb);
+}
+
+TEST(CjkTokenizer, ClassifiesCodePoints)
+{
+    for (char32_t c : { U'\u4E00', U'\u9FFF', U'\u3042', U'\u30AB', U'\u30FC', U'\uAC00', U'\uFF76', U'\U00020000' })
+        EXPECT_TRUE(IsCjkCodePoint(c)) << std::hex << static_cast<unsigned>(c);
+    for (char32_t c : { U'a', U'\u00E9', U'\u0416', U'\u3001', U'\u3002', U'\uFF01', U'\uFF21' })
+        EXPECT_FALSE(IsCjkCodePoint(c)) << std::hex << static_cast<unsigned>(c);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+// Help files without chmcmd: a fake ".chm" is text, one topic per line as
+// "path<TAB>title<TAB>text"; a file that starts with "DAMAGED" is one the reader skips.
+// The source counts the files it reads and can raise a cancel flag after some of them.
+
+#include "core/search/IHelpTopicSource.h"
+
+#include "support/TempDir.h"
+
+#include <memory>
+#include <sstream>
+
+struct FakeSourceLog
+{
+    std::atomic<int> nReads { 0 };
+    std::atomic<bool>* pCancelAfter = nullptr; // raised when nCancelAfter files were read
+    int nCancelAfter = 0;
+};
+
+class FakeTopicSource final : public IHelpTopicSource
+{
+public:
+    explicit FakeTopicSource(std::shared_ptr<FakeSourceLog> pLog)
+        : m_pLog(std::move(pLog))
+    {
+    }
+
+    TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics, std::string& strError,
+        const std::atomic<bool>*) override
+    {
+        const int nRead = ++m_pLog->nReads;
+        if (m_pLog->pCancelAfter && nRead >= m_pLog->nCancelAfter)
+            *m_pLog->pCancelAfter = true;
+        const std::string content = ReadWholeFile(strHelpFile);
+        if (content.rfind("DAMAGED", 0) == 0) {
+            strError = "damaged";
+            return TopicReadStatus::Skip;
+        }
+        std::istringstream lines(content);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::size_t tab1 = line.find('\t');
+            const std::size_t tab2 = line.find('\t', tab1 + 1);
+            if (tab1 == std::string::npos || tab2 == std::string::npos)
+                continue;
+            topics.push_back({ line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1) });
+        }
+        return TopicReadStatus::Ok;
+    }
+
+private:
+    std::shared_ptr<FakeSourceLog> m_pLog;
+};
+
+struct FakeTopic
+{
+    std::string strPath;
+    std::string strTitle;
+    std::string strText;
+};
+
+inline std::string FakeHelpFile(const std::vector<FakeTopic>& topics)
+{
+    std::string content;
+    for (const FakeTopic& topic : topics)
+        content += topic.strPath + "\t" + topic.strTitle + "\t" + topic.strText + "\n";
+    return content;
+}
