@@ -128,10 +128,12 @@ public:
     void OnClickLogo();
     void OnClickSourceLabel();
 
-    // Test seams: what opens a document and what picks a folder.
+    // Test seams: what opens a document, which program shows help files (empty: t7helpview
+    // where it is found) and what picks a folder.
     using DocumentOpener = std::function<void(const std::string& path)>;
     using FolderPicker = std::function<std::string(const std::string& title)>;
     void SetDocumentOpener(DocumentOpener opener) { m_opener = std::move(opener); }
+    void SetHelpViewer(std::string program) { m_strHelpViewer = std::move(program); }
     void SetFolderPicker(FolderPicker picker) { m_picker = std::move(picker); }
 
     // Read access for tests and the catalogue code.
@@ -186,5 +188,6 @@ private:
     std::map<int, QWidget*> m_controls;
     std::map<int, QTimer*> m_timers;
     DocumentOpener m_opener;
+    std::string m_strHelpViewer;
     FolderPicker m_picker;
 };

@@ -3,6 +3,7 @@
 
 #include "ui/app/CT7HelperDlg.h"
 
+#include "core/app/HelpViewerLaunch.h"
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpFileOperations.h"
 #include "core/data/CTextCatalogue.h"
@@ -127,12 +128,18 @@ void CT7HelperDlg::OnDblClkInstalled()
 
 void CT7HelperDlg::OpenDocument(const std::string& path)
 {
+    // A help file goes to the program's own viewer, in a process of its own, so that
+    // nothing the file does can stop this window. Anything else, or no viewer, goes to the
+    // desktop. The outcome is not examined either way.
+    const std::string resolved = platform::ResolvePath(path);
+    std::string error;
+    if (IsHelpFile(resolved) && StartHelpViewer({ FullPath(resolved) }, error, m_strHelpViewer))
+        return;
     if (m_opener) {
         m_opener(path);
         return;
     }
-    // The outcome is not examined; a missing file is simply not handed on.
-    const std::string resolved = platform::ResolvePath(path);
+    // A missing file is simply not handed on.
     if (platform::FileCanBeOpened(resolved))
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(resolved)));
 }

@@ -2,6 +2,7 @@
 #include "SuiteInstallation.h"
 
 #include "core/controls/ColorRef.h"
+#include "support/FakeHelpViewer.h"
 #include "support/TempDir.h"
 #include "ui/controls/CPopupMenu.h"
 #include "ui/controls/CPopupMenuWindow.h"
@@ -233,6 +234,48 @@ TEST(MainWindowCatalogue, OpenHandsTheFileToTheDesktopButNotInDownloadMode)
     window.Select(IDC_TREE_SOURCE, 500);
     window.Dlg().OnDblClkSource();
     EXPECT_EQ(window.Opened().size(), 2u);
+}
+
+// A help file (told by its content, names matched ignoring case) goes to the help viewer,
+// as its full path; a .chm that is no help file, and any file when there is no viewer, goes
+// to the desktop as before.
+TEST(MainWindowCatalogue, OpenStartsTheHelpViewerForHelpFiles)
+{
+    const std::string help = std::string("ITSF\x03\x00\x00\x00", 8) + "rest of a help file";
+    SuiteInstallation suite(5, 7, kEntries5To7);
+    const std::string source = suite.MakeSource("src", {"b6.chm"});
+    suite.Dir().Write("src/b5.chm", help);
+    suite.Remember(source);
+    suite.Install("B5_ENG.CHM", help);
+    const FakeHelpViewer viewer(suite.Dir(), "viewer/t7helpview");
+    MainWindowDriver window;
+    window.Dlg().SetHelpViewer(viewer.Program());
+    window.Start();
+
+    window.Select(IDC_TREE_SOURCE, 500);
+    window.Button(IDC_OPEN_SOURCE).click();
+    std::vector<FakeViewerStart> starts = viewer.WaitForStarts(1);
+    window.Select(IDC_TREE_INSTALLED, 501);
+    window.Dlg().OnDblClkInstalled();
+    starts = viewer.WaitForStarts(2);
+    window.Button(IDC_OPEN_INSTALLED).click();
+    starts = viewer.WaitForStarts(3);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0].args, Items{source + "/b5.chm"});
+    EXPECT_EQ(starts[1].args, Items{suite.Installed() + "/B5_ENG.CHM"});
+    EXPECT_EQ(starts[2].args, Items{suite.Installed() + "/B5_ENG.CHM"});
+    EXPECT_EQ(starts[0].strStdin, "/dev/null");
+    EXPECT_TRUE(window.Opened().empty());
+
+    window.Select(IDC_TREE_SOURCE, 600); // "source b6.chm": not a help file
+    window.Dlg().OnDblClkSource();
+    EXPECT_EQ(window.Opened(), Items{source + "/b6.chm"});
+
+    window.Dlg().SetHelpViewer(suite.Dir().Path("nowhere/t7helpview"));
+    window.Select(IDC_TREE_SOURCE, 500);
+    window.Button(IDC_OPEN_SOURCE).click();
+    EXPECT_EQ(window.Opened(), (Items{source + "/b6.chm", source + "/b5.chm"}));
+    EXPECT_EQ(viewer.Starts().size(), 3u);
 }
 
 TEST(MainWindowCatalogue, BrowseTakesTheFolderWithoutAMarkerTest)

@@ -1,7 +1,8 @@
 #pragma once
 
 // Drives the main window in tests: answers the download offer, records documents handed
-// to the desktop, picks folders, and reads the trees, labels and buttons.
+// to the desktop (no help viewer is found unless a test names one), picks folders, and
+// reads the trees, labels and buttons.
 
 #include "ui/app/CT7HelperDlg.h"
 #include "ui/catalogue/CDlgInfo.h"
@@ -25,6 +26,8 @@ public:
     MainWindowDriver()
     {
         m_dlg.SetDocumentOpener([this](const std::string& path) { m_opened.push_back(path); });
+        // No help viewer unless a test gives one: a path that cannot exist.
+        m_dlg.SetHelpViewer("/dev/null/t7helpview");
         m_dlg.SetFolderPicker([this](const std::string&) { return m_nextFolder; });
         QObject::connect(&m_offerWatch, &QTimer::timeout, [this] {
             auto* offer = qobject_cast<CDlgInfo*>(QApplication::activeModalWidget());
