@@ -1,0 +1,88 @@
+#pragma once
+
+// The help files that one viewer shows. Each file gets a short host name for the viewer's
+// URLs (t7help://<host>/<path>), is opened once through the helper program, and serves its
+// objects with the type a browser needs. A help file names another one by its file name
+// only: it is looked up ignoring case beside the file that links to it, then in the folder
+// of installed help files; nothing else on disk can be reached.
+
+#include "core/help/ChmHost.h"
+#include "core/html/Sitemap.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The host of the viewer's start page, which lists the installed help files.
+inline constexpr char kStartHost[] = "start";
+
+struct HelpFileDetails
+{
+    std::string strPath; // full path on disk
+    std::string strName; // file name, as on disk
+    std::string strHost;
+    ChmSystemInfo info;
+    std::string strCodePage; // iconv name of the file's code page (from its language)
+    std::string strTitle; // UTF-8; the file name when the file names no title
+    std::string strDefaultTopic; // "/index.htm"; the first page when the file names none
+    std::string strContentsFile; // may be empty
+    std::string strIndexFile; // may be empty
+};
+
+struct HelpObject
+{
+    std::string bytes;
+    std::string strMimeType; // "text/html; charset=windows-1251", "text/css", ...
+};
+
+class CHelpLibrary final
+{
+public:
+    explicit CHelpLibrary(std::string strHelpFolder, CChmHost::Options options = {});
+    CHelpLibrary(const CHelpLibrary&) = delete;
+    CHelpLibrary& operator=(const CHelpLibrary&) = delete;
+
+    const std::string& HelpFolder() const { return m_strHelpFolder; }
+
+    // Opens a help file given by its path; strHost names it from then on.
+    bool OpenFile(const std::string& strPath, std::string& strHost, std::string& strError);
+    // A help file named by a link: beside the file of strFromHost (when given), then in the
+    // help folder. Only the file name of strName counts.
+    bool OpenByName(const std::string& strName, const std::string& strFromHost, std::string& strHost,
+        std::string& strError);
+    // Nullptr for a host that no file has.
+    const HelpFileDetails* Details(const std::string& strHost) const;
+
+    // One object of a help file, with its type. Pages that declare no charset get the file's.
+    ChmStatus Read(const std::string& strHost, const std::string& strPath, HelpObject& object, std::string& strError);
+    // The contents and index of a help file, decoded; empty when it has none.
+    std::vector<SitemapItem> ReadContents(const std::string& strHost);
+    std::vector<SitemapItem> ReadIndex(const std::string& strHost);
+
+    // The help files of the help folder, sorted by name.
+    std::vector<std::string> InstalledFiles() const;
+    // A page that lists the installed help files, each a link to its first page.
+    std::string StartPage() const;
+
+private:
+    std::vector<SitemapItem> ReadSitemap(const std::string& strHost, const std::string& strObject);
+    std::string UniqueHost(const std::string& strName) const;
+
+    std::string m_strHelpFolder;
+    CChmHost m_host;
+    std::map<std::string, HelpFileDetails> m_files; // host -> details
+    std::map<std::string, int> m_handles; // host -> helper handle
+    std::map<std::string, std::string> m_hostOfPath;
+};
+
+// The type a browser needs for an object, from its name: "text/css", "image/png", ...;
+// pages are "text/html".
+std::string MimeTypeForPath(const std::string& strPath);
+// The name browsers know for an iconv code page: "CP1251" -> "windows-1251", "CP932" ->
+// "shift_jis". Empty when there is none.
+std::string WebCharsetName(const std::string& strCodePage);
+// A host name for a help file: its lower-cased name when that is a valid host ("t7i10t12_eng.chm"),
+// else "x-" and the name's bytes in hex, in labels of at most 60 characters.
+std::string HostForFileName(const std::string& strName);
+// A page telling that something could not be shown; title and text are escaped.
+std::string ErrorPage(const std::string& strTitle, const std::string& strText);

@@ -1,0 +1,47 @@
+#pragma once
+
+// The Index tab: the help file's .hhk keywords with a type-ahead field. Typing moves to the
+// first keyword that starts with the text; Return or a double-click shows the keyword's
+// topic, or offers its topics when it has several.
+
+#include "core/html/Sitemap.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+
+class CIndexPanel final : public QWidget
+{
+    Q_OBJECT
+public:
+    using Resolver = std::function<QUrl(const std::string& strLocal)>;
+
+    explicit CIndexPanel(QWidget* parent = nullptr);
+
+    void Load(const std::vector<SitemapItem>& items, const Resolver& resolve);
+    QLineEdit* Filter() const { return m_pFilter; }
+    QListWidget* Keywords() const { return m_pKeywords; }
+    // Shows the keyword's topic, or offers the topics to choose from; for tests the choice
+    // can be made without the menu.
+    void ActivateItem(QListWidgetItem* item);
+
+    // Test seam: answers the topic choice instead of the menu (-1: none chosen).
+    std::function<int(const QStringList& titles)> m_chooseTopic;
+
+signals:
+    void topicActivated(const QUrl& url);
+
+private:
+    void AddItems(const std::vector<SitemapItem>& items, const Resolver& resolve, int nDepth);
+    void FilterChanged(const QString& text);
+
+    QLineEdit* m_pFilter;
+    QListWidget* m_pKeywords;
+};

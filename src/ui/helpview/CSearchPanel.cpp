@@ -1,0 +1,232 @@
+#include "ui/helpview/CSearchPanel.h"
+
+#include "core/search/CSearchIndex.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kHtmlRole = Qt::UserRole;
+constexpr int kUrlRole = Qt::UserRole + 1;
+constexpr int kTermsRole = Qt::UserRole + 2;
+
+// Draws a result as rich text: the title, the help file, the snippet with its hits.
+class CRichTextDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        item.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+
+        QTextDocument document;
+        Prepare(document, option, index);
+        QAbstractTextDocumentLayout::PaintContext context;
+        const bool bSelected = option.state & QStyle::State_Selected;
+        context.palette = option.palette;
+        context.palette.setColor(QPalette::Text,
+            option.palette.color(bSelected ? QPalette::HighlightedText : QPalette::Text));
+        painter->save();
+        painter->translate(option.rect.topLeft());
+        painter->setClipRect(QRect(QPoint(0, 0), option.rect.size()));
+        document.documentLayout()->draw(painter, context);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QTextDocument document;
+        Prepare(document, option, index);
+        return QSize(static_cast<int>(document.idealWidth()), static_cast<int>(document.size().height()));
+    }
+
+private:
+    static void Prepare(QTextDocument& document, const QStyleOptionViewItem& option, const QModelIndex& index)
+    {
+        document.setDefaultFont(option.font);
+        document.setDocumentMargin(4);
+        document.setTextWidth(option.rect.width() > 0 ? option.rect.width() : 300);
+        document.setHtml(index.data(kHtmlRole).toString());
+    }
+};
+
+// The snippet as rich text, its hits bold; and the words that were hit.
+QString SnippetHtml(const std::string& snippet, QStringList& terms)
+{
+    QString html;
+    QString hit;
+    bool bInHit = false;
+    std::string plain;
+    const auto flush = [&] {
+        const QString text = QString::fromStdString(plain);
+        html += text.toHtmlEscaped();
+        if (bInHit)
+            hit += text;
+        plain.clear();
+    };
+    for (const char c : snippet) {
+        if (c == kHitOpen) {
+            flush();
+            html += QStringLiteral("<b>");
+            bInHit = true;
+        } else if (c == kHitClose) {
+            flush();
+            html += QStringLiteral("</b>");
+            if (!hit.trimmed().isEmpty() && !terms.contains(hit.trimmed(), Qt::CaseInsensitive))
+                terms << hit.trimmed();
+            hit.clear();
+            bInHit = false;
+        } else {
+            plain += c;
+        }
+    }
+    flush();
+    if (bInHit)
+        html += QStringLiteral("</b>");
+    return html;
+}
+
+// The query's own words, without quotes and prefix stars, for highlighting.
+QStringList QueryWords(const QString& query)
+{
+    QStringList words;
+    for (QString word : query.split(QRegularExpression(QStringLiteral("[\\s\"]+")), Qt::SkipEmptyParts)) {
+        while (word.endsWith(QLatin1Char('*')))
+            word.chop(1);
+        if (!word.isEmpty())
+            words << word;
+    }
+    return words;
+}
+
+} // namespace
+
+CSearchPanel::CSearchPanel(std::string strIndexPath, std::string strHelpFolder, Resolver resolve, QWidget* parent)
+    : QWidget(parent)
+    , m_strIndexPath(std::move(strIndexPath))
+    , m_strHelpFolder(std::move(strHelpFolder))
+    , m_resolve(std::move(resolve))
+    , m_pQuery(new QLineEdit(this))
+    , m_pResults(new QListWidget(this))
+    , m_pStatus(new QLabel(this))
+    , m_pProgress(new QProgressBar(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* button = new QPushButton(tr("&Search"), this);
+    button->setObjectName(QStringLiteral("searchButton"));
+    layout->addWidget(m_pQuery);
+    layout->addWidget(button);
+    layout->addWidget(m_pProgress);
+    layout->addWidget(m_pStatus);
+    layout->addWidget(m_pResults, 1);
+    m_pQuery->setPlaceholderText(tr("Words, \"a phrase\", prefix*"));
+    m_pQuery->setClearButtonEnabled(true);
+    m_pQuery->setAccessibleName(tr("Search words"));
+    m_pResults->setAccessibleName(tr("Search results"));
+    m_pResults->setItemDelegate(new CRichTextDelegate(m_pResults));
+    m_pResults->setWordWrap(true);
+    m_pResults->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_pStatus->setWordWrap(true);
+    m_pProgress->setVisible(false);
+    m_pProgress->setAccessibleName(tr("Search index progress"));
+    m_pProgress->setTextVisible(true);
+    connect(m_pQuery, &QLineEdit::returnPressed, this, [this] { Search(m_pQuery->text()); });
+    connect(button, &QPushButton::clicked, this, [this] { Search(m_pQuery->text()); });
+    connect(m_pResults, &QListWidget::itemActivated, this, &CSearchPanel::Activate);
+    connect(m_pResults, &QListWidget::itemClicked, this, &CSearchPanel::Activate);
+}
+
+CSearchPanel::~CSearchPanel() = default;
+
+void CSearchPanel::Search(const QString& query)
+{
+    if (m_pQuery->text() != query)
+        m_pQuery->setText(query);
+    m_pResults->clear();
+    if (query.trimmed().isEmpty()) {
+        m_pStatus->clear();
+        return;
+    }
+    std::string strError;
+    if (!m_pIndex) {
+        auto index = std::make_unique<CSearchIndex>();
+        if (!index->Open(m_strIndexPath, m_strHelpFolder, strError)) {
+            m_pStatus->setText(tr("The search index cannot be opened: %1").arg(QString::fromStdString(strError)));
+            return;
+        }
+        m_pIndex = std::move(index);
+    }
+    std::vector<SearchHit> hits;
+    if (!m_pIndex->Search(query.toStdString(), kResultLimit, hits, strError)) {
+        m_pStatus->setText(tr("The search failed: %1").arg(QString::fromStdString(strError)));
+        return;
+    }
+    const QStringList queryWords = QueryWords(query);
+    for (const auto& hit : hits) {
+        QStringList terms;
+        const QString snippet = SnippetHtml(hit.strSnippet, terms);
+        for (const auto& word : queryWords) {
+            if (!terms.contains(word, Qt::CaseInsensitive))
+                terms << word;
+        }
+        const QString title = QString::fromStdString(hit.strTitle.empty() ? hit.strPath : hit.strTitle);
+        auto* item = new QListWidgetItem(m_pResults);
+        item->setData(kHtmlRole,
+            QStringLiteral("<b>%1</b> <small>— %2</small><br>%3")
+                .arg(title.toHtmlEscaped(), QString::fromStdString(hit.strFile).toHtmlEscaped(), snippet));
+        item->setData(Qt::AccessibleTextRole, title + QStringLiteral(" — ") + QString::fromStdString(hit.strFile));
+        item->setData(kUrlRole, m_resolve(hit.strFile, hit.strPath));
+        item->setData(kTermsRole, terms);
+    }
+    QString status = hits.empty() ? tr("No topic contains these words.")
+                                  : tr("%n topic(s) found.", nullptr, static_cast<int>(hits.size()));
+    if (m_bRefreshing)
+        status += QLatin1Char(' ') + tr("The index is still being brought up to date.");
+    m_pStatus->setText(status);
+}
+
+void CSearchPanel::Activate(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QUrl url = item->data(kUrlRole).toUrl();
+    if (url.isValid())
+        emit hitActivated(url, item->data(kTermsRole).toStringList());
+}
+
+void CSearchPanel::ShowRefreshProgress(int nDone, int nTotal, const QString& file)
+{
+    m_bRefreshing = true;
+    m_pProgress->setVisible(nTotal > 0);
+    m_pProgress->setRange(0, nTotal);
+    m_pProgress->setValue(nDone);
+    m_pProgress->setFormat(tr("Indexing %1 (%2 of %3)").arg(file).arg(nDone + 1).arg(nTotal));
+}
+
+void CSearchPanel::ShowRefreshDone(bool bSucceeded, const QString& message)
+{
+    m_bRefreshing = false;
+    m_pProgress->setVisible(false);
+    if (!bSucceeded)
+        m_pStatus->setText(tr("The search index could not be brought up to date: %1").arg(message));
+    else if (!m_pQuery->text().trimmed().isEmpty())
+        Search(m_pQuery->text());
+}
