@@ -17,3 +17,7 @@ std::string DeclaredCharset(std::string_view html);
 // The bytes as UTF-8. Bytes that are not text in that charset become U+FFFD; an unknown
 // charset is taken as CP1252. Never fails.
 std::string DecodeToUtf8(std::string_view bytes, const std::string& strCharset);
+// A charset label as pages and servers write it ("iso-8859-1", "Shift_JIS", "gb2312") as
+// the iconv name of what browsers decode it as ("CP1252", "CP932", "CP936"); empty when
+// the label is unknown.
+std::string CharsetForLabel(std::string_view label);
