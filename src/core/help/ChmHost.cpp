@@ -1,1 +1,402 @@
 #include "core/help/ChmHost.h"
+
+#include "core/help/ChmProtocol.h"
+#include "core/help/ChmSystemParser.h"
+#include "core/ipc/MessageFraming.h"
+#include "platform/Platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Errors the helper sends are shown to people; more than this is not a message.
+constexpr std::size_t kMaxErrorText = 2000;
+
+std::string AbsolutePath(const std::string& strPath)
+{
+    if (!strPath.empty() && strPath[0] == '/')
+        return strPath;
+    char buffer[PATH_MAX];
+    const std::string cwd = ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+    return cwd + "/" + strPath;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// What can be told without chmlib: the file is there, a regular file, not empty, and
+// starts with the help file signature. The header's language is kept for files whose
+// records name none.
+ChmStatus CheckHelpFile(const std::string& strPath, const std::string& strFullPath, std::uint32_t& dwLcid,
+    std::string& strError)
+{
+    struct stat st
+    {
+    };
+    if (::stat(strFullPath.c_str(), &st) != 0) {
+        strError = errno == ENOENT || errno == ENOTDIR
+            ? "The help file " + Quoted(strPath) + " does not exist."
+            : "The help file " + Quoted(strPath) + " cannot be read: " + std::strerror(errno) + ".";
+        return ChmStatus::NotHelpFile;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        strError = Quoted(strPath) + " is a folder, not a help file.";
+        return ChmStatus::NotHelpFile;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        strError = Quoted(strPath) + " is not a regular file, so not a help file.";
+        return ChmStatus::NotHelpFile;
+    }
+    if (st.st_size == 0) {
+        strError = "The help file " + Quoted(strPath) + " is empty.";
+        return ChmStatus::NotHelpFile;
+    }
+    const int fd = ::open(strFullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        strError = "The help file " + Quoted(strPath) + " cannot be read: " + std::strerror(errno) + ".";
+        return ChmStatus::NotHelpFile;
+    }
+    unsigned char header[0x18] = {};
+    ssize_t nRead = 0;
+    while ((nRead = ::pread(fd, header, sizeof header, 0)) < 0 && errno == EINTR) { }
+    const int nError = errno;
+    ::close(fd);
+    if (nRead < 0) {
+        strError = "The help file " + Quoted(strPath) + " cannot be read: " + std::strerror(nError) + ".";
+        return ChmStatus::NotHelpFile;
+    }
+    if (nRead < 4 || std::memcmp(header, "ITSF", 4) != 0) {
+        strError = Quoted(strPath) + " is not a help file (it does not start with the signature ITSF).";
+        return ChmStatus::NotHelpFile;
+    }
+    if (nRead >= 0x18)
+        dwLcid = header[0x14] | (header[0x15] << 8) | (header[0x16] << 16) | (std::uint32_t(header[0x17]) << 24);
+    return ChmStatus::Ok;
+}
+
+std::string ErrorText(std::string text)
+{
+    if (text.size() > kMaxErrorText)
+        text.resize(kMaxErrorText);
+    return text;
+}
+
+} // namespace
+
+std::string FindChmHost()
+{
+    return FindHelperProgram(CChmHost::kHostName);
+}
+
+std::string NormaliseChmPath(const std::string& strPath)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    auto flush = [&] {
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    };
+    for (char c : strPath) {
+        if (c == '/' || c == '\\')
+            flush();
+        else
+            part += c;
+    }
+    flush();
+    std::string result;
+    for (const auto& name : parts)
+        result += "/" + name;
+    if (result.empty())
+        return "/";
+    const char last = strPath.back();
+    if (last == '/' || last == '\\')
+        result += '/';
+    return result;
+}
+
+CChmHost::CChmHost()
+    : CChmHost(Options {})
+{
+}
+
+CChmHost::CChmHost(Options options)
+    : m_options(std::move(options))
+{
+}
+
+CChmHost::~CChmHost()
+{
+    StopHelper();
+}
+
+ChmStatus CChmHost::StartHelper(std::string& strError)
+{
+    if (m_helper.IsRunning())
+        return ChmStatus::Ok;
+    const std::string host = m_options.strHostPath.empty() ? FindChmHost() : m_options.strHostPath;
+    if (host.empty()) {
+        strError = std::string("The help file reader ") + kHostName + " was not found next to the program.";
+        return ChmStatus::Failed;
+    }
+    std::string strReason;
+    if (!m_helper.Start(host, m_options.arguments, strReason)) {
+        strError = "The help file reader " + host + " could not be started: " + strReason + ".";
+        return ChmStatus::Failed;
+    }
+    ++m_nGeneration;
+    ++m_nHelperStarts;
+    return ChmStatus::Ok;
+}
+
+void CChmHost::StopHelper()
+{
+    m_helper.Stop(false);
+}
+
+void CChmHost::CountFailure(const std::string& strFullPath)
+{
+    FileIdentity identity;
+    GetFileIdentity(strFullPath, identity);
+    Failures& failures = m_failures[strFullPath];
+    if (failures.nCount > 0 && !(failures.identity == identity))
+        failures.nCount = 0; // a new file under the old name starts afresh
+    failures.identity = identity;
+    ++failures.nCount;
+}
+
+bool CChmHost::IsDamaged(const std::string& strFullPath) const
+{
+    const auto found = m_failures.find(strFullPath);
+    if (found == m_failures.end() || found->second.nCount < kFileFailureLimit)
+        return false;
+    FileIdentity identity;
+    GetFileIdentity(strFullPath, identity);
+    return identity == found->second.identity;
+}
+
+bool CChmHost::IsMarkedDamaged(const std::string& strPath) const
+{
+    return IsDamaged(platform::ResolvePath(AbsolutePath(strPath)));
+}
+
+ChmStatus CChmHost::BadAnswer(const OpenFile& file, const std::string& strDoing, std::string& strError)
+{
+    ++m_nHelperFailures;
+    CountFailure(file.strFullPath);
+    StopHelper();
+    strError = "The help file reader gave an answer that could not be read while " + strDoing + " and was stopped.";
+    return ChmStatus::Failed;
+}
+
+ChmStatus CChmHost::Exchange(const OpenFile& file, const std::string& request, const std::string& strDoing,
+    std::string* pHead, std::string& answer, std::string& strError)
+{
+    using ipc::ReceiveStatus;
+    const int fd = m_helper.Socket();
+    ReceiveStatus status = ReceiveStatus::Closed;
+    if (ipc::SendMessage(fd, request, {}, chmipc::kMaxMessage)) {
+        status = pHead ? ipc::ReceiveMessage(fd, chmipc::kAnswerHeadSize, *pHead, answer, m_options.nAnswerTimeoutMs,
+                             chmipc::kMaxMessage)
+                       : ipc::ReceiveMessage(fd, answer, m_options.nAnswerTimeoutMs, chmipc::kMaxMessage);
+    }
+    if (status == ReceiveStatus::Received)
+        return ChmStatus::Ok;
+    answer.clear();
+    if (status == ReceiveStatus::Malformed)
+        return BadAnswer(file, strDoing, strError);
+    ++m_nHelperFailures;
+    CountFailure(file.strFullPath);
+    if (status == ReceiveStatus::TimedOut) {
+        StopHelper();
+        strError = "The help file reader did not answer within " + std::to_string(m_options.nAnswerTimeoutMs)
+            + " ms while " + strDoing + " and was stopped.";
+        return ChmStatus::Failed;
+    }
+    const std::string how = m_helper.Stop(true);
+    strError = "The help file reader ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")")
+        + " while " + strDoing + ".";
+    return ChmStatus::Failed;
+}
+
+ChmStatus CChmHost::OpenInHelper(OpenFile& file, std::string& strError)
+{
+    ChmStatus status = StartHelper(strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    const std::string strDoing = "opening " + Quoted(file.strPath);
+    std::string answer;
+    status = Exchange(file, chmipc::EncodeOpen(file.strFullPath), strDoing, nullptr, answer, strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    std::uint32_t nHelperHandle = 0;
+    std::string strHelperError;
+    if (!chmipc::DecodeOpenAnswer(answer, status, nHelperHandle, strHelperError))
+        return BadAnswer(file, strDoing, strError);
+    if (status != ChmStatus::Ok) {
+        strError = ErrorText(strHelperError);
+        return status;
+    }
+    file.nHelperHandle = nHelperHandle;
+    file.nHelperGeneration = m_nGeneration;
+    return ChmStatus::Ok;
+}
+
+ChmStatus CChmHost::Prepare(int nHandle, OpenFile*& pFile, std::string& strError)
+{
+    const auto found = m_files.find(nHandle);
+    if (found == m_files.end()) {
+        strError = "No help file is open as " + std::to_string(nHandle) + ".";
+        return ChmStatus::Failed;
+    }
+    pFile = &found->second;
+    if (IsDamaged(pFile->strFullPath)) {
+        strError = "The help file " + Quoted(pFile->strPath) + " ended its reader "
+            + std::to_string(kFileFailureLimit) + " times and is taken as damaged until it changes.";
+        return ChmStatus::Damaged;
+    }
+    // A helper that ended while idle (killed from outside, say) is replaced quietly: no
+    // request of ours was lost.
+    if (m_helper.IsRunning() && m_helper.WentAway())
+        StopHelper();
+    if (m_helper.IsRunning() && pFile->nHelperGeneration == m_nGeneration)
+        return ChmStatus::Ok;
+    return OpenInHelper(*pFile, strError);
+}
+
+ChmStatus CChmHost::Open(const std::string& strPath, int& nHandle, std::string& strError)
+{
+    nHandle = 0;
+    OpenFile file;
+    file.strPath = strPath;
+    file.strFullPath = platform::ResolvePath(AbsolutePath(strPath));
+    ChmStatus status = CheckHelpFile(strPath, file.strFullPath, file.dwHeaderLcid, strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    if (IsDamaged(file.strFullPath)) {
+        strError = "The help file " + Quoted(strPath) + " ended its reader " + std::to_string(kFileFailureLimit)
+            + " times and is taken as damaged until it changes.";
+        return ChmStatus::Damaged;
+    }
+    if (m_helper.IsRunning() && m_helper.WentAway())
+        StopHelper();
+    status = OpenInHelper(file, strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    nHandle = ++m_nLastHandle;
+    m_files.emplace(nHandle, std::move(file));
+    return ChmStatus::Ok;
+}
+
+void CChmHost::Close(int nHandle)
+{
+    const auto found = m_files.find(nHandle);
+    if (found == m_files.end())
+        return;
+    const OpenFile file = std::move(found->second);
+    m_files.erase(found);
+    if (!m_helper.IsRunning() || file.nHelperGeneration != m_nGeneration)
+        return;
+    if (m_helper.WentAway()) {
+        StopHelper();
+        return;
+    }
+    // A helper that cannot even close a file is of no further use; that is no fault of the
+    // file's.
+    const int fd = m_helper.Socket();
+    std::string answer;
+    if (!ipc::SendMessage(fd, chmipc::EncodeClose(file.nHelperHandle), {}, chmipc::kMaxMessage)
+        || ipc::ReceiveMessage(fd, answer, m_options.nAnswerTimeoutMs, chmipc::kMaxMessage)
+            != ipc::ReceiveStatus::Received
+        || !chmipc::DecodeCloseAnswer(answer)) {
+        StopHelper();
+    }
+}
+
+ChmStatus CChmHost::ReadObject(int nHandle, const std::string& strObject, std::string& bytes, std::string& strError)
+{
+    bytes.clear();
+    OpenFile* pFile = nullptr;
+    ChmStatus status = Prepare(nHandle, pFile, strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    const std::string strName = NormaliseChmPath(strObject);
+    const std::string strDoing = "reading " + Quoted(strName) + " from " + Quoted(pFile->strPath);
+    // The object's bytes arrive straight in the caller's string.
+    std::string head;
+    status = Exchange(*pFile, chmipc::EncodeRead(pFile->nHelperHandle, strName), strDoing, &head, bytes, strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    if (!chmipc::DecodeHead(head, chmipc::Request::Read, status) || status == ChmStatus::NotHelpFile) {
+        bytes.clear();
+        return BadAnswer(*pFile, strDoing, strError);
+    }
+    if (status != ChmStatus::Ok) {
+        strError = ErrorText(std::move(bytes));
+        bytes.clear();
+    }
+    return status;
+}
+
+ChmStatus CChmHost::ListObjects(int nHandle, std::vector<ChmObject>& objects, std::string& strError)
+{
+    objects.clear();
+    OpenFile* pFile = nullptr;
+    ChmStatus status = Prepare(nHandle, pFile, strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    const std::string strDoing = "listing the contents of " + Quoted(pFile->strPath);
+    std::string answer;
+    status = Exchange(*pFile, chmipc::EncodeList(pFile->nHelperHandle), strDoing, nullptr, answer, strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    std::string strHelperError;
+    if (!chmipc::DecodeListAnswer(answer, status, objects, strHelperError) || status == ChmStatus::NotHelpFile
+        || status == ChmStatus::NotFound) {
+        objects.clear();
+        return BadAnswer(*pFile, strDoing, strError);
+    }
+    if (status != ChmStatus::Ok)
+        strError = ErrorText(strHelperError);
+    return status;
+}
+
+ChmStatus CChmHost::ReadSystemInfo(int nHandle, ChmSystemInfo& info, std::string& strError)
+{
+    info = ChmSystemInfo {};
+    OpenFile* pFile = nullptr;
+    ChmStatus status = Prepare(nHandle, pFile, strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    const std::string strDoing = "reading the system records of " + Quoted(pFile->strPath);
+    std::string answer;
+    status = Exchange(*pFile, chmipc::EncodeSystemRecords(pFile->nHelperHandle), strDoing, nullptr, answer, strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    chmipc::SystemRecords records;
+    std::string strHelperError;
+    if (!chmipc::DecodeSystemRecordsAnswer(answer, status, records, strHelperError)
+        || status == ChmStatus::NotHelpFile || status == ChmStatus::NotFound)
+        return BadAnswer(*pFile, strDoing, strError);
+    if (status != ChmStatus::Ok) {
+        strError = ErrorText(strHelperError);
+        return status;
+    }
+    info = ParseChmSystemRecords(records.system.value_or(std::string()), records.windows.value_or(std::string()),
+        records.strings.value_or(std::string()));
+    if (info.dwLcid == 0)
+        info.dwLcid = pFile->dwHeaderLcid;
+    return ChmStatus::Ok;
+}

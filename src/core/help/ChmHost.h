@@ -9,7 +9,13 @@
 // replacement. A help file on which the helper ended twice is marked damaged until the
 // file changes (size, time or inode): every request on it answers ChmStatus::Damaged.
 
+#include "core/data/FileIdentity.h"
+#include "core/ipc/CHelperProcess.h"
+
+#include <sys/types.h>
+
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,15 +44,19 @@ struct ChmSystemInfo
     std::string strIndexFile; // "/index.hhk", may be empty
 };
 
+// One object serves one thread at a time.
 class CChmHost final
 {
 public:
     static constexpr const char* kHostName = "t7chmhost";
+    // A help file is refused after the helper ended this many times on it.
+    static constexpr int kFileFailureLimit = 2;
 
     struct Options
     {
         std::string strHostPath; // empty: FindChmHost()
         int nAnswerTimeoutMs = 5000;
+        std::vector<std::string> arguments; // given to the helper after the socket argument
     };
 
     CChmHost();
@@ -66,10 +76,55 @@ public:
     ChmStatus ReadSystemInfo(int nHandle, ChmSystemInfo& info, std::string& strError);
 
     bool IsMarkedDamaged(const std::string& strPath) const;
+
+    // How often a helper ended or was stopped while it had a request, how many were
+    // started, and the running one (-1 when none). For tests and benchmarks.
+    int GetHelperFailures() const { return m_nHelperFailures; }
+    int GetHelperStarts() const { return m_nHelperStarts; }
+    pid_t GetHelperProcessId() const { return m_helper.ProcessId(); }
+
+private:
+    struct OpenFile
+    {
+        std::string strPath; // as the caller named it, for messages
+        std::string strFullPath; // what the helper opens and failures are kept under
+        std::uint32_t dwHeaderLcid = 0;
+        std::uint32_t nHelperHandle = 0;
+        int nHelperGeneration = -1; // the helper that has it open; -1: none
+    };
+    struct Failures
+    {
+        FileIdentity identity; // the file as it was when it ended a helper
+        int nCount = 0;
+    };
+    enum class Exchanged { Ok, Failed };
+
+    ChmStatus StartHelper(std::string& strError);
+    void StopHelper();
+    // Sends a request and waits for the answer (whole, or split after the answer's head).
+    // On failure the helper is stopped, the failure counted against the file, and strError
+    // says what happened while doing what.
+    ChmStatus Exchange(const OpenFile& file, const std::string& request, const std::string& strDoing,
+        std::string* pHead, std::string& answer, std::string& strError);
+    // Stops a helper whose answer could not be read, counting it against the file.
+    ChmStatus BadAnswer(const OpenFile& file, const std::string& strDoing, std::string& strError);
+    void CountFailure(const std::string& strFullPath);
+    bool IsDamaged(const std::string& strFullPath) const;
+    // The helper running and the file open in it; with a status other than Ok when not.
+    ChmStatus Prepare(int nHandle, OpenFile*& pFile, std::string& strError);
+    ChmStatus OpenInHelper(OpenFile& file, std::string& strError);
+
+    Options m_options;
+    CHelperProcess m_helper;
+    int m_nGeneration = 0; // counts helpers started, so that files know when to reopen
+    int m_nHelperFailures = 0;
+    int m_nHelperStarts = 0;
+    int m_nLastHandle = 0;
+    std::map<int, OpenFile> m_files;
+    std::map<std::string, Failures> m_failures;
 };
 
-// The helper program: next to the running executable, else, for programs of this build
-// tree, in the build's bin folder. Empty when there is none.
+// The helper program (FindHelperProgram). Empty when there is none.
 std::string FindChmHost();
 
 // "/a/./b/../c.htm" -> "/a/c.htm": a path inside a help file, never above its root; a
