@@ -1,7 +1,8 @@
 #include "core/app/HelpViewerLaunch.h"
 
+#include "core/ipc/CHelperProcess.h"
+
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -31,13 +32,6 @@ bool IsExecutableFile(const std::string& path)
     {
     };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::string ExecutablePath()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
 // The file actions and attributes of one spawn, released on every path out.
@@ -134,23 +128,7 @@ bool IsHelpFile(const std::string& strPath)
 
 std::string FindHelpViewer()
 {
-    const std::string exe = ExecutablePath();
-    const auto slash = exe.rfind('/');
-    if (slash != std::string::npos) {
-        const std::string beside = exe.substr(0, slash + 1) + kHelpViewerName;
-        if (IsExecutableFile(beside))
-            return beside;
-    }
-#ifdef T7_BUILD_DIR
-    // Only programs of this build tree look into it; an installed program never does.
-    const std::string buildDir = T7_BUILD_DIR;
-    if (exe.compare(0, buildDir.size() + 1, buildDir + "/") == 0) {
-        const std::string built = buildDir + "/bin/" + kHelpViewerName;
-        if (IsExecutableFile(built))
-            return built;
-    }
-#endif
-    return {};
+    return FindHelperProgram(kHelpViewerName);
 }
 
 std::string FullPath(const std::string& strPath)
