@@ -1,0 +1,187 @@
+#include "core/search/CSearchIndex.h"
+
+#include "support/ChmFixture.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <iconv.h>
+
+namespace {
+
+// UTF-8 text in a Windows code page, as the help files of that language store it.
+std::string Encode(const std::string& utf8, const char* pCodePage)
+{
+    iconv_t cd = ::iconv_open(pCodePage, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << pCodePage;
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char* pIn = const_cast<char*>(utf8.data());
+    std::size_t nIn = utf8.size();
+    char* pOut = out.data();
+    std::size_t nOut = out.size();
+    EXPECT_NE(::iconv(cd, &pIn, &nIn, &pOut, &nOut), static_cast<std::size_t>(-1)) << utf8;
+    ::iconv_close(cd);
+    out.resize(out.size() - nOut);
+    return out;
+}
+
+std::string Page(const std::string& strTitle, const std::string& strBody, const std::string& strHead = {})
+{
+    return "<html><head>" + strHead + (strTitle.empty() ? "" : "<title>" + strTitle + "</title>") + "</head><body>"
+        + strBody + "</body></html>";
+}
+
+std::string ContentsEntry(const std::string& strName, const std::string& strLocal)
+{
+    return "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + strName
+        + "\"><param name=\"Local\" value=\"" + strLocal + "\"></object>\r\n";
+}
+
+// Help files in three code pages, made by chmcmd, searched through the real reader.
+class ChmSearchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_strFolder = m_dir.MakeDir("help");
+
+        ChmSpec german;
+        german.dwLcid = 0x0407;
+        german.pages = {
+            { "inst.htm",
+                Encode(Page("Installation der Geräte", "<h1>Übersicht</h1><p>Einstellungen für Café-Gäste.</p>"
+                                                       "<script>var hidden = 'scriptword';</script>"),
+                    "CP1252") },
+            // A page's own charset wins over the language's code page.
+            { "utf8.htm", Page("Maße", "<p>Größe und Straße</p>", "<meta charset=\"utf-8\">") },
+        };
+        german.extraFiles = { { "style.css", "body { cssword: 1 }" } };
+        Build(german, "de.chm");
+
+        ChmSpec russian;
+        russian.dwLcid = 0x0419;
+        russian.pages = { { "a.htm", Encode(Page("", "<p>Поиск по всем файлам справки</p>"), "CP1251") },
+            { "sub/b.htm", Encode(Page("Установка", "<p>Установка программы</p>"), "CP1251") } };
+        russian.strContents = Encode("<html><body><ul>" + ContentsEntry("Справка о поиске", "a.htm")
+                + ContentsEntry("Другое", "sub/b.htm") + "</ul></body></html>",
+            "CP1251");
+        Build(russian, "ru.chm");
+
+        ChmSpec japanese;
+        japanese.dwLcid = 0x0411;
+        japanese.pages = { { "j.htm",
+            Encode(Page("東京の天気", "<p>東京都の天気予報です。カタカナとひらがな。</p>"), "CP932") } };
+        Build(japanese, "ja.chm");
+
+        ChmSpec untitled;
+        untitled.pages = { { "dir/Plain.HTM", Page("", "<p>nothing names this page</p>") } };
+        Build(untitled, "plain.chm");
+    }
+
+    void Build(const ChmSpec& spec, const std::string& strName)
+    {
+        const std::string strPath = BuildChm(m_dir, spec, strName);
+        ASSERT_FALSE(strPath.empty());
+        std::filesystem::rename(strPath, m_strFolder + "/" + strName);
+    }
+
+    CSearchIndex& Index()
+    {
+        if (!m_bOpen) {
+            std::string strError;
+            EXPECT_TRUE(m_index.Open(m_dir.Path("index.db"), m_strFolder, strError)) << strError;
+            m_bOpen = true;
+        }
+        return m_index;
+    }
+
+    std::vector<SearchHit> Hits(const std::string& strQuery)
+    {
+        std::vector<SearchHit> hits;
+        std::string strError;
+        EXPECT_TRUE(Index().Search(strQuery, 50, hits, strError)) << strError;
+        return hits;
+    }
+
+    std::vector<std::string> Found(const std::string& strQuery)
+    {
+        std::vector<std::string> found;
+        for (const SearchHit& hit : Hits(strQuery))
+            found.push_back(hit.strFile + ":" + hit.strPath + ":" + hit.strTitle);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    TempDir m_dir;
+    std::string m_strFolder;
+    CSearchIndex m_index;
+    bool m_bOpen = false;
+    bool m_bRefreshed = false;
+};
+
+using FoundList = std::vector<std::string>;
+
+TEST_F(ChmSearchTest, IndexesPagesInTheirCodePages)
+{
+    const RefreshResult result = Index().Refresh();
+    ASSERT_TRUE(result.bSucceeded) << result.strError;
+    EXPECT_EQ(result.nFilesIndexed, 4);
+    EXPECT_EQ(result.nFilesSkipped, 0);
+
+    const struct
+    {
+        const char* query;
+        FoundList found;
+    } cases[] = {
+        { "ubersicht", { "de.chm:/inst.htm:Installation der Geräte" } },
+        { "gerate cafe", { "de.chm:/inst.htm:Installation der Geräte" } },
+        { "Straße", { "de.chm:/utf8.htm:Maße" } },
+        { "поиск справки", { "ru.chm:/a.htm:Справка о поиске" } },
+        // No <title>: the contents file names the page, also below a folder.
+        { "установка", { "ru.chm:/sub/b.htm:Установка" } },
+        { "天気予報", { "ja.chm:/j.htm:東京の天気" } },
+        { "京都", { "ja.chm:/j.htm:東京の天気" } },
+        { "カタカナ", { "ja.chm:/j.htm:東京の天気" } },
+        // Neither title nor contents: the path.
+        { "nothing", { "plain.chm:/dir/Plain.HTM:/dir/Plain.HTM" } },
+        // Scripts and style sheets are no page text.
+        { "scriptword", {} },
+        { "cssword", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(Found(c.query), c.found);
+    }
+    const std::vector<SearchHit> hits = Hits("天気");
+    ASSERT_FALSE(hits.empty());
+    EXPECT_NE(hits[0].strSnippet.find(std::string(1, kHitOpen) + "天気" + kHitClose), std::string::npos)
+        << hits[0].strSnippet;
+}
+
+TEST_F(ChmSearchTest, DamagedHelpFilesAreSkippedAndRememberedUntilTheyChange)
+{
+    const std::string strGood = m_strFolder + "/plain.chm";
+    for (ChmDamage damage : AllChmDamages()) {
+        if (damage == ChmDamage::Directory)
+            continue; // a folder is no *.chm file to list
+        SCOPED_TRACE(ChmDamageName(damage));
+        const std::string strBad = MakeDamagedChm(m_dir, strGood, damage, "bad.chm");
+        ASSERT_FALSE(strBad.empty());
+        std::filesystem::rename(strBad, m_strFolder + "/zz-bad.chm");
+        RefreshResult result = Index().Refresh();
+        EXPECT_TRUE(result.bSucceeded) << result.strError;
+        // Some damage still leaves pages to read; none stops the refresh.
+        EXPECT_EQ(result.nFilesIndexed + result.nFilesSkipped, m_bRefreshed ? 1 : 5);
+        m_bRefreshed = true;
+        result = Index().Refresh();
+        EXPECT_EQ(result.nFilesIndexed + result.nFilesSkipped, 0);
+        EXPECT_EQ(Found("京都").size(), 1u);
+        std::filesystem::remove(m_strFolder + "/zz-bad.chm");
+        EXPECT_EQ(Index().Refresh().nFilesRemoved, 1);
+    }
+}
+
+} // namespace
