@@ -4,11 +4,14 @@
 #include "CHelpListing.h"
 #include "CJsonWriter.h"
 #include "CTerminalProgress.h"
+#include "SearchOutput.h"
+#include "core/app/HelpViewerLaunch.h"
 #include "core/catalogue/HelpFileOperations.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/download/CDownloadFile.h"
 #include "core/download/CDownloadJob.h"
 #include "core/download/HelpDownload.h"
+#include "core/search/CSearchIndex.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -16,6 +19,8 @@
 #include <cstring>
 #include <optional>
 #include <set>
+
+#include <sys/stat.h>
 
 #ifndef T7_VERSION
 #define T7_VERSION "0"
@@ -118,8 +123,8 @@ std::string CCliApp::HelpText()
 {
     return R"(Usage: t7helper-cli [options] <command> [items]
 
-Installs, lists and removes the T7 suite's help files (.chm) as T7Helper does, from a
-terminal or a script. It finds the data folder, the database, the language and the
+Installs, lists, removes, searches and opens the T7 suite's help files (.chm) as T7Helper
+does, from a terminal or a script. It finds the data folder, the database, the language and the
 help-file source as T7Helper does.
 
 Commands:
@@ -139,6 +144,16 @@ Commands:
                          delete installed help files (--all: every installed .chm file, as
                          the context menu does; it stops at the first one that stays)
   update                 copy every installed help file again from the source
+  search <words>... [--limit N] [--json]
+                         search the text of every installed help file; the index is
+                         brought up to date first (a progress line on a terminal). Words
+                         must all occur; "a phrase" (quotes included), prefix*. At most
+                         N hits (default 20), best first: the help file and topic as
+                         open takes them, the title, and a snippet with the hits in bold
+                         on a terminal, between « and » otherwise
+  open <file>[::/topic]  show a help file in the help viewer t7helpview: an installed
+                         help file by name (ignoring case), else a path; ::/topic picks
+                         the page
 
 Items:
   N           an entry (both variants) when N lies in the catalogue's range, or
@@ -158,7 +173,8 @@ Options:
                    the source view, and --source DIR shows what DIR offers.
   --lang N         the language of the database's texts for this run (never written)
   --quiet, -q      no progress and no lines for what went well; failures are still named
-  --json           status and list as JSON (the README describes the fields)
+  --limit N        search: at most N hits (default 20)
+  --json           status, list and search as JSON (the README describes the fields)
   --help, -h       this text
   --version        the version
 
@@ -167,9 +183,13 @@ trovent.ini as T7Helper does. Nothing else is written to trovent.ini. Copies and
 replace a file only once the new one is complete; a read-only installed file is not
 replaced. Messages about help files use the database's texts where T7Helper shows one.
 
+The search index is a cache in $XDG_CACHE_HOME/t7helper (else ~/.cache/t7helper), one
+per installed folder; a help file that cannot be read is left out with a warning.
+
 Exit codes:
-  0    all done
-  1    some item failed (each failure is named on stderr with its reason)
+  0    all done; for search: the search ran, with hits or without
+  1    some item failed (each failure is named on stderr with its reason); for search
+       and open: the command failed (no index, no such help file, no viewer, ...)
   2    usage error, also an unknown or ambiguous item
   3    no database could be opened (status and list print what they know first)
   4    no help-file source, for a command that needs one (install, update, list --source)
@@ -254,6 +274,10 @@ int CCliApp::Run(const std::vector<std::string>& args)
         return Remove();
     case CliCommand::Update:
         return Update();
+    case CliCommand::Search:
+        return Search();
+    case CliCommand::Open:
+        return Open();
     case CliCommand::None:
         break;
     }
@@ -726,4 +750,139 @@ int CCliApp::Download()
             Failure(name, "not downloaded: the name from the database would leave the folder");
     }
     return Finish(done, keys.size(), "Downloaded");
+}
+
+// --- search and open ----------------------------------------------------------------------
+
+int CCliApp::Search()
+{
+    m_session.FindDataFolder(m_options);
+    const std::string installed = m_session.GetInstalledFolder();
+    struct stat st
+    {
+    };
+    if (::stat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Error("no help files are installed: " + CHelpListing::Printable(installed) + " is not a folder");
+        return kExitFailed;
+    }
+
+    // The index belongs to the folder; a damaged one is rebuilt by Open.
+    const std::string indexPath = DefaultIndexPath(installed);
+    CSearchIndex index;
+    std::string error;
+    if (!index.Open(indexPath, installed, error)) {
+        Error("the search index could not be opened: " + CHelpListing::Printable(error) + " ("
+            + CHelpListing::Printable(indexPath) + ")");
+        return kExitFailed;
+    }
+
+    // Brought up to date first, with a line that counts on a terminal; a script sees the
+    // hits alone.
+    CTerminalProgress display(
+        m_err, m_bTerminal && !m_options.m_bQuiet ? CTerminalProgress::Mode::Terminal : CTerminalProgress::Mode::Quiet);
+    display.SetWidth(m_nWidth);
+    bool shown = false;
+    const RefreshResult refresh = index.Refresh(
+        [&](const RefreshProgress& progress) {
+            if (progress.nFilesToIndex == 0)
+                return;
+            if (!shown)
+                display.Begin("Indexing help files");
+            shown = true;
+            std::string text = std::to_string(progress.nFilesDone) + " of " + std::to_string(progress.nFilesToIndex);
+            if (!progress.strCurrentFile.empty())
+                text += ": " + CHelpListing::Printable(progress.strCurrentFile);
+            display.ShowStatusText(text);
+        },
+        &m_interrupt);
+    display.End();
+    if (refresh.bCancelled || m_interrupt)
+        return Interrupted("the index keeps the help files indexed so far; nothing was searched");
+    if (!refresh.bSucceeded) {
+        Error("the search index could not be brought up to date: " + CHelpListing::Printable(refresh.strError));
+        return kExitFailed;
+    }
+    if (refresh.nFilesSkipped > 0)
+        Warning(Plural(static_cast<std::size_t>(refresh.nFilesSkipped), "help file")
+            + " could not be read (damaged, or not a help file) and " + (refresh.nFilesSkipped == 1 ? "is" : "are")
+            + " left out of the search");
+
+    std::string query;
+    for (const std::string& word : m_options.m_items)
+        query += (query.empty() ? "" : " ") + word;
+    std::vector<SearchHit> hits;
+    if (!index.Search(query, m_options.m_nLimit, hits, error)) {
+        Error("the search failed: " + CHelpListing::Printable(error));
+        return kExitFailed;
+    }
+    if (m_options.m_bJson) {
+        CJsonWriter json;
+        WriteSearchHitsJson(json, hits);
+        m_out << json.GetText();
+    } else if (hits.empty()) {
+        Line("No help topic matches " + CHelpListing::Printable(query));
+    } else {
+        WriteSearchHits(m_out, hits, m_bOutTerminal ? HitMarks::Bold : HitMarks::Quotes);
+    }
+    return kExitOk;
+}
+
+int CCliApp::Open()
+{
+    // FILE or FILE::/topic; the topic goes to the viewer as it is.
+    const std::string& item = m_options.m_items.front();
+    const std::size_t seam = item.find("::");
+    const std::string file = item.substr(0, seam);
+    std::string topic = seam == std::string::npos ? std::string() : item.substr(seam + 2);
+    if (!topic.empty() && topic[0] != '/')
+        topic.insert(0, "/");
+    if (file.empty()) {
+        Failure(item, "not opened: no help file named");
+        return kExitFailed;
+    }
+
+    // A bare name is an installed help file first (ignoring case), then a file here.
+    std::string path;
+    std::string installed;
+    if (file.find('/') == std::string::npos) {
+        m_session.FindDataFolder(m_options);
+        installed = m_session.GetInstalledFolder();
+        const std::string candidate = platform::ResolvePath(installed + "/" + file);
+        if (platform::PathExists(candidate))
+            path = candidate;
+    }
+    if (path.empty() && platform::PathExists(file))
+        path = platform::ResolvePath(file);
+    if (path.empty()) {
+        Failure(file,
+            installed.empty()
+                ? "not opened: no such file"
+                : "not opened: not installed in " + CHelpListing::Printable(installed) + ", and no such file here");
+        return kExitFailed;
+    }
+    const std::string full = FullPath(path);
+    if (!IsHelpFile(full)) {
+        struct stat st
+        {
+        };
+        const bool folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        Failure(
+            file, "not opened: " + CHelpListing::Printable(full) + (folder ? " is a folder" : " is not a help file"));
+        return kExitFailed;
+    }
+    const std::string viewer = FindHelpViewer();
+    if (viewer.empty()) {
+        Failure(file,
+            std::string("not opened: the help viewer ") + kHelpViewerName + " was not found (it is installed beside "
+                + kProgram + ")");
+        return kExitFailed;
+    }
+    const std::string argument = full + (topic.empty() ? std::string() : "::" + topic);
+    std::string error;
+    if (!StartHelpViewer({ argument }, error, viewer)) {
+        Failure(file, "not opened: " + CHelpListing::Printable(error));
+        return kExitFailed;
+    }
+    Line("Opened " + CHelpListing::Printable(argument) + " in " + kHelpViewerName);
+    return kExitOk;
 }

@@ -34,6 +34,8 @@ public:
     // Whether the error stream is a terminal (the progress line is then rewritten in
     // place), and its width.
     void SetTerminal(bool terminal, std::size_t width);
+    // Whether the output stream is a terminal (search then shows its hits in bold).
+    void SetOutputTerminal(bool terminal) { m_bOutTerminal = terminal; }
 
     // args without the program name.
     int Run(const std::vector<std::string>& args);
@@ -48,6 +50,8 @@ private:
     int Download();
     int Remove();
     int Update();
+    int Search();
+    int Open();
 
     // Data folder and database; false (after the message) when the database is closed.
     bool OpenDatabase();
@@ -83,6 +87,7 @@ private:
     std::ostream& m_err;
     const std::atomic<bool>& m_interrupt;
     bool m_bTerminal = false;
+    bool m_bOutTerminal = false;
     std::size_t m_nWidth = 0;
     CCliOptions m_options;
     CCliSession m_session;

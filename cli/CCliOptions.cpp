@@ -17,6 +17,8 @@ constexpr CommandName kCommands[] = {
     { "download", CliCommand::Download },
     { "remove", CliCommand::Remove },
     { "update", CliCommand::Update },
+    { "search", CliCommand::Search },
+    { "open", CliCommand::Open },
 };
 
 // A plain decimal number without sign, within int.
@@ -37,6 +39,13 @@ bool ParseNonNegative(const std::string& text, int& value)
 }
 
 bool TakesItems(CliCommand command)
+{
+    // For search the items are its words, for open the help file.
+    return command == CliCommand::Install || command == CliCommand::Download || command == CliCommand::Remove
+        || command == CliCommand::Search || command == CliCommand::Open;
+}
+
+bool TakesAll(CliCommand command)
 {
     return command == CliCommand::Install || command == CliCommand::Download || command == CliCommand::Remove;
 }
@@ -76,6 +85,7 @@ bool CCliOptions::Parse(const std::vector<std::string>& args)
         return true;
     int viewFlags = 0;
     bool sourceView = false;
+    bool limitGiven = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -145,6 +155,10 @@ bool CCliOptions::Parse(const std::vector<std::string>& args)
             if (!takeValue(false) || !ParseNonNegative(*value, language))
                 return Fail("option --lang needs a language number (0, 1, 2, ...)");
             m_nLanguage = language;
+        } else if (name == "--limit") {
+            if (!takeValue(false) || !ParseNonNegative(*value, m_nLimit) || m_nLimit < 1)
+                return Fail("option --limit needs a number of hits (1, 2, ...)");
+            limitGiven = true;
         } else if (name == "--source") {
             // With a folder: the source to use. Alone: the source view of list.
             takeValue(true);
@@ -166,6 +180,8 @@ bool CCliOptions::Parse(const std::vector<std::string>& args)
         return Fail("--source without a folder, --installed and --catalogue belong to list");
     if (viewFlags > 1)
         return Fail("list shows one of --source, --installed and --catalogue");
+    if (limitGiven && m_command != CliCommand::Search)
+        return Fail("--limit belongs to search");
     if (sourceView)
         m_view = ListView::Source;
     else if (viewFlags == 0 && m_strSourceDir && m_command == CliCommand::List)
@@ -176,15 +192,21 @@ bool CCliOptions::Parse(const std::vector<std::string>& args)
 bool CCliOptions::Check()
 {
     const std::string command = CommandName(m_command);
-    if (m_bJson && m_command != CliCommand::Status && m_command != CliCommand::List)
-        return Fail("--json belongs to status and list");
-    if (TakesItems(m_command)) {
+    if (m_bJson && m_command != CliCommand::Status && m_command != CliCommand::List && m_command != CliCommand::Search)
+        return Fail("--json belongs to status, list and search");
+    if (m_bAll && !TakesAll(m_command))
+        return Fail("--all belongs to install, download and remove");
+    if (m_command == CliCommand::Search) {
+        if (m_items.empty())
+            return Fail("search needs words to look for");
+    } else if (m_command == CliCommand::Open) {
+        if (m_items.size() != 1)
+            return Fail("open takes one help file: FILE or FILE::/topic");
+    } else if (TakesAll(m_command)) {
         if (m_bAll && !m_items.empty())
             return Fail(command + " takes items or --all, not both");
         if (!m_bAll && m_items.empty())
             return Fail(command + " needs items (entry, key or name) or --all");
-    } else if (m_bAll) {
-        return Fail("--all belongs to install, download and remove");
     }
     return true;
 }

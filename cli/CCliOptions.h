@@ -15,6 +15,8 @@ enum class CliCommand {
     Download,
     Remove,
     Update,
+    Search,
+    Open,
 };
 
 enum class ListView {
@@ -43,6 +45,9 @@ public:
     std::optional<std::string> m_strDataDir;
     std::optional<std::string> m_strSourceDir;
     std::optional<int> m_nLanguage;
+    int m_nLimit = kDefaultLimit; // search: at most this many hits
+
+    static constexpr int kDefaultLimit = 20;
 
 private:
     bool Fail(const std::string& message);

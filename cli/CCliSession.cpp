@@ -5,16 +5,21 @@
 
 #include <sys/stat.h>
 
-void CCliSession::Open(const CCliOptions& options)
+void CCliSession::FindDataFolder(const CCliOptions& options)
 {
     if (options.m_strDataDir) {
         m_strDataDir = *options.m_strDataDir;
         m_origin = DataFolderOrigin::Option;
     } else {
-        m_strDataDir = FindDataFolder();
+        m_strDataDir = ::FindDataFolder();
         m_origin = m_strDataDir == GetSiblingPath(platform::ProgramPath(), "DB") ? DataFolderOrigin::Local
                                                                                  : DataFolderOrigin::Shared;
     }
+}
+
+void CCliSession::Open(const CCliOptions& options)
+{
+    FindDataFolder(options);
     m_strDatabasePath = GetDatabasePath(m_strDataDir);
     m_database.OpenFile(m_strDatabasePath);
     m_ini.m_strFileName = GetConfigPath(m_strDataDir);

@@ -29,6 +29,8 @@ public:
     CCliSession(const CCliSession&) = delete;
     CCliSession& operator=(const CCliSession&) = delete;
 
+    // The data folder alone, for the commands that need no database (search, open).
+    void FindDataFolder(const CCliOptions& options);
     // Data folder, database, configuration file and language.
     void Open(const CCliOptions& options);
     // The help-file source.

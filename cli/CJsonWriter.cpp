@@ -1,5 +1,7 @@
 #include "CJsonWriter.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -176,6 +178,18 @@ void CJsonWriter::Number(std::uint64_t value)
 {
     BeforeValue();
     m_strText += std::to_string(value);
+}
+
+void CJsonWriter::Number(double value)
+{
+    if (!std::isfinite(value)) {
+        Null();
+        return;
+    }
+    BeforeValue();
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    m_strText.append(buffer, result.ptr);
 }
 
 void CJsonWriter::Bool(bool value)

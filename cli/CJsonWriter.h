@@ -22,6 +22,9 @@ public:
     void Number(std::int64_t value);
     void Number(std::uint64_t value);
     void Number(int value) { Number(static_cast<std::int64_t>(value)); }
+    // The shortest text that reads back as value; null for infinities and NaN, which JSON
+    // cannot hold.
+    void Number(double value);
     void Bool(bool value);
     void Null();
 

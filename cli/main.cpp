@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     winsize size {};
     const std::size_t width = terminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
     app.SetTerminal(terminal, width);
+    app.SetOutputTerminal(::isatty(STDOUT_FILENO) == 1);
     const int exitCode = app.Run(args);
     std::cout.flush();
     return exitCode;

@@ -25,6 +25,11 @@ TEST(CCliOptionsTest, ReadsCommandsItemsAndOptionsAnywhere)
         { { "list", "--installed" }, CliCommand::List, {}, ListView::Installed, "" },
         // After "--", anything is an item.
         { { "remove", "--", "--odd-name.chm" }, CliCommand::Remove, { "--odd-name.chm" }, ListView::Catalogue, "" },
+        // The words of a search, quotes and stars as they come; the one file of open.
+        { { "search", "pump", "\"check valve\"", "flo*" }, CliCommand::Search, { "pump", "\"check valve\"", "flo*" },
+            ListView::Catalogue, "" },
+        { { "search", "--", "-x" }, CliCommand::Search, { "-x" }, ListView::Catalogue, "" },
+        { { "open", "GS.chm::/a b.htm#c" }, CliCommand::Open, { "GS.chm::/a b.htm#c" }, ListView::Catalogue, "" },
     };
     for (const auto& c : cases) {
         CCliOptions options;
@@ -40,6 +45,12 @@ TEST(CCliOptionsTest, ReadsCommandsItemsAndOptionsAnywhere)
     EXPECT_TRUE(options.m_bAll);
     EXPECT_TRUE(options.m_bQuiet);
     EXPECT_EQ(options.m_nLanguage, 2);
+    EXPECT_EQ(options.m_nLimit, CCliOptions::kDefaultLimit);
+    ASSERT_TRUE(options.Parse({ "search", "--limit", "3", "pump", "--json" }));
+    EXPECT_EQ(options.m_nLimit, 3);
+    EXPECT_TRUE(options.m_bJson);
+    ASSERT_TRUE(options.Parse({ "search", "--limit=1", "pump" }));
+    EXPECT_EQ(options.m_nLimit, 1);
     // Help and version win over everything else.
     ASSERT_TRUE(options.Parse({ "frobnicate", "--bogus", "--help" }));
     EXPECT_TRUE(options.m_bHelp);
@@ -71,7 +82,19 @@ TEST(CCliOptionsTest, UsageErrorsSayWhat)
         { { "status", "--data-dir=" }, "option --data-dir needs a folder" },
         { { "status", "--lang", "-1" }, "option --lang needs a language number (0, 1, 2, ...)" },
         { { "status", "--lang", "99999999999" }, "option --lang needs a language number (0, 1, 2, ...)" },
-        { { "remove", "11", "--json" }, "--json belongs to status and list" },
+        { { "remove", "11", "--json" }, "--json belongs to status, list and search" },
+        { { "open", "GS.chm", "--json" }, "--json belongs to status, list and search" },
+        { { "search" }, "search needs words to look for" },
+        { { "search", "--json" }, "search needs words to look for" },
+        { { "search", "--all" }, "--all belongs to install, download and remove" },
+        { { "search", "pump", "--limit" }, "option --limit needs a number of hits (1, 2, ...)" },
+        { { "search", "pump", "--limit", "0" }, "option --limit needs a number of hits (1, 2, ...)" },
+        { { "search", "pump", "--limit=-3" }, "option --limit needs a number of hits (1, 2, ...)" },
+        { { "search", "pump", "--limit", "x" }, "option --limit needs a number of hits (1, 2, ...)" },
+        { { "list", "--limit", "3" }, "--limit belongs to search" },
+        { { "open" }, "open takes one help file: FILE or FILE::/topic" },
+        { { "open", "a.chm", "b.chm" }, "open takes one help file: FILE or FILE::/topic" },
+        { { "open", "--all" }, "--all belongs to install, download and remove" },
     };
     for (const auto& c : cases) {
         CCliOptions options;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(CJsonWriterTest, QuotesEveryStringAsValidJson)
 {
     const struct
@@ -66,4 +68,31 @@ TEST(CJsonWriterTest, NestsObjectsAndArraysWithCommasAndIndentation)
         "  \"flag\": false,\n"
         "  \"none\": null\n"
         "}\n");
+}
+
+// Ranks are doubles: the shortest text that reads back the same, and null where JSON has
+// no number.
+TEST(CJsonWriterTest, WritesDoublesThatReadBackExactly)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {
+        { 0.0, "0" },
+        { -1.5, "-1.5" },
+        { -2.0047337278106513e-06, "-2.0047337278106513e-06" },
+        { 0.1, "0.1" },
+        { 1e300, "1e+300" },
+        { std::numeric_limits<double>::infinity(), "null" },
+        { -std::numeric_limits<double>::infinity(), "null" },
+        { std::numeric_limits<double>::quiet_NaN(), "null" },
+    };
+    for (const auto& c : cases) {
+        CJsonWriter json;
+        json.BeginArray();
+        json.Number(c.value);
+        json.EndArray();
+        EXPECT_EQ(json.GetText(), std::string("[\n  ") + c.text + "\n]\n") << c.text;
+    }
 }

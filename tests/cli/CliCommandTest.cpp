@@ -7,6 +7,7 @@
 // its data folder and its source folder. A fragment starting with '!' must not appear.
 // A file's expected content is exact, "-" for no file, "~text" for content holding text.
 
+#include "CliHelpFiles.h"
 #include "CliInstallation.h"
 #include "LoopbackServer.h"
 #include "support/ChildProcess.h"
@@ -50,6 +51,12 @@ struct CliCase
     std::vector<std::pair<std::string, std::string>> files;
 };
 
+void InstallGsAndPiping(const CliInstallation& installation)
+{
+    InstallHelpFile(installation, "GS_eng.chm");
+    InstallHelpFile(installation, "Piping.chm");
+}
+
 // Test names and failure messages show the case's name, not its bytes.
 void PrintTo(const CliCase& c, std::ostream* os)
 {
@@ -76,7 +83,7 @@ const std::vector<CliCase>& Cases()
         { "ItemsAndAll", kStandard, {}, { "remove", "11", "--all" }, 2, {}, { "items or --all, not both" }, {} },
         { "TwoViews", kStandard, {}, { "list", "--source", "--installed" }, 2, {}, { "one of --source" }, {} },
         { "JsonOnlyForListings", kStandard, {}, { "install", "11", "--json" }, 2, {},
-            { "--json belongs to status and list" }, {} },
+            { "--json belongs to status, list and search" }, {} },
         { "BadLanguage", kStandard, {}, { "--lang", "x", "status" }, 2, {}, { "--lang needs a language number" }, {} },
 
         // --- items: an unknown or ambiguous one stops everything ------------------------------
@@ -256,6 +263,76 @@ const std::vector<CliCase>& Cases()
             { { "Tools/DB/evil.chm", "-" }, { "Tools/DB/evil_eng.chm", "-" } } },
         { "DownloadWithoutDatabase", kStandard, {}, { "download", "11", "--data-dir", "@ROOT@/nothing" }, 3, {},
             { "no database could be opened" }, {} },
+
+        // --- search: the index (in @ROOT@/cache) is brought up to date first ----------------
+        { "SearchFindsAWordInEveryHelpFile", kStandard, InstallGsAndPiping, { "search", "flow", "--data-dir", "@DATA@" },
+            0,
+            { "GS_eng.chm::/pumps.htm\n  Pump curves\n", "the \xC2\xAB" "flow\xC2\xBB.",
+                "GS_eng.chm::/valves.htm\n  Valves\n", "Piping.chm::/index.htm\n  Rohrleitungen\n", "!\x1b[" },
+            { "!Indexing", "!t7helper-cli" }, {} },
+        { "SearchAllWordsAndPhrases", kStandard, InstallGsAndPiping,
+            { "search", "\"check valves\"", "flo*", "--data-dir", "@DATA@" }, 0,
+            { "GS_eng.chm::/valves.htm", "\xC2\xAB" "check valves\xC2\xBB", "!pumps.htm", "!Piping.chm" }, {}, {} },
+        { "SearchFoldsAccents", kStandard, InstallGsAndPiping, { "search", "ENTWASSERUNG", "--data-dir", "@DATA@" }, 0,
+            { "Piping.chm::/index.htm", "\xC2\xAB" "Entw\xC3\xA4sserung\xC2\xBB", "!GS_eng" }, {}, {} },
+        { "SearchJson", kStandard, InstallGsAndPiping, { "search", "pump", "--json", "--data-dir", "@DATA@" }, 0,
+            { "[\n  {\n    \"file\": \"GS_eng.chm\",\n    \"path\": \"/pumps.htm\",\n    \"title\": \"Pump curves\",\n"
+              "    \"snippet\": \"A centrifugal pump curve",
+                "\"snippetParts\": [\n      \"A centrifugal \",\n      \"pump\",\n      \" curve shows",
+                "\"rank\": -", "!Piping" },
+            { "!t7helper-cli" }, {} },
+        { "SearchWithoutHits", kStandard, InstallGsAndPiping, { "search", "zebra", "--data-dir", "@DATA@" }, 0,
+            { "No help topic matches zebra" }, {}, {} },
+        { "SearchWithoutHitsJson", kStandard, InstallGsAndPiping, { "search", "zebra", "--json", "--data-dir", "@DATA@" },
+            0, { "[]\n" }, {}, {} },
+        { "SearchQuiet", kStandard, InstallGsAndPiping, { "search", "zebra", "-q", "--data-dir", "@DATA@" }, 0,
+            { "!No help topic" }, { "!t7helper-cli" }, {} },
+        { "SearchLeavesDamagedHelpFilesOut", kStandard,
+            [](const CliInstallation& i) {
+                InstallHelpFile(i, "GS_eng.chm");
+                InstallHelpFile(i, "random.chm", "Uni.chm");
+                i.Install("other.chm", "not a help file");
+                i.Dir().MakeDir("Tools/DB/CHM/folder.chm");
+            },
+            { "search", "flow", "--data-dir", "@DATA@" }, 0, { "GS_eng.chm::/pumps.htm", "!Uni.chm::", "!other.chm::" },
+            { "warning: 2 help files could not be read (damaged, or not a help file) and are left out of the search" },
+            {} },
+        // The index needs the installed folder alone, not the database.
+        { "SearchWithoutDatabase", kStandard,
+            [](const CliInstallation& i) {
+                i.Dir().MakeDir("plain/CHM");
+                std::filesystem::copy_file(CliHelpFileFolder().Path("GS_eng.chm"), i.Dir().Path("plain/CHM/a.chm"));
+            },
+            { "search", "valves", "--data-dir", "@ROOT@/plain" }, 0, { "a.chm::/valves.htm" }, {}, {} },
+        { "SearchWithoutInstalledFolder", kStandard, {}, { "search", "flow", "--data-dir", "@ROOT@/nothing" }, 1, {},
+            { "no help files are installed: @ROOT@/nothing/CHM is not a folder" }, {} },
+        { "SearchIndexThatCannotBeMade", kStandard,
+            [](const CliInstallation& i) {
+                InstallHelpFile(i, "GS_eng.chm");
+                i.Dir().Write("cache", "a file where the cache folder belongs");
+            },
+            { "search", "flow", "--data-dir", "@DATA@" }, 1, { "!GS_eng" },
+            { "the search index could not be opened: ", "(@ROOT@/cache/t7helper/search-" }, {} },
+        { "SearchNeedsWords", kStandard, {}, { "search", "--data-dir", "@DATA@" }, 2, {},
+            { "search needs words to look for" }, {} },
+
+        // --- open: the viewer beside the program (see CliOpenTest for a present one) ------
+        { "OpenWhatIsNotInstalled", kStandard, {}, { "open", "nosuch.chm", "--data-dir", "@DATA@" }, 1, {},
+            { "nosuch.chm: not opened: not installed in @DATA@/CHM, and no such file here" }, {} },
+        { "OpenAMissingPath", kStandard, {}, { "open", "@ROOT@/nosuch.chm" }, 1, {},
+            { "@ROOT@/nosuch.chm: not opened: no such file" }, {} },
+        { "OpenWhatIsNoHelpFile", kStandard, [](const CliInstallation& i) { i.Install("GS.chm"); },
+            { "open", "gs.CHM::/x.htm", "--data-dir", "@DATA@" }, 1, {},
+            { "gs.CHM: not opened: @DATA@/CHM/GS.chm is not a help file" }, {} },
+        { "OpenAFolder", kStandard, [](const CliInstallation& i) { i.Dir().MakeDir("Tools/DB/CHM/dir.chm"); },
+            { "open", "dir.chm", "--data-dir", "@DATA@" }, 1, {}, { "dir.chm: not opened: @DATA@/CHM/dir.chm is a folder" },
+            {} },
+        { "OpenWithoutViewer", kCopiedProgram, [](const CliInstallation& i) { InstallHelpFile(i, "GS_eng.chm"); },
+            { "open", "GS_eng.chm" }, 1, { "!Opened" },
+            { "GS_eng.chm: not opened: the help viewer t7helpview was not found (it is installed beside t7helper-cli)" },
+            {} },
+        { "OpenTakesOneFile", kStandard, {}, { "open", "a.chm", "b.chm" }, 2, {},
+            { "open takes one help file: FILE or FILE::/topic" }, {} },
     };
     return cases;
 }
@@ -333,6 +410,8 @@ TEST_P(CliCommandTest, Runs)
     for (const std::string& arg : c.args)
         argv.push_back(Expand(arg, installation));
 
+    // The search index goes to the installation's own cache folder.
+    const ScopedEnvironment cache("XDG_CACHE_HOME", installation.Dir().Path("cache"));
     const ChildResult result = ChildProcess::Run(argv);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitCode, c.exitCode) << "stdout:\n" << result.out << "stderr:\n" << result.err;

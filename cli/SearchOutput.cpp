@@ -1,0 +1,106 @@
+#include "SearchOutput.h"
+
+#include "CHelpListing.h"
+#include "CJsonWriter.h"
+
+namespace {
+
+constexpr const char* kBoldOn = "\x1b[1m";
+constexpr const char* kBoldOff = "\x1b[22m";
+constexpr const char* kQuoteOpen = "\xC2\xAB"; // «
+constexpr const char* kQuoteClose = "\xC2\xBB"; // »
+
+} // namespace
+
+std::string BlankControls(const std::string& strText)
+{
+    std::string out;
+    out.reserve(strText.size());
+    for (std::size_t i = 0; i < strText.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(strText[i]);
+        // U+0080 to U+009F: some terminals obey these as they obey ESC sequences.
+        if (byte == 0xC2 && i + 1 < strText.size()) {
+            const auto next = static_cast<unsigned char>(strText[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                out += ' ';
+                ++i;
+                continue;
+            }
+        }
+        out += byte < 0x20 || byte == 0x7F ? ' ' : strText[i];
+    }
+    return out;
+}
+
+std::vector<std::string> SplitSnippet(const std::string& strSnippet)
+{
+    std::vector<std::string> parts(1);
+    std::string run;
+    bool inHit = false;
+    for (const char c : strSnippet) {
+        if (c == kHitOpen || c == kHitClose) {
+            if ((c == kHitOpen) != inHit) {
+                parts.back() = BlankControls(run);
+                parts.emplace_back();
+                run.clear();
+                inHit = !inHit;
+            }
+            continue;
+        }
+        run += c;
+    }
+    parts.back() = BlankControls(run);
+    if (inHit)
+        parts.emplace_back();
+    return parts;
+}
+
+void WriteSearchHits(std::ostream& out, const std::vector<SearchHit>& hits, HitMarks marks)
+{
+    const char* open = marks == HitMarks::Bold ? kBoldOn : kQuoteOpen;
+    const char* close = marks == HitMarks::Bold ? kBoldOff : kQuoteClose;
+    bool first = true;
+    for (const SearchHit& hit : hits) {
+        if (!first)
+            out << '\n';
+        first = false;
+        out << CHelpListing::Printable(hit.strFile) << "::" << CHelpListing::Printable(hit.strPath) << '\n';
+        if (!hit.strTitle.empty())
+            out << "  " << BlankControls(hit.strTitle) << '\n';
+        const std::vector<std::string> parts = SplitSnippet(hit.strSnippet);
+        std::string line;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            line += i % 2 == 1 ? open + parts[i] + close : parts[i];
+        if (!line.empty())
+            out << "  " << line << '\n';
+    }
+}
+
+void WriteSearchHitsJson(CJsonWriter& json, const std::vector<SearchHit>& hits)
+{
+    json.BeginArray();
+    for (const SearchHit& hit : hits) {
+        const std::vector<std::string> parts = SplitSnippet(hit.strSnippet);
+        std::string plain;
+        for (const std::string& part : parts)
+            plain += part;
+        json.BeginObject();
+        json.Key("file");
+        json.String(hit.strFile);
+        json.Key("path");
+        json.String(hit.strPath);
+        json.Key("title");
+        json.String(hit.strTitle);
+        json.Key("snippet");
+        json.String(plain);
+        json.Key("snippetParts");
+        json.BeginArray();
+        for (const std::string& part : parts)
+            json.String(part);
+        json.EndArray();
+        json.Key("rank");
+        json.Number(hit.dRank);
+        json.EndObject();
+    }
+    json.EndArray();
+}

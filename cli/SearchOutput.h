@@ -1,0 +1,32 @@
+#pragma once
+
+// The hits of "t7helper-cli search" as it prints them. Text: one block per hit (the help
+// file and topic as "open" takes them, the title, the snippet), the hits in the snippet in
+// bold on a terminal and between « and » elsewhere. JSON: an array of {file, path, title,
+// snippet, snippetParts, rank}, where snippet is the plain text and snippetParts the same
+// text cut at the hits: even places are context, odd places are hits. Text from a help file
+// never reaches the terminal with control characters in it.
+
+#include "core/search/CSearchIndex.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+class CJsonWriter;
+
+enum class HitMarks {
+    Bold, // ANSI bold, for a terminal
+    Quotes, // « », for a file or a pipe
+};
+
+// The snippet cut at its marks, always an odd number of parts: context, hit, context, ...
+// A mark out of turn (a close without an open, an open inside a hit) is dropped; an open
+// hit at the end closes there. Control characters (C0, DEL, C1) become blanks.
+std::vector<std::string> SplitSnippet(const std::string& strSnippet);
+
+// Control characters (C0, DEL, C1) as blanks.
+std::string BlankControls(const std::string& strText);
+
+void WriteSearchHits(std::ostream& out, const std::vector<SearchHit>& hits, HitMarks marks);
+void WriteSearchHitsJson(CJsonWriter& json, const std::vector<SearchHit>& hits);
