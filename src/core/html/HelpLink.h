@@ -5,7 +5,9 @@
 //   "other.chm::/page.htm"                          (another help file)
 //   "ms-its:other.chm::/page.htm", "its:...", "mk:@MSITStore:C:\dir\other.chm::/page.htm"
 // The help file is named by its file name only: a folder in front of it (a Windows path)
-// is dropped, since help files are looked up in the installed folder.
+// is dropped, since help files are looked up in the installed folder. Prefixes in any case;
+// backslashes read as slashes and %XX escapes decoded in the file name and the path.
+// Links to the web, mail, scripts or files (any other scheme) are not help links.
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,9 @@
 #pragma once
 
-// The text of a help page for the search index, from a real HTML parser: no scripts,
-// styles or comments; entities decoded; blocks separated by blanks or line ends.
+// The text of a help page for the search index, read by the rules of a browser's HTML
+// tokenizer: no scripts, styles, comments or template content; references decoded; blocks
+// (p, div, br, li, td, h1...) separated by a blank, inline elements not; blanks collapsed;
+// no control characters (the index marks its hits with \x02 and \x03).
 
 #include <string>
 #include <string_view>
