@@ -11,6 +11,7 @@
 #include "ui/helpview/HelpSchemes.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -93,6 +94,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("t7helpview"));
     QApplication::setApplicationVersion(QStringLiteral(T7_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("t7helpview"));
+    // The engine's start-up report is for its developers, not for our users.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QApplication app(argc, argv);
     // The engine reads its flags when the first page is made: a dark desktop gets dark pages.
     if (CHelpViewerWindow::IsDarkPalette(QApplication::palette()))

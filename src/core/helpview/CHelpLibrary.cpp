@@ -49,6 +49,15 @@ std::string EscapeHtml(const std::string& text)
     return out;
 }
 
+// A page is text: NUL bytes (where a damaged compressed section reads as zeros) mean damage,
+// unless the page is UTF-16, which says so with its byte-order mark.
+bool LooksDamaged(const std::string& page)
+{
+    const bool bUtf16 = page.size() >= 2
+        && ((page[0] == '\xFF' && page[1] == '\xFE') || (page[0] == '\xFE' && page[1] == '\xFF'));
+    return !bUtf16 && page.find('\0') != std::string::npos;
+}
+
 bool IsHostCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
@@ -175,6 +184,10 @@ ChmStatus CHelpLibrary::Read(
     if (status != ChmStatus::Ok)
         return status;
     object.strMimeType = MimeTypeForPath(path);
+    if (object.strMimeType == "text/html" && LooksDamaged(object.bytes)) {
+        strError = "The page's data is damaged.";
+        return ChmStatus::Damaged;
+    }
     if (object.strMimeType == "text/html" && DeclaredCharset(object.bytes).empty()) {
         const std::string charset = WebCharsetName(details->strCodePage);
         if (!charset.empty())

@@ -28,6 +28,9 @@ void CContentsPanel::Load(const std::vector<SitemapItem>& items, const Resolver&
     clear();
     m_itemOfUrl.clear();
     AddItems(nullptr, items, resolve, 0);
+    // A contents file with a single book shows its chapters at once.
+    if (topLevelItemCount() == 1)
+        topLevelItem(0)->setExpanded(true);
 }
 
 void CContentsPanel::AddItems(

@@ -95,7 +95,11 @@ void CHelpSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     if (path.empty() || path == "/") {
-        job->redirect(MakeHelpUrl(details->strHost, details->strDefaultTopic));
+        if (details->strDefaultTopic.empty() || details->strDefaultTopic == "/")
+            ReplyError(job, path, "No pages",
+                "The help file " + details->strName + " has no pages that can be shown; it may be damaged.");
+        else
+            job->redirect(MakeHelpUrl(details->strHost, details->strDefaultTopic));
         return;
     }
 

@@ -31,8 +31,10 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -91,6 +93,28 @@ const char kHighlightScript[] = R"JS(
 })(%1)
 )JS";
 
+// A link written "other.chm::/p.htm" reads to a browser as an address of the scheme
+// "other.chm", which it does not even ask about. Made relative ("./other.chm::/p.htm"), it
+// reaches the viewer's scheme, which follows it into the other help file.
+const char kChmLinkScript[] = R"JS(
+(function () {
+  var chm = /^[a-z0-9+.\-]*\.chm::/i;
+  var fix = function (element, name) {
+    var value = element.getAttribute(name);
+    if (value && chm.test(value)) element.setAttribute(name, './' + value);
+  };
+  var fixAll = function () {
+    document.querySelectorAll('[href]').forEach(function (e) { fix(e, 'href'); });
+    document.querySelectorAll('[src]').forEach(function (e) { fix(e, 'src'); });
+  };
+  fixAll();
+  document.addEventListener('click', function (event) {
+    var link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
+    if (link) fix(link, 'href');
+  }, true);
+})();
+)JS";
+
 } // namespace
 
 bool CHelpViewerWindow::IsDarkPalette(const QPalette& palette)
@@ -131,6 +155,13 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+    QWebEngineScript chmLinks;
+    chmLinks.setName(QStringLiteral("t7help-chm-links"));
+    chmLinks.setInjectionPoint(QWebEngineScript::DocumentReady);
+    chmLinks.setWorldId(QWebEngineScript::ApplicationWorld);
+    chmLinks.setRunsOnSubFrames(true);
+    chmLinks.setSourceCode(QString::fromLatin1(kChmLinkScript));
+    m_pPage->scripts().insert(chmLinks);
     connect(m_pPage, &CHelpPage::externalLinkClicked, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
     connect(m_pView, &QWebEngineView::urlChanged, this, &CHelpViewerWindow::UrlChanged);
     connect(m_pView, &QWebEngineView::loadFinished, this, &CHelpViewerWindow::LoadFinished);
@@ -227,12 +258,17 @@ void CHelpViewerWindow::CreateActions()
         return QIcon::fromTheme(QString::fromLatin1(theme), style->standardIcon(fallback));
     };
 
-    QAction* back = m_pPage->action(QWebEnginePage::Back);
-    QAction* forward = m_pPage->action(QWebEnginePage::Forward);
-    back->setIcon(icon("go-previous", QStyle::SP_ArrowBack));
-    forward->setIcon(icon("go-next", QStyle::SP_ArrowForward));
-    back->setShortcuts(QKeySequence::Back);
-    forward->setShortcuts(QKeySequence::Forward);
+    // Our own actions on the history: the page's own ones do not always follow its state.
+    m_pBack = new QAction(icon("go-previous", QStyle::SP_ArrowBack), tr("&Back"), this);
+    m_pForward = new QAction(icon("go-next", QStyle::SP_ArrowForward), tr("&Forward"), this);
+    m_pBack->setShortcuts(QKeySequence::Back);
+    m_pForward->setShortcuts(QKeySequence::Forward);
+    m_pBack->setEnabled(false);
+    m_pForward->setEnabled(false);
+    connect(m_pBack, &QAction::triggered, this, [this] { m_pPage->history()->back(); });
+    connect(m_pForward, &QAction::triggered, this, [this] { m_pPage->history()->forward(); });
+    QAction* back = m_pBack;
+    QAction* forward = m_pForward;
 
     auto* home = new QAction(icon("go-home", QStyle::SP_DirHomeIcon), tr("&Home"), this);
     home->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
@@ -309,6 +345,7 @@ void CHelpViewerWindow::CreateActions()
     QToolBar* toolBar = addToolBar(tr("Navigation"));
     toolBar->setObjectName(QStringLiteral("navigation"));
     toolBar->setMovable(false);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolBar->addActions({ back, forward, home });
     toolBar->addSeparator();
     toolBar->addActions({ find, print });
@@ -386,11 +423,19 @@ void CHelpViewerWindow::UrlChanged(const QUrl& url)
     if (host != kStartHost && m_pLibrary->Details(host))
         ShowFile(host);
     m_pContents->FollowUrl(url);
+    UpdateHistoryActions();
+}
+
+void CHelpViewerWindow::UpdateHistoryActions()
+{
+    m_pBack->setEnabled(m_pPage->history()->canGoBack());
+    m_pForward->setEnabled(m_pPage->history()->canGoForward());
 }
 
 void CHelpViewerWindow::LoadFinished(bool bOk)
 {
     const QUrl url = m_pView->url();
+    UpdateHistoryActions();
     if (!bOk)
         return;
     if (!m_highlightTerms.isEmpty()

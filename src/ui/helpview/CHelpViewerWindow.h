@@ -22,6 +22,7 @@ class CHelpSchemeHandler;
 class CIndexPanel;
 class CIndexRefresher;
 class CSearchPanel;
+class QAction;
 class QLabel;
 class QSplitter;
 class QTabWidget;
@@ -58,6 +59,8 @@ public:
     QTabWidget* SidePanel() const { return m_pTabs; }
     CFindBar* FindBar() const { return m_pFindBar; }
     CIndexRefresher* Refresher() const { return m_pRefresher; }
+    QAction* BackAction() const { return m_pBack; }
+    QAction* ForwardAction() const { return m_pForward; }
     // The help file of the page shown (its host in the viewer's URLs); empty for none.
     std::string CurrentHost() const { return m_strCurrentHost; }
 
@@ -71,6 +74,7 @@ private:
     void CreateActions();
     void UrlChanged(const QUrl& url);
     void LoadFinished(bool bOk);
+    void UpdateHistoryActions();
     void ShowFile(const std::string& strHost);
     QUrl TopicUrl(const std::string& strHost, const std::string& strLocal) const;
     void Highlight(const QStringList& terms);
@@ -95,6 +99,8 @@ private:
     CFindBar* m_pFindBar = nullptr;
     CIndexRefresher* m_pRefresher = nullptr;
     QLabel* m_pStatus = nullptr;
+    QAction* m_pBack = nullptr;
+    QAction* m_pForward = nullptr;
     std::string m_strCurrentHost;
     QUrl m_highlightUrl;
     QStringList m_highlightTerms;

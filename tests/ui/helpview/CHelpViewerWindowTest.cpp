@@ -113,14 +113,18 @@ QVariant RunScript(QWebEnginePage* page, const QString& script)
     return result;
 }
 
-// Waits until the page shown has this title (pages load, redirect and load again).
+// Waits until the page shown has this title and is loaded (pages load, redirect and load
+// again; the title arrives before the body).
 bool WaitForTitle(QWebEngineView* view, const QString& title)
 {
-    for (int i = 0; i < kLoadTimeoutMs / 50 && view->title() != title; ++i) {
-        QSignalSpy spy(view, &QWebEngineView::titleChanged);
+    for (int i = 0; i < kLoadTimeoutMs / 50; ++i) {
+        if (view->title() == title
+            && RunScript(view->page(), QStringLiteral("document.readyState")).toString() == QLatin1String("complete"))
+            return true;
+        QSignalSpy spy(view, &QWebEngineView::loadFinished);
         spy.wait(50);
     }
-    return view->title() == title;
+    return false;
 }
 
 class HelpViewerTest : public ::testing::Test
@@ -177,9 +181,11 @@ TEST_F(HelpViewerTest, ShowsThePageWithItsStyleSheetAndScriptAndTheContents)
     EXPECT_EQ(contents->currentItem()->text(0), QStringLiteral("Weiter"));
 
     // Back and forth through the history; Home goes to the file's first page.
-    page->triggerAction(QWebEnginePage::Back);
+    ASSERT_TRUE(window->BackAction()->isEnabled());
+    window->BackAction()->trigger();
     ASSERT_TRUE(WaitForTitle(window->View(), QStringLiteral("Einführung")));
-    page->triggerAction(QWebEnginePage::Forward);
+    ASSERT_TRUE(window->ForwardAction()->isEnabled());
+    window->ForwardAction()->trigger();
     ASSERT_TRUE(WaitForTitle(window->View(), QStringLiteral("Weiter")));
 }
 
@@ -286,7 +292,7 @@ TEST_F(HelpViewerTest, DamagedAndMissingFilesGiveAClearMessage)
         QSignalSpy loaded(window->View(), &QWebEngineView::loadFinished);
         ASSERT_TRUE(loaded.wait(kLoadTimeoutMs));
         const QString text = RunScript(window->View()->page(), "document.body ? document.body.innerText : ''").toString();
-        EXPECT_FALSE(text.trimmed().isEmpty());
+        EXPECT_FALSE(text.trimmed().isEmpty()) << window->View()->url().toString().toStdString() << " " << RunScript(window->View()->page(), "document.documentElement.outerHTML").toString().toStdString();
     }
 }
 
