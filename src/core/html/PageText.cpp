@@ -36,8 +36,10 @@ Role RoleOf(const std::string& tag)
             return Role::Hidden;
         break;
     case 8:
-        if (tag == "noscript" || tag == "noframes" || tag == "template")
-            return tag == "template" ? Role::Template : Role::Hidden;
+        if (tag == "noscript" || tag == "noframes") // scripts run in the viewer: noscript is not shown
+            return Role::Hidden;
+        if (tag == "template")
+            return Role::Template;
         if (tag == "textarea")
             return Role::Literal;
         break;
