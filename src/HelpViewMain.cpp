@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QWebEngineView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ namespace {
 const char kUsage[] = "Usage: t7helpview [--folder DIR] FILE.chm[::/topic.htm[#anchor]]\n"
                       "       t7helpview [--folder DIR] --search \"words\"\n"
                       "       t7helpview --version | --help\n"
+                      "       t7helpview --quit-after-first-page ...   (ends once the first page is drawn)\n"
                       "Shows help files; the search covers every help file of the installed folder\n"
                       "(DIR, else the CHM folder of the suite's data folder).\n";
 
@@ -35,6 +37,8 @@ struct Arguments
     std::string strFolder;
     std::string strQuery;
     bool bSearch = false;
+    bool bQuitAfterFirstPage = false; // for measuring the start
+
 };
 
 // 0: go on; otherwise the exit code (after --help, --version or a usage error).
@@ -50,7 +54,9 @@ int ParseArguments(int argc, char* argv[], Arguments& args)
             std::printf("t7helpview %s\n", T7_VERSION);
             return -1;
         }
-        if ((arg == "--folder" || arg == "--search") && i + 1 < argc) {
+        if (arg == "--quit-after-first-page") {
+            args.bQuitAfterFirstPage = true;
+        } else if ((arg == "--folder" || arg == "--search") && i + 1 < argc) {
             (arg == "--folder" ? args.strFolder : args.strQuery) = argv[++i];
             args.bSearch = args.bSearch || arg == "--search";
         } else if (!arg.empty() && arg[0] == '-') {
@@ -117,5 +123,12 @@ int main(int argc, char* argv[])
     if (args.bSearch || args.strTarget.empty())
         window.ShowSearch(QString::fromStdString(args.strQuery));
     window.show();
+    if (args.bQuitAfterFirstPage) {
+        QObject::connect(window.View(), &QWebEngineView::loadFinished, &window, [&window](bool bOk) {
+            // Drawing it once is part of the measure.
+            window.View()->grab();
+            QApplication::exit(bOk ? 0 : 1);
+        });
+    }
     return QApplication::exec();
 }

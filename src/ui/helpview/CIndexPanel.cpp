@@ -72,7 +72,7 @@ void CIndexPanel::AddItems(const std::vector<SitemapItem>& items, const Resolver
         item->setData(kSeeAlsoRole, QString::fromStdString(entry.strSeeAlso));
         item->setData(kKeywordRole, Folded(QString::fromStdString(entry.strName)));
         if (urls.size() > 1)
-            item->setToolTip(tr("%n topics", nullptr, static_cast<int>(urls.size())));
+            item->setToolTip(tr("%1 topics").arg(urls.size()));
         m_pKeywords->addItem(item);
         if (nDepth < kMaxDepth)
             AddItems(entry.children, resolve, nDepth + 1);

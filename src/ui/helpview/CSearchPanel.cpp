@@ -197,7 +197,8 @@ void CSearchPanel::Search(const QString& query)
         item->setData(kTermsRole, terms);
     }
     QString status = hits.empty() ? tr("No topic contains these words.")
-                                  : tr("%n topic(s) found.", nullptr, static_cast<int>(hits.size()));
+        : hits.size() == 1        ? tr("1 topic found.")
+                                  : tr("%1 topics found.").arg(hits.size());
     if (m_bRefreshing)
         status += QLatin1Char(' ') + tr("The index is still being brought up to date.");
     m_pStatus->setText(status);
