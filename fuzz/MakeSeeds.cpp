@@ -1,12 +1,15 @@
-// t7fuzzseeds <folder>: writes the seed corpora that the project makes itself, one
-// subfolder per fuzz target: the statements the program runs, INI files, BMP files,
-// version blocks and the PE and ELF files around them (made as the tests make them),
-// a small suite database by the Jet 4 writer, and the engine's messages.
-// scripts/run-fuzz adds the outside files of ../shared/fixtures.
+// t7fuzzseeds <folder> [<shared fixtures>]: writes the seed corpora that the project makes
+// itself, one subfolder per fuzz target: the statements the program runs, INI files, BMP
+// files, version blocks and the PE and ELF files around them (made as the tests make them),
+// a small suite database by the Jet 4 writer, the engine's messages, and for the help
+// viewer pages, contents and index files, help files compiled by chmcmd and their
+// #SYSTEM records. From the shared help files it takes the records, pages, contents and
+// index files; scripts/run-fuzz adds the outside files themselves.
 
 #include "../tests/core/controls/BmpBuilder.h"
 #include "../tests/core/details/TestImages.h"
 #include "CJet4Writer.h"
+#include "HelpSeeds.h"
 #include "core/data/EngineProtocol.h"
 
 #include <cstdio>
@@ -83,8 +86,8 @@ row 90011, "Help document", "T7I10T10", true, 1, 2, NULL
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> [<shared fixtures>]\n", argv[0]);
         return 2;
     }
     g_root = argv[1];
@@ -183,5 +186,7 @@ int main(int argc, char** argv)
     n = 0;
     for (const char* url : urls)
         Seed("url", "url" + std::to_string(n++), url);
+
+    MakeHelpSeeds(g_root.string(), argc == 3 ? argv[2] : "");
     return 0;
 }
