@@ -97,7 +97,6 @@ private:
         FileIdentity identity; // the file as it was when it ended a helper
         int nCount = 0;
     };
-    enum class Exchanged { Ok, Failed };
 
     ChmStatus StartHelper(std::string& strError);
     void StopHelper();
