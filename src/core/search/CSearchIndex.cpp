@@ -38,9 +38,8 @@ constexpr int kBusyTimeoutMs = 30000;
 // Files read ahead of the one being inserted.
 constexpr std::size_t kReadAhead = 2;
 
-// Titles weigh ten times the body. Leaves that fill the 8 KB pages, merges of 8 segments at
-// a time and a 16 MB buffer of pending terms make building about a third cheaper than
-// FTS5's defaults, with queries as fast.
+// Titles weigh ten times the body. Merges of 8 segments at a time and a 16 MB buffer of
+// pending terms make building cheaper than FTS5's defaults, with queries as fast.
 constexpr const char* kSchema = R"(
 CREATE TABLE helpfile(
     id INTEGER PRIMARY KEY,
@@ -52,7 +51,6 @@ CREATE VIRTUAL TABLE topic USING fts5(
     title, body, file UNINDEXED, path UNINDEXED,
     tokenize = 't7cjk remove_diacritics 2');
 INSERT INTO topic(topic, rank) VALUES('rank', 'bm25(10.0, 1.0)');
-INSERT INTO topic(topic, rank) VALUES('pgsz', 8000);
 INSERT INTO topic(topic, rank) VALUES('automerge', 8);
 INSERT INTO topic(topic, rank) VALUES('hashsize', 16777216);
 )";
@@ -247,9 +245,11 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(bool bCheck, st
         strError = error.strMessage;
         return IsDamage(error.rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
     };
-    // Page size only counts for a new file; WAL lets searches run while another process
-    // refreshes, and NORMAL sync keeps every commit consistent in WAL.
-    if (!Exec("PRAGMA page_size = 8192", error) || !QueryText("PRAGMA journal_mode = WAL", strValue, error)
+    // Page size only counts for a new file: pages of a few KB of text fit several to a
+    // 16 KB page, where 4 KB pages spill them to overflow pages (slower) and 8 KB pages
+    // hold one each (a third of the file empty). WAL lets searches run while another
+    // process refreshes, and NORMAL sync keeps every commit consistent in WAL.
+    if (!Exec("PRAGMA page_size = 16384", error) || !QueryText("PRAGMA journal_mode = WAL", strValue, error)
         || !Exec("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY", error)
         || !QueryText("PRAGMA user_version", strValue, error))
         return failed();
