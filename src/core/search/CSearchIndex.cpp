@@ -449,6 +449,14 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
         return result;
     };
 
+    // A folder that is not there (an unmounted disc) would drop every file: keep the index.
+    struct stat folder
+    {
+    };
+    if (::stat(strHelpFolder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        result.strError = "the help folder " + strHelpFolder + " is not there";
+        return result;
+    }
     std::vector<ListedFile> listed;
     for (std::string& strName : platform::ListMatching(strHelpFolder, "*.chm")) {
         struct stat st

@@ -248,6 +248,17 @@ TEST_F(SearchIndexTest, RefreshReadsOnlyWhatChanged)
     EXPECT_EQ(Found("apple"), Paths { "a.chm:/a.htm" });
 }
 
+TEST_F(SearchIndexTest, AMissingFolderKeepsTheIndex)
+{
+    WriteHelp("a.chm", { { "/a.htm", "A", "apple" } });
+    Refresh();
+    std::filesystem::rename(Folder(), m_dir.Path("elsewhere"));
+    const RefreshResult result = Index().Refresh();
+    EXPECT_FALSE(result.bSucceeded);
+    EXPECT_FALSE(result.strError.empty());
+    EXPECT_EQ(Found("apple"), Paths { "a.chm:/a.htm" });
+}
+
 TEST_F(SearchIndexTest, DamagedFilesAreRememberedUntilTheyChange)
 {
     WriteHelp("good.chm", { { "/g.htm", "G", "grape" } });
