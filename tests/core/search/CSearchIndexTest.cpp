@@ -463,6 +463,19 @@ TEST_F(DamagedIndexTest, DamagedFullTextDataIsReplaced)
     ExpectRebuilt();
 }
 
+TEST_F(DamagedIndexTest, DamageFoundBySearchEmptiesTheIndexForTheNextRefresh)
+{
+    BuildGoodIndex();
+    Index(); // open and checked while still good
+    RunSql("UPDATE topic_data SET block = x'0102030405060708' WHERE id > 10");
+    std::vector<SearchHit> hits;
+    std::string strError;
+    EXPECT_FALSE(Index().Search("kiwi", 50, hits, strError));
+    EXPECT_FALSE(strError.empty());
+    EXPECT_TRUE(hits.empty());
+    ExpectRebuilt();
+}
+
 TEST_F(DamagedIndexTest, OtherLayoutsAreReplaced)
 {
     for (const char* sql : { "PRAGMA user_version = 99", "PRAGMA user_version = 0" }) {
