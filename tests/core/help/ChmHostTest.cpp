@@ -8,9 +8,22 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 namespace {
+
+bool HasEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string strPid;
+    std::string strName;
+    std::string strState;
+    stat >> strPid >> strName >> strState;
+    return !stat || strState == "Z";
+}
 
 std::set<std::string> Paths(const std::vector<ChmObject>& objects)
 {
@@ -316,7 +329,10 @@ TEST(ChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
     const pid_t pid = host.GetHelperProcessId();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
-    ::usleep(50000);
+    // Until it has ended (a zombie until the host reaps it): a helper still dying would take
+    // the next request down with it, which is another test's case.
+    for (int i = 0; i < 5000 && !HasEnded(pid); ++i)
+        ::usleep(1000);
 
     std::string bytes;
     EXPECT_EQ(host.ReadObject(nHandle, "/index.htm", bytes, strError), ChmStatus::Ok) << strError;
