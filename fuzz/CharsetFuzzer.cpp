@@ -19,7 +19,9 @@ const char* const kCharsets[] = { "UTF-8", "CP1252", "CP1250", "CP1251", "CP1253
 void CheckDecoded(std::string_view bytes, const std::string& charset)
 {
     const std::string text = DecodeToUtf8(bytes, charset);
-    FUZZ_CHECK(DecodeToUtf8(text, "UTF-8") == text);
+    // Decoding drops one byte order mark, as browsers do; a text may well begin with a
+    // U+FEFF of its own (a second mark), so one goes in front that decoding takes away.
+    FUZZ_CHECK(DecodeToUtf8("\xEF\xBB\xBF" + text, "UTF-8") == text);
 }
 
 } // namespace
