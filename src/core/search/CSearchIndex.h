@@ -53,7 +53,9 @@ public:
     CSearchIndex(const CSearchIndex&) = delete;
     CSearchIndex& operator=(const CSearchIndex&) = delete;
 
-    // Opens (or creates, or rebuilds) the index file for one folder of help files.
+    // Opens (or creates, or rebuilds) the index file for one folder of help files. Unless
+    // another process is refreshing it, the file is checked first (about half a second for
+    // 100 MB of page text): open it off the user-interface thread.
     bool Open(const std::string& strIndexPath, const std::string& strHelpFolder, std::string& strError);
     void Close();
 
