@@ -21,7 +21,7 @@ protected:
         ASSERT_FALSE(m_strChm.empty());
     }
 
-    CChmHost::Options FakeOptions(std::vector<std::string> arguments, int nTimeoutMs = 3000) const
+    CChmHost::Options FakeOptions(std::vector<std::string> arguments, int nTimeoutMs = 20000) const
     {
         CChmHost::Options options;
         options.strHostPath = T7_FAKE_CHM_HOST;
@@ -40,23 +40,26 @@ protected:
 } // namespace
 
 // Each way a helper can go wrong during a read fails that read with a reason, and the next
-// read (through the same handle) is answered by a new helper.
+// read (through the same handle) is answered by a new helper. Only the hang waits for the
+// timeout, so the others get a generous one: a loaded machine must not fail them.
 TEST_F(ChmHostFailureTest, AFailedReadIsReportedAndTheNextOneWorks)
 {
     const struct
     {
         const char* pszAction;
+        int nTimeoutMs;
         const char* pszSays;
     } cases[] = {
-        { "crash", "ended unexpectedly (signal 11) while reading '/Sub/Second.htm' from '" },
-        { "exit", "ended unexpectedly (exit code 3)" },
-        { "hang", "did not answer within 300 ms while reading '/Sub/Second.htm'" },
-        { "garbage", "answer that could not be read while reading '/Sub/Second.htm'" },
-        { "huge", "answer that could not be read" },
+        { "crash", 20000, "ended unexpectedly (signal 11) while reading '/Sub/Second.htm' from '" },
+        { "exit", 20000, "ended unexpectedly (exit code 3)" },
+        { "hang", 1500, "did not answer within 1500 ms while reading '/Sub/Second.htm'" },
+        { "garbage", 20000, "answer that could not be read while reading '/Sub/Second.htm'" },
+        { "huge", 20000, "answer that could not be read" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszAction);
-        CChmHost host(FakeOptions({ "--on=/sub/second.htm:once:" + Marker(c.pszAction) + ":" + c.pszAction }, 300));
+        CChmHost host(
+            FakeOptions({ "--on=/sub/second.htm:once:" + Marker(c.pszAction) + ":" + c.pszAction }, c.nTimeoutMs));
         int nHandle = 0;
         std::string strError;
         ASSERT_EQ(host.Open(m_strChm, nHandle, strError), ChmStatus::Ok) << strError;
