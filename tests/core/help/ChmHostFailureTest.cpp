@@ -104,7 +104,7 @@ TEST_F(ChmHostFailureTest, FailuresWhileOpeningListingAndReadingRecords)
 // generous answer timeout would stop it.
 TEST_F(ChmHostFailureTest, ARunawayRequestIsEndedByItsCpuLimit)
 {
-    CChmHost host(FakeOptions({ "--cpu-seconds=1", "--on=/index.htm:spin" }, 30000));
+    CChmHost host(FakeOptions({ "--cpu-seconds=1", "--on=/index.htm:spin" }, 120000));
     int nHandle = 0;
     std::string strError;
     ASSERT_EQ(host.Open(m_strChm, nHandle, strError), ChmStatus::Ok);
