@@ -1,132 +1,29 @@
 #include "core/data/EngineProtocol.h"
 
+#include "core/ipc/MessageCoding.h"
+
 namespace engineipc {
 
 namespace {
 
-class Writer
+using Writer = CMessageWriter;
+using Reader = CMessageReader;
+
+void WriteError(Writer& writer, const EngineError& error)
 {
-public:
-    void U8(std::uint8_t value) { m_bytes.push_back(static_cast<char>(value)); }
-    void U32(std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-    void I64(std::int64_t value)
-    {
-        const auto bits = static_cast<std::uint64_t>(value);
-        U32(static_cast<std::uint32_t>(bits));
-        U32(static_cast<std::uint32_t>(bits >> 32));
-    }
-    void Text(const std::string& text)
-    {
-        U32(static_cast<std::uint32_t>(text.size()));
-        m_bytes += text;
-    }
-    void OptionalText(const std::optional<std::string>& text)
-    {
-        U8(text ? 1 : 0);
-        if (text)
-            Text(*text);
-    }
-    void Error(const EngineError& error)
-    {
-        U32(error.dwCode);
-        OptionalText(error.source);
-        OptionalText(error.description);
-    }
-    std::string Take() { return std::move(m_bytes); }
+    writer.U32(error.dwCode);
+    writer.OptionalText(error.source);
+    writer.OptionalText(error.description);
+}
 
-private:
-    std::string m_bytes;
-};
-
-// Reads what Writer wrote; any read past the end makes the reader fail for good.
-class Reader
+EngineError ReadError(Reader& reader)
 {
-public:
-    explicit Reader(const std::string& bytes)
-        : m_bytes(bytes)
-    {
-    }
-
-    bool Ok() const { return m_bOk; }
-    bool AtEnd() const { return m_bOk && m_pos == m_bytes.size(); }
-    std::size_t Remaining() const { return m_bytes.size() - m_pos; }
-
-    std::uint8_t U8()
-    {
-        if (!Need(1))
-            return 0;
-        return static_cast<std::uint8_t>(m_bytes[m_pos++]);
-    }
-    std::uint32_t U32()
-    {
-        if (!Need(4))
-            return 0;
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(m_bytes[m_pos++])) << (8 * i);
-        return value;
-    }
-    std::int64_t I64()
-    {
-        const std::uint64_t low = U32();
-        const std::uint64_t high = U32();
-        return static_cast<std::int64_t>(low | (high << 32));
-    }
-    bool Flag()
-    {
-        const std::uint8_t value = U8();
-        if (value > 1)
-            m_bOk = false;
-        return value == 1;
-    }
-    std::string Text()
-    {
-        const std::uint32_t n = U32();
-        if (!Need(n))
-            return {};
-        std::string text = m_bytes.substr(m_pos, n);
-        m_pos += n;
-        return text;
-    }
-    std::optional<std::string> OptionalText()
-    {
-        if (!Flag())
-            return std::nullopt;
-        return Text();
-    }
-    EngineError Error()
-    {
-        EngineError error;
-        error.dwCode = U32();
-        error.source = OptionalText();
-        error.description = OptionalText();
-        return error;
-    }
-    // A count of items that take at least nMinItemSize bytes each must fit in what is left.
-    std::uint32_t Count(std::size_t nMinItemSize)
-    {
-        const std::uint32_t n = U32();
-        if (m_bOk && n > Remaining() / nMinItemSize)
-            m_bOk = false;
-        return m_bOk ? n : 0;
-    }
-
-private:
-    bool Need(std::size_t n)
-    {
-        if (!m_bOk || n > m_bytes.size() - m_pos)
-            m_bOk = false;
-        return m_bOk;
-    }
-
-    const std::string& m_bytes;
-    std::size_t m_pos = 0;
-    bool m_bOk = true;
-};
+    EngineError error;
+    error.dwCode = reader.U32();
+    error.source = reader.OptionalText();
+    error.description = reader.OptionalText();
+    return error;
+}
 
 bool Expect(Reader& reader, Request kind)
 {
@@ -202,7 +99,7 @@ std::string EncodeOpenAnswer(std::uint32_t dwCode, const EngineError& error)
     Writer writer;
     writer.U8(static_cast<std::uint8_t>(Request::Open));
     writer.U32(dwCode);
-    writer.Error(error);
+    WriteError(writer, error);
     return writer.Take();
 }
 
@@ -212,7 +109,7 @@ bool DecodeOpenAnswer(const std::string& message, std::uint32_t& dwCode, EngineE
     if (!Expect(reader, Request::Open))
         return false;
     dwCode = reader.U32();
-    error = reader.Error();
+    error = ReadError(reader);
     return reader.AtEnd();
 }
 
@@ -222,7 +119,7 @@ std::string EncodeSelectAnswer(bool bSucceeded, const EngineResult& result, cons
     writer.U8(static_cast<std::uint8_t>(Request::Select));
     writer.U8(bSucceeded ? 1 : 0);
     if (!bSucceeded) {
-        writer.Error(error);
+        WriteError(writer, error);
         return writer.Take();
     }
     writer.U32(static_cast<std::uint32_t>(result.columns.size()));
@@ -247,7 +144,7 @@ bool DecodeSelectAnswer(const std::string& message, bool& bSucceeded, EngineResu
         return false;
     bSucceeded = reader.Flag();
     if (!bSucceeded) {
-        error = reader.Error();
+        error = ReadError(reader);
         return reader.AtEnd();
     }
     const std::uint32_t nColumns = reader.Count(4);

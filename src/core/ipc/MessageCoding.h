@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,10 +25,18 @@ public:
         U32(static_cast<std::uint32_t>(value));
         U32(static_cast<std::uint32_t>(value >> 32));
     }
+    void I64(std::int64_t value) { U64(static_cast<std::uint64_t>(value)); }
     void Text(std::string_view text)
     {
         U32(static_cast<std::uint32_t>(text.size()));
         m_bytes += text;
+    }
+    // A flag, then the text when there is one.
+    void OptionalText(const std::optional<std::string>& text)
+    {
+        U8(text ? 1 : 0);
+        if (text)
+            Text(*text);
     }
     std::string Take() { return std::move(m_bytes); }
 
@@ -68,6 +77,7 @@ public:
         const std::uint64_t high = U32();
         return low | (high << 32);
     }
+    std::int64_t I64() { return static_cast<std::int64_t>(U64()); }
     bool Flag()
     {
         const std::uint8_t value = U8();
@@ -83,6 +93,12 @@ public:
         std::string text(m_bytes.substr(m_nPos, n));
         m_nPos += n;
         return text;
+    }
+    std::optional<std::string> OptionalText()
+    {
+        if (!Flag())
+            return std::nullopt;
+        return Text();
     }
     // A count of items that take at least nMinItemSize bytes each must fit in what is left.
     std::uint32_t Count(std::size_t nMinItemSize)
