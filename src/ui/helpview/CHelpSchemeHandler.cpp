@@ -59,7 +59,7 @@ QUrl CHelpSchemeHandler::Resolve(const QUrl& url, const std::string& strFromHost
             return {};
         return MakeHelpUrl(host, NormaliseChmPath(path.substr(separator + 2)), fragment);
     }
-    const HelpLink link = ParseHelpLink(url.toString(QUrl::FullyDecoded).toStdString());
+    const HelpLink link = ParseHelpLink(url.toString().toStdString());
     if (!link.bValid || link.strFile.empty()) {
         strError = "This link names no help file.";
         return {};

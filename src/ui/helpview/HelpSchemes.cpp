@@ -29,7 +29,7 @@ QUrl MakeHelpUrl(const std::string& strHost, const std::string& strPath, const s
     QUrl url;
     url.setScheme(QString::fromLatin1(kHelpScheme));
     url.setHost(QString::fromStdString(strHost));
-    url.setPath(QString::fromStdString(strPath.empty() || strPath[0] != '/' ? "/" + strPath : strPath));
+    url.setPath(QString::fromStdString(strPath.empty() || strPath[0] != '/' ? "/" + strPath : strPath), QUrl::DecodedMode);
     if (!strFragment.empty())
         url.setFragment(QString::fromStdString(strFragment));
     return url;
@@ -47,7 +47,7 @@ QUrl ChmSchemeLinkToHelpUrl(const QUrl& url, const QString& fromHost)
     QUrl help;
     help.setScheme(QString::fromLatin1(kHelpScheme));
     help.setHost(fromHost);
-    help.setPath(QLatin1Char('/') + url.toString(QUrl::RemoveFragment | QUrl::FullyDecoded));
+    help.setPath(QLatin1Char('/') + url.toString(QUrl::RemoveFragment));
     help.setFragment(url.fragment());
     return help;
 }
