@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap configure build run test bench fuzz format screenshot clean
+.PHONY: all bootstrap configure build run test bench fuzz format screenshot package package-check clean
 
 all: build
 
@@ -38,5 +38,13 @@ format:
 screenshot: build
 	@scripts/screenshot $(BUILD_DIR) docs/screenshot.png
 
+# The Debian package, built by dpkg-buildpackage in a copy of the sources in build-pkg/.
+package: bootstrap
+	@scripts/build-package build-pkg
+
+# The package built and checked as CI does, with the demo installation of $(BUILD_DIR).
+package-check: bootstrap
+	@T7_DEMO_DATA=$(BUILD_DIR)/bin/DB scripts/check-package build-pkg
+
 clean:
-	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench
+	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench build-pkg
