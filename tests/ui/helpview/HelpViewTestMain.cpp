@@ -90,6 +90,15 @@ bool OnlyListing(int argc, char** argv)
 
 } // namespace
 
+// Chromium inside Qt WebEngine (not built with the sanitizer) frees some objects through a
+// base class of another size, and it, D-Bus and fontconfig keep memory until the process ends
+// in ways LeakSanitizer cannot tell from a leak: both checks are off for this program only (the
+// viewer's core has its own tests with them on).
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0:detect_leaks=0";
+}
+
 int main(int argc, char** argv)
 {
     CPrivateXServer xserver;
