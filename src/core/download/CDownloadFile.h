@@ -29,6 +29,8 @@ public:
     // Otherwise the bytes already present are kept: those of an existing side file, else
     // the first resumeFrom bytes of the target; resumeFrom is lowered to what is present.
     // Fails when the target is a folder or read-only, or the side file cannot be made.
+    // The side file is made new unless a resume finds a plain file of the user's own
+    // there; a link at either name is replaced, never written through.
     bool Open(const std::string& targetPath, std::uint64_t& resumeFrom);
     // Moves to offset and cuts the file there.
     bool SeekAndSetLength(std::uint64_t offset);
@@ -50,6 +52,7 @@ public:
 
 private:
     bool Fail();
+    void OpenOwnSideFile();
     bool SeedFromTarget(std::uint64_t length);
 
     static constexpr std::uint64_t kFlushChunk = 8 * 1024 * 1024;
