@@ -39,15 +39,16 @@ bool PathExists(const std::string& path);
 bool FileCanBeOpened(const std::string& path);
 // The Windows read-only attribute: no owner write permission.
 bool IsReadOnly(const std::string& path);
-// Gives the owner write permission back; failures are ignored.
+// Gives the owner write permission back to a plain file; a link is not followed. Failures
+// are ignored.
 void ClearReadOnlyAttribute(const std::string& path);
 // Creates one folder level (mode 0777 before umask). False when it fails or exists.
 bool MakeDirectory(const std::string& path);
 
 // Copies src onto dst through a temporary file in dst's folder that is renamed over dst
 // only when complete, so a failed copy never leaves a half-written target. Fails when
-// dst exists and failIfExists is set, or when dst is read-only. The copy gets src's
-// permission bits and modification time.
+// dst exists and failIfExists is set, or when dst is read-only. A link at dst is replaced,
+// not followed. The copy gets src's permission bits and modification time.
 bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists);
 // Deletes a file; fails on a read-only file and on folders, as Windows does.
 bool DeleteFile(const std::string& path);

@@ -204,12 +204,15 @@ bool IsReadOnly(const std::string& path)
 
 void ClearReadOnlyAttribute(const std::string& path)
 {
-    const std::string resolved = ResolvePath(path);
-    struct stat st {};
-    if (::stat(resolved.c_str(), &st) != 0)
+    // Bits change only on a plain file opened here: a link is left alone (it is deleted
+    // or replaced, never followed), so a file elsewhere cannot be made writable through it.
+    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return;
-    if ((st.st_mode & S_IWUSR) == 0)
-        ::chmod(resolved.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+        ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+    ::close(fd);
 }
 
 bool MakeDirectory(const std::string& path)
@@ -232,10 +235,13 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
 
     const std::string target = ResolvePath(dst);
     struct stat dstStat {};
-    if (::stat(target.c_str(), &dstStat) == 0) {
+    // A link at the target is replaced by the copy, whatever it points at.
+    if (::lstat(target.c_str(), &dstStat) == 0) {
         int refusal = 0;
         if (failIfExists)
             refusal = EEXIST;
+        else if (S_ISLNK(dstStat.st_mode))
+            refusal = 0;
         else if (!S_ISREG(dstStat.st_mode))
             refusal = EISDIR;
         else if ((dstStat.st_mode & S_IWUSR) == 0)

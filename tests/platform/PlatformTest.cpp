@@ -205,3 +205,32 @@ TEST(Platform, ProgramPathAndCommonRootCanBeReplaced)
     platform::OverrideCommonDataRoot(std::nullopt);
     EXPECT_EQ(platform::CommonDataRoot(), "/var/lib");
 }
+
+TEST(Platform, ReadOnlyBitIsClearedOnAPlainFileOnlyNeverThroughALink)
+{
+    TempDir dir;
+    const std::string plain = dir.Write("plain.chm", "x");
+    MakeReadOnly(plain);
+    const std::string outside = dir.Write("elsewhere/T7HELP.IDX", "x");
+    MakeReadOnly(outside);
+    const std::string link = dir.Path("T7HELP.IDX");
+    fs::create_symlink(outside, link);
+
+    platform::ClearReadOnlyAttribute(plain);
+    platform::ClearReadOnlyAttribute(link);
+    EXPECT_FALSE(platform::IsReadOnly(plain));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+    // The link itself goes, and a copy replaces it; the file it points at stays as it was.
+    EXPECT_TRUE(platform::CopyFile(plain, link, false));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(outside), "x");
+    fs::remove(link);
+    fs::create_symlink(outside, link);
+    EXPECT_TRUE(platform::DeleteFile(link));
+    EXPECT_TRUE(fs::exists(outside));
+}

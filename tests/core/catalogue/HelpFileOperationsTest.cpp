@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -149,4 +150,51 @@ TEST(HelpFileOperations, MissingFoldersGiveEmptyResults)
     TempDir dir;
     EXPECT_TRUE(CopyAllFromSource(dir.Path("none"), dir.Path("CHM"), nullptr).empty());
     EXPECT_TRUE(DeleteMatchingFiles(dir.Path("none"), "*.CHM", true).empty());
+}
+
+// A link in the installed folder to a read-only file elsewhere: every operation that
+// clears the read-only bit or replaces a file deals with the link itself, and the file
+// it points at keeps its bits and its bytes.
+TEST(HelpFileOperations, LinksInTheInstalledFolderAreReplacedOrDeletedNeverFollowed)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& src, const std::string& inst)> run;
+        const char* installed; // the content afterwards; nullptr: no file
+    } operations[] = {
+        { "delete one", [](const std::string&, const std::string& inst) { DeleteHelpFile(inst + "/a.chm"); },
+            nullptr },
+        { "delete all",
+            [](const std::string&, const std::string& inst) { DeleteMatchingFiles(inst, "*.CHM", true); }, nullptr },
+        { "copy all", [](const std::string& src, const std::string& inst) { CopyAllFromSource(src, inst, nullptr); },
+            "new a" },
+        { "update",
+            [](const std::string& src, const std::string& inst) { UpdateInstalledFromSource(src, inst, nullptr); },
+            "new a" },
+    };
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        TempDir dir;
+        const std::string src = dir.MakeDir("src");
+        const std::string inst = dir.MakeDir("DB/CHM");
+        dir.Write("src/a.chm", "new a");
+        const std::string outside = dir.Write("elsewhere/locked.chm", "precious");
+        ::chmod(outside.c_str(), 0444);
+        fs::create_symlink(outside, inst + "/a.chm");
+
+        operation.run(src, inst);
+
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        EXPECT_EQ(ReadWholeFile(outside), "precious");
+        EXPECT_FALSE(fs::is_symlink(inst + "/a.chm"));
+        if (operation.installed)
+            EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), operation.installed);
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(inst + "/a.chm")));
+    }
 }
