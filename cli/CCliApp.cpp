@@ -687,6 +687,8 @@ int CCliApp::Download()
         display.End();
         const std::string name = CHelpListing::Printable(step.strName);
         std::string error = CHelpListing::Printable(job.GetError());
+        if (!job.GetCause().empty())
+            error = CHelpListing::Printable(job.GetCause()) + " (" + error + ")";
         if (outcome == TransferOutcome::Failed && job.GetFileError() == EACCES
             && platform::IsReadOnly(job.GetTargetPath()))
             error = "read-only target (" + error + ")";

@@ -141,6 +141,11 @@ std::string AddressText(const sockaddr* address)
     return text;
 }
 
+std::string SecondsText(std::uint32_t seconds)
+{
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 } // namespace
 
 struct CHttpTransfer::Callbacks
@@ -185,6 +190,7 @@ struct CHttpTransfer::Callbacks
 
     static int Prereq(void* self, char* primaryIp, char*, int, int)
     {
+        static_cast<CHttpTransfer*>(self)->m_bConnected = true;
         static_cast<CHttpTransfer*>(self)->OnInternetStatus(kStatusConnectedToServer, primaryIp ? primaryIp : "");
         return CURL_PREREQFUNC_OK;
     }
@@ -346,6 +352,12 @@ bool CHttpTransfer::OpenRequest()
         rc = curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_settings.nConnectSeconds));
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_settings.nStallSeconds));
     // A tunnelling proxy's own answer is not the file's; its code is read separately.
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -697,9 +709,22 @@ void CHttpTransfer::PostDone()
     m_display.TransferDone(0, std::string());
 }
 
+void CHttpTransfer::NameCause(int curlCode)
+{
+    if (!m_strCause.empty())
+        return;
+    if (curlCode == CURLE_OPERATION_TIMEDOUT) {
+        m_strCause = m_bConnected
+            ? "the server stalled: less than a byte a second for " + SecondsText(m_settings.nStallSeconds)
+            : "no connection to the server within " + SecondsText(m_settings.nConnectSeconds);
+    }
+}
+
 void CHttpTransfer::ReportError(const std::string& message, std::uint32_t code)
 {
     const int lastError = m_nLastError;
+    if (code == 0)
+        NameCause(lastError);
     if (code != 0)
         m_strError = message + " " + std::to_string(code) + " ";
     else

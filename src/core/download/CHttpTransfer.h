@@ -48,6 +48,9 @@ public:
     void RunTransfer();
 
     const std::string& GetError() const { return m_strError; }
+    // What really went wrong, in plain words, where the failure text does not tell it (a
+    // server gone quiet, say); else empty.
+    const std::string& GetCause() const { return m_strCause; }
 
     // Test seam: trust the certificates in this file (besides the system's). Empty
     // restores the system's alone.
@@ -80,6 +83,7 @@ private:
     void PostDone();
     void ReportError(const std::string& message, std::uint32_t code);
     void ReportResponseError(const std::string& message);
+    void NameCause(int curlCode);
 
     DownloadSettings m_settings;
     CDownloadFile& m_file;
@@ -91,7 +95,9 @@ private:
     void* m_pHeaders = nullptr;
     std::string m_strUrl;
     std::string m_strError;
+    std::string m_strCause;
     int m_nLastError = 0;
+    bool m_bConnected = false;
 
     // The answer being received (reset for every request sent).
     long m_nStatus = 0;

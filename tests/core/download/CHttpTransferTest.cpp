@@ -69,6 +69,7 @@ protected:
         settings.dwResumeFrom = resume;
         CHttpTransfer transfer(settings, file, m_display, m_abort);
         transfer.RunTransfer();
+        m_strCause = transfer.GetCause();
         EXPECT_EQ(m_display.m_nDone, 1);
         EXPECT_FALSE(file.IsOpen());
     }
@@ -81,6 +82,7 @@ protected:
     std::string m_target;
     RecordingDisplay m_display;
     std::atomic<bool> m_abort { false };
+    std::string m_strCause;
 };
 
 } // namespace
@@ -518,4 +520,42 @@ TEST_F(CHttpTransferTest, AccessModesChooseTheWay)
         ::setenv("http_proxy", savedProxy.c_str(), 1);
     else
         ::unsetenv("http_proxy");
+}
+
+// A server that accepts and then goes quiet, or sends a byte now and then, does not hold
+// the transfer for ever: with no progress for the stall time it ends, names why, and the
+// old file stays. (The time is one second here; the program's own is a minute.)
+TEST_F(CHttpTransferTest, AServerThatGoesQuietEndsTheTransfer)
+{
+    ScriptedServer quiet([](const std::string& head, ScriptedConnection& c, const std::atomic<bool>& stopping) {
+        if (head.find("GET /drip ") == 0) {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nx");
+            for (int i = 0; i < 5 && !stopping; ++i) {
+                c.Wait(3000, stopping);
+                c.Send("x");
+            }
+        } else {
+            c.Wait(15000, stopping);
+        }
+    });
+    const struct
+    {
+        const char* path;
+        const char* error;
+    } cases[] = {
+        { "/mute", "An error occurred connecting to the server, ERR 28 " },
+        { "/drip", "An error occurred while downloading the file, ERR 28 " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_display = RecordingDisplay();
+        DownloadSettings settings = SettingsFor(quiet.Url(c.path));
+        settings.nStallSeconds = 1;
+        Run(settings);
+        EXPECT_EQ(m_display.m_nWParam, 1);
+        EXPECT_EQ(m_display.m_strError, c.error);
+        EXPECT_EQ(m_strCause, "the server stalled: less than a byte a second for 1 second");
+        EXPECT_EQ(ReadWholeFile(m_target), "OLD");
+        EXPECT_FALSE(fs::exists(Side()));
+    }
 }
