@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -177,6 +178,19 @@ bool CDownloadFile::Write(const char* data, std::size_t size)
     }
 #endif
     return true;
+}
+
+std::optional<std::uint64_t> CDownloadFile::GetRoom() const
+{
+    struct statvfs fs
+    {
+    };
+    if (m_fd < 0 || ::fstatvfs(m_fd, &fs) != 0 || fs.f_frsize == 0)
+        return std::nullopt;
+    const std::uint64_t size = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
+    const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    const std::uint64_t margin = std::min(kMaxMargin, size / 64);
+    return free > margin ? free - margin : 0;
 }
 
 void CDownloadFile::Close()

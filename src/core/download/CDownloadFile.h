@@ -8,6 +8,7 @@
 // Errors are errno values kept in the object.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CDownloadFile final
@@ -43,6 +44,11 @@ public:
     // Closes the file and deletes it.
     void Discard();
 
+    // Bytes the open file may still grow by: the free space of its file system less a
+    // margin kept for everything else (1/64 of the file system, at most 64 MiB); nullopt
+    // when the file system does not tell.
+    std::optional<std::uint64_t> GetRoom() const;
+
     bool IsOpen() const { return m_fd >= 0; }
     // True once Commit has put the file in place, until the next Open.
     bool IsCommitted() const { return m_bCommitted; }
@@ -56,6 +62,7 @@ private:
     bool SeedFromTarget(std::uint64_t length);
 
     static constexpr std::uint64_t kFlushChunk = 8 * 1024 * 1024;
+    static constexpr std::uint64_t kMaxMargin = 64 * 1024 * 1024;
 
     int m_fd = -1;
     int m_nError = 0;

@@ -577,7 +577,7 @@ bool CHttpTransfer::OnHeadersComplete()
             }
             m_dwResumeFrom = 0;
         }
-        BeginBody();
+        return BeginBody();
     } else if (m_nStatus >= 300 && m_nStatus < 400 && !m_strLocation.empty()) {
         char* current = nullptr;
         curl_easy_getinfo(Handle(m_hSession), CURLINFO_EFFECTIVE_URL, &current);
@@ -587,7 +587,14 @@ bool CHttpTransfer::OnHeadersComplete()
     return true;
 }
 
-void CHttpTransfer::BeginBody()
+bool CHttpTransfer::RefuseBody(int error, std::string cause)
+{
+    m_nWriteError = error;
+    m_strCause = std::move(cause);
+    return false;
+}
+
+bool CHttpTransfer::BeginBody()
 {
     m_display.ShowStatusText("Getting file information");
     // A chunked body has no length, whatever else the answer says.
@@ -602,6 +609,14 @@ void CHttpTransfer::BeginBody()
     m_nLastPercent = 0;
     m_dwTotal = 0;
     m_bBody = true;
+    // A length no disk here holds is refused before a byte is written.
+    const std::optional<std::uint64_t> room = m_file.GetRoom();
+    if (m_bGotSize && room && m_dwFileSize > *room) {
+        return RefuseBody(ENOSPC,
+            "the server announces " + std::to_string(m_dwFileSize) + " bytes, more than the disk has room for ("
+                + std::to_string(*room) + " bytes)");
+    }
+    return true;
 }
 
 std::size_t CHttpTransfer::OnBody(const char* data, std::size_t size)
@@ -616,6 +631,16 @@ std::size_t CHttpTransfer::OnBody(const char* data, std::size_t size)
     }
     if (Aborted()) {
         m_bAbortSeen = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    // The engine stops at the announced length by itself; a body without one may be
+    // endless and stops while the disk still has its margin.
+    if (m_bGotSize && size > m_dwFileSize - std::min(m_dwTotal, m_dwFileSize)) {
+        RefuseBody(EFBIG, "the server sent more than the " + std::to_string(m_dwFileSize) + " bytes it announced");
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (const std::optional<std::uint64_t> room = m_file.GetRoom(); room && size > *room) {
+        RefuseBody(ENOSPC, "the disk is nearly full: the download stops after " + std::to_string(m_dwTotal) + " bytes");
         return CURL_WRITEFUNC_ERROR;
     }
     if (!m_file.Write(data, size)) {

@@ -49,7 +49,7 @@ public:
 
     const std::string& GetError() const { return m_strError; }
     // What really went wrong, in plain words, where the failure text does not tell it (a
-    // server gone quiet, say); else empty.
+    // server gone quiet, a body too large for the disk); else empty.
     const std::string& GetCause() const { return m_strCause; }
 
     // Test seam: trust the certificates in this file (besides the system's). Empty
@@ -72,7 +72,8 @@ private:
     bool OnHeaderLine(std::string_view line);
     bool OnHeadersComplete();
     std::size_t OnBody(const char* data, std::size_t size);
-    void BeginBody();
+    bool RefuseBody(int error, std::string cause);
+    bool BeginBody();
     void LimitBandwidth();
     void Refresh();
     bool SetCredentials(bool proxy, const std::string& user, const std::string& password);

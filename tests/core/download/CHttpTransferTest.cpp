@@ -559,3 +559,41 @@ TEST_F(CHttpTransferTest, AServerThatGoesQuietEndsTheTransfer)
         EXPECT_FALSE(fs::exists(Side()));
     }
 }
+
+// A length no disk holds is refused before a byte is written, and so is a body that
+// would run past the length it announced; the side file goes, the old file stays.
+TEST_F(CHttpTransferTest, ABodyLargerThanTheDiskOrItsOwnLengthIsRefused)
+{
+    ScriptedServer huge([](const std::string& head, ScriptedConnection& c, const std::atomic<bool>& stopping) {
+        if (head.find("GET /petabyte ") == 0)
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000000000000\r\n\r\n" + Body(1000));
+        else
+            c.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-999999999999999/1000000000000000\r\n"
+                   "Content-Length: 999999999999995\r\n\r\n"
+                + Body(1000));
+        c.Wait(15000, stopping);
+    });
+    const struct
+    {
+        const char* path;
+        std::uint64_t resume;
+        const char* cause;
+    } cases[] = {
+        { "/petabyte", 0, "the server announces 1000000000000000 bytes, more than the disk has room for (" },
+        { "/resumed", 5, "the server announces 999999999999995 bytes, more than the disk has room for (" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_display = RecordingDisplay();
+        if (c.resume != 0)
+            m_dir.Write("CHM/t7.chm.part", "01234");
+        DownloadSettings settings = SettingsFor(huge.Url(c.path));
+        settings.dwResumeFrom = c.resume;
+        Run(settings);
+        EXPECT_EQ(m_display.m_nWParam, 1);
+        EXPECT_EQ(m_display.m_strError, "An error occurred while downloading the file, ERR  28 ");
+        EXPECT_EQ(m_strCause.rfind(c.cause, 0), 0u) << m_strCause;
+        EXPECT_EQ(ReadWholeFile(m_target), "OLD");
+        EXPECT_FALSE(fs::exists(Side()));
+    }
+}
