@@ -173,8 +173,9 @@ Exit codes:
   2    usage error, also an unknown or ambiguous item
   3    no database could be opened (status and list print what they know first)
   4    no help-file source, for a command that needs one (install, update, list --source)
-  130  interrupted (Ctrl-C or SIGTERM): work stops at the next file; a download in
-       progress leaves the installed file as it was and keeps the bytes in <file>.part
+  130  interrupted (Ctrl-C or SIGTERM): work stops at once; a copy in progress is dropped
+       and a download in progress stops, both leaving the installed file as it was (a
+       download keeps the bytes received in <file>.part)
 )";
 }
 
@@ -516,6 +517,8 @@ std::size_t CCliApp::Tally(const std::vector<HelpFileResult>& results, FileOp op
             ++done;
             if (op == FileOp::Delete)
                 Line("Removed " + CHelpListing::Printable(result.path));
+        } else if (result.error == EINTR && m_interrupt) {
+            // Stopped, not failed: the interrupt is reported once, by the caller.
         } else {
             Failure(
                 FileName(result.path), op == FileOp::Copy ? CopyFailureReason(result) : DeleteFailureReason(result));
@@ -575,9 +578,11 @@ int CCliApp::RunOnItems(const std::vector<HelpItem>& items, FileOp op)
             if (m_interrupt)
                 return Interrupted("stopped before " + catalogue.GetHelpFileName(item.nEntry, v)
                     + (copy ? "; the files not yet copied are as they were" : ""));
-            done += Tally(copy ? ::CopyHelpFiles(catalogue, key, source, installed, progress)
+            done += Tally(copy ? ::CopyHelpFiles(catalogue, key, source, installed, progress, &m_interrupt)
                                : ::DeleteHelpFiles(catalogue, key, installed),
                 op);
+            if (copy && m_interrupt)
+                return Interrupted(Plural(done, "file") + " copied; the files not yet copied are as they were");
         }
     }
     return Finish(done, total, copy ? "Installed" : "Removed");

@@ -5,6 +5,7 @@
 // listings, optical drives, the program path and a millisecond tick count. This is
 // the one seam between the core and the system; PlatformPosix.cpp implements it.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,8 +49,10 @@ bool MakeDirectory(const std::string& path);
 // Copies src onto dst through a temporary file in dst's folder that is renamed over dst
 // only when complete, so a failed copy never leaves a half-written target. Fails when
 // dst exists and failIfExists is set, or when dst is read-only. A link at dst is replaced,
-// not followed. The copy gets src's permission bits and modification time.
-bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists);
+// not followed. The copy gets src's permission bits and modification time. A stop flag
+// that is set ends the copy between two blocks (errno EINTR), the target as it was.
+bool CopyFile(
+    const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop = nullptr);
 // Deletes a file; fails on a read-only file and on folders, as Windows does.
 bool DeleteFile(const std::string& path);
 

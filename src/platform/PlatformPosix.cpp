@@ -220,8 +220,9 @@ bool MakeDirectory(const std::string& path)
     return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
 }
 
-bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
+bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     const int in = ::open(ResolvePath(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return false;
@@ -266,6 +267,12 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
     char buffer[64 * 1024];
     off_t copied = 0;
     for (;;) {
+        // A large file takes long: an interrupt is acted on between its blocks.
+        if (stopped()) {
+            ok = false;
+            errno = EINTR;
+            break;
+        }
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
@@ -289,6 +296,10 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
             || endStat.st_mtim.tv_sec != srcStat.st_mtim.tv_sec || endStat.st_mtim.tv_nsec != srcStat.st_mtim.tv_nsec)) {
         ok = false;
         errno = EIO;
+    }
+    if (ok && stopped()) {
+        ok = false;
+        errno = EINTR;
     }
     if (ok) {
         const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};

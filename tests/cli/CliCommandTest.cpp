@@ -10,9 +10,11 @@
 #include "CliInstallation.h"
 #include "LoopbackServer.h"
 #include "support/ChildProcess.h"
+#include "support/FaultOnFirstRead.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -415,6 +417,36 @@ TEST(CliInterruptTest, CtrlCDuringADownloadLeavesTheInstalledFile)
     // The interrupt ends the command: the next file is not fetched.
     EXPECT_EQ(server.Requests("/stall/GS_eng.chm"), 0);
     EXPECT_FALSE(fs::exists(installation.Installed() + "/GS_eng.chm"));
+}
+
+// Ctrl-C while one large help file is copied: the copy stops between two blocks, the
+// installed file stays as it was and no temporary copy is left.
+TEST(CliInterruptTest, CtrlCDuringALongCopyLeavesTheInstalledFile)
+{
+    CliInstallationSettings settings;
+    const CliInstallation installation(settings);
+    const std::string source = installation.Dir().Write("src/GS.chm", std::string(4 << 20, 's'));
+    const std::string installed = installation.Install("GS.chm");
+
+    // The first read of the source waits until the child has its Ctrl-C.
+    std::atomic<pid_t> pid { -1 };
+    FaultOnFirstRead fault(source, [&pid] { ::kill(pid.load(), SIGINT); });
+    if (!fault.Available())
+        GTEST_SKIP() << "fanotify permission events need root";
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({ T7_CLI_PROGRAM, "install", "key:1100", "key:1101", "--data-dir",
+        installation.DataDir() }));
+    pid = child.Pid();
+    const ChildResult result = child.Wait(20000);
+    EXPECT_TRUE(fault.Stop());
+
+    EXPECT_EQ(result.exitCode, 130) << result.out << result.err;
+    EXPECT_NE(result.err.find("interrupted: 0 files copied; the files not yet copied are as they were"),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("GS.chm: not copied"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadWholeFile(installed), "installed");
+    EXPECT_EQ(FolderEntries(installation.Installed()), std::vector<std::string> { "GS.chm" });
 }
 
 // As the first process of a container the program is process 1: its database engine's

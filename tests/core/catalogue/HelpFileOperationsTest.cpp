@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -61,7 +62,7 @@ TEST(HelpFileOperations, UpdateCopiesOnlyWhatIsInstalled)
     EXPECT_FALSE(fs::exists(inst + "/b.chm"));
 }
 
-TEST(HelpFileOperations, StopFlagEndsACopyRunBeforeTheNextFile)
+TEST(HelpFileOperations, StopFlagEndsTheCopyUnderWayAndTheRun)
 {
     TempDir dir;
     const std::string src = dir.MakeDir("src");
@@ -71,11 +72,17 @@ TEST(HelpFileOperations, StopFlagEndsACopyRunBeforeTheNextFile)
         dir.Write(std::string("CHM/") + name, "old");
     }
     std::atomic<bool> stop{false};
-    // Set while the first file is on its way, as a signal handler would.
-    const auto setStop = [&stop](const std::string&) { stop = true; };
-    EXPECT_EQ(CopyAllFromSource(src, inst, setStop, &stop).size(), 1u);
+    // Set while the second file is on its way, as a signal handler would: that copy is
+    // dropped and the target keeps its file.
+    const auto setStop = [&stop](const std::string& path) { stop = path.ends_with("b.chm"); };
+    const auto results = CopyAllFromSource(src, inst, setStop, &stop);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].ok);
+    EXPECT_FALSE(results[1].ok);
+    EXPECT_EQ(results[1].error, EINTR);
     EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), "new");
     EXPECT_EQ(ReadWholeFile(inst + "/b.chm"), "old");
+    EXPECT_EQ(Names(inst), (std::vector<std::string>{"a.chm", "b.chm", "c.chm"}));
     EXPECT_TRUE(UpdateInstalledFromSource(src, inst, nullptr, &stop).empty());
     EXPECT_EQ(ReadWholeFile(inst + "/c.chm"), "old");
     stop = false;
@@ -116,9 +123,9 @@ TEST(HelpFileOperations, ListingHoldsEveryNameAlsoThoseARunLeftOut)
     const std::vector<std::string> all{"a.chm", "b.chm", "c.chm"};
 
     std::atomic<bool> stop{false};
-    const auto setStop = [&stop](const std::string&) { stop = true; };
+    const auto setStop = [&stop](const std::string& path) { stop = path.ends_with("b.chm"); };
     std::vector<std::string> listing;
-    EXPECT_EQ(CopyAllFromSource(src, inst, setStop, &stop, &listing).size(), 1u);
+    EXPECT_EQ(CopyAllFromSource(src, inst, setStop, &stop, &listing).size(), 2u);
     EXPECT_EQ(listing, all);
     // The update lists the installed folder, where only a.chm arrived.
     EXPECT_TRUE(UpdateInstalledFromSource(src, inst, nullptr, &stop, &listing).empty());
