@@ -6,6 +6,7 @@
 // the one seam between the core and the system; PlatformPosix.cpp implements it.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ bool MakeDirectory(const std::string& path);
 // that is set ends the copy between two blocks (errno EINTR), the target as it was.
 bool CopyFile(
     const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop = nullptr);
+// Removes what copies that never finished (the program killed, the machine down) left in
+// folder: regular files of the user's own, named exactly as CopyFile names its temporary
+// files, untouched for some minutes, so that a copy under way is never one of them.
+// Returns how many went.
+std::size_t RemoveLeftoverCopies(const std::string& folder);
 // Deletes a file; fails on a read-only file and on folders, as Windows does.
 bool DeleteFile(const std::string& path);
 

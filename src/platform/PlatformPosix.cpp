@@ -25,6 +25,25 @@ std::string g_mountTable = "/proc/self/mountinfo";
 
 constexpr std::size_t kMaxOpticalDrives = 22; // the letters D to Y
 
+// The temporary file of a copy: this prefix and mkstemp's six letters or digits.
+constexpr char kCopyTempPrefix[] = ".t7copy-";
+constexpr std::size_t kCopyTempLetters = 6;
+// A copy under way writes its file all the time; one untouched this long is a leftover.
+constexpr time_t kLeftoverCopyAgeSeconds = 10 * 60;
+
+bool IsCopyTempName(const char* name)
+{
+    const std::size_t prefix = sizeof kCopyTempPrefix - 1;
+    if (std::strncmp(name, kCopyTempPrefix, prefix) != 0 || std::strlen(name) != prefix + kCopyTempLetters)
+        return false;
+    for (std::size_t i = prefix; i < prefix + kCopyTempLetters; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
 bool EqualsIgnoringAsciiCase(const std::string& a, const char* b)
 {
     const std::size_t n = std::strlen(b);
@@ -254,7 +273,7 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
         }
     }
 
-    std::string temp = FolderOf(target) + "/.t7copy-XXXXXX";
+    std::string temp = FolderOf(target) + "/" + kCopyTempPrefix + std::string(kCopyTempLetters, 'X');
     const int out = ::mkstemp(temp.data());
     if (out < 0) {
         const int saved = errno;
@@ -320,6 +339,29 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
         errno = saved;
     }
     return ok;
+}
+
+std::size_t RemoveLeftoverCopies(const std::string& folder)
+{
+    DIR* dir = ::opendir(ResolvePath(folder).c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    const uid_t user = ::geteuid();
+    const time_t now = ::time(nullptr);
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsCopyTempName(entry->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != user || now - st.st_mtime < kLeftoverCopyAgeSeconds)
+            continue;
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool DeleteFile(const std::string& path)

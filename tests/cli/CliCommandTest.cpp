@@ -19,11 +19,13 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,12 @@ void MakeReadOnly(const std::string& path)
 const std::vector<CliCase>& Cases()
 {
     static const std::vector<CliCase> cases = {
+void MakeOld(const std::string& path)
+{
+    const timespec anHourAgo[2] = { { ::time(nullptr) - 3600, 0 }, { ::time(nullptr) - 3600, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), anHourAgo, 0), 0);
+}
+
         // --- usage ---------------------------------------------------------------------
         { "Help", kStandard, {}, { "--help" }, 0, { "Usage: t7helper-cli", "entry:N", "Exit codes:", "130" },
             { "!t7helper-cli:" }, {} },
@@ -108,6 +116,13 @@ const std::vector<CliCase>& Cases()
         { "StatusWithoutDatabase", kStandard, {}, { "status", "--data-dir", "@ROOT@/nothing" }, 3,
             { "Data folder:      @ROOT@/nothing", "(not opened", "Catalogue:        unknown (no database)" },
             { "no database could be opened: @ROOT@/nothing/TRVT_T7MGR.mdb" }, {} },
+        { "StartUpRemovesLeftoverCopies", kStandard,
+            [](const CliInstallation& i) {
+                MakeOld(i.Install(".t7copy-AbC123", "left over"));
+                i.Install(".t7copy-Fresh1", "under way");
+            },
+            { "status", "--data-dir", "@DATA@" }, 0, {}, {},
+            { { "Tools/DB/CHM/.t7copy-AbC123", "-" }, { "Tools/DB/CHM/.t7copy-Fresh1", "under way" } } },
         { "StatusJsonWithoutDatabase", kStandard, {}, { "status", "--json", "--data-dir", "@ROOT@/nothing" }, 3,
             { "\"open\": false", "\"catalogue\": null" }, { "no database could be opened" }, {} },
 

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -233,4 +237,63 @@ TEST(Platform, ReadOnlyBitIsClearedOnAPlainFileOnlyNeverThroughALink)
     fs::create_symlink(outside, link);
     EXPECT_TRUE(platform::DeleteFile(link));
     EXPECT_TRUE(fs::exists(outside));
+}
+
+// What a copy killed for good leaves behind goes at the next start, and nothing else:
+// only regular files of the user's own, named exactly as a copy names them, and old.
+TEST(Platform, LeftoverCopiesAreRemovedAndNothingElse)
+{
+    TempDir dir;
+    const std::string inst = dir.MakeDir("CHM");
+    const auto age = [](const std::string& path, int seconds) {
+        const timespec times[2] = { { ::time(nullptr) - seconds, 0 }, { ::time(nullptr) - seconds, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    const std::string outside = dir.Write("outside.chm", "x");
+    age(outside, 3600);
+    const struct
+    {
+        const char* name;
+        const char* kind; // "file", "link", "folder", "other" (another user's)
+        int ageSeconds;
+        bool removed;
+    } entries[] = {
+        { ".t7copy-a1B2c3", "file", 3600, true },
+        { ".t7copy-ZZZZZZ", "file", 3600, true },
+        { ".t7copy-fresh1", "file", 10, false },
+        { ".t7copy-abc", "file", 3600, false },
+        { ".t7copy-abcdefg", "file", 3600, false },
+        { ".t7copy-ab.d_f", "file", 3600, false },
+        { "x.t7copy-abcdef", "file", 3600, false },
+        { "GS.chm", "file", 3600, false },
+        { ".t7copy-link01", "link", 3600, false },
+        { ".t7copy-fold01", "folder", 3600, false },
+        { ".t7copy-other1", "other", 3600, false },
+    };
+    const bool root = ::geteuid() == 0;
+    std::vector<std::string> expected;
+    for (const auto& e : entries) {
+        const std::string path = inst + "/" + e.name;
+        const std::string kind = e.kind;
+        if (kind == "other" && !root)
+            continue;
+        if (kind == "link")
+            fs::create_symlink(outside, path);
+        else if (kind == "folder")
+            fs::create_directory(path);
+        else
+            dir.Write(std::string("CHM/") + e.name, "leftover");
+        if (kind == "other") {
+            ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+        }
+        age(path, e.ageSeconds);
+        if (!e.removed)
+            expected.push_back(e.name);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    EXPECT_EQ(platform::RemoveLeftoverCopies(inst), 2u);
+    EXPECT_EQ(FolderEntries(inst), expected);
+    EXPECT_EQ(ReadWholeFile(outside), "x");
+    EXPECT_EQ(platform::RemoveLeftoverCopies(dir.Path("none")), 0u);
 }
