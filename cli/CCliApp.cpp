@@ -18,6 +18,8 @@
 #include <set>
 
 #ifndef T7_VERSION
+#include <sys/stat.h>
+
 #define T7_VERSION "0"
 #endif
 
@@ -89,6 +91,40 @@ std::string Plural(std::size_t count, const char* word)
 }
 
 std::string StoppedText(std::size_t done, std::size_t listed)
+// What keeps a file of the source from being copied, or empty when it is a readable file.
+std::string SourceProblem(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            return "missing in the source";
+        case EACCES:
+        case EPERM:
+            return "permission denied in the source";
+        case ENAMETOOLONG:
+            return "the name is too long for the file system";
+        default:
+            return "the source cannot be read: " + std::string(std::strerror(errno));
+        }
+    }
+    if (S_ISDIR(st.st_mode))
+        return "the source is a folder, not a file";
+    if (S_ISFIFO(st.st_mode))
+        return "the source is a pipe (FIFO), not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "the source is a device, not a file";
+    if (!S_ISREG(st.st_mode))
+        return "the source is not a regular file";
+    if (!platform::FileCanBeOpened(path))
+        return errno == EACCES || errno == EPERM ? "permission denied in the source"
+                                                 : "the source cannot be read: " + std::string(std::strerror(errno));
+    return {};
+}
+
 {
     return Plural(done, "file") + " of " + std::to_string(listed)
         + " copied; the files not yet copied are as they were";
@@ -210,9 +246,10 @@ std::string CCliApp::CopyFailureReason(const HelpFileResult& result) const
 {
     if (!IsSafeFileName(FileName(result.path)) || result.error == EINVAL)
         return "not copied: the name from the database would leave the folder";
-    // Both tests match the names ignoring case; a target that is not there is not read-only.
-    if (!platform::FileCanBeOpened(result.source))
-        return "not copied: missing in the source (" + result.source + ")";
+    // The source is looked at again to name what is wrong with it; names match ignoring case.
+    if (const std::string problem = SourceProblem(platform::ResolvePath(result.source)); !problem.empty())
+        return "not copied: " + problem + " (" + result.source + ")";
+    // A target that is not there is not read-only.
     if (platform::IsReadOnly(result.path))
         return "not copied: read-only target (" + result.path + ")";
     return "not copied: " + std::string(std::strerror(result.error)) + " (" + result.path + ")";

@@ -29,6 +29,7 @@ constexpr long kReceiveBufferSize = 256 * 1024;
 constexpr long kMaxRedirects = 10;
 // A sleep of the bandwidth limit is cut into slices so that an abort is seen soon.
 constexpr std::uint32_t kSleepSliceMs = 50;
+static_assert(CURL_ERROR_SIZE == 256, "the error buffer member has libcurl's size");
 
 std::mutex g_caMutex;
 std::string g_caFile;
@@ -352,6 +353,8 @@ bool CHttpTransfer::OpenRequest()
         rc = curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_curlMessage.data());
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_settings.nConnectSeconds));
     if (rc == CURLE_OK)
@@ -738,7 +741,13 @@ void CHttpTransfer::NameCause(int curlCode)
 {
     if (!m_strCause.empty())
         return;
-    if (curlCode == CURLE_OPERATION_TIMEDOUT) {
+    const std::string detail = m_curlMessage.data();
+    if (curlCode == CURLE_PEER_FAILED_VERIFICATION || curlCode == CURLE_SSL_ISSUER_ERROR
+        || curlCode == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
+        m_strCause = "the server's certificate was not accepted: " + detail;
+    } else if (curlCode == CURLE_SSL_CONNECT_ERROR) {
+        m_strCause = "no secure connection could be set up: " + detail;
+    } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
         m_strCause = m_bConnected
             ? "the server stalled: less than a byte a second for " + SecondsText(m_settings.nStallSeconds)
             : "no connection to the server within " + SecondsText(m_settings.nConnectSeconds);

@@ -8,6 +8,7 @@
 
 #include "core/download/DownloadSettings.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -49,7 +50,7 @@ public:
 
     const std::string& GetError() const { return m_strError; }
     // What really went wrong, in plain words, where the failure text does not tell it (a
-    // server gone quiet, a body too large for the disk); else empty.
+    // certificate refused, a server gone quiet, a body too large for the disk); else empty.
     const std::string& GetCause() const { return m_strCause; }
 
     // Test seam: trust the certificates in this file (besides the system's). Empty
@@ -97,6 +98,8 @@ private:
     std::string m_strUrl;
     std::string m_strError;
     std::string m_strCause;
+    // libcurl's own words on the last failure (its error buffer, CURL_ERROR_SIZE bytes).
+    std::array<char, 256> m_curlMessage {};
     int m_nLastError = 0;
     bool m_bConnected = false;
 

@@ -436,6 +436,8 @@ TEST_F(CHttpTransferTest, HttpsVerifiesTheServersCertificate)
     Run(https.Url("/ok"));
     EXPECT_EQ(m_display.m_nWParam, 1);
     EXPECT_EQ(m_display.m_strError, "An error occurred connecting to the server, ERR 60 ");
+    EXPECT_EQ(m_strCause.rfind("the server's certificate was not accepted: SSL certificate problem", 0), 0u)
+        << m_strCause;
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
     EXPECT_FALSE(fs::exists(Side()));
 
