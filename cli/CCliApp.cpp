@@ -4,6 +4,7 @@
 #include "CHelpListing.h"
 #include "CJsonWriter.h"
 #include "CTerminalProgress.h"
+#include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpFileOperations.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/download/CDownloadFile.h"
@@ -17,9 +18,9 @@
 #include <optional>
 #include <set>
 
-#ifndef T7_VERSION
 #include <sys/stat.h>
 
+#ifndef T7_VERSION
 #define T7_VERSION "0"
 #endif
 
@@ -90,7 +91,6 @@ std::string Plural(std::size_t count, const char* word)
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-std::string StoppedText(std::size_t done, std::size_t listed)
 // What keeps a file of the source from being copied, or empty when it is a readable file.
 std::string SourceProblem(const std::string& path)
 {
@@ -125,6 +125,7 @@ std::string SourceProblem(const std::string& path)
     return {};
 }
 
+std::string StoppedText(std::size_t done, std::size_t listed)
 {
     return Plural(done, "file") + " of " + std::to_string(listed)
         + " copied; the files not yet copied are as they were";
@@ -301,8 +302,10 @@ int CCliApp::Run(const std::vector<std::string>& args)
 bool CCliApp::OpenDatabase()
 {
     m_session.Open(m_options);
-    if (m_session.IsDatabaseOpen())
+    if (m_session.IsDatabaseOpen()) {
+        WarnAboutRange();
         return true;
+    }
     std::string message = "no database could be opened: " + m_session.m_strDatabasePath;
     if (!m_session.m_database.GetErrorDescription().empty())
         message += " (" + m_session.m_database.GetErrorDescription() + ")";
@@ -310,22 +313,39 @@ bool CCliApp::OpenDatabase()
     return false;
 }
 
-bool CCliApp::ResolveItems(std::vector<HelpItem>& items)
+void CCliApp::WarnAboutRange()
 {
-    CHelpItemResolver resolver(m_session.Catalogue());
+    const long long first = m_session.Catalogue().GetFirstEntry();
+    const long long last = m_session.Catalogue().GetLastEntry();
+    if (!CHelpCatalogue::IsBeyondBound(first, last))
+        return;
+    Warning("the catalogue's range, entries " + std::to_string(first) + " to " + std::to_string(last)
+        + ", is beyond the bound of " + std::to_string(CHelpCatalogue::kMaxEntries)
+        + " entries, which no real catalogue reaches: the database is damaged and its entries are not read");
+}
+
+int CCliApp::ResolveItems(std::vector<HelpItem>& items)
+{
+    CHelpItemResolver resolver(m_session.Catalogue(), &m_interrupt);
     if (m_options.m_bAll) {
-        items = resolver.AllEntries();
-        return true;
-    }
-    for (const std::string& text : m_options.m_items) {
-        HelpItem item;
-        if (!resolver.Resolve(text, item)) {
-            Error(CHelpListing::Printable(resolver.GetError()));
-            return false;
+        // install --all and remove --all take the folders' listings, not the catalogue.
+        if (m_options.m_command == CliCommand::Download)
+            items = resolver.AllEntries();
+    } else {
+        for (const std::string& text : m_options.m_items) {
+            HelpItem item;
+            if (!resolver.Resolve(text, item)) {
+                if (m_interrupt)
+                    break;
+                Error(CHelpListing::Printable(resolver.GetError()));
+                return kExitUsage;
+            }
+            items.push_back(item);
         }
-        items.push_back(item);
     }
-    return true;
+    if (m_interrupt)
+        return Interrupted("nothing was done");
+    return kExitOk;
 }
 
 bool CCliApp::FindSource()
@@ -367,10 +387,13 @@ int CCliApp::Status()
     std::size_t sourceFiles = 0;
     std::size_t installedFiles = 0;
     if (database) {
+        WarnAboutRange();
         first = m_session.Catalogue().GetFirstEntry();
         last = m_session.Catalogue().GetLastEntry();
         const CHelpListing listing(m_session.Texts(), m_session.Catalogue(), ListView::Catalogue,
-            source ? m_session.m_source.folder : std::string(), installed);
+            source ? m_session.m_source.folder : std::string(), installed, &m_interrupt);
+        if (listing.IsStopped())
+            return Interrupted("the files were not counted");
         sourceFiles = listing.CountPresent(true);
         installedFiles = listing.CountPresent(false);
     }
@@ -490,8 +513,12 @@ int CCliApp::List()
         exitCode = kExitNoSource;
     }
     std::optional<CHelpListing> listing;
-    if (exitCode == kExitOk)
-        listing.emplace(m_session.Texts(), m_session.Catalogue(), view, sourceFolder, installed);
+    if (exitCode == kExitOk) {
+        WarnAboutRange();
+        listing.emplace(m_session.Texts(), m_session.Catalogue(), view, sourceFolder, installed, &m_interrupt);
+        if (listing->IsStopped())
+            return Interrupted("nothing was listed");
+    }
 
     if (m_options.m_bJson) {
         CJsonWriter json;
@@ -630,8 +657,8 @@ int CCliApp::Install()
     if (!OpenDatabase())
         return kExitNoDatabase;
     std::vector<HelpItem> items;
-    if (!ResolveItems(items))
-        return kExitUsage;
+    if (const int exitCode = ResolveItems(items); exitCode != kExitOk)
+        return exitCode;
     if (!FindSource())
         return kExitNoSource;
     const std::string source = m_session.m_source.folder;
@@ -652,8 +679,8 @@ int CCliApp::Remove()
     if (!OpenDatabase())
         return kExitNoDatabase;
     std::vector<HelpItem> items;
-    if (!ResolveItems(items))
-        return kExitUsage;
+    if (const int exitCode = ResolveItems(items); exitCode != kExitOk)
+        return exitCode;
     if (!m_options.m_bAll)
         return RunOnItems(items, FileOp::Delete);
 
@@ -694,8 +721,8 @@ int CCliApp::Download()
     if (!OpenDatabase())
         return kExitNoDatabase;
     std::vector<HelpItem> items;
-    if (!ResolveItems(items))
-        return kExitUsage;
+    if (const int exitCode = ResolveItems(items); exitCode != kExitOk)
+        return exitCode;
     const std::string installed = m_session.GetInstalledFolder();
     platform::MakeDirectory(installed);
 

@@ -55,7 +55,7 @@ void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFil
 } // namespace
 
 CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& catalogue, ListView view,
-    const std::string& sourceFolder, const std::string& installedFolder)
+    const std::string& sourceFolder, const std::string& installedFolder, const std::atomic<bool>* stop)
     : m_view(view)
 {
     const std::string labels[2] = { texts.GetConstText(kVariantLabel0), texts.GetConstText(kVariantLabel0 + 1) };
@@ -63,8 +63,12 @@ CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& ca
     const bool lookAtInstalled = view != ListView::Source;
     // 64-bit counter: a last entry of INT_MAX must not overflow the loop.
     const long long first = catalogue.GetFirstEntry();
-    const long long last = catalogue.GetLastEntry();
+    const long long last = CHelpCatalogue::GetLastWalked(first, catalogue.GetLastEntry());
     for (long long entry = first; entry <= last; ++entry) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            m_bStopped = true;
+            break;
+        }
         const int n = static_cast<int>(entry);
         HelpListingEntry item;
         item.n = n;

@@ -42,6 +42,7 @@ enum Setup : unsigned {
     kLeadingOut = 16, // entries 11 to 14: 14's base name is ../evil
     kLongName = 32, // entries 11 to 15: 15's base name is too long for a file name
     kNotAsRoot = 64, // skipped as root, who may read any file
+    kHugeRange = 128, // entries 11 to 2147483647, as a damaged database may say
 };
 
 struct CliCase
@@ -127,6 +128,21 @@ const std::vector<CliCase>& Cases()
             { "no database could be opened: @ROOT@/nothing/TRVT_T7MGR.mdb" }, {} },
         { "StatusJsonWithoutDatabase", kStandard, {}, { "status", "--json", "--data-dir", "@ROOT@/nothing" }, 3,
             { "\"open\": false", "\"catalogue\": null" }, { "no database could be opened" }, {} },
+
+        // --- a catalogue range no real catalogue has: it is not walked ----------------------
+        { "StatusOfAHugeRangeDoesNotWalkIt", kHugeRange, {}, { "status", "--data-dir", "@DATA@" }, 0,
+            { "entries 11 to 2147483647: 2147483637 entries", "In the source:    0 files" },
+            { "warning: the catalogue's range, entries 11 to 2147483647, is beyond the bound of 100000 entries, which "
+              "no real catalogue reaches: the database is damaged and its entries are not read" },
+            {} },
+        { "ListOfAHugeRangeDoesNotWalkIt", kHugeRange, {}, { "list", "--json", "--data-dir", "@DATA@" }, 0,
+            { "\"entries\": []" }, { "beyond the bound of 100000 entries" }, {} },
+        { "InstallAllOfAHugeRangeTakesTheListing", kHugeRange, {},
+            { "install", "--all", "--quiet", "--data-dir", "@DATA@" }, 0, {}, { "beyond the bound of 100000" },
+            { { "Tools/DB/CHM/other.chm", "source other.chm" } } },
+        { "RemoveAllOfAHugeRangeTakesTheListing", kHugeRange, [](const CliInstallation& i) { i.Install("GS.chm"); },
+            { "remove", "--all", "--data-dir", "@DATA@" }, 0, { "Removed 1 of 1 help file" }, {},
+            { { "Tools/DB/CHM/GS.chm", "-" } } },
 
         // --- list --------------------------------------------------------------------------
         { "ListCatalogue", kStandard, [](const CliInstallation& i) { i.Install("GS_eng.chm", "12345"); },
@@ -353,7 +369,8 @@ TEST_P(CliCommandTest, Runs)
     server.Start();
 
     CliInstallationSettings settings;
-    settings.last = (c.setup & kWideRange) ? 1101
+    settings.last = (c.setup & kHugeRange) ? 2147483647
+        : (c.setup & kWideRange)           ? 1101
         : (c.setup & kLongName)            ? 15
         : (c.setup & kLeadingOut)          ? 14
                                            : 13;
@@ -522,6 +539,29 @@ TEST(CliInterruptTest, CtrlCDuringALongCopyLeavesTheInstalledFile)
     EXPECT_EQ(result.err.find("GS.chm: not copied"), std::string::npos) << result.err;
     EXPECT_EQ(ReadWholeFile(installed), "installed");
     EXPECT_EQ(FolderEntries(installation.Installed()), std::vector<std::string> { "GS.chm" });
+}
+
+// Ctrl-C while a catalogue range that runs to the bound is listed (a walk of minutes):
+// the first one is acted on.
+TEST(CliInterruptTest, CtrlCDuringALongListingIsActedOnAtOnce)
+{
+    CliInstallationSettings settings;
+    settings.last = 11 + 100000 - 1;
+    const CliInstallation installation(settings);
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({ T7_CLI_PROGRAM, "list", "--data-dir", installation.DataDir() }));
+    // Its database engine runs once the program is under way (and its handler in place).
+    const std::string children = "/proc/" + std::to_string(child.Pid()) + "/task/" + std::to_string(child.Pid())
+        + "/children";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadWholeFile(children).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(::kill(child.Pid(), SIGINT), 0);
+    const ChildResult result = child.Wait(20000);
+
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_NE(result.err.find("interrupted: nothing was listed"), std::string::npos) << result.err;
 }
 
 // As the first process of a container the program is process 1: its database engine's
