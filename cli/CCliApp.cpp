@@ -208,7 +208,8 @@ Exit codes:
   0    all done
   1    some item failed (each failure is named on stderr with its reason)
   2    usage error, also an unknown or ambiguous item
-  3    no database could be opened (status and list print what they know first)
+  3    no database could be opened (status and list print what they know first), or
+       it failed while status or list read it
   4    no help-file source, for a command that needs one (install, update, list --source)
   130  interrupted (Ctrl-C or SIGTERM): work stops at once; a copy in progress is dropped
        and a download in progress stops, both leaving the installed file as it was (a
@@ -360,6 +361,13 @@ bool CCliApp::FindSource()
     return false;
 }
 
+int CCliApp::DatabaseBroke(const std::string& report)
+{
+    Error("the database failed while it was read: " + m_session.m_strDatabasePath + " ("
+        + CHelpListing::Printable(report) + ")");
+    return kExitNoDatabase;
+}
+
 int CCliApp::Interrupted(const std::string& what)
 {
     Error("interrupted: " + what);
@@ -394,6 +402,8 @@ int CCliApp::Status()
             source ? m_session.m_source.folder : std::string(), installed, &m_interrupt);
         if (listing.IsStopped())
             return Interrupted("the files were not counted");
+        if (!listing.GetDatabaseFailure().empty())
+            return DatabaseBroke(listing.GetDatabaseFailure());
         sourceFiles = listing.CountPresent(true);
         installedFiles = listing.CountPresent(false);
     }
@@ -518,6 +528,8 @@ int CCliApp::List()
         listing.emplace(m_session.Texts(), m_session.Catalogue(), view, sourceFolder, installed, &m_interrupt);
         if (listing->IsStopped())
             return Interrupted("nothing was listed");
+        if (!listing->GetDatabaseFailure().empty())
+            return DatabaseBroke(listing->GetDatabaseFailure());
     }
 
     if (m_options.m_bJson) {

@@ -59,6 +59,8 @@ private:
     // The help-file source; false (after the message) when there is none.
     bool FindSource();
     int Interrupted(const std::string& what);
+    // The database failed during a walk of the catalogue; names it with its report.
+    int DatabaseBroke(const std::string& report);
     int Finish(std::size_t done, std::size_t total, const std::string& verb);
 
     enum class FileOp {

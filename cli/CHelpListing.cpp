@@ -64,6 +64,9 @@ CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& ca
     // 64-bit counter: a last entry of INT_MAX must not overflow the loop.
     const long long first = catalogue.GetFirstEntry();
     const long long last = CHelpCatalogue::GetLastWalked(first, catalogue.GetLastEntry());
+    // A database that breaks on the way answers every lookup with nothing: that is no
+    // listing of empty names.
+    const unsigned failures = texts.GetFailedLookups();
     for (long long entry = first; entry <= last; ++entry) {
         if (stop && stop->load(std::memory_order_relaxed)) {
             m_bStopped = true;
@@ -75,6 +78,10 @@ CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& ca
         item.strName = catalogue.GetHelpEntryName(n);
         // One lookup of the base name serves both variants and both folders.
         const std::string baseName = catalogue.GetHelpBaseName(n);
+        if (texts.GetFailedLookups() != failures) {
+            m_strDatabaseFailure = texts.GetLastFailure();
+            break;
+        }
         for (int v = 0; v <= 1; ++v) {
             HelpListingFile file;
             file.key = MakeHelpKey(n, v);

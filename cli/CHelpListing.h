@@ -58,6 +58,9 @@ public:
     const std::vector<HelpListingEntry>& GetEntries() const { return m_entries; }
     // The stop flag ended the walk: the entries are incomplete.
     bool IsStopped() const { return m_bStopped; }
+    // A lookup failed during the walk (the database broke): the walk ended there, and
+    // this is the database's report; else empty.
+    const std::string& GetDatabaseFailure() const { return m_strDatabaseFailure; }
     std::size_t CountPresent(bool inSource) const;
 
     void WriteText(std::ostream& out) const;
@@ -76,4 +79,5 @@ private:
     ListView m_view;
     std::vector<HelpListingEntry> m_entries;
     bool m_bStopped = false;
+    std::string m_strDatabaseFailure;
 };
