@@ -25,8 +25,6 @@ void CT7HelperDlg::ApplyDialogTexts()
 
     // One level only; an existing folder or a missing data folder is passed over.
     platform::MakeDirectory(GetInstalledFolder());
-    // Copies that a crash or a kill cut short left their temporary files here.
-    platform::RemoveLeftoverCopies(GetInstalledFolder());
 }
 
 void CT7HelperDlg::UpdateSourceLabel()
