@@ -225,12 +225,22 @@ void ClearReadOnlyAttribute(const std::string& path)
 {
     // Bits change only on a plain file opened here: a link is left alone (it is deleted
     // or replaced, never followed), so a file elsewhere cannot be made writable through it.
-    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const std::string resolved = ResolvePath(path);
+    int fd = ::open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const bool readable = fd >= 0;
+    // A file without read permission is reached through a path descriptor instead.
+    if (!readable && errno == EACCES)
+        fd = ::open(resolved.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
-        ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+        const mode_t mode = (st.st_mode & 07777) | S_IWUSR;
+        if (readable)
+            ::fchmod(fd, mode);
+        else
+            ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode);
+    }
     ::close(fd);
 }
 

@@ -220,9 +220,14 @@ TEST(Platform, ReadOnlyBitIsClearedOnAPlainFileOnlyNeverThroughALink)
     const std::string link = dir.Path("T7HELP.IDX");
     fs::create_symlink(outside, link);
 
+    const std::string unreadable = dir.Write("unreadable.chm", "x");
+    ::chmod(unreadable.c_str(), 0);
+
     platform::ClearReadOnlyAttribute(plain);
+    platform::ClearReadOnlyAttribute(unreadable);
     platform::ClearReadOnlyAttribute(link);
     EXPECT_FALSE(platform::IsReadOnly(plain));
+    EXPECT_FALSE(platform::IsReadOnly(unreadable));
     struct stat st
     {
     };
