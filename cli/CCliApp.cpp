@@ -6,6 +6,7 @@
 #include "CTerminalProgress.h"
 #include "SearchOutput.h"
 #include "core/app/HelpViewerLaunch.h"
+#include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpFileOperations.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/download/CDownloadFile.h"
@@ -91,6 +92,40 @@ std::string FileName(const std::string& path)
 std::string Plural(std::size_t count, const char* word)
 {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// What keeps a file of the source from being copied, or empty when it is a readable file.
+std::string SourceProblem(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            return "missing in the source";
+        case EACCES:
+        case EPERM:
+            return "permission denied in the source";
+        case ENAMETOOLONG:
+            return "the name is too long for the file system";
+        default:
+            return "the source cannot be read: " + std::string(std::strerror(errno));
+        }
+    }
+    if (S_ISDIR(st.st_mode))
+        return "the source is a folder, not a file";
+    if (S_ISFIFO(st.st_mode))
+        return "the source is a pipe (FIFO), not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "the source is a device, not a file";
+    if (!S_ISREG(st.st_mode))
+        return "the source is not a regular file";
+    if (!platform::FileCanBeOpened(path))
+        return errno == EACCES || errno == EPERM ? "permission denied in the source"
+                                                 : "the source cannot be read: " + std::string(std::strerror(errno));
+    return {};
 }
 
 std::string StoppedText(std::size_t done, std::size_t listed)
@@ -191,10 +226,12 @@ Exit codes:
   1    some item failed (each failure is named on stderr with its reason); for search
        and open: the command failed (no index, no such help file, no viewer, ...)
   2    usage error, also an unknown or ambiguous item
-  3    no database could be opened (status and list print what they know first)
+  3    no database could be opened (status and list print what they know first), or
+       it failed while status or list read it
   4    no help-file source, for a command that needs one (install, update, list --source)
-  130  interrupted (Ctrl-C or SIGTERM): work stops at the next file; a download in
-       progress leaves the installed file as it was and keeps the bytes in <file>.part
+  130  interrupted (Ctrl-C or SIGTERM): work stops at once; a copy in progress is dropped
+       and a download in progress stops, both leaving the installed file as it was (a
+       download keeps the bytes received in <file>.part)
 )";
 }
 
@@ -229,9 +266,10 @@ std::string CCliApp::CopyFailureReason(const HelpFileResult& result) const
 {
     if (!IsSafeFileName(FileName(result.path)) || result.error == EINVAL)
         return "not copied: the name from the database would leave the folder";
-    // Both tests match the names ignoring case; a target that is not there is not read-only.
-    if (!platform::FileCanBeOpened(result.source))
-        return "not copied: missing in the source (" + result.source + ")";
+    // The source is looked at again to name what is wrong with it; names match ignoring case.
+    if (const std::string problem = SourceProblem(platform::ResolvePath(result.source)); !problem.empty())
+        return "not copied: " + problem + " (" + result.source + ")";
+    // A target that is not there is not read-only.
     if (platform::IsReadOnly(result.path))
         return "not copied: read-only target (" + result.path + ")";
     return "not copied: " + std::string(std::strerror(result.error)) + " (" + result.path + ")";
@@ -287,8 +325,10 @@ int CCliApp::Run(const std::vector<std::string>& args)
 bool CCliApp::OpenDatabase()
 {
     m_session.Open(m_options);
-    if (m_session.IsDatabaseOpen())
+    if (m_session.IsDatabaseOpen()) {
+        WarnAboutRange();
         return true;
+    }
     std::string message = "no database could be opened: " + m_session.m_strDatabasePath;
     if (!m_session.m_database.GetErrorDescription().empty())
         message += " (" + m_session.m_database.GetErrorDescription() + ")";
@@ -296,22 +336,39 @@ bool CCliApp::OpenDatabase()
     return false;
 }
 
-bool CCliApp::ResolveItems(std::vector<HelpItem>& items)
+void CCliApp::WarnAboutRange()
 {
-    CHelpItemResolver resolver(m_session.Catalogue());
+    const long long first = m_session.Catalogue().GetFirstEntry();
+    const long long last = m_session.Catalogue().GetLastEntry();
+    if (!CHelpCatalogue::IsBeyondBound(first, last))
+        return;
+    Warning("the catalogue's range, entries " + std::to_string(first) + " to " + std::to_string(last)
+        + ", is beyond the bound of " + std::to_string(CHelpCatalogue::kMaxEntries)
+        + " entries, which no real catalogue reaches: the database is damaged and its entries are not read");
+}
+
+int CCliApp::ResolveItems(std::vector<HelpItem>& items)
+{
+    CHelpItemResolver resolver(m_session.Catalogue(), &m_interrupt);
     if (m_options.m_bAll) {
-        items = resolver.AllEntries();
-        return true;
-    }
-    for (const std::string& text : m_options.m_items) {
-        HelpItem item;
-        if (!resolver.Resolve(text, item)) {
-            Error(CHelpListing::Printable(resolver.GetError()));
-            return false;
+        // install --all and remove --all take the folders' listings, not the catalogue.
+        if (m_options.m_command == CliCommand::Download)
+            items = resolver.AllEntries();
+    } else {
+        for (const std::string& text : m_options.m_items) {
+            HelpItem item;
+            if (!resolver.Resolve(text, item)) {
+                if (m_interrupt)
+                    break;
+                Error(CHelpListing::Printable(resolver.GetError()));
+                return kExitUsage;
+            }
+            items.push_back(item);
         }
-        items.push_back(item);
     }
-    return true;
+    if (m_interrupt)
+        return Interrupted("nothing was done");
+    return kExitOk;
 }
 
 bool CCliApp::FindSource()
@@ -324,6 +381,13 @@ bool CCliApp::FindSource()
     else
         Error("the help-file source is not a folder: " + CHelpListing::Printable(m_session.m_source.folder));
     return false;
+}
+
+int CCliApp::DatabaseBroke(const std::string& report)
+{
+    Error("the database failed while it was read: " + m_session.m_strDatabasePath + " ("
+        + CHelpListing::Printable(report) + ")");
+    return kExitNoDatabase;
 }
 
 int CCliApp::Interrupted(const std::string& what)
@@ -353,10 +417,15 @@ int CCliApp::Status()
     std::size_t sourceFiles = 0;
     std::size_t installedFiles = 0;
     if (database) {
+        WarnAboutRange();
         first = m_session.Catalogue().GetFirstEntry();
         last = m_session.Catalogue().GetLastEntry();
         const CHelpListing listing(m_session.Texts(), m_session.Catalogue(), ListView::Catalogue,
-            source ? m_session.m_source.folder : std::string(), installed);
+            source ? m_session.m_source.folder : std::string(), installed, &m_interrupt);
+        if (listing.IsStopped())
+            return Interrupted("the files were not counted");
+        if (!listing.GetDatabaseFailure().empty())
+            return DatabaseBroke(listing.GetDatabaseFailure());
         sourceFiles = listing.CountPresent(true);
         installedFiles = listing.CountPresent(false);
     }
@@ -476,8 +545,14 @@ int CCliApp::List()
         exitCode = kExitNoSource;
     }
     std::optional<CHelpListing> listing;
-    if (exitCode == kExitOk)
-        listing.emplace(m_session.Texts(), m_session.Catalogue(), view, sourceFolder, installed);
+    if (exitCode == kExitOk) {
+        WarnAboutRange();
+        listing.emplace(m_session.Texts(), m_session.Catalogue(), view, sourceFolder, installed, &m_interrupt);
+        if (listing->IsStopped())
+            return Interrupted("nothing was listed");
+        if (!listing->GetDatabaseFailure().empty())
+            return DatabaseBroke(listing->GetDatabaseFailure());
+    }
 
     if (m_options.m_bJson) {
         CJsonWriter json;
@@ -540,6 +615,8 @@ std::size_t CCliApp::Tally(const std::vector<HelpFileResult>& results, FileOp op
             ++done;
             if (op == FileOp::Delete)
                 Line("Removed " + CHelpListing::Printable(result.path));
+        } else if (result.error == EINTR && m_interrupt) {
+            // Stopped, not failed: the interrupt is reported once, by the caller.
         } else {
             Failure(
                 FileName(result.path), op == FileOp::Copy ? CopyFailureReason(result) : DeleteFailureReason(result));
@@ -599,9 +676,11 @@ int CCliApp::RunOnItems(const std::vector<HelpItem>& items, FileOp op)
             if (m_interrupt)
                 return Interrupted("stopped before " + catalogue.GetHelpFileName(item.nEntry, v)
                     + (copy ? "; the files not yet copied are as they were" : ""));
-            done += Tally(copy ? ::CopyHelpFiles(catalogue, key, source, installed, progress)
+            done += Tally(copy ? ::CopyHelpFiles(catalogue, key, source, installed, progress, &m_interrupt)
                                : ::DeleteHelpFiles(catalogue, key, installed),
                 op);
+            if (copy && m_interrupt)
+                return Interrupted(Plural(done, "file") + " copied; the files not yet copied are as they were");
         }
     }
     return Finish(done, total, copy ? "Installed" : "Removed");
@@ -612,8 +691,8 @@ int CCliApp::Install()
     if (!OpenDatabase())
         return kExitNoDatabase;
     std::vector<HelpItem> items;
-    if (!ResolveItems(items))
-        return kExitUsage;
+    if (const int exitCode = ResolveItems(items); exitCode != kExitOk)
+        return exitCode;
     if (!FindSource())
         return kExitNoSource;
     const std::string source = m_session.m_source.folder;
@@ -634,8 +713,8 @@ int CCliApp::Remove()
     if (!OpenDatabase())
         return kExitNoDatabase;
     std::vector<HelpItem> items;
-    if (!ResolveItems(items))
-        return kExitUsage;
+    if (const int exitCode = ResolveItems(items); exitCode != kExitOk)
+        return exitCode;
     if (!m_options.m_bAll)
         return RunOnItems(items, FileOp::Delete);
 
@@ -676,8 +755,8 @@ int CCliApp::Download()
     if (!OpenDatabase())
         return kExitNoDatabase;
     std::vector<HelpItem> items;
-    if (!ResolveItems(items))
-        return kExitUsage;
+    if (const int exitCode = ResolveItems(items); exitCode != kExitOk)
+        return exitCode;
     const std::string installed = m_session.GetInstalledFolder();
     platform::MakeDirectory(installed);
 
@@ -711,6 +790,8 @@ int CCliApp::Download()
         display.End();
         const std::string name = CHelpListing::Printable(step.strName);
         std::string error = CHelpListing::Printable(job.GetError());
+        if (!job.GetCause().empty())
+            error = CHelpListing::Printable(job.GetCause()) + " (" + error + ")";
         if (outcome == TransferOutcome::Failed && job.GetFileError() == EACCES
             && platform::IsReadOnly(job.GetTargetPath()))
             error = "read-only target (" + error + ")";

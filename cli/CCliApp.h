@@ -55,11 +55,16 @@ private:
 
     // Data folder and database; false (after the message) when the database is closed.
     bool OpenDatabase();
-    // The items of the command line; false (after the message) on an unknown one.
-    bool ResolveItems(std::vector<HelpItem>& items);
+    // The items of the command line: kExitOk, else the exit code after the message (an
+    // unknown item, an interrupt).
+    int ResolveItems(std::vector<HelpItem>& items);
+    // Warns when the catalogue's range is beyond the bound of its walks.
+    void WarnAboutRange();
     // The help-file source; false (after the message) when there is none.
     bool FindSource();
     int Interrupted(const std::string& what);
+    // The database failed during a walk of the catalogue; names it with its report.
+    int DatabaseBroke(const std::string& report);
     int Finish(std::size_t done, std::size_t total, const std::string& verb);
 
     enum class FileOp {

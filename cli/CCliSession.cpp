@@ -27,6 +27,8 @@ void CCliSession::Open(const CCliOptions& options)
     m_nLanguage = m_bLanguageGiven ? *options.m_nLanguage : m_ini.ReadInt("SYSTEM", "LANG", 1);
     m_pTexts = std::make_unique<CTextCatalogue>(m_database, m_nLanguage);
     m_pCatalogue = std::make_unique<CHelpCatalogue>(*m_pTexts);
+    // Copies that a crash or a kill cut short left their temporary files here.
+    platform::RemoveLeftoverCopies(GetInstalledFolder());
 }
 
 void CCliSession::FindSource(const CCliOptions& options)

@@ -40,10 +40,12 @@ std::string RangeText(long long first, long long last)
 
 } // namespace
 
-CHelpItemResolver::CHelpItemResolver(const CHelpCatalogue& catalogue)
+CHelpItemResolver::CHelpItemResolver(const CHelpCatalogue& catalogue, const std::atomic<bool>* stop)
     : m_catalogue(catalogue)
+    , m_pStop(stop)
     , m_nFirst(catalogue.GetFirstEntry())
     , m_nLast(catalogue.GetLastEntry())
+    , m_nLastWalked(CHelpCatalogue::GetLastWalked(m_nFirst, m_nLast))
 {
 }
 
@@ -81,7 +83,7 @@ const std::vector<CHelpItemResolver::Entry>& CHelpItemResolver::Entries()
 {
     if (!m_bEntriesRead) {
         m_bEntriesRead = true;
-        for (long long n = m_nFirst; n <= m_nLast; ++n) {
+        for (long long n = m_nFirst; n <= m_nLastWalked && !Stopped(); ++n) {
             const int entry = static_cast<int>(n);
             m_entries.push_back({ entry, m_catalogue.GetHelpEntryName(entry),
                 { m_catalogue.GetHelpFileName(entry, 0), m_catalogue.GetHelpFileName(entry, 1) } });
@@ -171,7 +173,7 @@ bool CHelpItemResolver::Resolve(const std::string& text, HelpItem& item)
 std::vector<HelpItem> CHelpItemResolver::AllEntries()
 {
     std::vector<HelpItem> items;
-    for (long long n = m_nFirst; n <= m_nLast; ++n)
+    for (long long n = m_nFirst; n <= m_nLastWalked && !Stopped(); ++n)
         items.push_back(EntryItem(std::to_string(n), static_cast<int>(n)));
     return items;
 }

@@ -9,6 +9,7 @@
 // ambiguous, so a script never acts on a guess. A file name is looked for before an
 // entry's name; a name that fits several entries is refused as well.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,15 @@ struct HelpItem
 class CHelpItemResolver final
 {
 public:
-    explicit CHelpItemResolver(const CHelpCatalogue& catalogue);
+    // A stop flag that is set ends a walk of the catalogue (a name then goes unresolved).
+    explicit CHelpItemResolver(const CHelpCatalogue& catalogue, const std::atomic<bool>* stop = nullptr);
 
     // False when the item is unknown or ambiguous; GetError names it and says why.
     bool Resolve(const std::string& text, HelpItem& item);
     const std::string& GetError() const { return m_strError; }
 
-    // Every entry of the catalogue with both variants, in entry order.
+    // Every entry of the catalogue with both variants, in entry order; none when the range
+    // is beyond the bound of the catalogue's walks.
     std::vector<HelpItem> AllEntries();
 
 private:
@@ -50,9 +53,13 @@ private:
     const std::vector<Entry>& Entries();
     bool Fail(const std::string& message);
 
+    bool Stopped() const { return m_pStop && m_pStop->load(std::memory_order_relaxed); }
+
     const CHelpCatalogue& m_catalogue;
+    const std::atomic<bool>* m_pStop;
     long long m_nFirst;
     long long m_nLast;
+    long long m_nLastWalked;
     std::vector<Entry> m_entries;
     bool m_bEntriesRead = false;
     std::string m_strError;

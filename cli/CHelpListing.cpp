@@ -55,7 +55,7 @@ void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFil
 } // namespace
 
 CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& catalogue, ListView view,
-    const std::string& sourceFolder, const std::string& installedFolder)
+    const std::string& sourceFolder, const std::string& installedFolder, const std::atomic<bool>* stop)
     : m_view(view)
 {
     const std::string labels[2] = { texts.GetConstText(kVariantLabel0), texts.GetConstText(kVariantLabel0 + 1) };
@@ -63,14 +63,25 @@ CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& ca
     const bool lookAtInstalled = view != ListView::Source;
     // 64-bit counter: a last entry of INT_MAX must not overflow the loop.
     const long long first = catalogue.GetFirstEntry();
-    const long long last = catalogue.GetLastEntry();
+    const long long last = CHelpCatalogue::GetLastWalked(first, catalogue.GetLastEntry());
+    // A database that breaks on the way answers every lookup with nothing: that is no
+    // listing of empty names.
+    const unsigned failures = texts.GetFailedLookups();
     for (long long entry = first; entry <= last; ++entry) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            m_bStopped = true;
+            break;
+        }
         const int n = static_cast<int>(entry);
         HelpListingEntry item;
         item.n = n;
         item.strName = catalogue.GetHelpEntryName(n);
         // One lookup of the base name serves both variants and both folders.
         const std::string baseName = catalogue.GetHelpBaseName(n);
+        if (texts.GetFailedLookups() != failures) {
+            m_strDatabaseFailure = texts.GetLastFailure();
+            break;
+        }
         for (int v = 0; v <= 1; ++v) {
             HelpListingFile file;
             file.key = MakeHelpKey(n, v);

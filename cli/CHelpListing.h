@@ -7,6 +7,7 @@
 
 #include "CCliOptions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -49,11 +50,17 @@ class CHelpListing final
 public:
     // The catalogue view holds every entry and variant; the source and installed views
     // only the files present there, and only entries with such files. An empty source
-    // folder means there is none.
+    // folder means there is none. A range beyond the catalogue's bound is not walked; a
+    // stop flag that is set ends the walk.
     CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& catalogue, ListView view,
-        const std::string& sourceFolder, const std::string& installedFolder);
+        const std::string& sourceFolder, const std::string& installedFolder, const std::atomic<bool>* stop = nullptr);
 
     const std::vector<HelpListingEntry>& GetEntries() const { return m_entries; }
+    // The stop flag ended the walk: the entries are incomplete.
+    bool IsStopped() const { return m_bStopped; }
+    // A lookup failed during the walk (the database broke): the walk ended there, and
+    // this is the database's report; else empty.
+    const std::string& GetDatabaseFailure() const { return m_strDatabaseFailure; }
     std::size_t CountPresent(bool inSource) const;
 
     void WriteText(std::ostream& out) const;
@@ -71,4 +78,6 @@ private:
 
     ListView m_view;
     std::vector<HelpListingEntry> m_entries;
+    bool m_bStopped = false;
+    std::string m_strDatabaseFailure;
 };

@@ -5,6 +5,8 @@
 // listings, optical drives, the program path and a millisecond tick count. This is
 // the one seam between the core and the system; PlatformPosix.cpp implements it.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,16 +41,24 @@ bool PathExists(const std::string& path);
 bool FileCanBeOpened(const std::string& path);
 // The Windows read-only attribute: no owner write permission.
 bool IsReadOnly(const std::string& path);
-// Gives the owner write permission back; failures are ignored.
+// Gives the owner write permission back to a plain file; a link is not followed. Failures
+// are ignored.
 void ClearReadOnlyAttribute(const std::string& path);
 // Creates one folder level (mode 0777 before umask). False when it fails or exists.
 bool MakeDirectory(const std::string& path);
 
 // Copies src onto dst through a temporary file in dst's folder that is renamed over dst
 // only when complete, so a failed copy never leaves a half-written target. Fails when
-// dst exists and failIfExists is set, or when dst is read-only. The copy gets src's
-// permission bits and modification time.
-bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists);
+// dst exists and failIfExists is set, or when dst is read-only. A link at dst is replaced,
+// not followed. The copy gets src's permission bits and modification time. A stop flag
+// that is set ends the copy between two blocks (errno EINTR), the target as it was.
+bool CopyFile(
+    const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop = nullptr);
+// Removes what copies that never finished (the program killed, the machine down) left in
+// folder: regular files of the user's own, named exactly as CopyFile names its temporary
+// files, untouched for some minutes, so that a copy under way is never one of them.
+// Returns how many went.
+std::size_t RemoveLeftoverCopies(const std::string& folder);
 // Deletes a file; fails on a read-only file and on folders, as Windows does.
 bool DeleteFile(const std::string& path);
 

@@ -25,6 +25,25 @@ std::string g_mountTable = "/proc/self/mountinfo";
 
 constexpr std::size_t kMaxOpticalDrives = 22; // the letters D to Y
 
+// The temporary file of a copy: this prefix and mkstemp's six letters or digits.
+constexpr char kCopyTempPrefix[] = ".t7copy-";
+constexpr std::size_t kCopyTempLetters = 6;
+// A copy under way writes its file all the time; one untouched this long is a leftover.
+constexpr time_t kLeftoverCopyAgeSeconds = 10 * 60;
+
+bool IsCopyTempName(const char* name)
+{
+    const std::size_t prefix = sizeof kCopyTempPrefix - 1;
+    if (std::strncmp(name, kCopyTempPrefix, prefix) != 0 || std::strlen(name) != prefix + kCopyTempLetters)
+        return false;
+    for (std::size_t i = prefix; i < prefix + kCopyTempLetters; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
 bool EqualsIgnoringAsciiCase(const std::string& a, const char* b)
 {
     const std::size_t n = std::strlen(b);
@@ -204,12 +223,25 @@ bool IsReadOnly(const std::string& path)
 
 void ClearReadOnlyAttribute(const std::string& path)
 {
+    // Bits change only on a plain file opened here: a link is left alone (it is deleted
+    // or replaced, never followed), so a file elsewhere cannot be made writable through it.
     const std::string resolved = ResolvePath(path);
-    struct stat st {};
-    if (::stat(resolved.c_str(), &st) != 0)
+    int fd = ::open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const bool readable = fd >= 0;
+    // A file without read permission is reached through a path descriptor instead.
+    if (!readable && errno == EACCES)
+        fd = ::open(resolved.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return;
-    if ((st.st_mode & S_IWUSR) == 0)
-        ::chmod(resolved.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+        const mode_t mode = (st.st_mode & 07777) | S_IWUSR;
+        if (readable)
+            ::fchmod(fd, mode);
+        else
+            ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode);
+    }
+    ::close(fd);
 }
 
 bool MakeDirectory(const std::string& path)
@@ -217,8 +249,9 @@ bool MakeDirectory(const std::string& path)
     return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
 }
 
-bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
+bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     const int in = ::open(ResolvePath(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return false;
@@ -232,10 +265,13 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
 
     const std::string target = ResolvePath(dst);
     struct stat dstStat {};
-    if (::stat(target.c_str(), &dstStat) == 0) {
+    // A link at the target is replaced by the copy, whatever it points at.
+    if (::lstat(target.c_str(), &dstStat) == 0) {
         int refusal = 0;
         if (failIfExists)
             refusal = EEXIST;
+        else if (S_ISLNK(dstStat.st_mode))
+            refusal = 0;
         else if (!S_ISREG(dstStat.st_mode))
             refusal = EISDIR;
         else if ((dstStat.st_mode & S_IWUSR) == 0)
@@ -247,7 +283,7 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
         }
     }
 
-    std::string temp = FolderOf(target) + "/.t7copy-XXXXXX";
+    std::string temp = FolderOf(target) + "/" + kCopyTempPrefix + std::string(kCopyTempLetters, 'X');
     const int out = ::mkstemp(temp.data());
     if (out < 0) {
         const int saved = errno;
@@ -260,6 +296,12 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
     char buffer[64 * 1024];
     off_t copied = 0;
     for (;;) {
+        // A large file takes long: an interrupt is acted on between its blocks.
+        if (stopped()) {
+            ok = false;
+            errno = EINTR;
+            break;
+        }
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
@@ -284,6 +326,10 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
         ok = false;
         errno = EIO;
     }
+    if (ok && stopped()) {
+        ok = false;
+        errno = EINTR;
+    }
     if (ok) {
         const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
         ok = ::fchmod(out, srcStat.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
@@ -303,6 +349,29 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists)
         errno = saved;
     }
     return ok;
+}
+
+std::size_t RemoveLeftoverCopies(const std::string& folder)
+{
+    DIR* dir = ::opendir(ResolvePath(folder).c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    const uid_t user = ::geteuid();
+    const time_t now = ::time(nullptr);
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsCopyTempName(entry->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != user || now - st.st_mtime < kLeftoverCopyAgeSeconds)
+            continue;
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool DeleteFile(const std::string& path)

@@ -11,18 +11,22 @@
 #include "CliInstallation.h"
 #include "LoopbackServer.h"
 #include "support/ChildProcess.h"
+#include "support/FaultOnFirstRead.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +41,9 @@ enum Setup : unsigned {
     kCopiedProgram = 4, // the program copied to Tools/, run without --data-dir
     kIndexMissing = 8, // the index address answers 404
     kLeadingOut = 16, // entries 11 to 14: 14's base name is ../evil
+    kLongName = 32, // entries 11 to 15: 15's base name is too long for a file name
+    kNotAsRoot = 64, // skipped as root, who may read any file
+    kHugeRange = 128, // entries 11 to 2147483647, as a damaged database may say
 };
 
 struct CliCase
@@ -66,6 +73,12 @@ void PrintTo(const CliCase& c, std::ostream* os)
 void MakeReadOnly(const std::string& path)
 {
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+}
+
+void MakeOld(const std::string& path)
+{
+    const timespec anHourAgo[2] = { { ::time(nullptr) - 3600, 0 }, { ::time(nullptr) - 3600, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), anHourAgo, 0), 0);
 }
 
 const std::vector<CliCase>& Cases()
@@ -110,11 +123,33 @@ const std::vector<CliCase>& Cases()
             {}, { { "Tools/DB/trovent.ini", "[SYSTEM]\r\nLANG=1\r\n" } } },
         { "StatusFindsTheDataFolderNextToTheProgram", kCopiedProgram, {}, { "status" }, 0,
             { "Data folder:      @ROOT@/Tools/DB (next to the program)", "(opened)" }, {}, {} },
+        { "StartUpRemovesLeftoverCopies", kStandard,
+            [](const CliInstallation& i) {
+                MakeOld(i.Install(".t7copy-AbC123", "left over"));
+                i.Install(".t7copy-Fresh1", "under way");
+            },
+            { "status", "--data-dir", "@DATA@" }, 0, {}, {},
+            { { "Tools/DB/CHM/.t7copy-AbC123", "-" }, { "Tools/DB/CHM/.t7copy-Fresh1", "under way" } } },
         { "StatusWithoutDatabase", kStandard, {}, { "status", "--data-dir", "@ROOT@/nothing" }, 3,
             { "Data folder:      @ROOT@/nothing", "(not opened", "Catalogue:        unknown (no database)" },
             { "no database could be opened: @ROOT@/nothing/TRVT_T7MGR.mdb" }, {} },
         { "StatusJsonWithoutDatabase", kStandard, {}, { "status", "--json", "--data-dir", "@ROOT@/nothing" }, 3,
             { "\"open\": false", "\"catalogue\": null" }, { "no database could be opened" }, {} },
+
+        // --- a catalogue range no real catalogue has: it is not walked ----------------------
+        { "StatusOfAHugeRangeDoesNotWalkIt", kHugeRange, {}, { "status", "--data-dir", "@DATA@" }, 0,
+            { "entries 11 to 2147483647: 2147483637 entries", "In the source:    0 files" },
+            { "warning: the catalogue's range, entries 11 to 2147483647, is beyond the bound of 100000 entries, which "
+              "no real catalogue reaches: the database is damaged and its entries are not read" },
+            {} },
+        { "ListOfAHugeRangeDoesNotWalkIt", kHugeRange, {}, { "list", "--json", "--data-dir", "@DATA@" }, 0,
+            { "\"entries\": []" }, { "beyond the bound of 100000 entries" }, {} },
+        { "InstallAllOfAHugeRangeTakesTheListing", kHugeRange, {},
+            { "install", "--all", "--quiet", "--data-dir", "@DATA@" }, 0, {}, { "beyond the bound of 100000" },
+            { { "Tools/DB/CHM/other.chm", "source other.chm" } } },
+        { "RemoveAllOfAHugeRangeTakesTheListing", kHugeRange, [](const CliInstallation& i) { i.Install("GS.chm"); },
+            { "remove", "--all", "--data-dir", "@DATA@" }, 0, { "Removed 1 of 1 help file" }, {},
+            { { "Tools/DB/CHM/GS.chm", "-" } } },
 
         // --- list --------------------------------------------------------------------------
         { "ListCatalogue", kStandard, [](const CliInstallation& i) { i.Install("GS_eng.chm", "12345"); },
@@ -166,6 +201,27 @@ const std::vector<CliCase>& Cases()
             1, { "Installed 1 of 2 help files" },
             { "Piping_eng.chm: not copied: missing in the source (@SRC@/Piping_eng.chm)" },
             { { "Tools/DB/CHM/GS.chm", "source GS.chm" }, { "Tools/DB/CHM/Piping_eng.chm", "-" } } },
+        { "InstallNamesWhatIsWrongWithTheSource", kStandard,
+            [](const CliInstallation& i) {
+                fs::remove(i.Source() + "/GS.chm");
+                fs::create_directory(i.Source() + "/GS.chm");
+                fs::remove(i.Source() + "/GS_eng.chm");
+                ASSERT_EQ(::mkfifo((i.Source() + "/GS_eng.chm").c_str(), 0600), 0);
+                fs::remove(i.Source() + "/Piping.chm");
+                fs::create_symlink("/dev/null", i.Source() + "/Piping.chm");
+            },
+            { "install", "key:1100", "key:1101", "key:1200", "--data-dir", "@DATA@" }, 1,
+            { "Installed 0 of 3 help files" },
+            { "GS.chm: not copied: the source is a folder, not a file (@SRC@/GS.chm)",
+                "GS_eng.chm: not copied: the source is a pipe (FIFO), not a file (@SRC@/GS_eng.chm)",
+                "Piping.chm: not copied: the source is a device, not a file (@SRC@/Piping.chm)", "!missing" },
+            { { "Tools/DB/CHM/GS.chm", "-" }, { "Tools/DB/CHM/Piping.chm", "-" } } },
+        { "InstallNamesANameTooLong", kLongName, {}, { "install", "key:1500", "--data-dir", "@DATA@" }, 1, {},
+            { ": not copied: the name is too long for the file system (@SRC@/LLL", "!missing" }, {} },
+        { "InstallNamesAPermissionDenied", kNotAsRoot,
+            [](const CliInstallation& i) { ASSERT_EQ(::chmod((i.Source() + "/GS.chm").c_str(), 0), 0); },
+            { "install", "key:1100", "--data-dir", "@DATA@" }, 1, {},
+            { "GS.chm: not copied: permission denied in the source (@SRC@/GS.chm)" }, {} },
         { "InstallEntryWithNothingInTheSource", kStandard, {}, { "install", "entry:13", "--data-dir", "@DATA@" }, 1, {},
             { "entry:13: not installed: no file of entry 13" }, {} },
         { "InstallOverReadOnlyTarget", kStandard, [](const CliInstallation& i) { MakeReadOnly(i.Install("GS.chm")); },
@@ -383,12 +439,19 @@ class CliCommandTest : public ::testing::TestWithParam<CliCase>
 TEST_P(CliCommandTest, Runs)
 {
     const CliCase& c = GetParam();
+    if ((c.setup & kNotAsRoot) && ::geteuid() == 0)
+        GTEST_SKIP() << "root may read any file";
     LoopbackServer server;
     ServeHelpFiles(server);
     server.Start();
 
     CliInstallationSettings settings;
-    settings.last = (c.setup & kWideRange) ? 1101 : (c.setup & kLeadingOut) ? 14 : 13;
+    settings.last = (c.setup & kHugeRange) ? 2147483647
+        : (c.setup & kWideRange)           ? 1101
+        : (c.setup & kLongName)            ? 15
+        : (c.setup & kLeadingOut)          ? 14
+                                           : 13;
+    settings.longName = (c.setup & kLongName) != 0;
     settings.defaultSource = (c.setup & kNoDefaultSource) == 0;
     settings.indexUrl = server.Url((c.setup & kIndexMissing) ? "/t7help/missing.txt" : "/t7help/index.txt");
     settings.baseUrl = server.Url("/t7help/files");
@@ -494,6 +557,90 @@ TEST(CliInterruptTest, CtrlCDuringADownloadLeavesTheInstalledFile)
     // The interrupt ends the command: the next file is not fetched.
     EXPECT_EQ(server.Requests("/stall/GS_eng.chm"), 0);
     EXPECT_FALSE(fs::exists(installation.Installed() + "/GS_eng.chm"));
+}
+
+// A server whose certificate is not trusted: the command line says so, not that the
+// connection failed.
+TEST(CliDownloadTest, ACertificateFailureIsNamedAsSuch)
+{
+    const TempDir certificates;
+    const std::string cert = certificates.Path("cert.pem");
+    const std::string key = certificates.Path("key.pem");
+    if (!MakeSelfSignedCertificate(cert, key))
+        GTEST_SKIP() << "openssl cannot make a certificate here";
+    LoopbackServer https(cert, key);
+    ASSERT_TRUE(https.IsValid());
+    https.Start();
+    CliInstallationSettings settings;
+    settings.indexUrl = https.Url("/t7help/index.txt");
+    settings.baseUrl = https.Url("/t7help/files");
+    const CliInstallation installation(settings);
+
+    const ChildResult result
+        = ChildProcess::Run({ T7_CLI_PROGRAM, "download", "key:1100", "--data-dir", installation.DataDir() });
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("warning: the index file T7HELP.IDX could not be fetched (the server's certificate "
+                              "was not accepted: "),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("GS.chm: not downloaded: the server's certificate was not accepted: "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("(An error occurred connecting to the server, ERR 60 )"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(https.AllRequests(), 0);
+}
+
+// Ctrl-C while one large help file is copied: the copy stops between two blocks, the
+// installed file stays as it was and no temporary copy is left.
+TEST(CliInterruptTest, CtrlCDuringALongCopyLeavesTheInstalledFile)
+{
+    CliInstallationSettings settings;
+    const CliInstallation installation(settings);
+    const std::string source = installation.Dir().Write("src/GS.chm", std::string(4 << 20, 's'));
+    const std::string installed = installation.Install("GS.chm");
+
+    // The first read of the source waits until the child has its Ctrl-C.
+    std::atomic<pid_t> pid { -1 };
+    FaultOnFirstRead fault(source, [&pid] { ::kill(pid.load(), SIGINT); });
+    if (!fault.Available())
+        GTEST_SKIP() << "fanotify permission events need root";
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({ T7_CLI_PROGRAM, "install", "key:1100", "key:1101", "--data-dir",
+        installation.DataDir() }));
+    pid = child.Pid();
+    const ChildResult result = child.Wait(20000);
+    EXPECT_TRUE(fault.Stop());
+
+    EXPECT_EQ(result.exitCode, 130) << result.out << result.err;
+    EXPECT_NE(result.err.find("interrupted: 0 files copied; the files not yet copied are as they were"),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("GS.chm: not copied"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadWholeFile(installed), "installed");
+    EXPECT_EQ(FolderEntries(installation.Installed()), std::vector<std::string> { "GS.chm" });
+}
+
+// Ctrl-C while a catalogue range that runs to the bound is listed (a walk of minutes):
+// the first one is acted on.
+TEST(CliInterruptTest, CtrlCDuringALongListingIsActedOnAtOnce)
+{
+    CliInstallationSettings settings;
+    settings.last = 11 + 100000 - 1;
+    const CliInstallation installation(settings);
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({ T7_CLI_PROGRAM, "list", "--data-dir", installation.DataDir() }));
+    // Its database engine runs once the program is under way (and its handler in place).
+    const std::string children = "/proc/" + std::to_string(child.Pid()) + "/task/" + std::to_string(child.Pid())
+        + "/children";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadWholeFile(children).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(::kill(child.Pid(), SIGINT), 0);
+    const ChildResult result = child.Wait(20000);
+
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_NE(result.err.find("interrupted: nothing was listed"), std::string::npos) << result.err;
 }
 
 // As the first process of a container the program is process 1: its database engine's

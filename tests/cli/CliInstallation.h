@@ -9,8 +9,9 @@
 //   evil.chm                  what entry 14's name reaches from src/ or Tools/DB/CHM/
 // The catalogue holds entries first to last; rows exist for 11 "Getting Started" (GS),
 // 12 "Piping Design" (Piping), 13, whose name holds non-ASCII letters, quotes and a tab
-// (Uni), and 14, whose base name leads out of the folder (../evil). Entry n is row
-// 90000 + n, so entries 1, 2 and 10 would meet other values. Common texts are "C<number>"
+// (Uni), 14, whose base name leads out of the folder (../evil), and, when asked for, 15,
+// whose file name is longer than a name may be (252 letters L and an ending). Entry n is
+// row 90000 + n, so entries 1, 2 and 10 would meet other values. Common texts are "C<number>"
 // in language 1 ("G" in 0, "F" in 2); the variant labels are German/English in language 1.
 // Value 90010 names src/ unless told otherwise; the download values name the given
 // addresses.
@@ -32,6 +33,7 @@ struct CliInstallationSettings
     std::string indexUrl; // 8000
     std::string indexName = "T7HELP.IDX"; // 8001
     std::string baseUrl; // 8002
+    bool longName = false; // row 90015
 };
 
 // Sets an environment variable, which the program run as a child inherits, until the end
@@ -83,6 +85,8 @@ public:
         d += "row 90012, \"Piping Design\", \"Piping\"\n";
         d += "row 90013, \"\\u00dcn\\u00efc\\u00f6d\\u00e9 \\\"Quoted\\\"\\tTab\", \"Uni\"\n";
         d += "row 90014, \"Leading Out\", \"../evil\"\n";
+        if (settings.longName)
+            d += "row 90015, \"Long Name\", \"" + std::string(252, 'L') + "\"\n";
         if (settings.defaultSource)
             d += "row 90010, \"" + m_dir.Path("src") + "\", \"\"\n";
         d += "row 8000, \"" + settings.indexUrl + "\", \"\"\n";

@@ -1,8 +1,10 @@
 // CopyFile when the file system misbehaves: a target folder that fills up or is read-only,
-// a source that goes away before or while it is copied. Whatever happens, the target keeps
+// a source that goes away before or while it is copied, a stop (Ctrl-C) in the middle of
+// a copy. Whatever happens, the target keeps
 // the file it had, or gets the whole source, and no temporary file stays behind.
 
 #include "platform/Platform.h"
+#include "support/FaultOnFirstRead.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -12,14 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <functional>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/fanotify.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -87,66 +82,6 @@ TEST(CopyFileFaultTest, ASourceGoneBeforeTheCopyKeepsTheOldFile)
     EXPECT_EQ(FolderEntries(dir.Path("dst")), std::vector<std::string> { "a.chm" });
 }
 
-// Runs fault while the first read of a file waits: a fanotify permission event holds the
-// reader until it is answered, so the fault comes exactly after the copy has opened the
-// source and before it has read any of it. Needs root; Available() is false otherwise.
-class FaultOnFirstRead final
-{
-public:
-    FaultOnFirstRead(const std::string& path, std::function<void()> fault)
-        : m_fd(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE))
-    {
-        m_bAvailable = m_fd >= 0 && ::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, path.c_str()) == 0;
-        if (!m_bAvailable)
-            return;
-        m_thread = std::thread([this, fault = std::move(fault)] {
-            alignas(fanotify_event_metadata) char buffer[4096];
-            while (!m_bStop) {
-                pollfd pfd { m_fd, POLLIN, 0 };
-                if (::poll(&pfd, 1, 20) != 1)
-                    continue;
-                ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-                auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
-                for (; n > 0 && FAN_EVENT_OK(event, n); event = FAN_EVENT_NEXT(event, n)) {
-                    if (event->mask & FAN_ACCESS_PERM) {
-                        if (!m_bFired) {
-                            fault();
-                            m_bFired = true;
-                        }
-                        const fanotify_response allow { event->fd, FAN_ALLOW };
-                        if (::write(m_fd, &allow, sizeof allow) != sizeof allow)
-                            break;
-                    }
-                    if (event->fd >= 0)
-                        ::close(event->fd);
-                }
-            }
-        });
-    }
-    ~FaultOnFirstRead() { Stop(); }
-
-    bool Available() const { return m_bAvailable; }
-    // Stops watching; true when the fault ran.
-    bool Stop()
-    {
-        m_bStop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-        return m_bFired;
-    }
-
-private:
-    int m_fd;
-    bool m_bAvailable = false;
-    std::atomic<bool> m_bStop { false };
-    std::atomic<bool> m_bFired { false };
-    std::thread m_thread;
-};
-
 TEST(CopyFileFaultTest, ASourceCutShortWhileCopiedGivesNoCopy)
 {
     TempDir dir;
@@ -175,6 +110,30 @@ TEST(CopyFileFaultTest, ASourceDeletedWhileCopiedIsCopiedWhole)
     EXPECT_TRUE(fault.Stop());
     EXPECT_TRUE(ReadWholeFile(dst) == full);
     EXPECT_FALSE(fs::exists(src));
+}
+
+TEST(CopyFileFaultTest, AStopDuringTheCopyKeepsTheOldFile)
+{
+    TempDir dir;
+    const std::string dst = dir.Write("dst/a.chm", "old");
+    const std::string src = dir.Write("src/a.chm", Pattern(1 << 20, 's'));
+    std::atomic<bool> stop { true };
+    errno = 0;
+    EXPECT_FALSE(platform::CopyFile(src, dst, false, &stop));
+    EXPECT_EQ(errno, EINTR);
+    EXPECT_EQ(ReadWholeFile(dst), "old");
+
+    // Set while the copy runs: it stops between two blocks.
+    stop = false;
+    FaultOnFirstRead fault(src, [&] { stop = true; });
+    if (!fault.Available())
+        GTEST_SKIP() << "fanotify permission events need root";
+    errno = 0;
+    EXPECT_FALSE(platform::CopyFile(src, dst, false, &stop));
+    EXPECT_EQ(errno, EINTR);
+    EXPECT_TRUE(fault.Stop());
+    EXPECT_EQ(ReadWholeFile(dst), "old");
+    EXPECT_EQ(FolderEntries(dir.Path("dst")), std::vector<std::string> { "a.chm" }) << "temporary file left";
 }
 
 } // namespace

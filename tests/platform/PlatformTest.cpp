@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -204,4 +208,97 @@ TEST(Platform, ProgramPathAndCommonRootCanBeReplaced)
     EXPECT_EQ(platform::CommonDataRoot(), "/srv/data");
     platform::OverrideCommonDataRoot(std::nullopt);
     EXPECT_EQ(platform::CommonDataRoot(), "/var/lib");
+}
+
+TEST(Platform, ReadOnlyBitIsClearedOnAPlainFileOnlyNeverThroughALink)
+{
+    TempDir dir;
+    const std::string plain = dir.Write("plain.chm", "x");
+    MakeReadOnly(plain);
+    const std::string outside = dir.Write("elsewhere/T7HELP.IDX", "x");
+    MakeReadOnly(outside);
+    const std::string link = dir.Path("T7HELP.IDX");
+    fs::create_symlink(outside, link);
+
+    const std::string unreadable = dir.Write("unreadable.chm", "x");
+    ::chmod(unreadable.c_str(), 0);
+
+    platform::ClearReadOnlyAttribute(plain);
+    platform::ClearReadOnlyAttribute(unreadable);
+    platform::ClearReadOnlyAttribute(link);
+    EXPECT_FALSE(platform::IsReadOnly(plain));
+    EXPECT_FALSE(platform::IsReadOnly(unreadable));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+    // The link itself goes, and a copy replaces it; the file it points at stays as it was.
+    EXPECT_TRUE(platform::CopyFile(plain, link, false));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(outside), "x");
+    fs::remove(link);
+    fs::create_symlink(outside, link);
+    EXPECT_TRUE(platform::DeleteFile(link));
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+// What a copy killed for good leaves behind goes at the next start, and nothing else:
+// only regular files of the user's own, named exactly as a copy names them, and old.
+TEST(Platform, LeftoverCopiesAreRemovedAndNothingElse)
+{
+    TempDir dir;
+    const std::string inst = dir.MakeDir("CHM");
+    const auto age = [](const std::string& path, int seconds) {
+        const timespec times[2] = { { ::time(nullptr) - seconds, 0 }, { ::time(nullptr) - seconds, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    const std::string outside = dir.Write("outside.chm", "x");
+    age(outside, 3600);
+    const struct
+    {
+        const char* name;
+        const char* kind; // "file", "link", "folder", "other" (another user's)
+        int ageSeconds;
+        bool removed;
+    } entries[] = {
+        { ".t7copy-a1B2c3", "file", 3600, true },
+        { ".t7copy-ZZZZZZ", "file", 3600, true },
+        { ".t7copy-fresh1", "file", 10, false },
+        { ".t7copy-abc", "file", 3600, false },
+        { ".t7copy-abcdefg", "file", 3600, false },
+        { ".t7copy-ab.d_f", "file", 3600, false },
+        { "x.t7copy-abcdef", "file", 3600, false },
+        { "GS.chm", "file", 3600, false },
+        { ".t7copy-link01", "link", 3600, false },
+        { ".t7copy-fold01", "folder", 3600, false },
+        { ".t7copy-other1", "other", 3600, false },
+    };
+    const bool root = ::geteuid() == 0;
+    std::vector<std::string> expected;
+    for (const auto& e : entries) {
+        const std::string path = inst + "/" + e.name;
+        const std::string kind = e.kind;
+        if (kind == "other" && !root)
+            continue;
+        if (kind == "link")
+            fs::create_symlink(outside, path);
+        else if (kind == "folder")
+            fs::create_directory(path);
+        else
+            dir.Write(std::string("CHM/") + e.name, "leftover");
+        if (kind == "other") {
+            ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+        }
+        age(path, e.ageSeconds);
+        if (!e.removed)
+            expected.push_back(e.name);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    EXPECT_EQ(platform::RemoveLeftoverCopies(inst), 2u);
+    EXPECT_EQ(FolderEntries(inst), expected);
+    EXPECT_EQ(ReadWholeFile(outside), "x");
+    EXPECT_EQ(platform::RemoveLeftoverCopies(dir.Path("none")), 0u);
 }

@@ -34,6 +34,16 @@ int CHelpCatalogue::GetLastEntry() const
     return m_texts.GetSystemValue(kLastEntryValue);
 }
 
+long long CHelpCatalogue::GetLastWalked(long long first, long long last)
+{
+    return IsBeyondBound(first, last) ? first - 1 : last;
+}
+
+bool CHelpCatalogue::IsBeyondBound(long long first, long long last)
+{
+    return last >= first && last - first >= kMaxEntries;
+}
+
 std::string CHelpCatalogue::GetHelpEntryName(int n) const
 {
     return m_texts.GetSystemText(EntryRow(n), 1);

@@ -13,10 +13,20 @@ class CTextCatalogue;
 class CHelpCatalogue final
 {
 public:
+    // No real catalogue comes near this many entries. A range beyond it comes from a
+    // damaged database and is not walked at all: a walk takes about a millisecond an
+    // entry, so even the first entries up to the bound would hold the program for minutes.
+    static constexpr long long kMaxEntries = 100000;
+
     explicit CHelpCatalogue(const CTextCatalogue& texts);
 
     int GetFirstEntry() const;
     int GetLastEntry() const;
+    // The last entry a walk of first to last visits: last, or first - 1 (no entry) when
+    // the range is beyond the bound.
+    static long long GetLastWalked(long long first, long long last);
+    // The range holds more than kMaxEntries entries.
+    static bool IsBeyondBound(long long first, long long last);
     std::string GetHelpEntryName(int n) const;
     std::string GetHelpBaseName(int n) const;
     std::string GetHelpFileName(int n, int v) const;

@@ -16,11 +16,12 @@ HelpFileResult Outcome(const std::string& path, const std::string& source, bool 
     return { path, source, ok, error };
 }
 
-HelpFileResult Copy(const std::string& src, const std::string& dst, const CopyProgress& progress)
+HelpFileResult Copy(
+    const std::string& src, const std::string& dst, const CopyProgress& progress, const std::atomic<bool>* stop)
 {
     if (progress)
         progress(src);
-    const bool ok = platform::CopyFile(src, dst, false);
+    const bool ok = platform::CopyFile(src, dst, false, stop);
     return Outcome(dst, src, ok);
 }
 
@@ -52,7 +53,7 @@ std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const s
             break;
         const std::string dst = JoinPath(installedFolder, name);
         platform::ClearReadOnlyAttribute(dst);
-        results.push_back(Copy(JoinPath(sourceFolder, name), dst, progress));
+        results.push_back(Copy(JoinPath(sourceFolder, name), dst, progress, stop));
     }
     return results;
 }
@@ -70,7 +71,7 @@ std::vector<int> VariantsOfKey(int key)
 }
 
 std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& sourceFolder,
-    const std::string& installedFolder, const CopyProgress& progress)
+    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop)
 {
     std::vector<HelpFileResult> results;
     const int n = key / 100;
@@ -80,7 +81,7 @@ std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int k
             results.push_back({JoinPath(installedFolder, name), JoinPath(sourceFolder, name), false, EINVAL});
             continue;
         }
-        results.push_back(Copy(JoinPath(sourceFolder, name), JoinPath(installedFolder, name), progress));
+        results.push_back(Copy(JoinPath(sourceFolder, name), JoinPath(installedFolder, name), progress, stop));
     }
     return results;
 }

@@ -26,11 +26,12 @@ using CopyProgress = std::function<void(const std::string& sourcePath)>;
 std::vector<int> VariantsOfKey(int key);
 
 // Copies the key's variants from source to installed, replacing existing targets; a
-// read-only target is left as it is. Names that would leave the folders are skipped.
+// read-only target is left as it is. Names that would leave the folders are skipped. A
+// stop flag that is set ends a copy between its blocks (error EINTR, the target as it was).
 std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& sourceFolder,
-    const std::string& installedFolder, const CopyProgress& progress);
+    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop = nullptr);
 // Copies every help file of the source folder, clearing read-only targets first. A stop
-// flag that is set ends the run before the next file (the results then cover fewer files
+// flag that is set ends the copy under way (as above) and the run before the next file (the results then cover fewer files
 // than the listing). listing, when given, receives the names the run listed.
 std::vector<HelpFileResult> CopyAllFromSource(const std::string& sourceFolder, const std::string& installedFolder,
     const CopyProgress& progress, const std::atomic<bool>* stop = nullptr, std::vector<std::string>* listing = nullptr);

@@ -27,3 +27,8 @@ DibRect FitDibToArea(std::uint32_t imageWidth, std::uint32_t imageHeight, const 
     const int left = inner.left + static_cast<int>((std::int64_t { areaWidth } - width) / 2);
     return { left, inner.top, left + static_cast<int>(width), inner.top + static_cast<int>(areaHeight) };
 }
+
+bool IsPictureTooLarge(std::uint32_t width, std::uint32_t height)
+{
+    return std::uint64_t { width } * height > kMaxPicturePixels;
+}

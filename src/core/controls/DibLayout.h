@@ -22,3 +22,12 @@ struct DibRect
 // The destination of an image of imageWidth x imageHeight pixels inside the inner area.
 // An empty image or area gives an empty rectangle at the area's top-left corner.
 DibRect FitDibToArea(std::uint32_t imageWidth, std::uint32_t imageHeight, const DibRect& inner);
+
+// The picture areas are logos of 200 x 40 dialog units, some 300 x 65 pixels. A picture
+// with far more pixels than that only shrinks, yet its decoding costs memory for every
+// pixel: a run-length file of a kilobyte may declare hundreds of megabytes. Such pictures
+// are refused before decoding (2048 x 2048 still passes).
+inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t { 2048 } * 2048;
+
+// True when a picture of width x height pixels is too large to be decoded for a picture area.
+bool IsPictureTooLarge(std::uint32_t width, std::uint32_t height);

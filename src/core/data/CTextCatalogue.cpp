@@ -41,14 +41,22 @@ const char* CTextCatalogue::GetCategoryPrefix(int category)
     return kPrefixes[category - 1];
 }
 
+void CTextCatalogue::NoteFailure(const std::string& report) const
+{
+    ++m_nFailedLookups;
+    m_strLastFailure = report;
+}
+
 std::string CTextCatalogue::GetLocalizedText(int category, int number) const
 {
     const char* prefix = GetCategoryPrefix(category);
     if (!prefix)
         return {};
     CADORecordset recordset(m_database);
-    if (!recordset.Open(Format("SELECT * FROM [%sSTR] WHERE ID = %d ORDER BY ID", prefix, number)))
+    if (!recordset.Open(Format("SELECT * FROM [%sSTR] WHERE ID = %d ORDER BY ID", prefix, number))) {
+        NoteFailure(recordset.GetLastErrorString());
         return {};
+    }
     std::string text;
     if (recordset.GetRecordCount() != 0) {
         text = recordset.GetFieldText(ToPosition(static_cast<long long>(m_nLanguage) + 2));
@@ -74,8 +82,10 @@ std::string CTextCatalogue::GetConstText(int number) const
 std::string CTextCatalogue::GetSystemText(int number, int field) const
 {
     CADORecordset recordset(m_database);
-    if (!recordset.Open(Format("SELECT * FROM [%s] WHERE ID = %d ORDER BY ID", "T7SYS", number)))
+    if (!recordset.Open(Format("SELECT * FROM [%s] WHERE ID = %d ORDER BY ID", "T7SYS", number))) {
+        NoteFailure(recordset.GetLastErrorString());
         return {};
+    }
     std::string text;
     if (recordset.GetRecordCount() != 0)
         text = recordset.GetFieldText(ToPosition(field));

@@ -28,7 +28,18 @@ public:
     // The table prefix of a category, or nullptr outside 1 to 16.
     static const char* GetCategoryPrefix(int category);
 
+    // Lookups the database could not answer (a file cut short or gone while it is used),
+    // counted from the start, and the database's report of the last one. A caller that
+    // walks many values compares the count before and after, to tell a missing value
+    // from a broken database.
+    unsigned GetFailedLookups() const { return m_nFailedLookups; }
+    const std::string& GetLastFailure() const { return m_strLastFailure; }
+
 private:
+    void NoteFailure(const std::string& report) const;
+
     CADODatabase& m_database;
     int m_nLanguage;
+    mutable unsigned m_nFailedLookups = 0;
+    mutable std::string m_strLastFailure;
 };

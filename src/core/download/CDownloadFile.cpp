@@ -1,7 +1,5 @@
 #include "core/download/CDownloadFile.h"
 
-#include "platform/Platform.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,13 +7,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
-bool StatPath(const std::string& path, struct stat& st)
+bool LstatPath(const std::string& path, struct stat& st)
 {
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsOwnPlainFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
 }
 
 } // namespace
@@ -44,38 +48,36 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
     m_strTargetPath = targetPath;
     m_strSidePath = SidePathFor(targetPath);
 
+    // A link at the target is replaced by the new file, never followed.
     struct stat target
     {
     };
-    const bool targetExists = StatPath(targetPath, target);
+    const bool targetExists = LstatPath(targetPath, target);
     if (targetExists && S_ISDIR(target.st_mode)) {
         m_nError = EISDIR;
         return false;
     }
     // A read-only target is not replaced, as the file system of the suite's home refuses.
-    if (targetExists && platform::IsReadOnly(targetPath)) {
+    if (targetExists && S_ISREG(target.st_mode) && (target.st_mode & S_IWUSR) == 0) {
         m_nError = EACCES;
         return false;
     }
 
-    if (resumeFrom == 0) {
-        m_fd = ::open(m_strSidePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        return m_fd >= 0 || Fail();
-    }
-
-    struct stat side
-    {
-    };
-    if (!StatPath(m_strSidePath, side)) {
-        if (targetExists && S_ISREG(target.st_mode)) {
-            if (!SeedFromTarget(std::min<std::uint64_t>(resumeFrom, static_cast<std::uint64_t>(target.st_size))))
-                return false;
-        }
-    }
+    if (resumeFrom != 0)
+        OpenOwnSideFile();
     if (m_fd < 0) {
-        m_fd = ::open(m_strSidePath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        // Whatever else is there goes: the body must land in a file of this run's making.
+        if (::unlink(m_strSidePath.c_str()) != 0 && errno != ENOENT)
+            return Fail();
+        m_fd = ::open(m_strSidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (m_fd < 0)
             return Fail();
+        if (resumeFrom != 0 && targetExists && S_ISREG(target.st_mode)) {
+            if (!SeedFromTarget(std::min<std::uint64_t>(resumeFrom, static_cast<std::uint64_t>(target.st_size)))) {
+                Discard();
+                return false;
+            }
+        }
     }
     struct stat present
     {
@@ -87,17 +89,35 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
     return true;
 }
 
+void CDownloadFile::OpenOwnSideFile()
+{
+    // Only a plain file of the user's own with no other name is resumed from: anything
+    // else (a link, a FIFO, a file planted by someone else) could lead the body elsewhere.
+    struct stat side
+    {
+    };
+    if (!LstatPath(m_strSidePath, side) || !IsOwnPlainFile(side))
+        return;
+    const int fd = ::open(m_strSidePath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened
+    {
+    };
+    // The name may have been swapped between the look and the open.
+    if (::fstat(fd, &opened) != 0 || !IsOwnPlainFile(opened) || opened.st_dev != side.st_dev
+        || opened.st_ino != side.st_ino) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
 bool CDownloadFile::SeedFromTarget(std::uint64_t length)
 {
-    const int in = ::open(m_strTargetPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(m_strTargetPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return Fail();
-    m_fd = ::open(m_strSidePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        Fail();
-        ::close(in);
-        return false;
-    }
     std::vector<char> buffer(64 * 1024);
     while (length > 0) {
         const ssize_t got = ::read(in, buffer.data(), std::min<std::uint64_t>(length, buffer.size()));
@@ -158,6 +178,19 @@ bool CDownloadFile::Write(const char* data, std::size_t size)
     }
 #endif
     return true;
+}
+
+std::optional<std::uint64_t> CDownloadFile::GetRoom() const
+{
+    struct statvfs fs
+    {
+    };
+    if (m_fd < 0 || ::fstatvfs(m_fd, &fs) != 0 || fs.f_frsize == 0)
+        return std::nullopt;
+    const std::uint64_t size = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
+    const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    const std::uint64_t margin = std::min(kMaxMargin, size / 64);
+    return free > margin ? free - margin : 0;
 }
 
 void CDownloadFile::Close()

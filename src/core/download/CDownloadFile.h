@@ -8,6 +8,7 @@
 // Errors are errno values kept in the object.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CDownloadFile final
@@ -29,6 +30,8 @@ public:
     // Otherwise the bytes already present are kept: those of an existing side file, else
     // the first resumeFrom bytes of the target; resumeFrom is lowered to what is present.
     // Fails when the target is a folder or read-only, or the side file cannot be made.
+    // The side file is made new unless a resume finds a plain file of the user's own
+    // there; a link at either name is replaced, never written through.
     bool Open(const std::string& targetPath, std::uint64_t& resumeFrom);
     // Moves to offset and cuts the file there.
     bool SeekAndSetLength(std::uint64_t offset);
@@ -41,6 +44,11 @@ public:
     // Closes the file and deletes it.
     void Discard();
 
+    // Bytes the open file may still grow by: the free space of its file system less a
+    // margin kept for everything else (1/64 of the file system, at most 64 MiB); nullopt
+    // when the file system does not tell.
+    std::optional<std::uint64_t> GetRoom() const;
+
     bool IsOpen() const { return m_fd >= 0; }
     // True once Commit has put the file in place, until the next Open.
     bool IsCommitted() const { return m_bCommitted; }
@@ -50,9 +58,11 @@ public:
 
 private:
     bool Fail();
+    void OpenOwnSideFile();
     bool SeedFromTarget(std::uint64_t length);
 
     static constexpr std::uint64_t kFlushChunk = 8 * 1024 * 1024;
+    static constexpr std::uint64_t kMaxMargin = 64 * 1024 * 1024;
 
     int m_fd = -1;
     int m_nError = 0;

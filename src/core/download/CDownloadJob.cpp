@@ -16,6 +16,7 @@ TransferOutcome CDownloadJob::Run(
     const DownloadRequest& request, IDownloadDisplay& display, const std::atomic<bool>& abort)
 {
     m_strError.clear();
+    m_strCause.clear();
     m_nFileError = 0;
     m_strTargetPath = platform::ResolvePath(request.strTargetPath);
     if (abort)
@@ -54,6 +55,7 @@ TransferOutcome CDownloadJob::Run(
     if (file.IsCommitted())
         return TransferOutcome::Done;
     m_strError = transfer.GetError();
+    m_strCause = transfer.GetCause();
     // The engine ends without a failure only when it was stopped.
     return m_strError.empty() ? TransferOutcome::Aborted : TransferOutcome::Failed;
 }

@@ -27,6 +27,8 @@ public:
 
     // Why the last run failed, as the dialog words it; empty after Done and Aborted.
     const std::string& GetError() const { return m_strError; }
+    // The real cause of the last failure in plain words, when the engine could name it.
+    const std::string& GetCause() const { return m_strCause; }
     // The error number of the local file when it was the cause of the failure, else 0.
     int GetFileError() const { return m_nFileError; }
     // The local file of the last run, matched ignoring case.
@@ -35,6 +37,7 @@ public:
 private:
     DownloadSettings m_settings;
     std::string m_strError;
+    std::string m_strCause;
     int m_nFileError = 0;
     std::string m_strTargetPath;
 };

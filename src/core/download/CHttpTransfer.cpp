@@ -29,6 +29,7 @@ constexpr long kReceiveBufferSize = 256 * 1024;
 constexpr long kMaxRedirects = 10;
 // A sleep of the bandwidth limit is cut into slices so that an abort is seen soon.
 constexpr std::uint32_t kSleepSliceMs = 50;
+static_assert(CURL_ERROR_SIZE == 256, "the error buffer member has libcurl's size");
 
 std::mutex g_caMutex;
 std::string g_caFile;
@@ -141,6 +142,11 @@ std::string AddressText(const sockaddr* address)
     return text;
 }
 
+std::string SecondsText(std::uint32_t seconds)
+{
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 } // namespace
 
 struct CHttpTransfer::Callbacks
@@ -185,6 +191,7 @@ struct CHttpTransfer::Callbacks
 
     static int Prereq(void* self, char* primaryIp, char*, int, int)
     {
+        static_cast<CHttpTransfer*>(self)->m_bConnected = true;
         static_cast<CHttpTransfer*>(self)->OnInternetStatus(kStatusConnectedToServer, primaryIp ? primaryIp : "");
         return CURL_PREREQFUNC_OK;
     }
@@ -346,6 +353,14 @@ bool CHttpTransfer::OpenRequest()
         rc = curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_curlMessage.data());
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_settings.nConnectSeconds));
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_settings.nStallSeconds));
     // A tunnelling proxy's own answer is not the file's; its code is read separately.
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -565,7 +580,7 @@ bool CHttpTransfer::OnHeadersComplete()
             }
             m_dwResumeFrom = 0;
         }
-        BeginBody();
+        return BeginBody();
     } else if (m_nStatus >= 300 && m_nStatus < 400 && !m_strLocation.empty()) {
         char* current = nullptr;
         curl_easy_getinfo(Handle(m_hSession), CURLINFO_EFFECTIVE_URL, &current);
@@ -575,7 +590,14 @@ bool CHttpTransfer::OnHeadersComplete()
     return true;
 }
 
-void CHttpTransfer::BeginBody()
+bool CHttpTransfer::RefuseBody(int error, std::string cause)
+{
+    m_nWriteError = error;
+    m_strCause = std::move(cause);
+    return false;
+}
+
+bool CHttpTransfer::BeginBody()
 {
     m_display.ShowStatusText("Getting file information");
     // A chunked body has no length, whatever else the answer says.
@@ -590,6 +612,14 @@ void CHttpTransfer::BeginBody()
     m_nLastPercent = 0;
     m_dwTotal = 0;
     m_bBody = true;
+    // A length no disk here holds is refused before a byte is written.
+    const std::optional<std::uint64_t> room = m_file.GetRoom();
+    if (m_bGotSize && room && m_dwFileSize > *room) {
+        return RefuseBody(ENOSPC,
+            "the server announces " + std::to_string(m_dwFileSize) + " bytes, more than the disk has room for ("
+                + std::to_string(*room) + " bytes)");
+    }
+    return true;
 }
 
 std::size_t CHttpTransfer::OnBody(const char* data, std::size_t size)
@@ -604,6 +634,16 @@ std::size_t CHttpTransfer::OnBody(const char* data, std::size_t size)
     }
     if (Aborted()) {
         m_bAbortSeen = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    // The engine stops at the announced length by itself; a body without one may be
+    // endless and stops while the disk still has its margin.
+    if (m_bGotSize && size > m_dwFileSize - std::min(m_dwTotal, m_dwFileSize)) {
+        RefuseBody(EFBIG, "the server sent more than the " + std::to_string(m_dwFileSize) + " bytes it announced");
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (const std::optional<std::uint64_t> room = m_file.GetRoom(); room && size > *room) {
+        RefuseBody(ENOSPC, "the disk is nearly full: the download stops after " + std::to_string(m_dwTotal) + " bytes");
         return CURL_WRITEFUNC_ERROR;
     }
     if (!m_file.Write(data, size)) {
@@ -697,9 +737,28 @@ void CHttpTransfer::PostDone()
     m_display.TransferDone(0, std::string());
 }
 
+void CHttpTransfer::NameCause(int curlCode)
+{
+    if (!m_strCause.empty())
+        return;
+    const std::string detail = m_curlMessage.data();
+    if (curlCode == CURLE_PEER_FAILED_VERIFICATION || curlCode == CURLE_SSL_ISSUER_ERROR
+        || curlCode == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
+        m_strCause = "the server's certificate was not accepted: " + detail;
+    } else if (curlCode == CURLE_SSL_CONNECT_ERROR) {
+        m_strCause = "no secure connection could be set up: " + detail;
+    } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
+        m_strCause = m_bConnected
+            ? "the server stalled: less than a byte a second for " + SecondsText(m_settings.nStallSeconds)
+            : "no connection to the server within " + SecondsText(m_settings.nConnectSeconds);
+    }
+}
+
 void CHttpTransfer::ReportError(const std::string& message, std::uint32_t code)
 {
     const int lastError = m_nLastError;
+    if (code == 0)
+        NameCause(lastError);
     if (code != 0)
         m_strError = message + " " + std::to_string(code) + " ";
     else

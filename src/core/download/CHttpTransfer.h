@@ -8,6 +8,7 @@
 
 #include "core/download/DownloadSettings.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,9 @@ public:
     void RunTransfer();
 
     const std::string& GetError() const { return m_strError; }
+    // What really went wrong, in plain words, where the failure text does not tell it (a
+    // certificate refused, a server gone quiet, a body too large for the disk); else empty.
+    const std::string& GetCause() const { return m_strCause; }
 
     // Test seam: trust the certificates in this file (besides the system's). Empty
     // restores the system's alone.
@@ -69,7 +73,8 @@ private:
     bool OnHeaderLine(std::string_view line);
     bool OnHeadersComplete();
     std::size_t OnBody(const char* data, std::size_t size);
-    void BeginBody();
+    bool RefuseBody(int error, std::string cause);
+    bool BeginBody();
     void LimitBandwidth();
     void Refresh();
     bool SetCredentials(bool proxy, const std::string& user, const std::string& password);
@@ -80,6 +85,7 @@ private:
     void PostDone();
     void ReportError(const std::string& message, std::uint32_t code);
     void ReportResponseError(const std::string& message);
+    void NameCause(int curlCode);
 
     DownloadSettings m_settings;
     CDownloadFile& m_file;
@@ -91,7 +97,11 @@ private:
     void* m_pHeaders = nullptr;
     std::string m_strUrl;
     std::string m_strError;
+    std::string m_strCause;
+    // libcurl's own words on the last failure (its error buffer, CURL_ERROR_SIZE bytes).
+    std::array<char, 256> m_curlMessage {};
     int m_nLastError = 0;
+    bool m_bConnected = false;
 
     // The answer being received (reset for every request sent).
     long m_nStatus = 0;

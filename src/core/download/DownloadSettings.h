@@ -29,6 +29,11 @@ struct DownloadSettings
 
     // Bytes per millisecond; 0 or less means no limit.
     double dMaxRate = 0.0;
+    // A server that sends less than a byte a second for this long ends the transfer, and
+    // a connection not made within its time fails: neither a quiet server nor a lost
+    // packet may hold a download for ever.
+    std::uint32_t nStallSeconds = 60;
+    std::uint32_t nConnectSeconds = 30;
     // Bytes of the file already present; the request asks for the rest.
     std::uint64_t dwResumeFrom = 0;
 };

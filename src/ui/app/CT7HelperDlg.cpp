@@ -1,6 +1,7 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "core/app/InstallationPaths.h"
+#include "platform/Platform.h"
 #include "ui/res/DialogTemplate.h"
 #include "ui/res/ProgramIcon.h"
 #include "ui/res/Resource.h"
@@ -210,6 +211,8 @@ bool CT7HelperDlg::OnInitDialog()
     m_database.OpenFile(GetDatabasePath());
     m_ini.m_strFileName = GetConfigPath(m_strDataDir);
     m_nLanguage = m_ini.ReadInt("SYSTEM", "LANG", 1);
+    // Copies that a crash or a kill cut short left their temporary files here.
+    platform::RemoveLeftoverCopies(GetInstalledFolder());
     m_bDownloadList = false;
     SetTimer(kSetupTimerId, 10);
     // Default focus on the first tab stop, as a dialog manager does. A tree that took the

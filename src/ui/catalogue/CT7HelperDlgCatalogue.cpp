@@ -101,9 +101,10 @@ void CT7HelperDlg::RebuildHelpTree(QTreeWidget& tree, const std::string& folder)
         // Emptying a tree is not a selection change.
         const QSignalBlocker blocker(tree);
         tree.clear();
-        // 64-bit counter: a last entry of INT_MAX must not overflow the loop.
+        // 64-bit counter: a last entry of INT_MAX must not overflow the loop; a range no
+        // real catalogue has is not walked.
         const long long first = GetSystemValue(kFirstEntryValue);
-        const long long last = GetSystemValue(kLastEntryValue);
+        const long long last = CHelpCatalogue::GetLastWalked(first, GetSystemValue(kLastEntryValue));
         for (long long n = first; n <= last; ++n)
             FillHelpGroup(tree, folder, static_cast<int>(n));
     }
@@ -117,7 +118,7 @@ void CT7HelperDlg::ShowDownloadList()
         const QSignalBlocker blocker(m_treeSource);
         m_treeSource.clear();
         const long long first = GetSystemValue(kFirstEntryValue);
-        const long long last = GetSystemValue(kLastEntryValue);
+        const long long last = CHelpCatalogue::GetLastWalked(first, GetSystemValue(kLastEntryValue));
         for (long long n = first; n <= last; ++n)
             AddDownloadGroup(m_treeSource, static_cast<int>(n));
     }

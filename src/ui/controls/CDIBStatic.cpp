@@ -121,6 +121,10 @@ void WidenChannels(QImage& image, const CDib& dib)
 
 QImage CDIBStatic::DecodeDib(const CDib& dib)
 {
+    // Checked on the header alone: the decoder would allocate the whole picture first.
+    if (IsPictureTooLarge(static_cast<std::uint32_t>(dib.GetWidth()),
+            static_cast<std::uint32_t>(std::abs(static_cast<long long>(dib.GetHeight())))))
+        return {};
     const std::vector<std::uint8_t> bytes = dib.FileImage();
     if (bytes.empty())
         return {};

@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -60,7 +62,7 @@ TEST(HelpFileOperations, UpdateCopiesOnlyWhatIsInstalled)
     EXPECT_FALSE(fs::exists(inst + "/b.chm"));
 }
 
-TEST(HelpFileOperations, StopFlagEndsACopyRunBeforeTheNextFile)
+TEST(HelpFileOperations, StopFlagEndsTheCopyUnderWayAndTheRun)
 {
     TempDir dir;
     const std::string src = dir.MakeDir("src");
@@ -70,11 +72,17 @@ TEST(HelpFileOperations, StopFlagEndsACopyRunBeforeTheNextFile)
         dir.Write(std::string("CHM/") + name, "old");
     }
     std::atomic<bool> stop{false};
-    // Set while the first file is on its way, as a signal handler would.
-    const auto setStop = [&stop](const std::string&) { stop = true; };
-    EXPECT_EQ(CopyAllFromSource(src, inst, setStop, &stop).size(), 1u);
+    // Set while the second file is on its way, as a signal handler would: that copy is
+    // dropped and the target keeps its file.
+    const auto setStop = [&stop](const std::string& path) { stop = path.ends_with("b.chm"); };
+    const auto results = CopyAllFromSource(src, inst, setStop, &stop);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].ok);
+    EXPECT_FALSE(results[1].ok);
+    EXPECT_EQ(results[1].error, EINTR);
     EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), "new");
     EXPECT_EQ(ReadWholeFile(inst + "/b.chm"), "old");
+    EXPECT_EQ(Names(inst), (std::vector<std::string>{"a.chm", "b.chm", "c.chm"}));
     EXPECT_TRUE(UpdateInstalledFromSource(src, inst, nullptr, &stop).empty());
     EXPECT_EQ(ReadWholeFile(inst + "/c.chm"), "old");
     stop = false;
@@ -115,9 +123,9 @@ TEST(HelpFileOperations, ListingHoldsEveryNameAlsoThoseARunLeftOut)
     const std::vector<std::string> all{"a.chm", "b.chm", "c.chm"};
 
     std::atomic<bool> stop{false};
-    const auto setStop = [&stop](const std::string&) { stop = true; };
+    const auto setStop = [&stop](const std::string& path) { stop = path.ends_with("b.chm"); };
     std::vector<std::string> listing;
-    EXPECT_EQ(CopyAllFromSource(src, inst, setStop, &stop, &listing).size(), 1u);
+    EXPECT_EQ(CopyAllFromSource(src, inst, setStop, &stop, &listing).size(), 2u);
     EXPECT_EQ(listing, all);
     // The update lists the installed folder, where only a.chm arrived.
     EXPECT_TRUE(UpdateInstalledFromSource(src, inst, nullptr, &stop, &listing).empty());
@@ -149,4 +157,51 @@ TEST(HelpFileOperations, MissingFoldersGiveEmptyResults)
     TempDir dir;
     EXPECT_TRUE(CopyAllFromSource(dir.Path("none"), dir.Path("CHM"), nullptr).empty());
     EXPECT_TRUE(DeleteMatchingFiles(dir.Path("none"), "*.CHM", true).empty());
+}
+
+// A link in the installed folder to a read-only file elsewhere: every operation that
+// clears the read-only bit or replaces a file deals with the link itself, and the file
+// it points at keeps its bits and its bytes.
+TEST(HelpFileOperations, LinksInTheInstalledFolderAreReplacedOrDeletedNeverFollowed)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& src, const std::string& inst)> run;
+        const char* installed; // the content afterwards; nullptr: no file
+    } operations[] = {
+        { "delete one", [](const std::string&, const std::string& inst) { DeleteHelpFile(inst + "/a.chm"); },
+            nullptr },
+        { "delete all",
+            [](const std::string&, const std::string& inst) { DeleteMatchingFiles(inst, "*.CHM", true); }, nullptr },
+        { "copy all", [](const std::string& src, const std::string& inst) { CopyAllFromSource(src, inst, nullptr); },
+            "new a" },
+        { "update",
+            [](const std::string& src, const std::string& inst) { UpdateInstalledFromSource(src, inst, nullptr); },
+            "new a" },
+    };
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        TempDir dir;
+        const std::string src = dir.MakeDir("src");
+        const std::string inst = dir.MakeDir("DB/CHM");
+        dir.Write("src/a.chm", "new a");
+        const std::string outside = dir.Write("elsewhere/locked.chm", "precious");
+        ::chmod(outside.c_str(), 0444);
+        fs::create_symlink(outside, inst + "/a.chm");
+
+        operation.run(src, inst);
+
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        EXPECT_EQ(ReadWholeFile(outside), "precious");
+        EXPECT_FALSE(fs::is_symlink(inst + "/a.chm"));
+        if (operation.installed)
+            EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), operation.installed);
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(inst + "/a.chm")));
+    }
 }

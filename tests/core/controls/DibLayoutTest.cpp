@@ -63,3 +63,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DibLayoutTest,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+TEST(DibLayout, PicturesFarBeyondALogoAreaAreTooLargeToDecode)
+{
+    EXPECT_FALSE(IsPictureTooLarge(300, 65));
+    EXPECT_FALSE(IsPictureTooLarge(2048, 2048));
+    EXPECT_FALSE(IsPictureTooLarge(4 * 1024 * 1024, 1));
+    EXPECT_TRUE(IsPictureTooLarge(2049, 2048));
+    EXPECT_TRUE(IsPictureTooLarge(5700, 5700));
+    // The product of the largest sizes does not wrap around.
+    EXPECT_TRUE(IsPictureTooLarge(0xFFFFFFFFu, 0xFFFFFFFFu));
+}

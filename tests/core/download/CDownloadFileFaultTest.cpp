@@ -1,5 +1,6 @@
 // A download into a folder that fills up while the body arrives: the transfer fails with
 // the write error, the good file at the target stays as it was and no side file is left.
+// A body without end stops before the disk is full.
 
 #include "core/download/CDownloadFile.h"
 #include "core/download/CHttpTransfer.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -53,6 +55,48 @@ TEST(CDownloadFileFaultTest, AFolderThatFillsUpDuringADownloadKeepsTheOldFile)
     EXPECT_TRUE(ReadWholeFile(target) == old);
     EXPECT_FALSE(fs::exists(CDownloadFile::SidePathFor(target)));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(CDownloadFileFaultTest, ABodyWithoutEndStopsBeforeTheDiskIsFull)
+{
+    ScopedTmpfs folder(1024 * 1024);
+    T7_REQUIRE_TMPFS(folder);
+    const std::string target = folder.Path("T7I10T10.chm");
+    {
+        std::ofstream(target) << "old";
+    }
+
+    LoopbackServer http;
+    std::atomic<std::uint64_t> sent { 0 };
+    http.Http().Get("/endless", [&sent](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [&sent](std::size_t, httplib::DataSink& sink) {
+            const std::string piece(16 * 1024, 'e');
+            sent += piece.size();
+            // Far past the disk, in case the transfer never stops.
+            return sent < 64u * 1024 * 1024 && sink.write(piece.data(), piece.size());
+        });
+    });
+    http.Start();
+
+    DownloadSettings settings;
+    settings.strServer = "127.0.0.1";
+    settings.nPort = static_cast<std::uint16_t>(http.Port());
+    settings.strObject = "/endless";
+    settings.nAccessMode = 1;
+    CDownloadFile file;
+    std::uint64_t resume = 0;
+    ASSERT_TRUE(file.Open(target, resume));
+    RecordingDisplay display;
+    const std::atomic<bool> abort { false };
+    CHttpTransfer transfer(settings, file, display, abort);
+    transfer.RunTransfer();
+
+    EXPECT_EQ(display.m_nWParam, 1);
+    EXPECT_EQ(display.m_strError, "An error occurred while downloading the file, ERR  28 ");
+    // Stopped by the margin, not by a write that found the disk full.
+    EXPECT_EQ(transfer.GetCause().rfind("the disk is nearly full", 0), 0u) << transfer.GetCause();
+    EXPECT_EQ(ReadWholeFile(target), "old");
+    EXPECT_FALSE(fs::exists(CDownloadFile::SidePathFor(target)));
 }
 
 } // namespace

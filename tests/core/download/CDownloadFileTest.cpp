@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -129,4 +130,71 @@ TEST(CDownloadFileTest, OpenFailsWithTheSystemsCode)
         EXPECT_FALSE(file.IsOpen());
     }
     EXPECT_EQ(ReadWholeFile(readOnly), "OLD");
+}
+
+// A side file somebody else put there is never written through: a link (to a file or to
+// nowhere), a second name of another file, a FIFO or a file of another user is removed and
+// the side file made new. Only a plain file of the user's own is resumed from.
+TEST(CDownloadFileTest, ASideFileThatIsNotTheUsersOwnPlainFileIsReplaced)
+{
+    enum class Kind { Link, DanglingLink, HardLink, Fifo, OtherOwner };
+    const struct
+    {
+        const char* name;
+        Kind kind;
+    } kinds[] = {
+        { "link", Kind::Link },
+        { "dangling link", Kind::DanglingLink },
+        { "hard link", Kind::HardLink },
+        { "fifo", Kind::Fifo },
+        { "other owner", Kind::OtherOwner },
+    };
+    for (const auto& k : kinds) {
+        for (const std::uint64_t askedResume : { std::uint64_t { 0 }, std::uint64_t { 4 } }) {
+            SCOPED_TRACE(std::string(k.name) + ", resume " + std::to_string(askedResume));
+            TempDir dir;
+            const std::string target = dir.Write("CHM/t7.chm", "0123456789");
+            const std::string side = target + ".part";
+            const std::string outside = dir.Path("outside.dat");
+            switch (k.kind) {
+            case Kind::Link:
+                dir.Write("outside.dat", "precious");
+                fs::create_symlink(outside, side);
+                break;
+            case Kind::DanglingLink:
+                fs::create_symlink(outside, side);
+                break;
+            case Kind::HardLink:
+                dir.Write("outside.dat", "precious");
+                fs::create_hard_link(outside, side);
+                break;
+            case Kind::Fifo:
+                ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0);
+                break;
+            case Kind::OtherOwner:
+                if (::geteuid() != 0)
+                    GTEST_SKIP() << "a file of another user needs root";
+                dir.Write("CHM/t7.chm.part", "planted");
+                ASSERT_EQ(::chown(side.c_str(), 4242, 4242), 0);
+                break;
+            }
+
+            CDownloadFile file;
+            std::uint64_t resume = askedResume;
+            ASSERT_TRUE(file.Open(target, resume)) << file.GetError();
+            // Only the target's own bytes may be resumed from.
+            EXPECT_EQ(resume, askedResume);
+            ASSERT_TRUE(file.SeekAndSetLength(resume));
+            ASSERT_TRUE(file.Write("NEW", 3));
+            ASSERT_TRUE(file.Commit());
+
+            EXPECT_FALSE(fs::is_symlink(target));
+            EXPECT_EQ(ReadWholeFile(target), askedResume == 0 ? "NEW" : "0123NEW");
+            if (k.kind == Kind::Link || k.kind == Kind::HardLink)
+                EXPECT_EQ(ReadWholeFile(outside), "precious");
+            else
+                EXPECT_FALSE(fs::exists(outside));
+            EXPECT_EQ(FolderEntries(dir.Path("CHM")), std::vector<std::string> { "t7.chm" });
+        }
+    }
 }

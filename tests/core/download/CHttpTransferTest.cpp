@@ -69,6 +69,7 @@ protected:
         settings.dwResumeFrom = resume;
         CHttpTransfer transfer(settings, file, m_display, m_abort);
         transfer.RunTransfer();
+        m_strCause = transfer.GetCause();
         EXPECT_EQ(m_display.m_nDone, 1);
         EXPECT_FALSE(file.IsOpen());
     }
@@ -81,6 +82,7 @@ protected:
     std::string m_target;
     RecordingDisplay m_display;
     std::atomic<bool> m_abort { false };
+    std::string m_strCause;
 };
 
 } // namespace
@@ -434,6 +436,8 @@ TEST_F(CHttpTransferTest, HttpsVerifiesTheServersCertificate)
     Run(https.Url("/ok"));
     EXPECT_EQ(m_display.m_nWParam, 1);
     EXPECT_EQ(m_display.m_strError, "An error occurred connecting to the server, ERR 60 ");
+    EXPECT_EQ(m_strCause.rfind("the server's certificate was not accepted: SSL certificate problem", 0), 0u)
+        << m_strCause;
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
     EXPECT_FALSE(fs::exists(Side()));
 
@@ -518,4 +522,80 @@ TEST_F(CHttpTransferTest, AccessModesChooseTheWay)
         ::setenv("http_proxy", savedProxy.c_str(), 1);
     else
         ::unsetenv("http_proxy");
+}
+
+// A server that accepts and then goes quiet, or sends a byte now and then, does not hold
+// the transfer for ever: with no progress for the stall time it ends, names why, and the
+// old file stays. (The time is one second here; the program's own is a minute.)
+TEST_F(CHttpTransferTest, AServerThatGoesQuietEndsTheTransfer)
+{
+    ScriptedServer quiet([](const std::string& head, ScriptedConnection& c, const std::atomic<bool>& stopping) {
+        if (head.find("GET /drip ") == 0) {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nx");
+            for (int i = 0; i < 5 && !stopping; ++i) {
+                c.Wait(3000, stopping);
+                c.Send("x");
+            }
+        } else {
+            c.Wait(15000, stopping);
+        }
+    });
+    const struct
+    {
+        const char* path;
+        const char* error;
+    } cases[] = {
+        { "/mute", "An error occurred connecting to the server, ERR 28 " },
+        { "/drip", "An error occurred while downloading the file, ERR 28 " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_display = RecordingDisplay();
+        DownloadSettings settings = SettingsFor(quiet.Url(c.path));
+        settings.nStallSeconds = 1;
+        Run(settings);
+        EXPECT_EQ(m_display.m_nWParam, 1);
+        EXPECT_EQ(m_display.m_strError, c.error);
+        EXPECT_EQ(m_strCause, "the server stalled: less than a byte a second for 1 second");
+        EXPECT_EQ(ReadWholeFile(m_target), "OLD");
+        EXPECT_FALSE(fs::exists(Side()));
+    }
+}
+
+// A length no disk holds is refused before a byte is written, and so is a body that
+// would run past the length it announced; the side file goes, the old file stays.
+TEST_F(CHttpTransferTest, ABodyLargerThanTheDiskOrItsOwnLengthIsRefused)
+{
+    ScriptedServer huge([](const std::string& head, ScriptedConnection& c, const std::atomic<bool>& stopping) {
+        if (head.find("GET /petabyte ") == 0)
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000000000000\r\n\r\n" + Body(1000));
+        else
+            c.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-999999999999999/1000000000000000\r\n"
+                   "Content-Length: 999999999999995\r\n\r\n"
+                + Body(1000));
+        c.Wait(15000, stopping);
+    });
+    const struct
+    {
+        const char* path;
+        std::uint64_t resume;
+        const char* cause;
+    } cases[] = {
+        { "/petabyte", 0, "the server announces 1000000000000000 bytes, more than the disk has room for (" },
+        { "/resumed", 5, "the server announces 999999999999995 bytes, more than the disk has room for (" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_display = RecordingDisplay();
+        if (c.resume != 0)
+            m_dir.Write("CHM/t7.chm.part", "01234");
+        DownloadSettings settings = SettingsFor(huge.Url(c.path));
+        settings.dwResumeFrom = c.resume;
+        Run(settings);
+        EXPECT_EQ(m_display.m_nWParam, 1);
+        EXPECT_EQ(m_display.m_strError, "An error occurred while downloading the file, ERR  28 ");
+        EXPECT_EQ(m_strCause.rfind(c.cause, 0), 0u) << m_strCause;
+        EXPECT_EQ(ReadWholeFile(m_target), "OLD");
+        EXPECT_FALSE(fs::exists(Side()));
+    }
 }

@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 // A dialog on a temporary installation: the program sits in <tmp>/Tools, its data
@@ -51,6 +56,20 @@ protected:
 };
 
 } // namespace
+
+// Temporary files of copies that a crash or a kill cut short go when the window starts;
+// one that a copy may still be writing stays.
+TEST_F(MainDialogTest, StartUpRemovesLeftoverCopies)
+{
+    const std::string leftover = m_dir.Write("Tools/DB/CHM/.t7copy-AbC123", "left over");
+    const timespec anHourAgo[2] = { { ::time(nullptr) - 3600, 0 }, { ::time(nullptr) - 3600, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), anHourAgo, 0), 0);
+    const std::string fresh = m_dir.Write("Tools/DB/CHM/.t7copy-Fresh1", "under way");
+    CT7HelperDlg dlg;
+    dlg.Create();
+    EXPECT_FALSE(platform::PathExists(leftover));
+    EXPECT_TRUE(platform::PathExists(fresh));
+}
 
 TEST_F(MainDialogTest, InitialisationChoosesDataFolderAndArmsTheSetUpTimer)
 {

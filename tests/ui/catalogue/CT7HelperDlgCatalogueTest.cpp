@@ -83,6 +83,22 @@ TEST(MainWindowCatalogue, EmptyRangeLeavesBothSidesRedAndOffersTheDownloadList)
     EXPECT_FALSE(window.Dlg().IsDownloadList());
 }
 
+// A range no real catalogue has (a damaged database) is not walked: the window finishes
+// its set-up at once with both trees empty, and so does the download list.
+TEST(MainWindowCatalogue, ARangeBeyondTheBoundIsNotWalked)
+{
+    SuiteInstallation suite(5, 2147483647, kEntries5To7);
+    suite.Remember(suite.MakeSource("src", {"b5.chm"}));
+    suite.Install("b5.chm");
+
+    MainWindowDriver window;
+    window.Start(MainWindowDriver::Offer::Accept);
+
+    EXPECT_TRUE(window.Items(IDC_TREE_INSTALLED).empty());
+    EXPECT_TRUE(window.Dlg().IsDownloadList());
+    EXPECT_TRUE(window.Items(IDC_TREE_SOURCE).empty());
+}
+
 TEST(MainWindowCatalogue, AcceptedOfferShowsTheWholeCatalogueForDownload)
 {
     SuiteInstallation suite(5, 6, kEntries5To7);

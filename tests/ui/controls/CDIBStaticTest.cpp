@@ -223,6 +223,39 @@ TEST(CDIBStaticTest, TinyFileDeclaringAHugePictureIsNotDecoded)
     EXPECT_EQ(Shown(control).pixel(100, 30), kGrey);
 }
 
+// A kilobyte of run-length data that declares a picture far larger than a logo area
+// shows is not decoded at all (it would cost hundreds of megabytes); a large picture
+// within the bound still is.
+TEST(CDIBStaticTest, PicturesFarLargerThanTheAreaAreRefusedBeforeDecoding)
+{
+    const struct
+    {
+        std::int32_t width;
+        std::int32_t height;
+        bool decoded;
+    } cases[] = {
+        { 5700, 5700, false },
+        { 100000, 100, false },
+        { 5700, -5700, false },
+        { 2048, 2048, true },
+        { 4096, 1024, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::string file = bmp::RunLengthFile(1, 1);
+        bmp::Put32(file, bmp::kWidth, static_cast<std::uint32_t>(c.width));
+        bmp::Put32(file, bmp::kHeight, static_cast<std::uint32_t>(c.height));
+        std::istringstream stream(file);
+        CDIBStatic control;
+        SetUpArea(control);
+        EXPECT_TRUE(control.Load(stream));
+        EXPECT_EQ(!control.GetImage().isNull(), c.decoded);
+        if (!c.decoded) {
+            EXPECT_EQ(Shown(control).pixel(100, 30), kGrey);
+        }
+    }
+}
+
 TEST(CDIBStaticTest, PaletteRealisationHasNothingToChangeOnTrueColour)
 {
     CDIBStatic control;

@@ -1,0 +1,107 @@
+#include "CHelpListing.h"
+
+#include "CJet4Writer.h"
+#include "core/catalogue/CHelpCatalogue.h"
+#include "core/data/CADODatabase.h"
+#include "core/data/CTextCatalogue.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The suite's engine, until a number of queries has run: then every query fails, as when
+// the file is cut short while the program reads it.
+class CBreakingEngine final : public IDatabaseEngine
+{
+public:
+    explicit CBreakingEngine(int queriesLeft)
+        : m_inner(CreateDatabaseEngine())
+        , m_nQueriesLeft(queriesLeft)
+    {
+    }
+
+    std::uint32_t Open(const std::string& strPath, EngineError& error) override { return m_inner->Open(strPath, error); }
+    bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override
+    {
+        if (m_nQueriesLeft-- <= 0) {
+            error = JetError(0x80004005, "The database file is cut short.");
+            return false;
+        }
+        return m_inner->Select(statement, result, error);
+    }
+    void Close() override { m_inner->Close(); }
+    bool IsOpen() const override { return m_inner->IsOpen(); }
+
+private:
+    std::unique_ptr<IDatabaseEngine> m_inner;
+    int m_nQueriesLeft;
+};
+
+// Entries 11 to 60, each with a row.
+std::string WriteCatalogue(const TempDir& dir)
+{
+    std::string d = "table constSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 text 255\ncolumn L1 text 255\n"
+                    "row 10100, \"\", \"Deutsch\", \"German\"\nrow 10101, \"\", \"Englisch\", \"English\"\n"
+                    "table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n"
+                    "row 90001, \"11\", \"\"\nrow 90002, \"60\", \"\"\n";
+    for (int n = 11; n <= 60; ++n)
+        d += "row " + std::to_string(90000 + n) + ", \"Entry " + std::to_string(n) + "\", \"E" + std::to_string(n)
+            + "\"\n";
+    const std::string path = dir.Path("TRVT_T7MGR.mdb");
+    std::string error;
+    EXPECT_TRUE(jet4::WriteDescription(d, path, error)) << error;
+    return path;
+}
+
+} // namespace
+
+// A database that breaks in the middle of a listing ends it with the database's report,
+// instead of a tail of entries without names.
+TEST(CHelpListingTest, ADatabaseThatBreaksDuringTheWalkEndsItWithItsReport)
+{
+    TempDir dir;
+    const std::string path = WriteCatalogue(dir);
+    for (const int queries : { 1000, 30 }) {
+        SCOPED_TRACE(queries);
+        CADODatabase database([queries] { return std::make_unique<CBreakingEngine>(queries); });
+        ASSERT_TRUE(database.OpenFile(path));
+        const CTextCatalogue texts(database, 1);
+        const CHelpCatalogue catalogue(texts);
+        const CHelpListing listing(texts, catalogue, ListView::Catalogue, std::string(), dir.Path("CHM"));
+        if (queries == 1000) {
+            EXPECT_EQ(listing.GetEntries().size(), 50u);
+            EXPECT_EQ(listing.GetDatabaseFailure(), "");
+            continue;
+        }
+        EXPECT_NE(listing.GetDatabaseFailure().find("The database file is cut short."), std::string::npos)
+            << listing.GetDatabaseFailure();
+        ASSERT_FALSE(listing.GetEntries().empty());
+        EXPECT_LT(listing.GetEntries().size(), 50u);
+        for (const HelpListingEntry& entry : listing.GetEntries())
+            EXPECT_EQ(entry.strName, "Entry " + std::to_string(entry.n));
+    }
+}
+
+// A range beyond the bound is not walked, and a stop flag ends a walk.
+TEST(CHelpListingTest, NoWalkBeyondTheBoundAndAStopEndsTheWalk)
+{
+    TempDir dir;
+    const std::string path = WriteCatalogue(dir);
+    CADODatabase database;
+    ASSERT_TRUE(database.OpenFile(path));
+    const CTextCatalogue texts(database, 1);
+    const CHelpCatalogue catalogue(texts);
+    const std::atomic<bool> stop { true };
+    const CHelpListing stopped(texts, catalogue, ListView::Catalogue, std::string(), dir.Path("CHM"), &stop);
+    EXPECT_TRUE(stopped.IsStopped());
+    EXPECT_TRUE(stopped.GetEntries().empty());
+
+    EXPECT_FALSE(CHelpCatalogue::IsBeyondBound(11, 11 + CHelpCatalogue::kMaxEntries - 1));
+    EXPECT_EQ(CHelpCatalogue::GetLastWalked(11, 11 + CHelpCatalogue::kMaxEntries - 1), 11 + CHelpCatalogue::kMaxEntries - 1);
+    EXPECT_TRUE(CHelpCatalogue::IsBeyondBound(11, 11 + CHelpCatalogue::kMaxEntries));
+    EXPECT_EQ(CHelpCatalogue::GetLastWalked(11, 2147483647), 10);
+    EXPECT_FALSE(CHelpCatalogue::IsBeyondBound(11, 10));
+}
