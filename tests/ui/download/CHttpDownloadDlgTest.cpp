@@ -305,11 +305,12 @@ TEST_F(CHttpDownloadDlgTest, AbortByButtonEscapeOrCloseKeepsTheBytesWithoutAMess
         EXPECT_EQ(kept, Body(kept.size()));
 
         // The flag stays set: a second run on the object ends at once and fetches nothing.
-        const int before = m_server.AllRequests();
+        // (Counted by path: the server counts the aborted request only once its slow
+        // answer notices the closed connection, which may be later.)
         dlg.m_strTargetPath = m_dir.Path("CHM/second.chm");
         dlg.m_strUrl = m_server.Url("/help/second.chm");
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-        EXPECT_EQ(m_server.AllRequests(), before);
+        EXPECT_EQ(m_server.Requests("/help/second.chm"), 0);
         EXPECT_FALSE(fs::exists(m_dir.Path("CHM/second.chm")));
         fs::remove(Side());
     }
