@@ -409,7 +409,7 @@ void SeedFromHelpFile(const std::string& strPath, const std::string& strTag)
 
 std::string Cp1252(const std::string& utf8)
 {
-    // The few German letters the specs use.
+    // The few German letters the recipes use.
     std::string out;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         if (utf8.compare(i, 2, "\xC3\xBC") == 0) {
@@ -422,9 +422,9 @@ std::string Cp1252(const std::string& utf8)
     return out;
 }
 
-std::vector<std::pair<std::string, ChmSpec>> HelpFileSpecs()
+std::vector<std::pair<std::string, ChmRecipe>> HelpFileRecipes()
 {
-    ChmSpec german;
+    ChmRecipe german;
     german.dwLcid = 0x0407;
     german.strTitle = "Hilfe f\xFCr T7";
     german.strDefaultTopic = "intro.htm";
@@ -436,7 +436,7 @@ std::vector<std::pair<std::string, ChmSpec>> HelpFileSpecs()
         { "preview.htm", "<p>Vorschau</p>" } };
     german.extraFiles = { { "style.css", "p { margin: 0 }\n" } };
 
-    ChmSpec russian;
+    ChmRecipe russian;
     russian.dwLcid = 0x0419;
     russian.strTitle = "\xD1\xEF\xF0\xE0\xE2\xEA\xE0";
     russian.strContentsName = "Table of Contents.hhc";
@@ -445,15 +445,15 @@ std::vector<std::pair<std::string, ChmSpec>> HelpFileSpecs()
         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"><title>"
         "\xD1\xEF\xF0\xE0\xE2\xEA\xE0</title></head><body>\xCF\xF0\xE8\xE2\xE5\xF2</body></html>" } };
 
-    return { { "simple", SimpleChmSpec() }, { "german", german }, { "russian", russian } };
+    return { { "simple", SimpleChmRecipe() }, { "german", german }, { "russian", russian } };
 }
 
 void HelpFileSeeds(const std::string& strShared)
 {
     const TempDir dir;
     std::string strSimple;
-    for (const auto& [name, spec] : HelpFileSpecs()) {
-        const std::string strPath = BuildChm(dir, spec, name + ".chm");
+    for (const auto& [name, recipe] : HelpFileRecipes()) {
+        const std::string strPath = BuildChm(dir, recipe, name + ".chm");
         if (strPath.empty()) {
             std::fprintf(
                 stderr, "t7fuzzseeds: chmcmd could not make %s.chm; the help file seeds are left out\n", name.c_str());

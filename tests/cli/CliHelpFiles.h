@@ -18,7 +18,7 @@ inline const TempDir& CliHelpFileFolder()
 {
     static const TempDir dir;
     static const bool built = [] {
-        ChmSpec english;
+        ChmRecipe english;
         english.strTitle = "Getting Started";
         english.strDefaultTopic = "pumps.htm";
         english.pages = {
@@ -29,7 +29,7 @@ inline const TempDir& CliHelpFileFolder()
                 "<html><head><title>Valves</title></head><body><p>Gate valves and check valves stop the flow."
                 "</p></body></html>" },
         };
-        ChmSpec german;
+        ChmRecipe german;
         german.dwLcid = 0x0407;
         german.strTitle = "Rohrleitungen";
         german.pages = { { "index.htm",

@@ -99,7 +99,7 @@ bool WriteBytes(const std::string& strPath, const std::string& bytes)
 
 } // namespace
 
-std::string BuildChm(const TempDir& dir, const ChmSpec& spec, const std::string& strName)
+std::string BuildChm(const TempDir& dir, const ChmRecipe& recipe, const std::string& strName)
 {
     const std::string strChmcmd = FindInPath("chmcmd");
     if (strChmcmd.empty()) {
@@ -110,28 +110,28 @@ std::string BuildChm(const TempDir& dir, const ChmSpec& spec, const std::string&
     const std::string strOut = dir.Path(strName);
 
     std::string hhp = "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=" + strOut + "\r\n";
-    if (!spec.strContents.empty())
-        hhp += "Contents file=" + spec.strContentsName + "\r\n";
-    if (!spec.strIndex.empty())
-        hhp += "Index file=" + spec.strIndexName + "\r\n";
-    if (!spec.strDefaultTopic.empty())
-        hhp += "Default topic=" + spec.strDefaultTopic + "\r\n";
+    if (!recipe.strContents.empty())
+        hhp += "Contents file=" + recipe.strContentsName + "\r\n";
+    if (!recipe.strIndex.empty())
+        hhp += "Index file=" + recipe.strIndexName + "\r\n";
+    if (!recipe.strDefaultTopic.empty())
+        hhp += "Default topic=" + recipe.strDefaultTopic + "\r\n";
     hhp += "Display compile progress=No\r\n";
-    hhp += std::string("Full-text search=") + (spec.bFullTextSearch ? "Yes" : "No") + "\r\n";
-    hhp += "Language=" + HexLcid(spec.dwLcid) + "\r\n";
-    if (!spec.strTitle.empty())
-        hhp += "Title=" + spec.strTitle + "\r\n";
+    hhp += std::string("Full-text search=") + (recipe.bFullTextSearch ? "Yes" : "No") + "\r\n";
+    hhp += "Language=" + HexLcid(recipe.dwLcid) + "\r\n";
+    if (!recipe.strTitle.empty())
+        hhp += "Title=" + recipe.strTitle + "\r\n";
     hhp += "\r\n[FILES]\r\n";
-    for (const auto* list : { &spec.pages, &spec.extraFiles }) {
+    for (const auto* list : { &recipe.pages, &recipe.extraFiles }) {
         for (const auto& [strPath, bytes] : *list) {
             dir.Write("chm-project-" + strName + "/" + strPath, bytes);
             hhp += strPath + "\r\n";
         }
     }
-    if (!spec.strContents.empty())
-        dir.Write("chm-project-" + strName + "/" + spec.strContentsName, spec.strContents);
-    if (!spec.strIndex.empty())
-        dir.Write("chm-project-" + strName + "/" + spec.strIndexName, spec.strIndex);
+    if (!recipe.strContents.empty())
+        dir.Write("chm-project-" + strName + "/" + recipe.strContentsName, recipe.strContents);
+    if (!recipe.strIndex.empty())
+        dir.Write("chm-project-" + strName + "/" + recipe.strIndexName, recipe.strIndex);
     const std::string strHhp = dir.Write("chm-project-" + strName + "/project.hhp", hhp);
 
     // Without --no-html-scan chmcmd adds whatever the pages link to, which would make the
@@ -146,37 +146,37 @@ std::string BuildChm(const TempDir& dir, const ChmSpec& spec, const std::string&
     return strOut;
 }
 
-ChmSpec SimpleChmSpec()
+ChmRecipe SimpleChmRecipe()
 {
     // A transparent 1x1 GIF.
     static const unsigned char kGif[] = { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
         0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
         0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B };
-    ChmSpec spec;
-    spec.strTitle = "Simple help";
-    spec.strDefaultTopic = "index.htm";
-    spec.pages = {
+    ChmRecipe recipe;
+    recipe.strTitle = "Simple help";
+    recipe.strDefaultTopic = "index.htm";
+    recipe.pages = {
         { "index.htm",
             "<html><head><title>Start</title><link rel=\"stylesheet\" href=\"style.css\"></head>"
             "<body><h1>Start</h1><p>Welcome.</p><img src=\"images/dot.gif\"><a href=\"sub/second.htm\">Next</a>"
             "</body></html>" },
         { "sub/second.htm", "<html><head><title>Second</title></head><body><p>Second page.</p></body></html>" },
     };
-    spec.extraFiles = {
+    recipe.extraFiles = {
         { "style.css", "body { font-family: sans-serif; }\n" },
         { "images/dot.gif", std::string(reinterpret_cast<const char*>(kGif), sizeof kGif) },
     };
-    spec.strContents = "<html><body><ul>\r\n"
+    recipe.strContents = "<html><body><ul>\r\n"
                        "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Start\">"
                        "<param name=\"Local\" value=\"index.htm\"></object>\r\n"
                        "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Second\">"
                        "<param name=\"Local\" value=\"sub/second.htm\"></object>\r\n"
                        "</ul></body></html>\r\n";
-    spec.strIndex = "<html><body><ul>\r\n"
+    recipe.strIndex = "<html><body><ul>\r\n"
                     "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"welcome\">"
                     "<param name=\"Local\" value=\"index.htm\"></object>\r\n"
                     "</ul></body></html>\r\n";
-    return spec;
+    return recipe;
 }
 
 std::vector<ChmDamage> AllChmDamages()

@@ -1,6 +1,6 @@
 #pragma once
 
-// Help files (.chm) made at test time: a spec in code becomes a project for chmcmd (Debian
+// Help files (.chm) made at test time: a recipe in code becomes a project for chmcmd (Debian
 // package fp-utils), whose output is the file the test reads. Texts go in as bytes, so a
 // test writes its pages, contents and title in whatever code page it is about. Beside it,
 // the damaged variants a reader has to survive.
@@ -12,7 +12,7 @@
 
 class TempDir;
 
-struct ChmSpec
+struct ChmRecipe
 {
     // Object path inside the help file ("index.htm", "sub/page.htm") -> bytes. Pages and
     // extra files go in alike; extra files are CSS, images and the like.
@@ -28,13 +28,13 @@ struct ChmSpec
     bool bFullTextSearch = false;
 };
 
-// Compiles spec into dir/strName and returns its path. When chmcmd is missing or fails, the
+// Compiles recipe into dir/strName and returns its path. When chmcmd is missing or fails, the
 // test fails with the reason and the result is empty: callers ASSERT_FALSE(path.empty()).
-std::string BuildChm(const TempDir& dir, const ChmSpec& spec, const std::string& strName = "help.chm");
+std::string BuildChm(const TempDir& dir, const ChmRecipe& recipe, const std::string& strName = "help.chm");
 
 // A small help file with two pages, CSS, an image, contents and index, for tests that need
 // any real one.
-ChmSpec SimpleChmSpec();
+ChmRecipe SimpleChmRecipe();
 
 enum class ChmDamage {
     Truncated, // cut in the middle of its content

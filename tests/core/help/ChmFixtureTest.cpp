@@ -9,7 +9,7 @@
 TEST(ChmFixture, BuildsAHelpFileWhoseLayoutIsFound)
 {
     TempDir dir;
-    const std::string strChm = BuildChm(dir, SimpleChmSpec());
+    const std::string strChm = BuildChm(dir, SimpleChmRecipe());
     ASSERT_FALSE(strChm.empty());
     const std::string bytes = ReadWholeFile(strChm);
     ASSERT_EQ(bytes.compare(0, 4, "ITSF"), 0);
@@ -25,7 +25,7 @@ TEST(ChmFixture, BuildsAHelpFileWhoseLayoutIsFound)
 TEST(ChmFixture, MakesEveryDamagedVariant)
 {
     TempDir dir;
-    const std::string strChm = BuildChm(dir, SimpleChmSpec());
+    const std::string strChm = BuildChm(dir, SimpleChmRecipe());
     ASSERT_FALSE(strChm.empty());
     const std::string good = ReadWholeFile(strChm);
     for (ChmDamage damage : AllChmDamages()) {

@@ -16,8 +16,8 @@ class ChmHostFailureTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_spec = SimpleChmSpec();
-        m_strChm = BuildChm(m_dir, m_spec);
+        m_recipe = SimpleChmRecipe();
+        m_strChm = BuildChm(m_dir, m_recipe);
         ASSERT_FALSE(m_strChm.empty());
     }
 
@@ -33,7 +33,7 @@ protected:
     std::string Marker(const std::string& strName) const { return m_dir.Path(strName); }
 
     TempDir m_dir;
-    ChmSpec m_spec;
+    ChmRecipe m_recipe;
     std::string m_strChm;
 };
 
@@ -71,7 +71,7 @@ TEST_F(ChmHostFailureTest, AFailedReadIsReportedAndTheNextOneWorks)
         EXPECT_FALSE(host.IsMarkedDamaged(m_strChm)) << "one failure is not yet damage";
 
         EXPECT_EQ(host.ReadObject(nHandle, "/sub/second.htm", bytes, strError), ChmStatus::Ok) << strError;
-        EXPECT_EQ(bytes, m_spec.pages[1].second);
+        EXPECT_EQ(bytes, m_recipe.pages[1].second);
         EXPECT_EQ(host.GetHelperStarts(), 2);
     }
 }
@@ -117,7 +117,7 @@ TEST_F(ChmHostFailureTest, ARunawayRequestIsEndedByItsCpuLimit)
 // files go on, and a changed file is read again.
 TEST_F(ChmHostFailureTest, AFileThatEndsTheHelperTwiceIsDamagedUntilItChanges)
 {
-    ChmSpec other = SimpleChmSpec();
+    ChmRecipe other = SimpleChmRecipe();
     const std::string strOther = BuildChm(m_dir, other, "other.chm");
     ASSERT_FALSE(strOther.empty());
     const std::string strCopy = m_dir.Path("copy.chm");
@@ -153,5 +153,5 @@ TEST_F(ChmHostFailureTest, AFileThatEndsTheHelperTwiceIsDamagedUntilItChanges)
     std::filesystem::copy_file(strCopy, m_strChm);
     EXPECT_FALSE(host.IsMarkedDamaged(m_strChm));
     EXPECT_EQ(host.ReadObject(nHandle, "/index.htm", bytes, strError), ChmStatus::Ok) << strError;
-    EXPECT_EQ(bytes, m_spec.pages[0].second);
+    EXPECT_EQ(bytes, m_recipe.pages[0].second);
 }

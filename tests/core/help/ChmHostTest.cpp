@@ -65,13 +65,13 @@ TEST_P(ChmLanguageTest, OpensListsReadsAndDescribesTheFile)
 {
     const LanguageCase& language = GetParam();
     TempDir dir;
-    ChmSpec spec = SimpleChmSpec();
-    spec.dwLcid = language.dwLcid;
-    spec.strTitle = language.title;
-    spec.pages[0].second = "<html><head><title>" + language.title + "</title></head><body><p>" + language.text
+    ChmRecipe recipe = SimpleChmRecipe();
+    recipe.dwLcid = language.dwLcid;
+    recipe.strTitle = language.title;
+    recipe.pages[0].second = "<html><head><title>" + language.title + "</title></head><body><p>" + language.text
         + "</p><img src=\"images/dot.gif\"></body></html>";
-    spec.strContents.insert(spec.strContents.find("Start"), language.text);
-    const std::string strChm = BuildChm(dir, spec);
+    recipe.strContents.insert(recipe.strContents.find("Start"), language.text);
+    const std::string strChm = BuildChm(dir, recipe);
     ASSERT_FALSE(strChm.empty());
 
     CChmHost host;
@@ -92,7 +92,7 @@ TEST_P(ChmLanguageTest, OpensListsReadsAndDescribesTheFile)
         EXPECT_NE(path.back(), '/') << "folder listed: " << path;
     }
 
-    for (const auto* list : { &spec.pages, &spec.extraFiles }) {
+    for (const auto* list : { &recipe.pages, &recipe.extraFiles }) {
         for (const auto& [strPath, content] : *list) {
             std::string bytes;
             EXPECT_EQ(host.ReadObject(nHandle, "/" + strPath, bytes, strError), ChmStatus::Ok) << strPath << strError;
@@ -105,7 +105,7 @@ TEST_P(ChmLanguageTest, OpensListsReadsAndDescribesTheFile)
     }
     std::string contents;
     EXPECT_EQ(host.ReadObject(nHandle, "/toc.hhc", contents, strError), ChmStatus::Ok);
-    EXPECT_EQ(contents, spec.strContents);
+    EXPECT_EQ(contents, recipe.strContents);
 
     ChmSystemInfo info;
     ASSERT_EQ(host.ReadSystemInfo(nHandle, info, strError), ChmStatus::Ok) << strError;
@@ -122,15 +122,15 @@ INSTANTIATE_TEST_SUITE_P(CodePages, ChmLanguageTest, testing::ValuesIn(kLanguage
 TEST(ChmHostTest, ObjectNamesIgnoreCaseAndAreNormalised)
 {
     TempDir dir;
-    const ChmSpec spec = SimpleChmSpec();
-    const std::string strChm = BuildChm(dir, spec);
+    const ChmRecipe recipe = SimpleChmRecipe();
+    const std::string strChm = BuildChm(dir, recipe);
     ASSERT_FALSE(strChm.empty());
     CChmHost host;
     int nHandle = 0;
     std::string strError;
     ASSERT_EQ(host.Open(strChm, nHandle, strError), ChmStatus::Ok) << strError;
 
-    const std::string second = spec.pages[1].second;
+    const std::string second = recipe.pages[1].second;
     const struct
     {
         const char* pszName;
@@ -197,7 +197,7 @@ TEST(ChmHostTest, NormaliseChmPath)
 TEST(ChmHostTest, WhatIsNoHelpFileIsToldWithoutTheHelper)
 {
     TempDir dir;
-    const std::string strGood = BuildChm(dir, SimpleChmSpec());
+    const std::string strGood = BuildChm(dir, SimpleChmRecipe());
     ASSERT_FALSE(strGood.empty());
     const struct
     {
@@ -230,11 +230,11 @@ TEST(ChmHostTest, WhatIsNoHelpFileIsToldWithoutTheHelper)
 TEST(ChmHostTest, DamagedFilesGiveAStatusAndNoCrash)
 {
     TempDir dir;
-    ChmSpec spec = SimpleChmSpec();
+    ChmRecipe recipe = SimpleChmRecipe();
     // Enough text for several compressed blocks.
     for (int i = 0; i < 40; ++i)
-        spec.pages.push_back({ "page" + std::to_string(i) + ".htm", std::string(3000, static_cast<char>('a' + i % 26)) });
-    const std::string strGood = BuildChm(dir, spec);
+        recipe.pages.push_back({ "page" + std::to_string(i) + ".htm", std::string(3000, static_cast<char>('a' + i % 26)) });
+    const std::string strGood = BuildChm(dir, recipe);
     ASSERT_FALSE(strGood.empty());
 
     CChmHost::Options options;
@@ -278,14 +278,14 @@ TEST(ChmHostTest, DamagedFilesGiveAStatusAndNoCrash)
     ASSERT_EQ(host.Open(strGood, nHandle, strError), ChmStatus::Ok) << strError;
     std::string bytes;
     EXPECT_EQ(host.ReadObject(nHandle, "/page39.htm", bytes, strError), ChmStatus::Ok) << strError;
-    EXPECT_EQ(bytes, spec.pages.back().second);
+    EXPECT_EQ(bytes, recipe.pages.back().second);
 }
 
 TEST(ChmHostTest, SeveralFilesOpenAtOnce)
 {
     TempDir dir;
-    ChmSpec first = SimpleChmSpec();
-    ChmSpec second = SimpleChmSpec();
+    ChmRecipe first = SimpleChmRecipe();
+    ChmRecipe second = SimpleChmRecipe();
     second.pages[0].second = "<html><body>the other file</body></html>";
     const std::string strFirst = BuildChm(dir, first, "first.chm");
     const std::string strSecond = BuildChm(dir, second, "second.chm");
@@ -319,8 +319,8 @@ TEST(ChmHostTest, SeveralFilesOpenAtOnce)
 TEST(ChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
 {
     TempDir dir;
-    const ChmSpec spec = SimpleChmSpec();
-    const std::string strChm = BuildChm(dir, spec);
+    const ChmRecipe recipe = SimpleChmRecipe();
+    const std::string strChm = BuildChm(dir, recipe);
     ASSERT_FALSE(strChm.empty());
     CChmHost host;
     int nHandle = 0;
@@ -336,7 +336,7 @@ TEST(ChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
 
     std::string bytes;
     EXPECT_EQ(host.ReadObject(nHandle, "/index.htm", bytes, strError), ChmStatus::Ok) << strError;
-    EXPECT_EQ(bytes, spec.pages[0].second);
+    EXPECT_EQ(bytes, recipe.pages[0].second);
     EXPECT_EQ(host.GetHelperStarts(), 2);
     EXPECT_EQ(host.GetHelperFailures(), 0);
     EXPECT_NE(host.GetHelperProcessId(), pid);
@@ -345,7 +345,7 @@ TEST(ChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
 TEST(ChmHostTest, NoHelperProgramFailsClearly)
 {
     TempDir dir;
-    const std::string strChm = BuildChm(dir, SimpleChmSpec());
+    const std::string strChm = BuildChm(dir, SimpleChmRecipe());
     ASSERT_FALSE(strChm.empty());
     CChmHost::Options options;
     options.strHostPath = dir.Path("no-such-helper");

@@ -77,9 +77,9 @@ protected:
     {
         m_strFolder = m_dir.MakeDir("CHM");
         m_strOther = m_dir.MakeDir("other");
-        ASSERT_FALSE(BuildChm(m_dir, SimpleChmSpec(), "CHM/Simple.chm").empty());
-        ASSERT_FALSE(BuildChm(m_dir, SimpleChmSpec(), "other/Beside.chm").empty());
-        ASSERT_FALSE(BuildChm(m_dir, SimpleChmSpec(), "Outside.chm").empty());
+        ASSERT_FALSE(BuildChm(m_dir, SimpleChmRecipe(), "CHM/Simple.chm").empty());
+        ASSERT_FALSE(BuildChm(m_dir, SimpleChmRecipe(), "other/Beside.chm").empty());
+        ASSERT_FALSE(BuildChm(m_dir, SimpleChmRecipe(), "Outside.chm").empty());
     }
 
     TempDir m_dir;
@@ -139,7 +139,7 @@ TEST_F(HelpLibraryTest, LinkedFilesAreFoundBesideTheLinkingFileOrAmongTheInstall
 
 TEST_F(HelpLibraryTest, TheStartPageListsTheInstalledFiles)
 {
-    ASSERT_FALSE(BuildChm(m_dir, SimpleChmSpec(), "CHM/a <b>.chm").empty());
+    ASSERT_FALSE(BuildChm(m_dir, SimpleChmRecipe(), "CHM/a <b>.chm").empty());
     CHelpLibrary library(m_strFolder);
     const std::string page = library.StartPage();
     EXPECT_NE(page.find("href=\"./Simple.chm::/\""), std::string::npos);

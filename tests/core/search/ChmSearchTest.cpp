@@ -48,7 +48,7 @@ protected:
     {
         m_strFolder = m_dir.MakeDir("help");
 
-        ChmSpec german;
+        ChmRecipe german;
         german.dwLcid = 0x0407;
         german.pages = {
             { "inst.htm",
@@ -61,7 +61,7 @@ protected:
         german.extraFiles = { { "style.css", "body { cssword: 1 }" } };
         Build(german, "de.chm");
 
-        ChmSpec russian;
+        ChmRecipe russian;
         russian.dwLcid = 0x0419;
         russian.pages = { { "a.htm", Encode(Page("", "<p>Поиск по всем файлам справки</p>"), "CP1251") },
             { "sub/b.htm", Encode(Page("Установка", "<p>Установка программы</p>"), "CP1251") } };
@@ -70,20 +70,20 @@ protected:
             "CP1251");
         Build(russian, "ru.chm");
 
-        ChmSpec japanese;
+        ChmRecipe japanese;
         japanese.dwLcid = 0x0411;
         japanese.pages = { { "j.htm",
             Encode(Page("東京の天気", "<p>東京都の天気予報です。カタカナとひらがな。</p>"), "CP932") } };
         Build(japanese, "ja.chm");
 
-        ChmSpec untitled;
+        ChmRecipe untitled;
         untitled.pages = { { "dir/Plain.HTM", Page("", "<p>nothing names this page</p>") } };
         Build(untitled, "plain.chm");
     }
 
-    void Build(const ChmSpec& spec, const std::string& strName)
+    void Build(const ChmRecipe& recipe, const std::string& strName)
     {
-        const std::string strPath = BuildChm(m_dir, spec, strName);
+        const std::string strPath = BuildChm(m_dir, recipe, strName);
         ASSERT_FALSE(strPath.empty());
         std::filesystem::rename(strPath, m_strFolder + "/" + strName);
     }

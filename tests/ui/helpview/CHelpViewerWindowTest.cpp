@@ -34,13 +34,13 @@ constexpr int kLoadTimeoutMs = 30000;
 
 // A German help file in cp1252 with a style sheet, a script that hides a section, links to a
 // second help file, and an index keyword with two topics.
-ChmSpec GermanSpec()
+ChmRecipe GermanRecipe()
 {
-    ChmSpec spec;
-    spec.dwLcid = 0x0407;
-    spec.strTitle = "Handbuch f\xFCr Rohrleitungen";
-    spec.strDefaultTopic = "start.htm";
-    spec.pages = {
+    ChmRecipe recipe;
+    recipe.dwLcid = 0x0407;
+    recipe.strTitle = "Handbuch f\xFCr Rohrleitungen";
+    recipe.strDefaultTopic = "start.htm";
+    recipe.pages = {
         { "start.htm",
             "<html><head><title>Einf\xFChrung</title><link rel=\"stylesheet\" href=\"css/help.css\">"
             "<script src=\"hide.js\"></script></head><body>"
@@ -53,18 +53,18 @@ ChmSpec GermanSpec()
             "<html><head><title>Weiter</title></head><body><p>Die Flanschverbindung h\xE4lt dicht.</p>"
             "<a id=\"up\" href=\"../start.htm\">Zur\xFC" "ck</a></body></html>" },
     };
-    spec.extraFiles = {
+    recipe.extraFiles = {
         { "css/help.css", ".note { color: rgb(1, 2, 3); }\n" },
         { "hide.js", "document.addEventListener('DOMContentLoaded', function () {"
                      " document.getElementById('secret').style.display = 'none'; });\n" },
     };
-    spec.strContents = "<html><body><ul>\r\n"
+    recipe.strContents = "<html><body><ul>\r\n"
                        "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Einf\xFChrung\">"
                        "<param name=\"Local\" value=\"start.htm\"></object>\r\n"
                        "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Weiter\">"
                        "<param name=\"Local\" value=\"sub/weiter.htm\"></object></ul>\r\n"
                        "</ul></body></html>\r\n";
-    spec.strIndex = "<html><body><ul>\r\n"
+    recipe.strIndex = "<html><body><ul>\r\n"
                     "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Dichtung\">"
                     "<param name=\"Name\" value=\"Einf\xFChrung\"><param name=\"Local\" value=\"start.htm\">"
                     "<param name=\"Name\" value=\"Weiter\"><param name=\"Local\" value=\"sub/weiter.htm\">"
@@ -72,29 +72,29 @@ ChmSpec GermanSpec()
                     "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Flansch\">"
                     "<param name=\"Local\" value=\"sub/weiter.htm\"></object>\r\n"
                     "</ul></body></html>\r\n";
-    return spec;
+    return recipe;
 }
 
-ChmSpec SecondSpec()
+ChmRecipe SecondRecipe()
 {
-    ChmSpec spec;
-    spec.strTitle = "Second";
-    spec.strDefaultTopic = "b.htm";
-    spec.pages = { { "b.htm", "<html><head><title>Page B</title></head><body><p id=\"anker\">Bee.</p></body></html>" } };
-    return spec;
+    ChmRecipe recipe;
+    recipe.strTitle = "Second";
+    recipe.strDefaultTopic = "b.htm";
+    recipe.pages = { { "b.htm", "<html><head><title>Page B</title></head><body><p id=\"anker\">Bee.</p></body></html>" } };
+    return recipe;
 }
 
 // A Japanese page in cp932 that declares no charset: the file's language gives it.
-ChmSpec JapaneseSpec()
+ChmRecipe JapaneseRecipe()
 {
-    ChmSpec spec;
-    spec.dwLcid = 0x0411;
-    spec.strTitle = "\x83\x77\x83\x8B\x83\x76"; // ヘルプ
-    spec.strDefaultTopic = "ja.htm";
-    spec.pages = { { "ja.htm",
+    ChmRecipe recipe;
+    recipe.dwLcid = 0x0411;
+    recipe.strTitle = "\x83\x77\x83\x8B\x83\x76"; // ヘルプ
+    recipe.strDefaultTopic = "ja.htm";
+    recipe.pages = { { "ja.htm",
         "<html><head><title>\x93\xFA\x96\x7B</title></head><body><p id=\"t\">\x94\x7A\x8A\xC7\x90\xDD\x8C\x76</p>"
         "</body></html>" } }; // 日本 / 配管設計
-    return spec;
+    return recipe;
 }
 
 QVariant RunScript(QWebEnginePage* page, const QString& script)
@@ -133,8 +133,8 @@ protected:
     void SetUp() override
     {
         m_strFolder = m_dir.MakeDir("CHM");
-        ASSERT_FALSE(BuildChm(m_dir, GermanSpec(), "CHM/Rohr.chm").empty());
-        ASSERT_FALSE(BuildChm(m_dir, SecondSpec(), "CHM/Second.chm").empty());
+        ASSERT_FALSE(BuildChm(m_dir, GermanRecipe(), "CHM/Rohr.chm").empty());
+        ASSERT_FALSE(BuildChm(m_dir, SecondRecipe(), "CHM/Second.chm").empty());
     }
 
     std::unique_ptr<CHelpViewerWindow> MakeWindow(bool bRefresh = false)
@@ -237,17 +237,17 @@ TEST_F(HelpViewerTest, PagesReachNoNetworkAndNoLocalFile)
     std::thread serving([&] { server.listen_after_bind(); });
     const std::string secret = m_dir.Write("secret.txt", "secret");
 
-    ChmSpec spec;
-    spec.strDefaultTopic = "leak.htm";
+    ChmRecipe recipe;
+    recipe.strDefaultTopic = "leak.htm";
     const std::string web = "http://127.0.0.1:" + std::to_string(port);
-    spec.pages = { { "leak.htm",
+    recipe.pages = { { "leak.htm",
         "<html><head><title>Leak</title><link rel=\"stylesheet\" href=\"" + web + "/a.css\">"
             "<script src=\"" + web + "/b.js\"></script></head><body><img src=\"" + web + "/c.png\">"
             "<iframe src=\"" + web + "/d.htm\"></iframe><img id=\"local\" src=\"file://" + secret + "\">"
             "<script>fetch('" + web + "/e').catch(function () {});"
             "var x = new XMLHttpRequest(); try { x.open('GET', 'file://" + secret + "'); x.send(); } catch (e) {}"
             "</script></body></html>" } };
-    ASSERT_FALSE(BuildChm(m_dir, spec, "CHM/leak.chm").empty());
+    ASSERT_FALSE(BuildChm(m_dir, recipe, "CHM/leak.chm").empty());
 
     auto window = MakeWindow();
     ASSERT_TRUE(window->OpenTarget(QString::fromStdString(m_strFolder + "/leak.chm"), nullptr));
@@ -263,7 +263,7 @@ TEST_F(HelpViewerTest, PagesReachNoNetworkAndNoLocalFile)
 
 TEST_F(HelpViewerTest, APageWithoutCharsetIsReadInTheFilesCodePage)
 {
-    ASSERT_FALSE(BuildChm(m_dir, JapaneseSpec(), "CHM/ja.chm").empty());
+    ASSERT_FALSE(BuildChm(m_dir, JapaneseRecipe(), "CHM/ja.chm").empty());
     auto window = MakeWindow();
     ASSERT_TRUE(window->OpenTarget(QString::fromStdString(m_strFolder + "/ja.chm"), nullptr));
     ASSERT_TRUE(WaitForTitle(window->View(), QStringLiteral("日本")));
