@@ -10,8 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -19,20 +17,6 @@ namespace {
 
 // Enough objects to reach past the first compressed blocks without making each run slow.
 constexpr std::size_t kMaxReads = 40;
-
-void KeepFinding(const std::uint8_t* data, std::size_t size)
-{
-    std::uint64_t hash = 1469598103934665603ull; // FNV-1a
-    for (std::size_t i = 0; i < size; ++i)
-        hash = (hash ^ data[i]) * 1099511628211ull;
-    const char* folder = std::getenv("T7_FUZZ_FINDINGS");
-    char name[64];
-    std::snprintf(name, sizeof name, "chm-%016llx.chm", static_cast<unsigned long long>(hash));
-    const std::string path = std::string(folder && *folder ? folder : ".") + "/" + name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    std::fprintf(stderr, "t7fuzz: the help file reader ended on this file; kept as %s\n", path.c_str());
-}
 
 bool IsPlainPath(const std::string& path)
 {
@@ -82,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         host->Close(nHandle);
     }
     if (host->GetHelperFailures() != nFailuresBefore)
-        KeepFinding(data, size);
+        KeepFinding(data, size, "chm", ".chm", "the help file reader");
     return 0;
 }

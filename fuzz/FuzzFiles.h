@@ -1,8 +1,12 @@
 #pragma once
 
-// Files of the fuzz targets: a scratch folder in memory, made once per process, and
-// reading a file whole.
+// Files of the fuzz targets: a scratch folder in memory, made once per process, reading a
+// file whole, and keeping an input that ended a helper process.
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,4 +25,23 @@ inline std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Keeps an input that ended a helper in the folder T7_FUZZ_FINDINGS (default: the working
+// folder) as <prefix>-<hash><suffix>, and says so on stderr: the helper's crash is not
+// the target's, so the run goes on, but the file must not be lost.
+inline void KeepFinding(const std::uint8_t* data, std::size_t size, const char* pszPrefix, const char* pszSuffix,
+    const char* pszWho)
+{
+    std::uint64_t hash = 1469598103934665603ull; // FNV-1a
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    const char* folder = std::getenv("T7_FUZZ_FINDINGS");
+    char name[96];
+    std::snprintf(
+        name, sizeof name, "%s-%016llx%s", pszPrefix, static_cast<unsigned long long>(hash), pszSuffix);
+    const std::string path = std::string(folder && *folder ? folder : ".") + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::fprintf(stderr, "t7fuzz: %s ended on this file; kept as %s\n", pszWho, path.c_str());
 }

@@ -12,8 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -23,20 +21,6 @@ const std::string& DatabasePath()
 {
     static const std::string path = MakeScratchFolder("mdb") + "/TRVT_T7MGR.mdb";
     return path;
-}
-
-void KeepFinding(const std::uint8_t* data, std::size_t size)
-{
-    std::uint64_t hash = 1469598103934665603ull; // FNV-1a
-    for (std::size_t i = 0; i < size; ++i)
-        hash = (hash ^ data[i]) * 1099511628211ull;
-    const char* folder = std::getenv("T7_FUZZ_FINDINGS");
-    char name[64];
-    std::snprintf(name, sizeof name, "child-%016llx.mdb", static_cast<unsigned long long>(hash));
-    const std::string path = std::string(folder && *folder ? folder : ".") + "/" + name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    std::fprintf(stderr, "t7fuzz: the engine's child ended on this file; kept as %s\n", path.c_str());
 }
 
 } // namespace
@@ -70,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!engine->IsOpen() && error.description);
     }
     if (engine->GetChildFailures() != nFailuresBefore)
-        KeepFinding(data, size);
+        KeepFinding(data, size, "child", ".mdb", "the engine's child");
     return 0;
 }
