@@ -62,13 +62,7 @@ std::string EncodeClose()
 
 bool DecodeRequestKind(const std::string& message, Request& kind)
 {
-    if (message.empty())
-        return false;
-    const auto value = static_cast<std::uint8_t>(message[0]);
-    if (value < static_cast<std::uint8_t>(Request::Open) || value > static_cast<std::uint8_t>(Request::Close))
-        return false;
-    kind = static_cast<Request>(value);
-    return true;
+    return DecodeMessageKind(message, Request::Open, Request::Close, kind);
 }
 
 bool DecodeOpen(const std::string& message, std::string& strPath, std::string& strWorkingFolder)

@@ -82,13 +82,7 @@ std::string EncodeSystemRecords(std::uint32_t nHandle)
 
 bool DecodeRequestKind(const std::string& message, Request& kind)
 {
-    if (message.empty())
-        return false;
-    const auto value = static_cast<std::uint8_t>(message[0]);
-    if (value < static_cast<std::uint8_t>(Request::Open) || value > static_cast<std::uint8_t>(Request::SystemRecords))
-        return false;
-    kind = static_cast<Request>(value);
-    return true;
+    return DecodeMessageKind(message, Request::Open, Request::SystemRecords, kind);
 }
 
 bool DecodeOpen(const std::string& message, std::string& strPath)
@@ -213,11 +207,8 @@ std::string EncodeSystemRecordsAnswer(ChmStatus status, const SystemRecords& rec
     CMessageWriter writer;
     WriteHead(writer, Request::SystemRecords, status);
     if (status == ChmStatus::Ok) {
-        for (const auto* record : { &records.system, &records.windows, &records.strings }) {
-            writer.U8(record->has_value() ? 1 : 0);
-            if (record->has_value())
-                writer.Text(**record);
-        }
+        for (const auto* record : { &records.system, &records.windows, &records.strings })
+            writer.OptionalText(*record);
     } else {
         writer.Text(strError);
     }
@@ -235,10 +226,8 @@ bool DecodeSystemRecordsAnswer(
         strError = reader.Text();
         return reader.AtEnd();
     }
-    for (auto* record : { &records.system, &records.windows, &records.strings }) {
-        if (reader.Flag())
-            *record = reader.Text();
-    }
+    for (auto* record : { &records.system, &records.windows, &records.strings })
+        *record = reader.OptionalText();
     if (!reader.AtEnd()) {
         records = SystemRecords {};
         return false;

@@ -121,3 +121,16 @@ private:
     std::size_t m_nPos = 0;
     bool m_bOk = true;
 };
+
+// The kind that starts every message, when it lies in first..last.
+template <typename Kind>
+bool DecodeMessageKind(std::string_view message, Kind first, Kind last, Kind& kind)
+{
+    if (message.empty())
+        return false;
+    const auto value = static_cast<std::uint8_t>(message[0]);
+    if (value < static_cast<std::uint8_t>(first) || value > static_cast<std::uint8_t>(last))
+        return false;
+    kind = static_cast<Kind>(value);
+    return true;
+}
