@@ -1,7 +1,7 @@
 #include "core/helpview/CHelpLibrary.h"
 
+#include "core/app/InstallationPaths.h"
 #include "core/html/CodePage.h"
-#include "core/html/HelpLink.h"
 #include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
@@ -17,20 +17,9 @@ std::string FileNameOf(const std::string& strPath)
     return slash == std::string::npos ? strPath : strPath.substr(slash + 1);
 }
 
-std::string FolderOf(const std::string& strPath)
-{
-    const auto slash = strPath.rfind('/');
-    return slash == std::string::npos ? std::string(".") : strPath.substr(0, slash == 0 ? 1 : slash);
-}
-
-bool EndsWithNoCase(const std::string& text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && ascii::EqualsNoCase(std::string_view(text).substr(text.size() - suffix.size()), suffix);
-}
-
 bool IsPage(const std::string& strPath)
 {
-    return EndsWithNoCase(strPath, ".htm") || EndsWithNoCase(strPath, ".html");
+    return ascii::EndsWithNoCase(strPath, ".htm") || ascii::EndsWithNoCase(strPath, ".html");
 }
 
 std::string EscapeHtml(const std::string& text)
@@ -114,9 +103,9 @@ bool CHelpLibrary::OpenFile(const std::string& strPath, std::string& strHost, st
             std::sort(objects.begin(), objects.end(),
                 [](const ChmObject& a, const ChmObject& b) { return a.strPath < b.strPath; });
             for (const auto& object : objects) {
-                if (details.strContentsFile.empty() && EndsWithNoCase(object.strPath, ".hhc"))
+                if (details.strContentsFile.empty() && ascii::EndsWithNoCase(object.strPath, ".hhc"))
                     details.strContentsFile = object.strPath;
-                else if (details.strIndexFile.empty() && EndsWithNoCase(object.strPath, ".hhk"))
+                else if (details.strIndexFile.empty() && ascii::EndsWithNoCase(object.strPath, ".hhk"))
                     details.strIndexFile = object.strPath;
             }
             if (details.strDefaultTopic.empty()) {
@@ -153,7 +142,7 @@ bool CHelpLibrary::OpenByName(
     }
     std::vector<std::string> folders;
     if (const auto* from = Details(strFromHost))
-        folders.push_back(FolderOf(from->strPath));
+        folders.push_back(GetParentFolder(from->strPath));
     if (!m_strHelpFolder.empty())
         folders.push_back(m_strHelpFolder);
     for (const auto& folder : folders) {
@@ -264,7 +253,7 @@ std::string MimeTypeForPath(const std::string& strPath)
         { ".ttf", "font/ttf" }, { ".otf", "font/otf" }, { ".pdf", "application/pdf" },
     };
     for (const auto& [suffix, type] : kTypes) {
-        if (EndsWithNoCase(strPath, suffix))
+        if (ascii::EndsWithNoCase(strPath, suffix))
             return type;
     }
     return "application/octet-stream";

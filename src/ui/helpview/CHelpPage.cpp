@@ -1,7 +1,6 @@
 #include "ui/helpview/CHelpPage.h"
 
 #include "ui/helpview/CHelpRequestInterceptor.h"
-#include "ui/helpview/HelpSchemes.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -51,12 +50,7 @@ bool CHelpPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
             QMetaObject::invokeMethod(this, [this, url] { emit externalLinkClicked(url); }, Qt::QueuedConnection);
         return false;
     }
-    if (CHelpRequestInterceptor::IsAllowed(url))
-        return true;
-    const QUrl help = ChmSchemeLinkToHelpUrl(url, this->url().host());
-    if (help.isValid())
-        QMetaObject::invokeMethod(this, [this, help] { setUrl(help); }, Qt::QueuedConnection);
-    return false;
+    return CHelpRequestInterceptor::IsAllowed(url);
 }
 
 QWebEnginePage* CHelpPage::createWindow(WebWindowType)

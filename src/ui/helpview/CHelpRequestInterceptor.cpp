@@ -13,12 +13,6 @@ bool CHelpRequestInterceptor::IsAllowed(const QUrl& url)
 
 void CHelpRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
-    const QUrl url = info.requestUrl();
-    if (IsAllowed(url))
-        return;
-    const QUrl help = ChmSchemeLinkToHelpUrl(url, info.firstPartyUrl().host());
-    if (help.isValid())
-        info.redirect(help);
-    else
+    if (!IsAllowed(info.requestUrl()))
         info.block(true);
 }

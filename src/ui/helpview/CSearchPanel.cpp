@@ -18,7 +18,8 @@
 namespace {
 
 constexpr int kHtmlRole = Qt::UserRole;
-constexpr int kUrlRole = Qt::UserRole + 1;
+constexpr int kFileRole = Qt::UserRole + 1;
+constexpr int kPathRole = Qt::UserRole + 3;
 constexpr int kTermsRole = Qt::UserRole + 2;
 
 // Draws a result as rich text: the title, the help file, the snippet with its hits.
@@ -193,7 +194,9 @@ void CSearchPanel::Search(const QString& query)
             QStringLiteral("<b>%1</b> <small>— %2</small><br>%3")
                 .arg(title.toHtmlEscaped(), QString::fromStdString(hit.strFile).toHtmlEscaped(), snippet));
         item->setData(Qt::AccessibleTextRole, title + QStringLiteral(" — ") + QString::fromStdString(hit.strFile));
-        item->setData(kUrlRole, m_resolve(hit.strFile, hit.strPath));
+        // Turned into an address only when opened: that may open its help file.
+        item->setData(kFileRole, QString::fromStdString(hit.strFile));
+        item->setData(kPathRole, QString::fromStdString(hit.strPath));
         item->setData(kTermsRole, terms);
     }
     QString status = hits.empty() ? tr("No topic contains these words.")
@@ -208,7 +211,8 @@ void CSearchPanel::Activate(QListWidgetItem* item)
 {
     if (!item)
         return;
-    const QUrl url = item->data(kUrlRole).toUrl();
+    const QUrl url
+        = m_resolve(item->data(kFileRole).toString().toStdString(), item->data(kPathRole).toString().toStdString());
     if (url.isValid())
         emit hitActivated(url, item->data(kTermsRole).toStringList());
 }

@@ -39,15 +39,3 @@ std::string HelpUrlPath(const QUrl& url)
 {
     return url.path(QUrl::FullyDecoded).toStdString();
 }
-
-QUrl ChmSchemeLinkToHelpUrl(const QUrl& url, const QString& fromHost)
-{
-    if (!url.scheme().endsWith(QLatin1String(".chm"), Qt::CaseInsensitive) || fromHost.isEmpty())
-        return {};
-    QUrl help;
-    help.setScheme(QString::fromLatin1(kHelpScheme));
-    help.setHost(fromHost);
-    help.setPath(QLatin1Char('/') + url.toString(QUrl::RemoveFragment));
-    help.setFragment(url.fragment());
-    return help;
-}

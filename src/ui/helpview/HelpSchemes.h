@@ -14,10 +14,5 @@ void RegisterHelpSchemes();
 QStringList HelpSchemeNames();
 
 QUrl MakeHelpUrl(const std::string& strHost, const std::string& strPath, const std::string& strFragment = {});
-// A link written "other.chm::/p.htm" reads to a browser as an address of the scheme
-// "other.chm". As a t7help URL of the linking file (whose handler follows it), or an
-// invalid URL when the link is something else.
-QUrl ChmSchemeLinkToHelpUrl(const QUrl& url, const QString& fromHost);
-
 // The path inside the help file of a t7help URL, decoded.
 std::string HelpUrlPath(const QUrl& url);
