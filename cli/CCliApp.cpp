@@ -847,7 +847,7 @@ int CCliApp::Search()
         return kExitFailed;
     }
 
-    // The index belongs to the folder; a damaged one is rebuilt by Open.
+    // The index belongs to the folder; a damaged one is rebuilt by Open or by the refresh below.
     const std::string indexPath = DefaultIndexPath(installed);
     CSearchIndex index;
     std::string error;

@@ -422,7 +422,10 @@ int main()
     index.Open(strIndex, folder.string(), strError);
     dOpen = Seconds(start);
 
-    // 3. Refresh with nothing changed, and with one file changed.
+    // 3. Refresh with nothing changed (the first one checks the file), and with one file changed.
+    start = Clock::now();
+    index.Refresh();
+    const double dFirstRefresh = Seconds(start);
     std::vector<double> unchanged;
     for (int i = 0; i < 10; ++i) {
         start = Clock::now();
@@ -492,7 +495,8 @@ int main()
     double load[1] = { 0 };
     if (::getloadavg(load, 1) == 1)
         std::printf("machine load (1 min) at the end: %.1f on %u cores\n", load[0], std::thread::hardware_concurrency());
-    std::printf("open (checks):       %6.0f ms\n", dOpen * 1000);
+    std::printf("open:                %6.0f ms\n", dOpen * 1000);
+    std::printf("first refresh (checks): %6.0f ms\n", dFirstRefresh * 1000);
     std::printf("refresh, unchanged:  %6.1f ms median (goal < 100 ms)\n", Percentile(unchanged, 0.5) * 1000);
     std::printf("refresh, one changed:%6.0f ms median (goal < 1 s)\n", Percentile(oneChanged, 0.5) * 1000);
     std::printf("index size:          %6.1f MB for %.1f MB of text (%.2fx)\n", static_cast<double>(nIndexBytes) / 1e6,

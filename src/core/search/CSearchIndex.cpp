@@ -32,7 +32,7 @@ constexpr int kLayoutVersion = 1;
 // range delete.
 constexpr int kRowIdShift = 24;
 constexpr std::int64_t kMaxTopicsPerFile = (std::int64_t(1) << kRowIdShift) - 1;
-// The FTS5 integrity check reads the whole index; on open it runs only on small ones.
+// The FTS5 integrity check reads the whole index; it runs only on small ones.
 constexpr off_t kIntegrityCheckLimit = 16 * 1024 * 1024;
 constexpr int kBusyTimeoutMs = 30000;
 // Files read ahead of the one being inserted.
@@ -138,6 +138,8 @@ struct CSearchIndex::Impl
     int nLockFd = -1;
     std::unique_ptr<IHelpTopicSource> pSource;
     Statement pSearch;
+    // Whether this opening of the file was checked; the first refresh checks it.
+    bool bChecked = false;
 
     ~Impl() { CloseDatabase(); }
 
@@ -209,7 +211,9 @@ struct CSearchIndex::Impl
     }
 
     enum class OpenOutcome { Ok, Damaged, Failed };
-    OpenOutcome OpenDatabase(bool bCheck, std::string& strError);
+    OpenOutcome OpenDatabase(std::string& strError);
+    // quick_check, and on small indexes FTS5's integrity check: both read the whole file.
+    OpenOutcome Check(std::string& strError);
     bool CreateSchema(DbError& error);
     bool Rebuild(std::string& strError);
 
@@ -223,7 +227,7 @@ struct CSearchIndex::Impl
     bool RemoveFile(std::int64_t nFileId, DbError& error) const;
 };
 
-CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(bool bCheck, std::string& strError)
+CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(std::string& strError)
 {
     pSearch.reset();
     if (pDb)
@@ -265,27 +269,34 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(bool bCheck, st
         strError = "the index has another layout";
         return OpenOutcome::Damaged;
     }
-    if (bCheck) {
-        if (!QueryText("PRAGMA quick_check", strValue, error))
-            return failed();
-        if (strValue != "ok") {
-            strError = "the index is damaged: " + strValue;
-            return OpenOutcome::Damaged;
-        }
-        struct stat st
-        {
-        };
-        if (::stat(strIndexPath.c_str(), &st) == 0 && st.st_size < kIntegrityCheckLimit
-            && !Exec("INSERT INTO topic(topic) VALUES('integrity-check')", error)) {
-            strError = error.strMessage;
-            // The check names damage as SQLITE_CORRUPT_VTAB; a missing table is damage too.
-            return error.rc == SQLITE_BUSY ? OpenOutcome::Failed : OpenOutcome::Damaged;
-        }
-    }
     if (!Prepare("SELECT file, path, title, snippet(topic, 1, ?2, ?3, '\u2026', 24), rank FROM topic "
                  "WHERE topic MATCH ?1 ORDER BY rank LIMIT ?4",
             pSearch, error))
         return failed();
+    return OpenOutcome::Ok;
+}
+
+CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::Check(std::string& strError)
+{
+    DbError error;
+    std::string strValue;
+    if (!QueryText("PRAGMA quick_check", strValue, error)) {
+        strError = error.strMessage;
+        return IsDamage(error.rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
+    }
+    if (strValue != "ok") {
+        strError = "the index is damaged: " + strValue;
+        return OpenOutcome::Damaged;
+    }
+    struct stat st
+    {
+    };
+    if (::stat(strIndexPath.c_str(), &st) == 0 && st.st_size < kIntegrityCheckLimit
+        && !Exec("INSERT INTO topic(topic) VALUES('integrity-check')", error)) {
+        strError = error.strMessage;
+        // The check names damage as SQLITE_CORRUPT_VTAB; a missing table is damage too.
+        return error.rc == SQLITE_BUSY ? OpenOutcome::Failed : OpenOutcome::Damaged;
+    }
     return OpenOutcome::Ok;
 }
 
@@ -323,7 +334,8 @@ bool CSearchIndex::Impl::Rebuild(std::string& strError)
         sqlite3_close_v2(pDb);
     pDb = nullptr;
     DeleteIndexFiles(strIndexPath);
-    return OpenDatabase(false, strError) == OpenOutcome::Ok;
+    bChecked = true; // new and empty
+    return OpenDatabase(strError) == OpenOutcome::Ok;
 }
 
 bool CSearchIndex::Impl::LoadFiles(std::map<std::string, FileState>& files, DbError& error) const
@@ -606,10 +618,12 @@ bool CSearchIndex::Open(const std::string& strIndexPath, const std::string& strH
         MakeFolders(strIndexPath.substr(0, slash));
     impl.nLockFd = ::open((strIndexPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 
-    // Only the process holding the lock may judge the file and delete it; while another
-    // one refreshes, the file is in use and was checked by that one.
+    impl.bChecked = false;
+
+    // Only the process holding the lock may delete a file it cannot open; while another
+    // one refreshes, the file is in use.
     const bool bLocked = impl.nLockFd < 0 || ::flock(impl.nLockFd, LOCK_EX | LOCK_NB) == 0;
-    Impl::OpenOutcome outcome = impl.OpenDatabase(bLocked, strError);
+    Impl::OpenOutcome outcome = impl.OpenDatabase(strError);
     if (outcome == Impl::OpenOutcome::Damaged && bLocked)
         outcome = impl.Rebuild(strError) ? Impl::OpenOutcome::Ok : Impl::OpenOutcome::Failed;
     impl.Unlock();
@@ -640,7 +654,17 @@ RefreshResult CSearchIndex::Refresh(
         return result;
     }
     bool bDamaged = false;
-    result = impl.RefreshLocked(progress, pCancel, bDamaged);
+    if (!impl.bChecked) {
+        const Impl::OpenOutcome checked = impl.Check(result.strError);
+        if (checked == Impl::OpenOutcome::Failed) {
+            impl.Unlock();
+            return result;
+        }
+        impl.bChecked = true;
+        bDamaged = checked == Impl::OpenOutcome::Damaged;
+    }
+    if (!bDamaged)
+        result = impl.RefreshLocked(progress, pCancel, bDamaged);
     // A damaged index is thrown away and built from nothing, once.
     if (bDamaged) {
         std::string strError;

@@ -53,9 +53,9 @@ public:
     CSearchIndex(const CSearchIndex&) = delete;
     CSearchIndex& operator=(const CSearchIndex&) = delete;
 
-    // Opens (or creates, or rebuilds) the index file for one folder of help files. Unless
-    // another process is refreshing it, the file is checked first (about half a second for
-    // 100 MB of page text): open it off the user-interface thread.
+    // Opens (or creates) the index file for one folder of help files; a file that is not an
+    // index of this layout is rebuilt, unless another process is refreshing it. Searching
+    // alone relies on SQLite noticing damage; the first Refresh checks the whole file.
     bool Open(const std::string& strIndexPath, const std::string& strHelpFolder, std::string& strError);
     void Close();
 
@@ -63,6 +63,8 @@ public:
     // (CChmTopicSource). Tests give topics without making help files.
     void SetTopicSource(std::unique_ptr<IHelpTopicSource> pSource);
 
+    // The first refresh after Open checks the file first (about half a second for 100 MB of
+    // page text) and rebuilds it when damaged: refresh off the user-interface thread.
     // Two processes may refresh the same index: the second waits for the first (or for
     // pCancel) and then finds little left to do. A help file is indexed in one transaction,
     // so a crash or Cancel leaves each file either fully old or fully new.

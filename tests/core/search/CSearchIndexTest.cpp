@@ -466,7 +466,7 @@ TEST_F(DamagedIndexTest, DamagedFullTextDataIsReplaced)
 TEST_F(DamagedIndexTest, DamageFoundBySearchEmptiesTheIndexForTheNextRefresh)
 {
     BuildGoodIndex();
-    Index(); // open and checked while still good
+    Index(); // opened while still good
     RunSql("UPDATE topic_data SET block = x'0102030405060708' WHERE id > 10");
     std::vector<SearchHit> hits;
     std::string strError;
