@@ -34,6 +34,8 @@ void OverrideCommonDataRoot(std::optional<std::optional<std::string>> root);
 // replaced by the entries of their folders that match ignoring ASCII case. Returns the
 // path unchanged when no such entry exists.
 std::string ResolvePath(const std::string& path);
+// The process's working folder; empty when the system cannot name it.
+std::string CurrentFolder();
 
 // True when the path names anything (file or folder), names matched ignoring case.
 bool PathExists(const std::string& path);

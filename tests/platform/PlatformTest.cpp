@@ -49,6 +49,16 @@ TEST(Platform, ExactNameWinsOverCaseVariant)
     EXPECT_EQ(platform::ResolvePath(dir.Path("A.chm")), dir.Path("A.CHM")); // first in name order
 }
 
+TEST(Platform, CurrentFolderIsTheWorkingFolder)
+{
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    const std::string folder = platform::CurrentFolder();
+    fs::current_path(before);
+    EXPECT_EQ(fs::path(folder), fs::canonical(dir.Path()));
+}
+
 TEST(Platform, FileCanBeOpenedOnlyForRegularFiles)
 {
     TempDir dir;

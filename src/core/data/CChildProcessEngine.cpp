@@ -5,17 +5,7 @@
 #include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
-#include <climits>
-
-#include <unistd.h>
-
 namespace {
-
-std::string WorkingFolder()
-{
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-}
 
 // What a request was doing, for the error texts: "reading table 'T7SYS'".
 std::string Doing(const char* pszDoing, const std::string& strName)
@@ -133,7 +123,7 @@ std::uint32_t CChildProcessEngine::Open(const std::string& strPath, EngineError&
 {
     Close();
     m_strPath = strPath;
-    m_strWorkingFolder = WorkingFolder();
+    m_strWorkingFolder = platform::CurrentFolder();
     m_failedTables.clear();
     std::uint32_t dwCode = oledb::S_OK;
     if (!OpenInChild(dwCode, error))

@@ -6,7 +6,6 @@
 #include "platform/Platform.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -22,9 +21,7 @@ std::string AbsolutePath(const std::string& strPath)
 {
     if (!strPath.empty() && strPath[0] == '/')
         return strPath;
-    char buffer[PATH_MAX];
-    const std::string cwd = ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-    return cwd + "/" + strPath;
+    return platform::CurrentFolder() + "/" + strPath;
 }
 
 std::string Quoted(const std::string& text)
