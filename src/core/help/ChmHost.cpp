@@ -184,6 +184,15 @@ bool CChmHost::IsDamaged(const std::string& strFullPath) const
     return identity == found->second.identity;
 }
 
+bool CChmHost::IsDamaged(const OpenFile& file, std::string& strError) const
+{
+    if (!IsDamaged(file.strFullPath))
+        return false;
+    strError = "The help file " + Quoted(file.strPath) + " ended its reader " + std::to_string(kFileFailureLimit)
+        + " times and is taken as damaged until it changes.";
+    return true;
+}
+
 bool CChmHost::IsMarkedDamaged(const std::string& strPath) const
 {
     return IsDamaged(platform::ResolvePath(AbsolutePath(strPath)));
@@ -259,11 +268,8 @@ ChmStatus CChmHost::Prepare(int nHandle, OpenFile*& pFile, std::string& strError
         return ChmStatus::Failed;
     }
     pFile = &found->second;
-    if (IsDamaged(pFile->strFullPath)) {
-        strError = "The help file " + Quoted(pFile->strPath) + " ended its reader "
-            + std::to_string(kFileFailureLimit) + " times and is taken as damaged until it changes.";
+    if (IsDamaged(*pFile, strError))
         return ChmStatus::Damaged;
-    }
     // A helper that ended while idle (killed from outside, say) is replaced quietly: no
     // request of ours was lost.
     if (m_helper.IsRunning() && m_helper.WentAway())
@@ -282,11 +288,8 @@ ChmStatus CChmHost::Open(const std::string& strPath, int& nHandle, std::string& 
     ChmStatus status = CheckHelpFile(strPath, file.strFullPath, file.dwHeaderLcid, strError);
     if (status != ChmStatus::Ok)
         return status;
-    if (IsDamaged(file.strFullPath)) {
-        strError = "The help file " + Quoted(strPath) + " ended its reader " + std::to_string(kFileFailureLimit)
-            + " times and is taken as damaged until it changes.";
+    if (IsDamaged(file, strError))
         return ChmStatus::Damaged;
-    }
     if (m_helper.IsRunning() && m_helper.WentAway())
         StopHelper();
     status = OpenInHelper(file, strError);

@@ -109,6 +109,8 @@ private:
     ChmStatus BadAnswer(const OpenFile& file, const std::string& strDoing, std::string& strError);
     void CountFailure(const std::string& strFullPath);
     bool IsDamaged(const std::string& strFullPath) const;
+    // The same, with the message that says so.
+    bool IsDamaged(const OpenFile& file, std::string& strError) const;
     // The helper running and the file open in it; with a status other than Ok when not.
     ChmStatus Prepare(int nHandle, OpenFile*& pFile, std::string& strError);
     ChmStatus OpenInHelper(OpenFile& file, std::string& strError);
