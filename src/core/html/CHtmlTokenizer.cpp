@@ -1,24 +1,14 @@
 #include "core/html/CHtmlTokenizer.h"
 
+#include "core/html/HtmlChars.h"
 #include "core/html/HtmlEntities.h"
 #include "core/text/Ascii.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool IsLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-} // namespace
+using html::IsBlank;
+using html::IsLetter;
 
 CHtmlTokenizer::CHtmlTokenizer(std::string_view html)
     : m_html(html)

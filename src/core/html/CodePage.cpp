@@ -1,6 +1,7 @@
 #include "core/html/CodePage.h"
 
 #include "core/html/CHtmlTokenizer.h"
+#include "core/html/HtmlChars.h"
 #include "core/text/Ascii.h"
 #include "core/text/Utf8.h"
 
@@ -15,6 +16,9 @@
 #include <iconv.h>
 
 namespace {
+
+using html::IsBlank;
+using html::Trim;
 
 // Primary language (the LCID's low 10 bits) -> ANSI code page, for the languages whose code
 // page does not depend on the sub-language. Languages Windows writes only in Unicode are
@@ -213,20 +217,6 @@ constexpr std::string_view kSingleByte[] = { "CP1250", "CP1251", "CP1252", "CP12
     "CP874", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6", "ISO-8859-7", "ISO-8859-8",
     "ISO-8859-10", "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16", "KOI8-R", "KOI8-U", "CP866",
     "MACINTOSH", "MAC-CYRILLIC" };
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The "extract a character encoding from a meta element" algorithm: charset=value in a
 // content attribute.

@@ -1,32 +1,15 @@
 #include "core/html/HelpLink.h"
 
+#include "core/html/HtmlChars.h"
 #include "core/text/Ascii.h"
 
 namespace {
 
+using html::HexValue;
+using html::IsLetter;
+
 // The prefixes that name another help file, longest first.
 constexpr std::string_view kHelpPrefixes[] = { "mk:@msitstore:", "ms-its:", "its:" };
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool IsLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // "%20" and the like decoded; a '%' without two hex digits stays. Backslashes as slashes.
 std::string Unescaped(std::string_view text)
@@ -62,10 +45,7 @@ bool HasOtherScheme(std::string_view link)
 HelpLink ParseHelpLink(std::string_view link)
 {
     HelpLink result;
-    while (!link.empty() && IsBlank(link.front()))
-        link.remove_prefix(1);
-    while (!link.empty() && IsBlank(link.back()))
-        link.remove_suffix(1);
+    link = html::Trim(link);
     if (link.empty())
         return result;
 

@@ -1,5 +1,6 @@
 #include "core/html/HtmlEntities.h"
 
+#include "core/html/HtmlChars.h"
 #include "core/text/Utf8.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+using html::HexValue;
 
 struct NamedReference
 {
@@ -99,17 +102,6 @@ const NamedReference* Find(const std::vector<NamedReference>& list, std::string_
 bool IsAlnum(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A numeric reference at text[pos] == '#'; false when no digit follows.

@@ -1,6 +1,7 @@
 #include "core/html/PageText.h"
 
 #include "core/html/CHtmlTokenizer.h"
+#include "core/html/HtmlChars.h"
 #include "core/html/HtmlEntities.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ public:
             if (i >= size)
                 break;
             const unsigned char c = p[i];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            if (html::IsBlank(static_cast<char>(c))) {
                 Blank();
                 ++i;
             } else if (c == 0xC2 && i + 1 < size && p[i + 1] == 0xA0) {

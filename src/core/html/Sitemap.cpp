@@ -1,6 +1,7 @@
 #include "core/html/Sitemap.h"
 
 #include "core/html/CHtmlTokenizer.h"
+#include "core/html/HtmlChars.h"
 #include "core/text/Ascii.h"
 
 // Read with the project's tokenizer, not a tree builder: HTML Help reads these files as a
@@ -10,12 +11,9 @@
 
 namespace {
 
-constexpr std::size_t kMaxDepth = 64;
+using html::IsBlank;
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+constexpr std::size_t kMaxDepth = 64;
 
 // Blanks and line breaks inside a value (editors wrap long ones) as single blanks.
 std::string Collapsed(const std::string& value)
