@@ -20,6 +20,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Runs one transfer of the loopback server's object into target, straight, from the
+// start; cause receives what the engine named.
+void DownloadInto(const std::string& target, const LoopbackServer& http, const char* pszObject,
+    RecordingDisplay& display, std::string& cause)
+{
+    DownloadSettings settings;
+    settings.strServer = "127.0.0.1";
+    settings.nPort = static_cast<std::uint16_t>(http.Port());
+    settings.strObject = pszObject;
+    settings.nAccessMode = 1;
+    CDownloadFile file;
+    std::uint64_t resume = 0;
+    ASSERT_TRUE(file.Open(target, resume));
+    const std::atomic<bool> abort { false };
+    CHttpTransfer transfer(settings, file, display, abort);
+    transfer.RunTransfer();
+    cause = transfer.GetCause();
+}
+
 TEST(CDownloadFileFaultTest, AFolderThatFillsUpDuringADownloadKeepsTheOldFile)
 {
     // Mounted before any thread starts: a private mount namespace needs a lone thread.
@@ -36,18 +55,9 @@ TEST(CDownloadFileFaultTest, AFolderThatFillsUpDuringADownloadKeepsTheOldFile)
     });
     http.Start();
 
-    DownloadSettings settings;
-    settings.strServer = "127.0.0.1";
-    settings.nPort = static_cast<std::uint16_t>(http.Port());
-    settings.strObject = "/T7I10T10.chm";
-    settings.nAccessMode = 1;
-    CDownloadFile file;
-    std::uint64_t resume = 0;
-    ASSERT_TRUE(file.Open(target, resume));
     RecordingDisplay display;
-    const std::atomic<bool> abort { false };
-    CHttpTransfer transfer(settings, file, display, abort);
-    transfer.RunTransfer();
+    std::string cause;
+    ASSERT_NO_FATAL_FAILURE(DownloadInto(target, http, "/T7I10T10.chm", display, cause));
 
     EXPECT_EQ(display.m_nDone, 1);
     EXPECT_EQ(display.m_nWParam, 1);
@@ -78,23 +88,14 @@ TEST(CDownloadFileFaultTest, ABodyWithoutEndStopsBeforeTheDiskIsFull)
     });
     http.Start();
 
-    DownloadSettings settings;
-    settings.strServer = "127.0.0.1";
-    settings.nPort = static_cast<std::uint16_t>(http.Port());
-    settings.strObject = "/endless";
-    settings.nAccessMode = 1;
-    CDownloadFile file;
-    std::uint64_t resume = 0;
-    ASSERT_TRUE(file.Open(target, resume));
     RecordingDisplay display;
-    const std::atomic<bool> abort { false };
-    CHttpTransfer transfer(settings, file, display, abort);
-    transfer.RunTransfer();
+    std::string cause;
+    ASSERT_NO_FATAL_FAILURE(DownloadInto(target, http, "/endless", display, cause));
 
     EXPECT_EQ(display.m_nWParam, 1);
     EXPECT_EQ(display.m_strError, "An error occurred while downloading the file, ERR  28 ");
     // Stopped by the margin, not by a write that found the disk full.
-    EXPECT_EQ(transfer.GetCause().rfind("the disk is nearly full", 0), 0u) << transfer.GetCause();
+    EXPECT_EQ(cause.rfind("the disk is nearly full", 0), 0u) << cause;
     EXPECT_EQ(ReadWholeFile(target), "old");
     EXPECT_FALSE(fs::exists(CDownloadFile::SidePathFor(target)));
 }
