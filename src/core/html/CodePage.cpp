@@ -607,3 +607,9 @@ std::string DecodeToUtf8(std::string_view bytes, const std::string& strCharset)
     iconv_close(cd);
     return out;
 }
+
+std::string DecodeHelpText(std::string_view bytes, const std::string& strCodePage)
+{
+    const std::string strDeclared = DeclaredCharset(bytes);
+    return DecodeToUtf8(bytes, strDeclared.empty() ? strCodePage : strDeclared);
+}

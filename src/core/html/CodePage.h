@@ -17,6 +17,9 @@ std::string DeclaredCharset(std::string_view html);
 // The bytes as UTF-8. Bytes that are not text in that charset become U+FFFD; an unknown
 // charset is taken as CP1252. Never fails.
 std::string DecodeToUtf8(std::string_view bytes, const std::string& strCharset);
+// A page or contents file as UTF-8: in the charset it declares, else in strCodePage (the
+// help file's, from CodePageForLcid).
+std::string DecodeHelpText(std::string_view bytes, const std::string& strCodePage);
 // A charset label as pages and servers write it ("iso-8859-1", "Shift_JIS", "gb2312") as
 // the iconv name of what browsers decode it as ("CP1252", "CP932", "CP936"); empty when
 // the label is unknown.

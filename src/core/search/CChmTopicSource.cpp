@@ -1,6 +1,7 @@
 #include "core/search/CChmTopicSource.h"
 
 #include "core/help/ChmHost.h"
+#include "core/help/ChmObjects.h"
 #include "core/html/CodePage.h"
 #include "core/html/HelpLink.h"
 #include "core/html/PageText.h"
@@ -10,22 +11,6 @@
 #include <unordered_map>
 
 namespace {
-
-bool EndsWith(const std::string& text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && ascii::EqualsNoCase(std::string_view(text).substr(text.size() - suffix.size()), suffix);
-}
-
-bool IsPage(const std::string& strPath)
-{
-    return EndsWith(strPath, ".htm") || EndsWith(strPath, ".html");
-}
-
-std::string Decode(const std::string& bytes, const std::string& strCodePage)
-{
-    const std::string strDeclared = DeclaredCharset(bytes);
-    return DecodeToUtf8(bytes, strDeclared.empty() ? strCodePage : strDeclared);
-}
 
 // Key of a page path: help files match names ignoring case.
 using TitleMap = std::unordered_map<std::string, std::string>;
@@ -94,28 +79,20 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
         return Failure(status);
     const std::string strCodePage = CodePageForLcid(info.dwLcid);
 
-    std::string strContents = info.strContentsFile;
-    if (strContents.empty()) {
-        for (const ChmObject& object : objects) {
-            if (EndsWith(object.strPath, ".hhc")) {
-                strContents = object.strPath;
-                break;
-            }
-        }
-    }
+    const std::string strContents = info.strContentsFile.empty() ? FindChmObject(objects, ".hhc") : info.strContentsFile;
     TitleMap titles;
     std::string bytes;
     if (!strContents.empty()) {
         status = m_pHost->ReadObject(nHandle, strContents, bytes, strError);
         if (status == ChmStatus::Damaged || status == ChmStatus::Failed)
             return Failure(status);
-        // Contents files are written in the language's code page.
+        // Read as the viewer's contents panel reads it, so that titles match.
         if (status == ChmStatus::Ok)
-            CollectTitles(ParseSitemap(DecodeToUtf8(bytes, strCodePage)), titles);
+            CollectTitles(ParseSitemap(DecodeHelpText(bytes, strCodePage)), titles);
     }
 
     for (const ChmObject& object : objects) {
-        if (!IsPage(object.strPath))
+        if (!IsChmPage(object.strPath))
             continue;
         if (IsCancelled(pCancel))
             return TopicReadStatus::Cancelled;
@@ -124,7 +101,7 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
             continue;
         if (status != ChmStatus::Ok)
             return Failure(status);
-        PageText page = ExtractPageText(Decode(bytes, strCodePage));
+        PageText page = ExtractPageText(DecodeHelpText(bytes, strCodePage));
         HelpTopic topic;
         topic.strPath = object.strPath;
         topic.strTitle = std::move(page.strTitle);

@@ -200,9 +200,11 @@ TEST(CodePageTest, APageDeclarationWinsOverTheLanguage)
     const std::string fromLanguage = CodePageForLcid(0x0407);
     const std::string declared = DeclaredCharset(page);
     ASSERT_EQ(declared, "CP1251");
-    const std::string text = DecodeToUtf8(page, declared.empty() ? fromLanguage : declared);
+    const std::string text = DecodeHelpText(page, fromLanguage);
     EXPECT_NE(text.find("<body>Справка</body>"), std::string::npos);
     EXPECT_EQ(DecodeToUtf8(page, fromLanguage).find("Справка"), std::string::npos);
+    // Without a declaration the language decides.
+    EXPECT_EQ(DecodeHelpText("<p>\xD1\xEF\xF0\xE0\xE2\xEA\xE0</p>", CodePageForLcid(0x0419)), "<p>Справка</p>");
 }
 
 // Every byte string decodes to valid UTF-8 in every charset, whatever it holds.
