@@ -10,47 +10,25 @@
 #include "core/data/EngineServer.h"
 #include "core/text/Ascii.h"
 
-#include <csignal>
+#include "HelperMisbehaviour.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
+// A select's answer that claims 2^31 - 1 columns; the huge frame announces 1 GiB.
+constexpr char kGarbage[] = { 6, 0, 0, 0, 2, 1, '\xff', '\xff', '\xff', '\x7f' };
+constexpr char kHuge[] = { 0, 0, 0, '\x40', 2, 1 };
+constexpr HelperNonsense kNonsense { { kGarbage, sizeof kGarbage }, { kHuge, sizeof kHuge } };
+
 int g_fd = -1;
 
-void Misbehave(std::string action)
+void Misbehave(const std::string& action)
 {
-    if (action.rfind("once:", 0) == 0) {
-        const auto colon = action.find(':', 5);
-        const std::string marker = action.substr(5, colon - 5);
-        const int fd = ::open(marker.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-        if (fd < 0)
-            return; // done before: behave
-        ::close(fd);
-        action = action.substr(colon + 1);
-    }
-    if (action == "crash") {
-        std::signal(SIGSEGV, SIG_DFL);
-        ::raise(SIGSEGV);
-    } else if (action == "hang") {
-        for (;;)
-            ::pause();
-    } else if (action == "exit") {
-        std::_Exit(3);
-    } else if (action == "garbage") {
-        const char frame[] = { 6, 0, 0, 0, 2, 1, '\xff', '\xff', '\xff', '\x7f' };
-        ::send(g_fd, frame, sizeof frame, MSG_NOSIGNAL);
-    } else if (action == "huge") {
-        const char frame[] = { 0, 0, 0, '\x40', 2, 1 };
-        ::send(g_fd, frame, sizeof frame, MSG_NOSIGNAL);
-        for (;;)
-            ::pause();
-    }
+    ::Misbehave(g_fd, action, kNonsense);
 }
 
 class CScriptedEngine final : public IDatabaseEngine

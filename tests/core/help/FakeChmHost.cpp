@@ -12,54 +12,24 @@
 #include "core/ipc/HelperMain.h"
 #include "core/text/Ascii.h"
 
-#include <csignal>
+#include "HelperMisbehaviour.h"
+
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
+
+// Kind 9 is no request's; the huge frame announces 1 GiB after a read's head.
+constexpr char kGarbage[] = { 6, 0, 0, 0, 9, 9, '\xff', '\xff', '\xff', '\x7f' };
+constexpr char kHuge[] = { 0, 0, 0, '\x40', 3, 0 };
+constexpr HelperNonsense kNonsense { { kGarbage, sizeof kGarbage }, { kHuge, sizeof kHuge } };
 
 int g_fd = -1;
 
-void Misbehave(std::string action)
+void Misbehave(const std::string& action)
 {
-    if (action.rfind("once:", 0) == 0) {
-        const auto colon = action.find(':', 5);
-        const std::string marker = action.substr(5, colon - 5);
-        const int fd = ::open(marker.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-        if (fd < 0)
-            return; // done before: behave
-        ::close(fd);
-        action = action.substr(colon + 1);
-    }
-    if (action == "crash") {
-        std::signal(SIGSEGV, SIG_DFL);
-        ::raise(SIGSEGV);
-    } else if (action == "hang") {
-        for (;;)
-            ::pause();
-    } else if (action == "spin") {
-        volatile unsigned long n = 0;
-        for (;;)
-            n = n + 1;
-    } else if (action == "exit") {
-        std::_Exit(3);
-    } else if (action == "garbage") {
-        const char frame[] = { 6, 0, 0, 0, 9, 9, '\xff', '\xff', '\xff', '\x7f' };
-        ::send(g_fd, frame, sizeof frame, MSG_NOSIGNAL);
-        for (;;)
-            ::pause();
-    } else if (action == "huge") {
-        const char frame[] = { 0, 0, 0, '\x40', 3, 0 };
-        ::send(g_fd, frame, sizeof frame, MSG_NOSIGNAL);
-        for (;;)
-            ::pause();
-    }
+    ::Misbehave(g_fd, action, kNonsense);
 }
 
 } // namespace
