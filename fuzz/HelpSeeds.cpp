@@ -1,6 +1,7 @@
 #include "HelpSeeds.h"
 
 #include "core/help/CChmFile.h"
+#include "core/help/ChmRecordBytes.h"
 #include "core/help/ChmSystemParser.h"
 #include "core/html/CodePage.h"
 #include "support/ChmFixture.h"
@@ -269,38 +270,7 @@ std::vector<std::pair<std::string, std::string>> SitemapSeeds()
 
 // ---- #SYSTEM, #WINDOWS and #STRINGS, as the parser's tests make them ----
 
-std::string Le(std::uint32_t value, int nSize)
-{
-    std::string bytes;
-    for (int i = 0; i < nSize; ++i)
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    return bytes;
-}
-
-std::string Entry(std::uint16_t nCode, const std::string& data)
-{
-    return Le(nCode, 2) + Le(static_cast<std::uint32_t>(data.size()), 2) + data;
-}
-
-std::string Text(const std::string& text)
-{
-    return text + std::string(1, '\0');
-}
-
-std::string Window(std::uint32_t nName, std::uint32_t nTitle, std::uint32_t nContents, std::uint32_t nIndex,
-    std::uint32_t nHome, bool bUnicode = false)
-{
-    std::string entry(0xC4, '\0');
-    auto put = [&](std::size_t nAt, std::uint32_t value) { entry.replace(nAt, 4, Le(value, 4)); };
-    put(0x00, 0xC4);
-    put(0x04, bUnicode ? 1 : 0);
-    put(0x08, nName);
-    put(0x14, nTitle);
-    put(0x60, nContents);
-    put(0x64, nIndex);
-    put(0x68, nHome);
-    return entry;
-}
+using namespace chmrecord;
 
 // The byte that makes ChmSystemFuzzer's split (size * byte / 255) end exactly at nPart;
 // -1 when none does.
@@ -338,21 +308,20 @@ void SeedRecords(
 
 void SystemSeeds()
 {
-    const std::string strings = std::string(1, '\0') + Text("main") + Text("Window title") + Text("win.hhc")
-        + Text("win.hhk") + Text("home.htm") + Text("other") + Text("other.hhc");
     const std::string full = Entry(0, Text("toc.hhc")) + Entry(1, Text("Index.hhk")) + Entry(2, Text("sub\\page.htm"))
-        + Entry(3, Text("Titel")) + Entry(4, Le(0x0407, 4) + std::string(24, '\0'));
-    const std::string version = Le(3, 4);
-    SeedRecords("system-only", version + Entry(9, "compiler") + full + Entry(16, "font,8,0"), {}, {});
-    SeedRecords("default-window", version + Entry(5, Text("main")) + Entry(3, Text("Titel")),
-        Le(2, 4) + Le(0xC4, 4) + Window(44, 0, 50, 0, 0) + Window(1, 6, 19, 27, 35), strings);
-    SeedRecords("window-unicode", version, Le(1, 4) + Le(0xC4, 4) + Window(1, 6, 19, 27, 35, true), strings);
+        + Entry(3, Text("Titel")) + Entry(4, Locale(0x0407));
+    SeedRecords("system-only", System(Entry(9, "compiler") + full + Entry(16, "font,8,0")), {}, {});
+    SeedRecords("default-window", System(Entry(5, Text("main")) + Entry(3, Text("Titel"))),
+        Windows(2, 0xC4, Window(kOther, 0, kOtherContents, 0, 0) + Window(kMain, kTitle, kContents, kIndex, kHome)),
+        kStrings);
+    SeedRecords("window-unicode", System(""),
+        Windows(1, 0xC4, Window(kMain, kTitle, kContents, kIndex, kHome, 0xC4, true)), kStrings);
     SeedRecords(
-        "window-offsets-beyond", version, Le(1000000, 4) + Le(0xC4, 4) + Window(1, 5000, 0xFFFFFFFF, 0, 0), strings);
+        "window-offsets-beyond", System(""), Windows(1000000, 0xC4, Window(kMain, 5000, 0xFFFFFFFF, 0, 0)), kStrings);
     SeedRecords("cut-entries",
-        version + Entry(2, Text("../../a.htm")) + Entry(2, Text("other.chm::/a.htm"))
-            + Entry(3, std::string("Ti\0tel", 6)) + Le(2, 2) + Le(200, 2) + "index.htm",
-        Le(1, 4) + Le(0xC4, 2), strings);
+        System(Entry(2, Text("../../a.htm")) + Entry(2, Text("other.chm::/a.htm")) + Entry(3, std::string("Ti\0tel", 6))
+            + Le(2, 2) + Le(200, 2) + "index.htm"),
+        Le(1, 4) + Le(0xC4, 2), kStrings);
 }
 
 // ---- help files ----

@@ -1,5 +1,7 @@
 #include "core/help/ChmSystemParser.h"
 
+#include "ChmRecordBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,64 +9,7 @@
 
 namespace {
 
-std::string Le(std::uint32_t value, int nSize)
-{
-    std::string bytes;
-    for (int i = 0; i < nSize; ++i)
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    return bytes;
-}
-
-std::string Entry(std::uint16_t nCode, const std::string& data)
-{
-    return Le(nCode, 2) + Le(static_cast<std::uint32_t>(data.size()), 2) + data;
-}
-
-std::string Text(const std::string& text)
-{
-    return text + std::string(1, '\0');
-}
-
-std::string System(const std::string& entries)
-{
-    return Le(3, 4) + entries;
-}
-
-std::string Locale(std::uint32_t dwLcid)
-{
-    return Le(dwLcid, 4) + std::string(24, '\0');
-}
-
-// #STRINGS as chmcmd and the workshop write it: a NUL first, so that offset 0 means none.
-const std::string kStrings = std::string(1, '\0') + Text("main") + Text("Window title") + Text("win.hhc")
-    + Text("win.hhk") + Text("home.htm") + Text("other") + Text("other.hhc");
-constexpr std::uint32_t kMain = 1;
-constexpr std::uint32_t kTitle = 6;
-constexpr std::uint32_t kContents = 19;
-constexpr std::uint32_t kIndex = 27;
-constexpr std::uint32_t kHome = 35;
-constexpr std::uint32_t kOther = 44;
-constexpr std::uint32_t kOtherContents = 50;
-
-std::string Window(std::uint32_t nName, std::uint32_t nTitle, std::uint32_t nContents, std::uint32_t nIndex,
-    std::uint32_t nHome, std::uint32_t nSize = 0xC4, bool bUnicode = false)
-{
-    std::string entry(nSize, '\0');
-    auto put = [&](std::size_t nAt, std::uint32_t value) { entry.replace(nAt, 4, Le(value, 4)); };
-    put(0x00, nSize);
-    put(0x04, bUnicode ? 1 : 0);
-    put(0x08, nName);
-    put(0x14, nTitle);
-    put(0x60, nContents);
-    put(0x64, nIndex);
-    put(0x68, nHome);
-    return entry;
-}
-
-std::string Windows(std::uint32_t nCount, std::uint32_t nEntrySize, const std::string& entries)
-{
-    return Le(nCount, 4) + Le(nEntrySize, 4) + entries;
-}
+using namespace chmrecord;
 
 struct Case
 {
