@@ -97,7 +97,11 @@ struct ReadFile
 
 void MakeFolders(const std::string& strFolder)
 {
-    if (strFolder.empty() || platform::PathExists(strFolder))
+    // The exact name: a folder that differs only in case is another folder here.
+    struct stat st
+    {
+    };
+    if (strFolder.empty() || ::stat(strFolder.c_str(), &st) == 0)
         return;
     const std::size_t slash = strFolder.find_last_of('/');
     if (slash != std::string::npos && slash > 0)

@@ -360,6 +360,7 @@ TEST_F(SearchIndexTest, NotOpenIsAnError)
 
 TEST_F(SearchIndexTest, CreatesItsFolderForTheUserOnly)
 {
+    m_dir.MakeDir("cache/T7Helper"); // another folder, whatever its name looks like
     Index();
     struct stat st
     {
