@@ -147,12 +147,17 @@ struct CSearchIndex::Impl
 
     ~Impl() { CloseDatabase(); }
 
-    void CloseDatabase()
+    void CloseConnection()
     {
         pSearch.reset();
         if (pDb)
             sqlite3_close_v2(pDb);
         pDb = nullptr;
+    }
+
+    void CloseDatabase()
+    {
+        CloseConnection();
         if (nLockFd >= 0)
             ::close(nLockFd);
         nLockFd = -1;
@@ -233,10 +238,7 @@ struct CSearchIndex::Impl
 
 CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(std::string& strError)
 {
-    pSearch.reset();
-    if (pDb)
-        sqlite3_close_v2(pDb);
-    pDb = nullptr;
+    CloseConnection();
     int rc = sqlite3_open_v2(strIndexPath.c_str(), &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         strError = Error(rc).strMessage;
@@ -333,10 +335,7 @@ bool CSearchIndex::Impl::CreateSchema(DbError& error)
 
 bool CSearchIndex::Impl::Rebuild(std::string& strError)
 {
-    pSearch.reset();
-    if (pDb)
-        sqlite3_close_v2(pDb);
-    pDb = nullptr;
+    CloseConnection();
     DeleteIndexFiles(strIndexPath);
     bChecked = true; // new and empty
     return OpenDatabase(strError) == OpenOutcome::Ok;
