@@ -1,16 +1,16 @@
 #include "core/help/ChmHost.h"
 
+#include "core/details/CBinaryFile.h"
 #include "core/help/ChmProtocol.h"
 #include "core/help/ChmSystemParser.h"
 #include "core/ipc/MessageFraming.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -56,25 +56,19 @@ ChmStatus CheckHelpFile(const std::string& strPath, const std::string& strFullPa
         strError = "The help file " + Quoted(strPath) + " is empty.";
         return ChmStatus::NotHelpFile;
     }
-    const int fd = ::open(strFullPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        strError = "The help file " + Quoted(strPath) + " cannot be read: " + std::strerror(errno) + ".";
-        return ChmStatus::NotHelpFile;
-    }
+    CBinaryFile file;
+    const bool bOpened = file.Open(strFullPath);
     unsigned char header[0x18] = {};
-    ssize_t nRead = 0;
-    while ((nRead = ::pread(fd, header, sizeof header, 0)) < 0 && errno == EINTR) { }
-    const int nError = errno;
-    ::close(fd);
-    if (nRead < 0) {
-        strError = "The help file " + Quoted(strPath) + " cannot be read: " + std::strerror(nError) + ".";
+    const auto nHead = static_cast<std::size_t>(std::min<std::uint64_t>(file.GetSize(), sizeof header));
+    if (!bOpened || !file.Read(0, header, nHead)) {
+        strError = "The help file " + Quoted(strPath) + " cannot be read: " + std::strerror(file.GetLastError()) + ".";
         return ChmStatus::NotHelpFile;
     }
-    if (nRead < 4 || std::memcmp(header, "ITSF", 4) != 0) {
+    if (nHead < 4 || std::memcmp(header, "ITSF", 4) != 0) {
         strError = Quoted(strPath) + " is not a help file (it does not start with the signature ITSF).";
         return ChmStatus::NotHelpFile;
     }
-    if (nRead >= 0x18)
+    if (nHead == sizeof header)
         dwLcid = header[0x14] | (header[0x15] << 8) | (header[0x16] << 16) | (std::uint32_t(header[0x17]) << 24);
     return ChmStatus::Ok;
 }
