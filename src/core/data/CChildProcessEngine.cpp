@@ -69,39 +69,22 @@ std::string CChildProcessEngine::StopChild(bool bAskHow)
 bool CChildProcessEngine::Exchange(const std::string& request, std::string& answer, const char* pszDoing,
     const std::string& strName, EngineError& error)
 {
-    using engineipc::ReceiveStatus;
-    ReceiveStatus status = ReceiveStatus::Closed;
-    if (engineipc::SendMessage(m_child.Socket(), request))
-        status = engineipc::ReceiveMessage(m_child.Socket(), answer, m_options.nAnswerTimeoutMs);
-    if (status == ReceiveStatus::Received)
+    std::string strFailure;
+    if (m_child.Exchange(
+            request, engineipc::kMaxMessage, m_options.nAnswerTimeoutMs, Doing(pszDoing, strName), answer, strFailure))
         return true;
-
-    if (status == ReceiveStatus::Malformed) {
-        StopAfterBadAnswer(pszDoing, strName, error);
-        return false;
-    }
     ++m_nChildFailures;
-    if (status == ReceiveStatus::TimedOut) {
-        StopChild(false);
-        error = JetError(oledb::E_UNEXPECTED,
-            "The database engine did not answer within " + std::to_string(m_options.nAnswerTimeoutMs) + " ms while "
-                + Doing(pszDoing, strName) + " and was stopped.");
-        return false;
-    }
-    const std::string how = StopChild(true);
-    error = JetError(oledb::E_UNEXPECTED,
-        "The database engine ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while "
-            + Doing(pszDoing, strName) + ".");
+    m_bChildHasFile = false;
+    error = JetError(oledb::E_UNEXPECTED, "The database engine " + strFailure + ".");
     return false;
 }
 
 void CChildProcessEngine::StopAfterBadAnswer(const char* pszDoing, const std::string& strName, EngineError& error)
 {
     ++m_nChildFailures;
-    StopChild(false);
-    error = JetError(oledb::E_UNEXPECTED,
-        "The database engine gave an answer that could not be read while " + Doing(pszDoing, strName)
-            + " and was stopped.");
+    m_bChildHasFile = false;
+    error = JetError(
+        oledb::E_UNEXPECTED, "The database engine " + m_child.StopAfterBadAnswer(Doing(pszDoing, strName)) + ".");
 }
 
 bool CChildProcessEngine::OpenInChild(std::uint32_t& dwCode, EngineError& error)

@@ -196,38 +196,20 @@ ChmStatus CChmHost::BadAnswer(const OpenFile& file, const std::string& strDoing,
 {
     ++m_nHelperFailures;
     CountFailure(file.strFullPath);
-    StopHelper();
-    strError = "The help file reader gave an answer that could not be read while " + strDoing + " and was stopped.";
+    strError = "The help file reader " + m_helper.StopAfterBadAnswer(strDoing) + ".";
     return ChmStatus::Failed;
 }
 
 ChmStatus CChmHost::Exchange(const OpenFile& file, const std::string& request, const std::string& strDoing,
     std::string* pHead, std::string& answer, std::string& strError)
 {
-    using ipc::ReceiveStatus;
-    const int fd = m_helper.Socket();
-    ReceiveStatus status = ReceiveStatus::Closed;
-    if (ipc::SendMessage(fd, request, {}, chmipc::kMaxMessage)) {
-        status = pHead ? ipc::ReceiveMessage(fd, chmipc::kAnswerHeadSize, *pHead, answer, m_options.nAnswerTimeoutMs,
-                             chmipc::kMaxMessage)
-                       : ipc::ReceiveMessage(fd, answer, m_options.nAnswerTimeoutMs, chmipc::kMaxMessage);
-    }
-    if (status == ReceiveStatus::Received)
+    std::string strFailure;
+    if (m_helper.Exchange(request, chmipc::kMaxMessage, m_options.nAnswerTimeoutMs, strDoing, answer, strFailure,
+            chmipc::kAnswerHeadSize, pHead))
         return ChmStatus::Ok;
-    answer.clear();
-    if (status == ReceiveStatus::Malformed)
-        return BadAnswer(file, strDoing, strError);
     ++m_nHelperFailures;
     CountFailure(file.strFullPath);
-    if (status == ReceiveStatus::TimedOut) {
-        StopHelper();
-        strError = "The help file reader did not answer within " + std::to_string(m_options.nAnswerTimeoutMs)
-            + " ms while " + strDoing + " and was stopped.";
-        return ChmStatus::Failed;
-    }
-    const std::string how = m_helper.Stop(true);
-    strError = "The help file reader ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")")
-        + " while " + strDoing + ".";
+    strError = "The help file reader " + strFailure + ".";
     return ChmStatus::Failed;
 }
 

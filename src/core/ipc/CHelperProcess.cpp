@@ -1,5 +1,7 @@
 #include "core/ipc/CHelperProcess.h"
 
+#include "core/ipc/MessageFraming.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -153,6 +155,38 @@ std::string CHelperProcess::Stop(bool bAskHow)
     if (WIFEXITED(status))
         return "exit code " + std::to_string(WEXITSTATUS(status));
     return {};
+}
+
+bool CHelperProcess::Exchange(const std::string& request, std::size_t nMaxMessage, int nTimeoutMs,
+    const std::string& strDoing, std::string& answer, std::string& strFailure, std::size_t nHeadSize,
+    std::string* pHead)
+{
+    using ipc::ReceiveStatus;
+    ReceiveStatus status = ReceiveStatus::Closed;
+    if (ipc::SendMessage(m_fd, request, {}, nMaxMessage)) {
+        status = pHead ? ipc::ReceiveMessage(m_fd, nHeadSize, *pHead, answer, nTimeoutMs, nMaxMessage)
+                       : ipc::ReceiveMessage(m_fd, answer, nTimeoutMs, nMaxMessage);
+    }
+    if (status == ReceiveStatus::Received)
+        return true;
+    answer.clear();
+    if (status == ReceiveStatus::Malformed) {
+        strFailure = StopAfterBadAnswer(strDoing);
+    } else if (status == ReceiveStatus::TimedOut) {
+        Stop(false);
+        strFailure
+            = "did not answer within " + std::to_string(nTimeoutMs) + " ms while " + strDoing + " and was stopped";
+    } else {
+        const std::string how = Stop(true);
+        strFailure = "ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while " + strDoing;
+    }
+    return false;
+}
+
+std::string CHelperProcess::StopAfterBadAnswer(const std::string& strDoing)
+{
+    Stop(false);
+    return "gave an answer that could not be read while " + strDoing + " and was stopped";
 }
 
 bool CHelperProcess::WentAway() const

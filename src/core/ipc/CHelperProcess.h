@@ -5,10 +5,12 @@
 // files they read, so the program keeps them at arm's length: it starts them with
 // posix_spawn rather than a bare fork (the program has threads, and only a fresh process
 // may safely allocate and print), with default signal handling and no output, and stops
-// them with SIGKILL. What to say to a helper, and what its failures mean, is the owner's.
+// them with SIGKILL. What to say to a helper, and what its failures mean to the files it
+// reads, is the owner's; how an exchange failed is worded here, after the helper's name.
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,15 @@ public:
     // and the result says how it ended ("signal 11", "exit code 2"); otherwise it is
     // killed at once.
     std::string Stop(bool bAskHow);
+    // Sends a request and waits up to nTimeoutMs for the whole answer, or, given pHead, for
+    // its first nHeadSize bytes in *pHead and the rest in answer. When that fails the helper
+    // is stopped, answer is emptied, and strFailure says what happened while strDoing, as
+    // the end of a sentence that starts with the helper's name: "did not answer within
+    // 5000 ms while reading 'x' and was stopped".
+    bool Exchange(const std::string& request, std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing,
+        std::string& answer, std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr);
+    // Stops a helper whose answer could not be read; what happened, in the same words.
+    std::string StopAfterBadAnswer(const std::string& strDoing);
     bool IsRunning() const { return m_pid > 0; }
     // True when a running helper closed its end while idle (killed from outside, say): an
     // idle helper never writes, so anything to read means it went away.
