@@ -1,6 +1,7 @@
 #include "core/helpview/CHelpLibrary.h"
 
 #include "core/app/InstallationPaths.h"
+#include "core/help/ChmObjects.h"
 #include "core/html/CodePage.h"
 #include "core/text/Ascii.h"
 #include "platform/Platform.h"
@@ -15,11 +16,6 @@ std::string FileNameOf(const std::string& strPath)
 {
     const auto slash = strPath.find_last_of("/\\");
     return slash == std::string::npos ? strPath : strPath.substr(slash + 1);
-}
-
-bool IsPage(const std::string& strPath)
-{
-    return ascii::EndsWithNoCase(strPath, ".htm") || ascii::EndsWithNoCase(strPath, ".html");
 }
 
 std::string EscapeHtml(const std::string& text)
@@ -100,15 +96,13 @@ bool CHelpLibrary::OpenFile(const std::string& strPath, std::string& strHost, st
         std::vector<ChmObject> objects;
         std::string strListError;
         if (m_host.ListObjects(nHandle, objects, strListError) == ChmStatus::Ok) {
-            std::sort(objects.begin(), objects.end(),
-                [](const ChmObject& a, const ChmObject& b) { return a.strPath < b.strPath; });
-            for (const auto& object : objects) {
-                if (details.strContentsFile.empty() && ascii::EndsWithNoCase(object.strPath, ".hhc"))
-                    details.strContentsFile = object.strPath;
-                else if (details.strIndexFile.empty() && ascii::EndsWithNoCase(object.strPath, ".hhk"))
-                    details.strIndexFile = object.strPath;
-            }
+            if (details.strContentsFile.empty())
+                details.strContentsFile = FindChmObject(objects, ".hhc");
+            if (details.strIndexFile.empty())
+                details.strIndexFile = FindChmObject(objects, ".hhk");
             if (details.strDefaultTopic.empty()) {
+                std::sort(objects.begin(), objects.end(),
+                    [](const ChmObject& a, const ChmObject& b) { return a.strPath < b.strPath; });
                 // index.htm or default.htm first, else the first page.
                 for (const auto& object : objects) {
                     const std::string name = ascii::Lower(FileNameOf(object.strPath));
@@ -118,7 +112,7 @@ bool CHelpLibrary::OpenFile(const std::string& strPath, std::string& strHost, st
                     }
                 }
                 for (const auto& object : objects) {
-                    if (details.strDefaultTopic.empty() && IsPage(object.strPath))
+                    if (details.strDefaultTopic.empty() && IsChmPage(object.strPath))
                         details.strDefaultTopic = object.strPath;
                 }
             }
@@ -194,8 +188,7 @@ std::vector<SitemapItem> CHelpLibrary::ReadSitemap(const std::string& strHost, c
     std::string strError;
     if (m_host.ReadObject(m_handles.at(details->strHost), NormaliseChmPath(strObject), bytes, strError) != ChmStatus::Ok)
         return {};
-    const std::string declared = DeclaredCharset(bytes);
-    return ParseSitemap(DecodeToUtf8(bytes, declared.empty() ? details->strCodePage : declared));
+    return ParseSitemap(DecodeHelpText(bytes, details->strCodePage));
 }
 
 std::vector<SitemapItem> CHelpLibrary::ReadContents(const std::string& strHost)
