@@ -12,9 +12,9 @@
 
 namespace {
 
-const char* const kCharsets[] = { "UTF-8", "CP1252", "CP1250", "CP1251", "CP1253", "CP1255", "CP1256", "CP1258",
-    "CP874", "CP932", "CP936", "GB18030", "CP949", "CP950", "EUC-JP", "ISO-2022-JP", "UTF-16LE", "UTF-16BE", "KOI8-R",
-    "x-unknown" };
+const char* const kCharsets[]
+    = { "UTF-8", "CP1252", "CP1250", "CP1251", "CP1253", "CP1255", "CP1256", "CP1258", "CP874", "CP932", "CP936",
+          "GB18030", "CP949", "CP950", "EUC-JP", "ISO-2022-JP", "UTF-16LE", "UTF-16BE", "KOI8-R", "x-unknown" };
 
 void CheckDecoded(std::string_view bytes, const std::string& charset)
 {

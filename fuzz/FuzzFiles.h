@@ -30,16 +30,15 @@ inline std::string ReadAll(const std::string& path)
 // Keeps an input that ended a helper in the folder T7_FUZZ_FINDINGS (default: the working
 // folder) as <prefix>-<hash><suffix>, and says so on stderr: the helper's crash is not
 // the target's, so the run goes on, but the file must not be lost.
-inline void KeepFinding(const std::uint8_t* data, std::size_t size, const char* pszPrefix, const char* pszSuffix,
-    const char* pszWho)
+inline void KeepFinding(
+    const std::uint8_t* data, std::size_t size, const char* pszPrefix, const char* pszSuffix, const char* pszWho)
 {
     std::uint64_t hash = 1469598103934665603ull; // FNV-1a
     for (std::size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 1099511628211ull;
     const char* folder = std::getenv("T7_FUZZ_FINDINGS");
     char name[96];
-    std::snprintf(
-        name, sizeof name, "%s-%016llx%s", pszPrefix, static_cast<unsigned long long>(hash), pszSuffix);
+    std::snprintf(name, sizeof name, "%s-%016llx%s", pszPrefix, static_cast<unsigned long long>(hash), pszSuffix);
     const std::string path = std::string(folder && *folder ? folder : ".") + "/" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -38,7 +38,6 @@ struct Arguments
     std::string strQuery;
     bool bSearch = false;
     bool bQuitAfterFirstPage = false; // for measuring the start
-
 };
 
 // 0: go on; otherwise the exit code (after --help, --version or a usage error).

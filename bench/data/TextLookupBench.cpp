@@ -23,11 +23,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <csignal>
 #include <string>
 #include <unistd.h>
 
@@ -64,8 +64,8 @@ public:
         description += "row 90001, \"" + std::to_string(kFirstEntry) + "\", NULL\n";
         description += "row 90002, \"" + std::to_string(kFirstEntry + kEntries - 1) + "\", NULL\n";
         for (int n = kFirstEntry; n < kFirstEntry + kEntries; ++n) {
-            description += "row " + std::to_string(90000 + n) + ", \"Help document " + std::to_string(n)
-                + "\", \"T7I" + std::to_string(n) + "\"\n";
+            description += "row " + std::to_string(90000 + n) + ", \"Help document " + std::to_string(n) + "\", \"T7I"
+                + std::to_string(n) + "\"\n";
         }
         for (int i = 0; i < kSystemRows - kEntries - 2; ++i)
             description += "row " + std::to_string(200000 + i) + ", \"value " + std::to_string(i) + "\", \"x\"\n";
@@ -127,11 +127,13 @@ void Lookup(benchmark::State& state, Kind kind, bool bCommon)
     texts.GetSystemText(90001, 1);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string text = bCommon ? texts.GetCommonText(common(random)) : texts.GetSystemText(90000 + system(random), 2);
+        const std::string text
+            = bCommon ? texts.GetCommonText(common(random)) : texts.GetSystemText(90000 + system(random), 2);
         bytes += text.size();
         benchmark::DoNotOptimize(text);
     }
-    state.counters["lookups/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lookups/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     if (bytes == 0)
         state.SkipWithError("lookups found nothing");
 }
@@ -207,12 +209,12 @@ void Register()
 {
     for (const Kind kind : { Kind::Locator, Kind::Scan, Kind::Child }) {
         const std::string engine = Name(kind);
-        auto* common = benchmark::RegisterBenchmark(("Lookup/CommonSTR/" + engine).c_str(),
-            [kind](benchmark::State& state) { Lookup(state, kind, true); });
-        auto* system = benchmark::RegisterBenchmark(("Lookup/T7SYS/" + engine).c_str(),
-            [kind](benchmark::State& state) { Lookup(state, kind, false); });
-        auto* setup = benchmark::RegisterBenchmark(("SetupPass/" + engine).c_str(),
-            [kind](benchmark::State& state) { SetupPass(state, kind); });
+        auto* common = benchmark::RegisterBenchmark(
+            ("Lookup/CommonSTR/" + engine).c_str(), [kind](benchmark::State& state) { Lookup(state, kind, true); });
+        auto* system = benchmark::RegisterBenchmark(
+            ("Lookup/T7SYS/" + engine).c_str(), [kind](benchmark::State& state) { Lookup(state, kind, false); });
+        auto* setup = benchmark::RegisterBenchmark(
+            ("SetupPass/" + engine).c_str(), [kind](benchmark::State& state) { SetupPass(state, kind); });
         // Wall time: the child's work does not show in this process's CPU time.
         for (auto* b : { common, system, setup })
             b->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -222,9 +224,10 @@ void Register()
             system->Iterations(50);
             setup->Iterations(1);
         } else {
-            benchmark::RegisterBenchmark(("Open/" + engine).c_str(), [kind](benchmark::State& state) {
-                Open(state, kind);
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(
+                ("Open/" + engine).c_str(), [kind](benchmark::State& state) { Open(state, kind); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     }
     benchmark::RegisterBenchmark("Restart/child", Restart)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -45,7 +45,8 @@ public:
             "Pumpe", "Wartung", "Fehler", "Meldung", "Kanal", "Wert", "Grenze", "Zeit", "und", "der", "die", "das",
             "mit", "bei", "nach", "vor", "wenn", "nicht", "wird", "ist", "kann", "soll" };
         std::string hhp = "[OPTIONS]\r\nCompiled file=" + m_path
-            + "\r\nContents file=toc.hhc\r\nDefault topic=page0.htm\r\nLanguage=0x407\r\nTitle=Bench\r\n\r\n[FILES]\r\n";
+            + "\r\nContents file=toc.hhc\r\nDefault "
+              "topic=page0.htm\r\nLanguage=0x407\r\nTitle=Bench\r\n\r\n[FILES]\r\n";
         std::string toc = "<html><body><ul>\r\n";
         for (int i = 0; i < kPages; ++i) {
             const std::string name = "page" + std::to_string(i) + ".htm";
@@ -54,7 +55,8 @@ public:
             while (page.size() < nSize) {
                 page += "<p>";
                 for (int w = 0; w < 12; ++w)
-                    page += std::string(kWords[random() % std::size(kWords)]) + " " + std::to_string(random() % 1000) + " ";
+                    page += std::string(kWords[random() % std::size(kWords)]) + " " + std::to_string(random() % 1000)
+                        + " ";
                 page += "</p>\r\n";
             }
             page += "</body></html>\r\n";

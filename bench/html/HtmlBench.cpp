@@ -21,9 +21,9 @@
 
 namespace {
 
-const char* const kWords[] = { "Datei", "öffnen", "Einstellungen", "the", "window", "shows", "help", "topic",
-    "Größe", "ändern", "click", "button", "select", "menu", "Übersicht", "install", "program", "version", "and",
-    "of", "to", "a", "in", "is", "for", "update", "download", "Verbindung", "server", "folder" };
+const char* const kWords[] = { "Datei", "öffnen", "Einstellungen", "the", "window", "shows", "help", "topic", "Größe",
+    "ändern", "click", "button", "select", "menu", "Übersicht", "install", "program", "version", "and", "of", "to", "a",
+    "in", "is", "for", "update", "download", "Verbindung", "server", "folder" };
 
 std::string Sentence(std::mt19937& random, int words)
 {
@@ -59,12 +59,14 @@ std::string Page(std::mt19937& random, std::size_t size)
 {
     std::string page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html><head>\r\n"
                        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
-                       "<title>Hilfe: " + Sentence(random, 4) + "</title>\r\n"
-                       "<link rel=\"stylesheet\" href=\"help.css\">\r\n"
-                       "<style type=\"text/css\">body { font-family: Verdana; } .ui { font-weight: bold; }</style>\r\n"
-                       "<script type=\"text/javascript\">function toggle(id) { var e = document.getElementById(id);"
-                       " if (e.style.display == 'none') e.style.display = ''; else e.style.display = 'none'; }"
-                       "</script>\r\n</head>\r\n<body>\r\n";
+                       "<title>Hilfe: "
+        + Sentence(random, 4)
+        + "</title>\r\n"
+          "<link rel=\"stylesheet\" href=\"help.css\">\r\n"
+          "<style type=\"text/css\">body { font-family: Verdana; } .ui { font-weight: bold; }</style>\r\n"
+          "<script type=\"text/javascript\">function toggle(id) { var e = document.getElementById(id);"
+          " if (e.style.display == 'none') e.style.display = ''; else e.style.display = 'none'; }"
+          "</script>\r\n</head>\r\n<body>\r\n";
     for (int section = 0; page.size() < size; ++section) {
         page += "<!-- section " + std::to_string(section) + " -->\r\n<h2><a name=\"s" + std::to_string(section)
             + "\"></a>" + Sentence(random, 5) + "</h2>\r\n";
@@ -189,13 +191,14 @@ void SitemapBench(benchmark::State& state)
             + " " + std::to_string(i) + "\">\r\n";
         for (int t = 0; t < 2; ++t) {
             index += "\t\t<param name=\"Name\" value=\"Topic &amp; " + std::to_string(t)
-                + "\">\r\n\t\t<param name=\"Local\" value=\"html\\topic" + std::to_string(i) + ".htm#s" + std::to_string(t)
-                + "\">\r\n";
+                + "\">\r\n\t\t<param name=\"Local\" value=\"html\\topic" + std::to_string(i) + ".htm#s"
+                + std::to_string(t) + "\">\r\n";
         }
         index += "\t\t</OBJECT>\r\n";
         if (i % 10 == 0) {
-            index += "\t<UL>\r\n\t\t<LI> <OBJECT type=\"text/sitemap\">\r\n\t\t\t<param name=\"Name\" value=\"sub\">\r\n"
-                     "\t\t\t<param name=\"Local\" value=\"sub.htm\">\r\n\t\t\t</OBJECT>\r\n\t</UL>\r\n";
+            index
+                += "\t<UL>\r\n\t\t<LI> <OBJECT type=\"text/sitemap\">\r\n\t\t\t<param name=\"Name\" value=\"sub\">\r\n"
+                   "\t\t\t<param name=\"Local\" value=\"sub.htm\">\r\n\t\t\t</OBJECT>\r\n\t</UL>\r\n";
         }
     }
     index += "</UL>\r\n</BODY></HTML>\r\n";

@@ -178,8 +178,8 @@ bool MakeHelpFile(const fs::path& work, const fs::path& out, int nFile, const Zi
     hhp += "help.css\r\n";
     WriteFile(project / "toc.hhc", hhc + "</ul></body></html>\r\n");
     WriteFile(project / "project.hhp", hhp);
-    const std::string command = "chmcmd --no-html-scan --verbosity 0 '" + (project / "project.hhp").string()
-        + "' >/dev/null 2>&1";
+    const std::string command
+        = "chmcmd --no-html-scan --verbosity 0 '" + (project / "project.hhp").string() + "' >/dev/null 2>&1";
     const bool bOk = std::system(command.c_str()) == 0 && fs::exists(out);
     fs::remove_all(project);
     return bOk;
@@ -450,7 +450,8 @@ int main()
     std::vector<QueryKind> kinds = { { "one word", {} }, { "two words", {} }, { "phrase", {} }, { "prefix", {} } };
     std::mt19937 random(3);
     for (int i = 0; i < 30; ++i) {
-        const auto nRank = static_cast<std::size_t>(std::exp(std::log(20.0) + (std::log(20000.0) - std::log(20.0)) * i / 29));
+        const auto nRank
+            = static_cast<std::size_t>(std::exp(std::log(20.0) + (std::log(20000.0) - std::log(20.0)) * i / 29));
         kinds[0].queries.push_back(word(nRank));
         kinds[1].queries.push_back(word(nRank) + " " + word(5 + random() % 200));
         kinds[2].queries.push_back("\"" + word(random() % 30) + " " + word(random() % 60) + "\"");
@@ -463,8 +464,8 @@ int main()
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
     };
-    std::printf("\n%-18s %10s %10s %10s %10s %12s\n", "query", "median ms", "p95 ms", "CPU med", "CPU p95",
-        "mean matches");
+    std::printf(
+        "\n%-18s %10s %10s %10s %10s %12s\n", "query", "median ms", "p95 ms", "CPU med", "CPU p95", "mean matches");
     for (const QueryKind& kind : kinds) {
         std::vector<double> times;
         std::vector<double> cpuTimes;
@@ -494,7 +495,8 @@ int main()
         dTextMB / std::max(0.001, dBuildSelf + dBuildHelper - dInsertCpu));
     double load[1] = { 0 };
     if (::getloadavg(load, 1) == 1)
-        std::printf("machine load (1 min) at the end: %.1f on %u cores\n", load[0], std::thread::hardware_concurrency());
+        std::printf(
+            "machine load (1 min) at the end: %.1f on %u cores\n", load[0], std::thread::hardware_concurrency());
     std::printf("open:                %6.0f ms\n", dOpen * 1000);
     std::printf("first refresh (checks): %6.0f ms\n", dFirstRefresh * 1000);
     std::printf("refresh, unchanged:  %6.1f ms median (goal < 100 ms)\n", Percentile(unchanged, 0.5) * 1000);

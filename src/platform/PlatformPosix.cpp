@@ -60,7 +60,9 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const char* b)
 
 bool Exists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -113,9 +115,8 @@ std::string UnescapeMountField(const std::string& field)
     // The mount table writes blanks, tabs, new lines and backslashes as \ooo.
     std::string out;
     for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()
-            && field[i + 1] >= '0' && field[i + 1] <= '7' && field[i + 2] >= '0' && field[i + 2] <= '7'
-            && field[i + 3] >= '0' && field[i + 3] <= '7') {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '7'
+            && field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
             out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
             i += 3;
         } else {
@@ -147,7 +148,9 @@ std::optional<std::string> CommonDataRoot()
 {
     if (g_commonRootOverride)
         return *g_commonRootOverride;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat("/var/lib", &st) == 0 && S_ISDIR(st.st_mode))
         return std::string("/var/lib");
     return std::nullopt;
@@ -181,9 +184,8 @@ std::string ResolvePath(const std::string& path)
         const std::string component = path.substr(pos, end - pos);
         const std::string candidate = resolved + component;
         if (!Exists(candidate)) {
-            const auto match = (component == "." || component == "..")
-                ? std::nullopt
-                : FindEntryIgnoringCase(resolved, component);
+            const auto match
+                = (component == "." || component == "..") ? std::nullopt : FindEntryIgnoringCase(resolved, component);
             if (!match)
                 return path;
             resolved += *match;
@@ -214,7 +216,9 @@ bool FileCanBeOpened(const std::string& path)
     const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     return regular;
@@ -222,7 +226,9 @@ bool FileCanBeOpened(const std::string& path)
 
 bool IsReadOnly(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(ResolvePath(path).c_str(), &st) != 0)
         return false;
     return (st.st_mode & S_IWUSR) == 0;
@@ -240,7 +246,9 @@ void ClearReadOnlyAttribute(const std::string& path)
         fd = ::open(resolved.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
         const mode_t mode = (st.st_mode & 07777) | S_IWUSR;
         if (readable)
@@ -262,7 +270,9 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
     const int in = ::open(ResolvePath(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return false;
-    struct stat srcStat {};
+    struct stat srcStat
+    {
+    };
     if (::fstat(in, &srcStat) != 0 || !S_ISREG(srcStat.st_mode)) {
         const int saved = S_ISREG(srcStat.st_mode) ? errno : EISDIR;
         ::close(in);
@@ -271,7 +281,9 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
     }
 
     const std::string target = ResolvePath(dst);
-    struct stat dstStat {};
+    struct stat dstStat
+    {
+    };
     // A link at the target is replaced by the copy, whatever it points at.
     if (::lstat(target.c_str(), &dstStat) == 0) {
         int refusal = 0;
@@ -326,10 +338,13 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
     }
     // A source cut short or rewritten while it was read (another program at work, a medium
     // going away) gives no copy: the target keeps the file it had.
-    struct stat endStat {};
+    struct stat endStat
+    {
+    };
     if (ok
         && (::fstat(in, &endStat) != 0 || copied != srcStat.st_size || endStat.st_size != srcStat.st_size
-            || endStat.st_mtim.tv_sec != srcStat.st_mtim.tv_sec || endStat.st_mtim.tv_nsec != srcStat.st_mtim.tv_nsec)) {
+            || endStat.st_mtim.tv_sec != srcStat.st_mtim.tv_sec
+            || endStat.st_mtim.tv_nsec != srcStat.st_mtim.tv_nsec)) {
         ok = false;
         errno = EIO;
     }
@@ -338,7 +353,7 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
         errno = EINTR;
     }
     if (ok) {
-        const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
+        const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
         ok = ::fchmod(out, srcStat.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
     }
     int saved = errno;
@@ -370,9 +385,11 @@ std::size_t RemoveLeftoverCopies(const std::string& folder)
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsCopyTempName(entry->d_name))
             continue;
-        struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-            || st.st_uid != user || now - st.st_mtime < kLeftoverCopyAgeSeconds)
+        struct stat st
+        {
+        };
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user
+            || now - st.st_mtime < kLeftoverCopyAgeSeconds)
             continue;
         if (::unlinkat(dirFd, entry->d_name, 0) == 0)
             ++removed;
@@ -384,7 +401,9 @@ std::size_t RemoveLeftoverCopies(const std::string& folder)
 bool DeleteFile(const std::string& path)
 {
     const std::string resolved = ResolvePath(path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(resolved.c_str(), &st) != 0)
         return false;
     if (S_ISDIR(st.st_mode)) {
@@ -411,7 +430,9 @@ std::vector<std::string> ListMatching(const std::string& folder, const std::stri
             continue;
         if (::fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD) != 0)
             continue;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
             names.emplace_back(entry->d_name);
     }
@@ -437,8 +458,8 @@ std::vector<std::string> OpticalMediaRoots()
         const std::string mountPoint = UnescapeMountField(parts[4]);
         const std::string& fsType = *(dash + 1);
         const std::string source = UnescapeMountField(*(dash + 2));
-        const bool opticalDevice = source.rfind("/dev/sr", 0) == 0 || source.rfind("/dev/scd", 0) == 0
-            || source.rfind("/dev/cdrom", 0) == 0;
+        const bool opticalDevice
+            = source.rfind("/dev/sr", 0) == 0 || source.rfind("/dev/scd", 0) == 0 || source.rfind("/dev/cdrom", 0) == 0;
         if (opticalDevice || fsType == "iso9660" || fsType == "udf")
             roots.push_back(mountPoint + "/");
     }
@@ -452,7 +473,9 @@ void OverrideMountTable(const std::string& mountInfoPath)
 
 std::uint32_t TickCount()
 {
-    struct timespec now {};
+    struct timespec now
+    {
+    };
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);

@@ -23,7 +23,10 @@ public:
     {
     }
 
-    std::uint32_t Open(const std::string& strPath, EngineError& error) override { return m_inner->Open(strPath, error); }
+    std::uint32_t Open(const std::string& strPath, EngineError& error) override
+    {
+        return m_inner->Open(strPath, error);
+    }
     bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override
     {
         if (m_nQueriesLeft-- <= 0) {
@@ -100,7 +103,8 @@ TEST(CHelpListingTest, NoWalkBeyondTheBoundAndAStopEndsTheWalk)
     EXPECT_TRUE(stopped.GetEntries().empty());
 
     EXPECT_FALSE(CHelpCatalogue::IsBeyondBound(11, 11 + CHelpCatalogue::kMaxEntries - 1));
-    EXPECT_EQ(CHelpCatalogue::GetLastWalked(11, 11 + CHelpCatalogue::kMaxEntries - 1), 11 + CHelpCatalogue::kMaxEntries - 1);
+    EXPECT_EQ(
+        CHelpCatalogue::GetLastWalked(11, 11 + CHelpCatalogue::kMaxEntries - 1), 11 + CHelpCatalogue::kMaxEntries - 1);
     EXPECT_TRUE(CHelpCatalogue::IsBeyondBound(11, 11 + CHelpCatalogue::kMaxEntries));
     EXPECT_EQ(CHelpCatalogue::GetLastWalked(11, 2147483647), 10);
     EXPECT_FALSE(CHelpCatalogue::IsBeyondBound(11, 10));

@@ -605,15 +605,15 @@ TEST(CliInterruptTest, CtrlCDuringALongCopyLeavesTheInstalledFile)
     if (!fault.Available())
         GTEST_SKIP() << "fanotify permission events need root";
     ChildProcess child;
-    ASSERT_TRUE(child.Start({ T7_CLI_PROGRAM, "install", "key:1100", "key:1101", "--data-dir",
-        installation.DataDir() }));
+    ASSERT_TRUE(
+        child.Start({ T7_CLI_PROGRAM, "install", "key:1100", "key:1101", "--data-dir", installation.DataDir() }));
     pid = child.Pid();
     const ChildResult result = child.Wait(20000);
     EXPECT_TRUE(fault.Stop());
 
     EXPECT_EQ(result.exitCode, 130) << result.out << result.err;
-    EXPECT_NE(result.err.find("interrupted: 0 files copied; the files not yet copied are as they were"),
-        std::string::npos)
+    EXPECT_NE(
+        result.err.find("interrupted: 0 files copied; the files not yet copied are as they were"), std::string::npos)
         << result.err;
     EXPECT_EQ(result.err.find("GS.chm: not copied"), std::string::npos) << result.err;
     EXPECT_EQ(ReadWholeFile(installed), "installed");
@@ -630,8 +630,8 @@ TEST(CliInterruptTest, CtrlCDuringALongListingIsActedOnAtOnce)
     ChildProcess child;
     ASSERT_TRUE(child.Start({ T7_CLI_PROGRAM, "list", "--data-dir", installation.DataDir() }));
     // Its database engine runs once the program is under way (and its handler in place).
-    const std::string children = "/proc/" + std::to_string(child.Pid()) + "/task/" + std::to_string(child.Pid())
-        + "/children";
+    const std::string children
+        = "/proc/" + std::to_string(child.Pid()) + "/task/" + std::to_string(child.Pid()) + "/children";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ReadWholeFile(children).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

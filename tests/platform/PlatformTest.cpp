@@ -145,7 +145,7 @@ TEST(Platform, CopyOntoCaseVariantReplacesTheExistingFile)
     dir.Write("dst/B5.CHM", "old");
     ASSERT_TRUE(platform::CopyFile(src, dir.Path("dst/b5.chm"), false));
     EXPECT_EQ(ReadWholeFile(dir.Path("dst/B5.CHM")), "new");
-    EXPECT_EQ(platform::ListMatching(dir.Path("dst"), "*"), std::vector<std::string>{"B5.CHM"});
+    EXPECT_EQ(platform::ListMatching(dir.Path("dst"), "*"), std::vector<std::string> { "B5.CHM" });
 }
 
 TEST(Platform, DeleteRefusesReadOnlyFilesAndFolders)
@@ -174,8 +174,8 @@ TEST(Platform, ListMatchingIgnoresCaseAndSkipsFolders)
     dir.Write("x.chm.bak", "");
     dir.MakeDir("folder.chm");
 
-    EXPECT_EQ(platform::ListMatching(dir.Path(), "*.CHM"), (std::vector<std::string>{"A.CHM", "b.chm", "c.Chm"}));
-    EXPECT_EQ(platform::ListMatching(dir.Path(), "?.txt"), std::vector<std::string>{});
+    EXPECT_EQ(platform::ListMatching(dir.Path(), "*.CHM"), (std::vector<std::string> { "A.CHM", "b.chm", "c.Chm" }));
+    EXPECT_EQ(platform::ListMatching(dir.Path(), "?.txt"), std::vector<std::string> {});
     EXPECT_TRUE(platform::ListMatching(dir.Path("missing"), "*.CHM").empty());
 }
 
@@ -191,11 +191,12 @@ TEST(Platform, OpticalMediaComeFromTheMountTable)
         "garbage line\n");
     platform::OverrideMountTable(table);
     EXPECT_EQ(platform::OpticalMediaRoots(),
-        (std::vector<std::string>{"/media/cdrom0/", "/media/My Disc/", "/media/dvd/"}));
+        (std::vector<std::string> { "/media/cdrom0/", "/media/My Disc/", "/media/dvd/" }));
 
     std::string many;
     for (int i = 0; i < 30; ++i)
-        many += std::to_string(100 + i) + " 22 11:0 / /media/cd" + std::to_string(i) + " ro - iso9660 /dev/sr" + std::to_string(i) + " ro\n";
+        many += std::to_string(100 + i) + " 22 11:0 / /media/cd" + std::to_string(i) + " ro - iso9660 /dev/sr"
+            + std::to_string(i) + " ro\n";
     platform::OverrideMountTable(dir.Write("many", many));
     EXPECT_EQ(platform::OpticalMediaRoots().size(), 22u); // the letters D to Y
 
@@ -212,9 +213,9 @@ TEST(Platform, ProgramPathAndCommonRootCanBeReplaced)
     platform::OverrideProgramPath(std::nullopt);
     EXPECT_NE(platform::ProgramPath(), "/opt/suite/T7Helper");
 
-    platform::OverrideCommonDataRoot(std::optional<std::string>{});
+    platform::OverrideCommonDataRoot(std::optional<std::string> {});
     EXPECT_FALSE(platform::CommonDataRoot().has_value());
-    platform::OverrideCommonDataRoot(std::optional<std::string>{"/srv/data"});
+    platform::OverrideCommonDataRoot(std::optional<std::string> { "/srv/data" });
     EXPECT_EQ(platform::CommonDataRoot(), "/srv/data");
     platform::OverrideCommonDataRoot(std::nullopt);
     EXPECT_EQ(platform::CommonDataRoot(), "/var/lib");

@@ -63,8 +63,7 @@ constexpr std::size_t kItspHeaderSize = 0x54;
 constexpr std::size_t kPmglHeaderSize = 0x14;
 
 // Calls fn(chunkOffset, chunkSize) for every listing chunk of the directory.
-template <typename Fn>
-void ForEachListingChunk(const std::string& bytes, const ChmLayout& layout, Fn fn)
+template <typename Fn> void ForEachListingChunk(const std::string& bytes, const ChmLayout& layout, Fn fn)
 {
     const std::size_t nDir = layout.nDirectoryOffset;
     if (layout.nDirectorySize < kItspHeaderSize || nDir + layout.nDirectorySize > bytes.size()
@@ -149,9 +148,9 @@ std::string BuildChm(const TempDir& dir, const ChmRecipe& recipe, const std::str
 ChmRecipe SimpleChmRecipe()
 {
     // A transparent 1x1 GIF.
-    static const unsigned char kGif[] = { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
-        0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B };
+    static const unsigned char kGif[] = { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B };
     ChmRecipe recipe;
     recipe.strTitle = "Simple help";
     recipe.strDefaultTopic = "index.htm";
@@ -167,15 +166,15 @@ ChmRecipe SimpleChmRecipe()
         { "images/dot.gif", std::string(reinterpret_cast<const char*>(kGif), sizeof kGif) },
     };
     recipe.strContents = "<html><body><ul>\r\n"
-                       "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Start\">"
-                       "<param name=\"Local\" value=\"index.htm\"></object>\r\n"
-                       "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Second\">"
-                       "<param name=\"Local\" value=\"sub/second.htm\"></object>\r\n"
-                       "</ul></body></html>\r\n";
+                         "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Start\">"
+                         "<param name=\"Local\" value=\"index.htm\"></object>\r\n"
+                         "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Second\">"
+                         "<param name=\"Local\" value=\"sub/second.htm\"></object>\r\n"
+                         "</ul></body></html>\r\n";
     recipe.strIndex = "<html><body><ul>\r\n"
-                    "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"welcome\">"
-                    "<param name=\"Local\" value=\"index.htm\"></object>\r\n"
-                    "</ul></body></html>\r\n";
+                      "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"welcome\">"
+                      "<param name=\"Local\" value=\"index.htm\"></object>\r\n"
+                      "</ul></body></html>\r\n";
     return recipe;
 }
 
@@ -268,8 +267,8 @@ std::string MakeDamagedChm(const TempDir& dir, const std::string& strGood, ChmDa
         break;
     case ChmDamage::Truncated:
         // Past the headers and directory, in the middle of the compressed pages.
-        bytes = good.substr(0, layout.nCompressedSize ? layout.nCompressedOffset + layout.nCompressedSize / 2
-                                                      : good.size() / 2);
+        bytes = good.substr(
+            0, layout.nCompressedSize ? layout.nCompressedOffset + layout.nCompressedSize / 2 : good.size() / 2);
         break;
     case ChmDamage::RandomBytes:
         bytes = Noise(good.size(), 1);

@@ -53,7 +53,8 @@ const char* ChmDamageName(ChmDamage damage);
 // Writes the damaged variant of the good help file strGood as dir/strName (a folder for
 // Directory) and returns its path; empty, with a test failure, when strGood lacks the part
 // to damage.
-std::string MakeDamagedChm(const TempDir& dir, const std::string& strGood, ChmDamage damage, const std::string& strName);
+std::string MakeDamagedChm(
+    const TempDir& dir, const std::string& strGood, ChmDamage damage, const std::string& strName);
 
 // Where the parts of a help file lie, read from its headers; for tests that damage or check
 // one part. Zero sizes when the file is not laid out as expected.

@@ -13,8 +13,8 @@ inline std::string SharedFixture(const std::string& relative)
     return std::string(T7_SHARED_FIXTURES) + "/" + relative;
 }
 
-#define T7_REQUIRE_SHARED_FIXTURE(relative)                                                        \
-    do {                                                                                           \
-        if (!std::filesystem::exists(SharedFixture(relative)))                                     \
-            GTEST_SKIP() << "shared fixture " << (relative) << " is not available";                \
+#define T7_REQUIRE_SHARED_FIXTURE(relative)                                                                            \
+    do {                                                                                                               \
+        if (!std::filesystem::exists(SharedFixture(relative)))                                                         \
+            GTEST_SKIP() << "shared fixture " << (relative) << " is not available";                                    \
     } while (0)

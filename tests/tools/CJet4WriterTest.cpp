@@ -80,7 +80,8 @@ row 8000, "http://127.0.0.1:8787/t7help/index.txt", NULL
             + midText + "\",\"" + longText + "\",\n2147483647,\"max\",\"" + longText + "\",\"" + midText
             + "\",\"x\"\n");
     EXPECT_EQ(ProgramOutput({ "mdb-export", path, "Empty Table" }), "ID,Name\n");
-    EXPECT_EQ(ProgramOutput({ "mdb-export", path, "T7SYS" }), "ID,V1,V2\n8000,\"http://127.0.0.1:8787/t7help/index.txt\",\n");
+    EXPECT_EQ(
+        ProgramOutput({ "mdb-export", path, "T7SYS" }), "ID,V1,V2\n8000,\"http://127.0.0.1:8787/t7help/index.txt\",\n");
 
     // Our reader tells NULL from the empty text.
     CADODatabase database;

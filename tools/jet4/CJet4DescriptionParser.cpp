@@ -95,8 +95,7 @@ private:
         }
     }
 
-    template <typename Pred>
-    std::string ReadWhile(Pred pred)
+    template <typename Pred> std::string ReadWhile(Pred pred)
     {
         const auto start = m_pos;
         while (m_pos < m_text.size() && pred(m_text[m_pos]))
@@ -111,7 +110,8 @@ private:
             if (m_pos >= m_text.size() || !std::isxdigit(static_cast<unsigned char>(m_text[m_pos])))
                 throw ParseError(m_nLine, "bad \\u escape");
             const char h = m_text[m_pos++];
-            value = value * 16 + static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(h))
+            value = value * 16
+                + static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(h))
                         ? h - '0'
                         : std::tolower(static_cast<unsigned char>(h)) - 'a' + 10);
         }
@@ -137,11 +137,21 @@ private:
                 throw ParseError(nStartLine, "unterminated string");
             const char e = m_text[m_pos++];
             switch (e) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
             case 'u': {
                 std::uint32_t cp = ReadHex(4);
                 if (cp >= 0xD800 && cp <= 0xDBFF && m_text.compare(m_pos, 2, "\\u") == 0) {
@@ -282,10 +292,16 @@ private:
         if (m_token.kind != Token::Kind::Word)
             throw ParseError(nLine, "expected a column type");
         static const std::map<std::string, ColumnType> kTypes = {
-            { "bool", ColumnType::Bool }, { "byte", ColumnType::Byte }, { "integer", ColumnType::Integer },
-            { "long", ColumnType::LongInteger }, { "currency", ColumnType::Currency },
-            { "single", ColumnType::Single }, { "double", ColumnType::Double },
-            { "datetime", ColumnType::DateTime }, { "text", ColumnType::Text }, { "memo", ColumnType::Memo },
+            { "bool", ColumnType::Bool },
+            { "byte", ColumnType::Byte },
+            { "integer", ColumnType::Integer },
+            { "long", ColumnType::LongInteger },
+            { "currency", ColumnType::Currency },
+            { "single", ColumnType::Single },
+            { "double", ColumnType::Double },
+            { "datetime", ColumnType::DateTime },
+            { "text", ColumnType::Text },
+            { "memo", ColumnType::Memo },
         };
         const auto it = kTypes.find(ascii::Lower(m_token.text));
         if (it == kTypes.end())

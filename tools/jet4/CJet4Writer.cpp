@@ -23,14 +23,14 @@ namespace jet4 {
 namespace {
 
 constexpr int kPageSize = 4096;
-constexpr int kDataHeaderSize = 14;          // data and long-value pages: header before the row offsets
-constexpr int kMaxRowsPerPage = 255;         // row numbers are one byte in page/row pointers
+constexpr int kDataHeaderSize = 14; // data and long-value pages: header before the row offsets
+constexpr int kMaxRowsPerPage = 255; // row numbers are one byte in page/row pointers
 constexpr int kMaxRowSize = kPageSize - kDataHeaderSize - 2;
 constexpr int kMemoHeaderSize = 12;
-constexpr int kUsageMapSize = 69;            // type 0: 5 header bytes + 64 bytes = 512 pages
+constexpr int kUsageMapSize = 69; // type 0: 5 header bytes + 64 bytes = 512 pages
 constexpr int kUsageMapPages = (kUsageMapSize - 5) * 8;
 constexpr int kMapPageBits = (kPageSize - 4) * 8; // pages covered by one usage-map page (type 1)
-constexpr std::uint32_t kTableMagic = 1625;  // the "unknown" word Access writes in definitions
+constexpr std::uint32_t kTableMagic = 1625; // the "unknown" word Access writes in definitions
 constexpr std::uint32_t kTablesContainer = 0x0F000001;
 constexpr std::uint32_t kSystemTableFlags = 0x80000002;
 
@@ -216,8 +216,8 @@ double ParseDateTime(const Value& value)
         throw WriteError("expected a date as \"YYYY-MM-DD[ HH:MM[:SS]]\"");
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, consumed = 0;
     const char* text = value.strText.c_str();
-    const int n = std::sscanf(text, "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &y, &mo, &d, &consumed, &h, &mi, &consumed, &s,
-        &consumed);
+    const int n
+        = std::sscanf(text, "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &y, &mo, &d, &consumed, &h, &mi, &consumed, &s, &consumed);
     if (n < 3 || n == 4 || text[consumed] != '\0' || y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31
         || h > 23 || mi > 59 || s > 59)
         throw WriteError("malformed date: " + value.strText);
@@ -235,8 +235,7 @@ bool ParseBool(const Value& value)
         return true;
     if (value.kind == Value::Kind::Word && (value.strText == "false" || value.strText == "no"))
         return false;
-    return ParseInteger(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())
-        != 0;
+    return ParseInteger(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()) != 0;
 }
 
 std::uint64_t DoubleBits(double d)
@@ -256,32 +255,50 @@ bool IsFixed(ColumnType type)
 int FixedSize(ColumnType type)
 {
     switch (type) {
-    case ColumnType::Bool: return 0; // the value lives in the null mask
-    case ColumnType::Byte: return 1;
-    case ColumnType::Integer: return 2;
-    case ColumnType::LongInteger: return 4;
-    case ColumnType::Single: return 4;
+    case ColumnType::Bool:
+        return 0; // the value lives in the null mask
+    case ColumnType::Byte:
+        return 1;
+    case ColumnType::Integer:
+        return 2;
+    case ColumnType::LongInteger:
+        return 4;
+    case ColumnType::Single:
+        return 4;
     case ColumnType::Currency:
     case ColumnType::Double:
-    case ColumnType::DateTime: return 8;
-    default: return 0;
+    case ColumnType::DateTime:
+        return 8;
+    default:
+        return 0;
     }
 }
 
 std::uint8_t TypeCode(ColumnType type)
 {
     switch (type) {
-    case ColumnType::Bool: return 0x01;
-    case ColumnType::Byte: return 0x02;
-    case ColumnType::Integer: return 0x03;
-    case ColumnType::LongInteger: return 0x04;
-    case ColumnType::Currency: return 0x05;
-    case ColumnType::Single: return 0x06;
-    case ColumnType::Double: return 0x07;
-    case ColumnType::DateTime: return 0x08;
-    case ColumnType::Text: return 0x0A;
-    case ColumnType::Ole: return 0x0B;
-    case ColumnType::Memo: return 0x0C;
+    case ColumnType::Bool:
+        return 0x01;
+    case ColumnType::Byte:
+        return 0x02;
+    case ColumnType::Integer:
+        return 0x03;
+    case ColumnType::LongInteger:
+        return 0x04;
+    case ColumnType::Currency:
+        return 0x05;
+    case ColumnType::Single:
+        return 0x06;
+    case ColumnType::Double:
+        return 0x07;
+    case ColumnType::DateTime:
+        return 0x08;
+    case ColumnType::Text:
+        return 0x0A;
+    case ColumnType::Ole:
+        return 0x0B;
+    case ColumnType::Memo:
+        return 0x0C;
     }
     return 0;
 }
@@ -289,18 +306,22 @@ std::uint8_t TypeCode(ColumnType type)
 int DefinedLength(const Column& column)
 {
     switch (column.type) {
-    case ColumnType::Bool: return 1;
-    case ColumnType::Text: return column.nLength * 2;
+    case ColumnType::Bool:
+        return 1;
+    case ColumnType::Text:
+        return column.nLength * 2;
     case ColumnType::Memo:
-    case ColumnType::Ole: return 0;
-    default: return FixedSize(column.type);
+    case ColumnType::Ole:
+        return 0;
+    default:
+        return FixedSize(column.type);
     }
 }
 
 struct TableLayout
 {
     std::vector<int> fixedOffset; // per column, fixed columns only
-    std::vector<int> varIndex;    // per column, variable columns only
+    std::vector<int> varIndex; // per column, variable columns only
     int nFixedSize = 0;
     int nVarColumns = 0;
 
@@ -413,7 +434,7 @@ struct EncodedField
 {
     bool bNull = true;
     bool bTrue = false; // bool columns
-    Bytes data;         // fixed bytes, or the stored text
+    Bytes data; // fixed bytes, or the stored text
     bool bMemo = false;
 };
 
@@ -463,8 +484,9 @@ private:
             Append16(out, static_cast<std::uint32_t>(ParseInteger(value, -32768, 32767)));
             break;
         case ColumnType::LongInteger:
-            Append32(out, static_cast<std::uint32_t>(ParseInteger(value, std::numeric_limits<std::int32_t>::min(),
-                              std::numeric_limits<std::int32_t>::max())));
+            Append32(out,
+                static_cast<std::uint32_t>(ParseInteger(
+                    value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())));
             break;
         case ColumnType::Currency:
         case ColumnType::Double:
@@ -699,7 +721,8 @@ void WriteDefinition(Page& page, const Table& table, bool bSystem, std::uint32_t
             Put16(entry + 11, 0x0409); // sort order "General"
         const bool bFixed = IsFixed(column.type);
         entry[15] = bFixed ? 0x13 : 0x12;
-        entry[16] = (column.type == ColumnType::Text || column.type == ColumnType::Memo) && column.bCompressed ? 0x01 : 0x00;
+        entry[16]
+            = (column.type == ColumnType::Text || column.type == ColumnType::Memo) && column.bCompressed ? 0x01 : 0x00;
         Put16(entry + 21, bFixed ? static_cast<std::uint32_t>(layout.fixedOffset[i]) : 0);
         Put16(entry + 23, static_cast<std::uint32_t>(DefinedLength(column)));
         def.insert(def.end(), entry, entry + 25);
@@ -723,8 +746,8 @@ void WriteHeaderPage(Page& page, double dCreated)
     page[1] = 0x01;
     std::memcpy(page.data() + 4, kSignature, sizeof kSignature);
     page[0x14] = 0x01; // Jet 4
-    Put16(page.data() + 0x3C, 1252);  // code page
-    Put32(page.data() + 0x3E, 0);     // database key: pages are not encrypted
+    Put16(page.data() + 0x3C, 1252); // code page
+    Put32(page.data() + 0x3E, 0); // database key: pages are not encrypted
     Put16(page.data() + 0x6E, 0x0409); // sort order "General"
     Put64(page.data() + 0x72, DoubleBits(dCreated));
     static const std::uint8_t kKey[4] = { 0xC7, 0xDA, 0x39, 0x6B };
@@ -747,10 +770,10 @@ Table CatalogueTable(const Database& database)
     };
     const std::string created = std::to_string(database.dCreated);
     auto addRow = [&](std::uint32_t id, std::uint32_t parent, const std::string& name, std::uint32_t flags) {
-        catalogue.rows.push_back({ Value::Number(std::to_string(id)),
-            Value::Number(std::to_string(static_cast<std::int32_t>(parent))), Value::String(name), Value::Number("1"),
-            Value::Number(created), Value::Number(created),
-            Value::Number(std::to_string(static_cast<std::int32_t>(flags))), Value::Null() });
+        catalogue.rows.push_back(
+            { Value::Number(std::to_string(id)), Value::Number(std::to_string(static_cast<std::int32_t>(parent))),
+                Value::String(name), Value::Number("1"), Value::Number(created), Value::Number(created),
+                Value::Number(std::to_string(static_cast<std::int32_t>(flags))), Value::Null() });
     };
     addRow(2, kTablesContainer, "MSysObjects", kSystemTableFlags);
     for (std::size_t t = 0; t < database.tables.size(); ++t)

@@ -12,23 +12,23 @@ namespace jet4 {
 enum class ColumnType {
     Bool,
     Byte,
-    Integer,     // 16-bit
+    Integer, // 16-bit
     LongInteger, // 32-bit
     Currency,
     Single,
     Double,
     DateTime,
-    Text,        // up to 255 characters
+    Text, // up to 255 characters
     Memo,
-    Ole,         // only NULL values; the catalogue's property column
+    Ole, // only NULL values; the catalogue's property column
 };
 
 struct Column
 {
     std::string strName;
     ColumnType type = ColumnType::LongInteger;
-    int nLength = 0;          // Text: characters (1..255)
-    bool bCompressed = true;  // Text, Memo: Jet's "Unicode compression"
+    int nLength = 0; // Text: characters (1..255)
+    bool bCompressed = true; // Text, Memo: Jet's "Unicode compression"
 };
 
 // One value as written in the description; the writer converts it by its column's type.

@@ -178,7 +178,9 @@ bool LoadFile(const std::string& path, std::string& text)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok)
         text.reserve(static_cast<std::size_t>(st.st_size));
@@ -207,7 +209,9 @@ std::string WriteTarget(const std::string& fileName)
     if (fileName.empty())
         return {};
     std::string path = platform::ResolvePath(fileName);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) != 0) {
         const std::size_t slash = path.rfind('/');
         if (slash != std::string::npos && slash > 0)
@@ -260,8 +264,7 @@ bool ReplaceFile(const std::string& target, std::string_view text, const struct 
 
     bool ok = WriteAll(fd, text);
     if (ok && old) {
-        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid())
-            && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
             // Only a privileged process may keep another owner; the file is still ours to write.
         }
         ok = ::fchmod(fd, old->st_mode & 07777) == 0;
@@ -341,7 +344,9 @@ void CIniFile::WriteString(const std::string& section, const std::string& key, c
     const std::string target = WriteTarget(m_strFileName);
     if (target.empty())
         return;
-    struct stat st {};
+    struct stat st
+    {
+    };
     const bool exists = ::stat(target.c_str(), &st) == 0;
     // Root may write anything, so the read-only attribute is checked here, not left to open().
     if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0))

@@ -66,8 +66,8 @@ std::vector<int> VariantsOfKey(int key)
     int v = 0;
     SplitHelpKey(key, n, v);
     if (v == kGroupVariant)
-        return {0, 1};
-    return {v};
+        return { 0, 1 };
+    return { v };
 }
 
 std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& sourceFolder,
@@ -78,7 +78,7 @@ std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int k
     for (int w : VariantsOfKey(key)) {
         const std::string name = catalogue.GetHelpFileName(n, w);
         if (!IsSafeFileName(name)) {
-            results.push_back({JoinPath(installedFolder, name), JoinPath(sourceFolder, name), false, EINVAL});
+            results.push_back({ JoinPath(installedFolder, name), JoinPath(sourceFolder, name), false, EINVAL });
             continue;
         }
         results.push_back(Copy(JoinPath(sourceFolder, name), JoinPath(installedFolder, name), progress, stop));
@@ -99,14 +99,15 @@ std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceF
     return CopyListing(installedFolder, sourceFolder, installedFolder, progress, stop, listing);
 }
 
-std::vector<HelpFileResult> DeleteHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& installedFolder)
+std::vector<HelpFileResult> DeleteHelpFiles(
+    const CHelpCatalogue& catalogue, int key, const std::string& installedFolder)
 {
     std::vector<HelpFileResult> results;
     const int n = key / 100;
     for (int w : VariantsOfKey(key)) {
         const std::string name = catalogue.GetHelpFileName(n, w);
         if (!IsSafeFileName(name)) {
-            results.push_back({JoinPath(installedFolder, name), {}, false, EINVAL});
+            results.push_back({ JoinPath(installedFolder, name), {}, false, EINVAL });
             continue;
         }
         results.push_back(DeleteHelpFile(JoinPath(installedFolder, name)));

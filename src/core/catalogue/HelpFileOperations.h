@@ -31,8 +31,8 @@ std::vector<int> VariantsOfKey(int key);
 std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop = nullptr);
 // Copies every help file of the source folder, clearing read-only targets first. A stop
-// flag that is set ends the copy under way (as above) and the run before the next file (the results then cover fewer files
-// than the listing). listing, when given, receives the names the run listed.
+// flag that is set ends the copy under way (as above) and the run before the next file (the results then cover fewer
+// files than the listing). listing, when given, receives the names the run listed.
 std::vector<HelpFileResult> CopyAllFromSource(const std::string& sourceFolder, const std::string& installedFolder,
     const CopyProgress& progress, const std::atomic<bool>* stop = nullptr, std::vector<std::string>* listing = nullptr);
 // Copies again from the source every help file that is installed; stop and listing as above.
@@ -40,7 +40,8 @@ std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceF
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop = nullptr,
     std::vector<std::string>* listing = nullptr);
 // Deletes the key's variants from the installed folder.
-std::vector<HelpFileResult> DeleteHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& installedFolder);
+std::vector<HelpFileResult> DeleteHelpFiles(
+    const CHelpCatalogue& catalogue, int key, const std::string& installedFolder);
 // Clears the read-only attribute, then deletes.
 HelpFileResult DeleteHelpFile(const std::string& path);
 // Deletes the folder's files that match the pattern, in name order, stopping at the first

@@ -26,10 +26,10 @@ HelpSource FindHelpSource(CIniFile& ini, const CTextCatalogue& texts)
     const std::string remembered = ini.ReadString("DIR", "HELPSOURCE", "");
     if (!remembered.empty()) {
         if (HoldsMarker(remembered))
-            return {remembered, HelpSourceKind::Remembered};
+            return { remembered, HelpSourceKind::Remembered };
         // The remembered folder lost its marker: use the Browse folder once, untested,
         // and start the next search from the drives.
-        HelpSource browsed{ini.ReadString("DIR", "HELPSOURCE2", ""), HelpSourceKind::Browsed};
+        HelpSource browsed { ini.ReadString("DIR", "HELPSOURCE2", ""), HelpSourceKind::Browsed };
         ini.WriteString("DIR", "HELPSOURCE", "");
         return browsed;
     }
@@ -46,14 +46,14 @@ HelpSource FindHelpSource(CIniFile& ini, const CTextCatalogue& texts)
         const std::string folder = root + "Documentation";
         if (HoldsMarker(folder)) {
             ini.WriteString("DIR", "HELPSOURCE", folder);
-            return {folder, HelpSourceKind::Disc};
+            return { folder, HelpSourceKind::Disc };
         }
     }
 
     const std::string fallback = texts.GetSystemText(kDefaultSourceValue, 1);
     if (HoldsMarker(fallback)) {
         ini.WriteString("DIR", "HELPSOURCE", fallback);
-        return {fallback, HelpSourceKind::DatabaseDefault};
+        return { fallback, HelpSourceKind::DatabaseDefault };
     }
     return {};
 }

@@ -9,8 +9,7 @@
 class CIniFile;
 class CTextCatalogue;
 
-enum class HelpSourceKind
-{
+enum class HelpSourceKind {
     None, // nothing found
     Remembered, // "DIR"/"HELPSOURCE" still holds its marker
     Browsed, // "HELPSOURCE" lost its marker; the folder last chosen with Browse is used

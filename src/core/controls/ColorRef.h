@@ -13,9 +13,18 @@ constexpr COLORREF MakeColorRef(unsigned red, unsigned green, unsigned blue)
 {
     return (red & 0xFFu) | ((green & 0xFFu) << 8) | ((blue & 0xFFu) << 16);
 }
-constexpr unsigned RedOf(COLORREF c) { return c & 0xFFu; }
-constexpr unsigned GreenOf(COLORREF c) { return (c >> 8) & 0xFFu; }
-constexpr unsigned BlueOf(COLORREF c) { return (c >> 16) & 0xFFu; }
+constexpr unsigned RedOf(COLORREF c)
+{
+    return c & 0xFFu;
+}
+constexpr unsigned GreenOf(COLORREF c)
+{
+    return (c >> 8) & 0xFFu;
+}
+constexpr unsigned BlueOf(COLORREF c)
+{
+    return (c >> 16) & 0xFFu;
+}
 
 inline constexpr COLORREF kColorBlack = MakeColorRef(0, 0, 0);
 inline constexpr COLORREF kColorWhite = MakeColorRef(255, 255, 255);

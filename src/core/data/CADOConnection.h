@@ -22,8 +22,8 @@ public:
     // opens it read-only. Returns S_OK, another success code (open, with a warning) or
     // a failure code with error filled in. User and password are not used: the suite's
     // database has no user-level security.
-    std::uint32_t Open(const std::string& strConnection, const std::string& strUser,
-        const std::string& strPassword, EngineError& error);
+    std::uint32_t Open(const std::string& strConnection, const std::string& strUser, const std::string& strPassword,
+        EngineError& error);
     void Close();
     bool IsOpen() const { return m_bOpen; }
 

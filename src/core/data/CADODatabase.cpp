@@ -63,6 +63,5 @@ void CADODatabase::RecordError(const EngineError& error)
 {
     m_dwLastError = error.dwCode;
     m_strErrorDescription = error.description.value_or(std::string());
-    m_strLastError
-        = "Connection String = " + m_strConnection + "\n" + FormatErrorReport("CADODataBase Error", error);
+    m_strLastError = "Connection String = " + m_strConnection + "\n" + FormatErrorReport("CADODataBase Error", error);
 }

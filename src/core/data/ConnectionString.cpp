@@ -77,8 +77,9 @@ bool ParseConnectionString(const std::string& text, std::map<std::string, std::s
 
 std::string QuoteConnectionValue(const std::string& strValue)
 {
-    const bool bPlain = strValue.find(';') == std::string::npos && (strValue.empty()
-        || (strValue[0] != '"' && strValue[0] != '\'' && !IsBlank(strValue.front()) && !IsBlank(strValue.back())));
+    const bool bPlain = strValue.find(';') == std::string::npos
+        && (strValue.empty()
+            || (strValue[0] != '"' && strValue[0] != '\'' && !IsBlank(strValue.front()) && !IsBlank(strValue.back())));
     if (bPlain)
         return strValue;
     std::string quoted = "\"";

@@ -11,18 +11,30 @@ namespace {
 const char* SystemMessage(std::uint32_t dwCode)
 {
     switch (dwCode) {
-    case 0x80004001: return "Not implemented";
-    case 0x80004002: return "No such interface supported";
-    case oledb::E_POINTER: return "Invalid pointer";
-    case 0x80004004: return "Operation aborted";
-    case oledb::E_FAIL: return "Unspecified error";
-    case 0x8000FFFF: return "Catastrophic failure";
-    case 0x80070002: return "The system cannot find the file specified.";
-    case 0x80070003: return "The system cannot find the path specified.";
-    case 0x80070005: return "Access is denied.";
-    case oledb::E_OUTOFMEMORY: return "Not enough storage is available to complete this operation.";
-    case 0x80070057: return "The parameter is incorrect.";
-    default: return nullptr;
+    case 0x80004001:
+        return "Not implemented";
+    case 0x80004002:
+        return "No such interface supported";
+    case oledb::E_POINTER:
+        return "Invalid pointer";
+    case 0x80004004:
+        return "Operation aborted";
+    case oledb::E_FAIL:
+        return "Unspecified error";
+    case 0x8000FFFF:
+        return "Catastrophic failure";
+    case 0x80070002:
+        return "The system cannot find the file specified.";
+    case 0x80070003:
+        return "The system cannot find the path specified.";
+    case 0x80070005:
+        return "Access is denied.";
+    case oledb::E_OUTOFMEMORY:
+        return "Not enough storage is available to complete this operation.";
+    case 0x80070057:
+        return "The parameter is incorrect.";
+    default:
+        return nullptr;
     }
 }
 

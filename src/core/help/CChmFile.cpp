@@ -73,8 +73,8 @@ ChmStatus CChmFile::Read(const std::string& strObject, std::size_t nMaxSize, std
     bytes.resize(static_cast<std::size_t>(unit.length));
     const LONGINT64 nRead = unit.length == 0
         ? 0
-        : chm_retrieve_object(m_pFile, &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0,
-            static_cast<LONGINT64>(unit.length));
+        : chm_retrieve_object(
+            m_pFile, &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0, static_cast<LONGINT64>(unit.length));
     if (nRead != static_cast<LONGINT64>(unit.length)) {
         bytes.clear();
         strError = "'" + strObject + "' could not be read from the help file; the file may be damaged.";

@@ -32,8 +32,8 @@ std::string Quoted(const std::string& text)
 // What can be told without chmlib: the file is there, a regular file, not empty, and
 // starts with the help file signature. The header's language is kept for files whose
 // records name none.
-ChmStatus CheckHelpFile(const std::string& strPath, const std::string& strFullPath, std::uint32_t& dwLcid,
-    std::string& strError)
+ChmStatus CheckHelpFile(
+    const std::string& strPath, const std::string& strFullPath, std::uint32_t& dwLcid, std::string& strError)
 {
     struct stat st
     {
@@ -363,8 +363,8 @@ ChmStatus CChmHost::ReadSystemInfo(int nHandle, ChmSystemInfo& info, std::string
         return status;
     chmipc::SystemRecords records;
     std::string strHelperError;
-    if (!chmipc::DecodeSystemRecordsAnswer(answer, status, records, strHelperError)
-        || status == ChmStatus::NotHelpFile || status == ChmStatus::NotFound)
+    if (!chmipc::DecodeSystemRecordsAnswer(answer, status, records, strHelperError) || status == ChmStatus::NotHelpFile
+        || status == ChmStatus::NotFound)
         return BadAnswer(*pFile, strDoing, strError);
     if (status != ChmStatus::Ok) {
         strError = ErrorText(strHelperError);

@@ -133,8 +133,8 @@ ChmSystemInfo ParseChmSystemRecords(std::string_view system, std::string_view wi
     }
     if (info.strContentsFile.empty() || info.strIndexFile.empty() || info.strDefaultTopic.empty()
         || info.strTitle.empty()) {
-        ReadWindow(windows, strings, strDefaultWindow, info, !info.strContentsFile.empty(),
-            !info.strIndexFile.empty(), !info.strDefaultTopic.empty(), !info.strTitle.empty());
+        ReadWindow(windows, strings, strDefaultWindow, info, !info.strContentsFile.empty(), !info.strIndexFile.empty(),
+            !info.strDefaultTopic.empty(), !info.strTitle.empty());
     }
     return info;
 }

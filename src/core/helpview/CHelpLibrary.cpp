@@ -24,11 +24,20 @@ std::string EscapeHtml(const std::string& text)
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -38,8 +47,8 @@ std::string EscapeHtml(const std::string& text)
 // unless the page is UTF-16, which says so with its byte-order mark.
 bool LooksDamaged(const std::string& page)
 {
-    const bool bUtf16 = page.size() >= 2
-        && ((page[0] == '\xFF' && page[1] == '\xFE') || (page[0] == '\xFE' && page[1] == '\xFF'));
+    const bool bUtf16
+        = page.size() >= 2 && ((page[0] == '\xFF' && page[1] == '\xFE') || (page[0] == '\xFE' && page[1] == '\xFF'));
     return !bUtf16 && page.find('\0') != std::string::npos;
 }
 
@@ -84,10 +93,10 @@ bool CHelpLibrary::OpenFile(const std::string& strPath, std::string& strHost, st
     if (m_host.ReadSystemInfo(nHandle, details.info, strInfoError) != ChmStatus::Ok)
         details.info = {};
     details.strCodePage = CodePageForLcid(details.info.dwLcid);
-    details.strTitle = details.info.strTitle.empty() ? details.strName
-                                                     : DecodeToUtf8(details.info.strTitle, details.strCodePage);
-    details.strDefaultTopic = details.info.strDefaultTopic.empty() ? std::string()
-                                                                     : NormaliseChmPath(details.info.strDefaultTopic);
+    details.strTitle
+        = details.info.strTitle.empty() ? details.strName : DecodeToUtf8(details.info.strTitle, details.strCodePage);
+    details.strDefaultTopic
+        = details.info.strDefaultTopic.empty() ? std::string() : NormaliseChmPath(details.info.strDefaultTopic);
     details.strContentsFile = details.info.strContentsFile;
     details.strIndexFile = details.info.strIndexFile;
 
@@ -106,7 +115,8 @@ bool CHelpLibrary::OpenFile(const std::string& strPath, std::string& strHost, st
                 // index.htm or default.htm first, else the first page.
                 for (const auto& object : objects) {
                     const std::string name = ascii::Lower(FileNameOf(object.strPath));
-                    if (name == "index.htm" || name == "index.html" || name == "default.htm" || name == "default.html") {
+                    if (name == "index.htm" || name == "index.html" || name == "default.htm"
+                        || name == "default.html") {
                         details.strDefaultTopic = object.strPath;
                         break;
                     }
@@ -186,7 +196,8 @@ std::vector<SitemapItem> CHelpLibrary::ReadSitemap(const std::string& strHost, c
         return {};
     std::string bytes;
     std::string strError;
-    if (m_host.ReadObject(m_handles.at(details->strHost), NormaliseChmPath(strObject), bytes, strError) != ChmStatus::Ok)
+    if (m_host.ReadObject(m_handles.at(details->strHost), NormaliseChmPath(strObject), bytes, strError)
+        != ChmStatus::Ok)
         return {};
     return ParseSitemap(DecodeHelpText(bytes, details->strCodePage));
 }
@@ -215,7 +226,8 @@ std::string CHelpLibrary::StartPage() const
                        "<style>body{font-family:sans-serif;margin:2em;}li{margin:.3em 0;}</style></head><body>"
                        "<h1>Help files</h1>";
     if (files.empty()) {
-        html += "<p>No help files are installed" + (m_strHelpFolder.empty() ? std::string() : " in " + EscapeHtml(m_strHelpFolder)) + ".</p>";
+        html += "<p>No help files are installed"
+            + (m_strHelpFolder.empty() ? std::string() : " in " + EscapeHtml(m_strHelpFolder)) + ".</p>";
     } else {
         html += "<ul>";
         for (const auto& name : files) {
@@ -238,12 +250,27 @@ std::string CHelpLibrary::StartPage() const
 std::string MimeTypeForPath(const std::string& strPath)
 {
     static const std::pair<const char*, const char*> kTypes[] = {
-        { ".htm", "text/html" }, { ".html", "text/html" }, { ".xhtml", "application/xhtml+xml" },
-        { ".css", "text/css" }, { ".js", "text/javascript" }, { ".json", "application/json" },
-        { ".txt", "text/plain" }, { ".xml", "text/xml" }, { ".gif", "image/gif" }, { ".png", "image/png" },
-        { ".jpg", "image/jpeg" }, { ".jpeg", "image/jpeg" }, { ".bmp", "image/bmp" }, { ".ico", "image/x-icon" },
-        { ".svg", "image/svg+xml" }, { ".webp", "image/webp" }, { ".woff", "font/woff" }, { ".woff2", "font/woff2" },
-        { ".ttf", "font/ttf" }, { ".otf", "font/otf" }, { ".pdf", "application/pdf" },
+        { ".htm", "text/html" },
+        { ".html", "text/html" },
+        { ".xhtml", "application/xhtml+xml" },
+        { ".css", "text/css" },
+        { ".js", "text/javascript" },
+        { ".json", "application/json" },
+        { ".txt", "text/plain" },
+        { ".xml", "text/xml" },
+        { ".gif", "image/gif" },
+        { ".png", "image/png" },
+        { ".jpg", "image/jpeg" },
+        { ".jpeg", "image/jpeg" },
+        { ".bmp", "image/bmp" },
+        { ".ico", "image/x-icon" },
+        { ".svg", "image/svg+xml" },
+        { ".webp", "image/webp" },
+        { ".woff", "font/woff" },
+        { ".woff2", "font/woff2" },
+        { ".ttf", "font/ttf" },
+        { ".otf", "font/otf" },
+        { ".pdf", "application/pdf" },
     };
     for (const auto& [suffix, type] : kTypes) {
         if (ascii::EndsWithNoCase(strPath, suffix))
@@ -255,8 +282,13 @@ std::string MimeTypeForPath(const std::string& strPath)
 std::string WebCharsetName(const std::string& strCodePage)
 {
     static const std::pair<const char*, const char*> kNames[] = {
-        { "CP874", "windows-874" }, { "CP932", "shift_jis" }, { "CP936", "gbk" }, { "GB18030", "gb18030" },
-        { "CP949", "euc-kr" }, { "CP950", "big5" }, { "UTF-8", "utf-8" },
+        { "CP874", "windows-874" },
+        { "CP932", "shift_jis" },
+        { "CP936", "gbk" },
+        { "GB18030", "gb18030" },
+        { "CP949", "euc-kr" },
+        { "CP950", "big5" },
+        { "UTF-8", "utf-8" },
     };
     const std::string upper = [&] {
         std::string s = strCodePage;

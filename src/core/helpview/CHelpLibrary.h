@@ -48,8 +48,8 @@ public:
     bool OpenFile(const std::string& strPath, std::string& strHost, std::string& strError);
     // A help file named by a link: beside the file of strFromHost (when given), then in the
     // help folder. Only the file name of strName counts.
-    bool OpenByName(const std::string& strName, const std::string& strFromHost, std::string& strHost,
-        std::string& strError);
+    bool OpenByName(
+        const std::string& strName, const std::string& strFromHost, std::string& strHost, std::string& strError);
     // Nullptr for a host that no file has.
     const HelpFileDetails* Details(const std::string& strHost) const;
 

@@ -34,8 +34,9 @@ bool HasOtherScheme(std::string_view link)
     if (link.empty() || !IsLetter(link[0]))
         return false;
     std::size_t i = 1;
-    while (i < link.size() && (IsLetter(link[i]) || (link[i] >= '0' && link[i] <= '9') || link[i] == '+'
-               || link[i] == '-' || link[i] == '.'))
+    while (i < link.size()
+        && (IsLetter(link[i]) || (link[i] >= '0' && link[i] <= '9') || link[i] == '+' || link[i] == '-'
+            || link[i] == '.'))
         ++i;
     return i >= 2 && i < link.size() && link[i] == ':' && (i + 1 >= link.size() || link[i + 1] != ':');
 }
@@ -63,7 +64,8 @@ HelpLink ParseHelpLink(std::string_view link)
             return result; // http:, mailto:, javascript:, file: ... are the browser's
         bOtherFile = separator != std::string_view::npos;
         // "//host/page": another server, not a page of this file.
-        if (!bOtherFile && link.size() >= 2 && (link[0] == '/' || link[0] == '\\') && (link[1] == '/' || link[1] == '\\'))
+        if (!bOtherFile && link.size() >= 2 && (link[0] == '/' || link[0] == '\\')
+            && (link[1] == '/' || link[1] == '\\'))
             return result;
     }
 

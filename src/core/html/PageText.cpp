@@ -16,11 +16,11 @@ namespace {
 enum class Role { Inline, Block, Hidden, Literal, Title, Plain, Template };
 
 // Elements that are not inline; their start and end separate words.
-constexpr std::string_view kBlocks[] = { "address", "article", "aside", "blockquote", "body", "br", "button",
-    "caption", "center", "col", "colgroup", "dd", "details", "dialog", "dir", "div", "dl", "dt", "fieldset",
-    "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head",
-    "header", "hgroup", "hr", "html", "legend", "li", "listing", "main", "menu", "nav", "object", "ol", "optgroup",
-    "option", "p", "pre", "section", "select", "summary", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "ul" };
+constexpr std::string_view kBlocks[] = { "address", "article", "aside", "blockquote", "body", "br", "button", "caption",
+    "center", "col", "colgroup", "dd", "details", "dialog", "dir", "div", "dl", "dt", "fieldset", "figcaption",
+    "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup",
+    "hr", "html", "legend", "li", "listing", "main", "menu", "nav", "object", "ol", "optgroup", "option", "p", "pre",
+    "section", "select", "summary", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "ul" };
 static_assert(std::is_sorted(std::begin(kBlocks), std::end(kBlocks)));
 
 Role RoleOf(const std::string& tag)

@@ -72,7 +72,8 @@ CHelperProcess::~CHelperProcess()
     Stop(false);
 }
 
-bool CHelperProcess::Start(const std::string& strProgram, const std::vector<std::string>& arguments, std::string& strReason)
+bool CHelperProcess::Start(
+    const std::string& strProgram, const std::vector<std::string>& arguments, std::string& strReason)
 {
     if (m_pid > 0)
         return true;

@@ -123,8 +123,7 @@ private:
 };
 
 // The kind that starts every message, when it lies in first..last.
-template <typename Kind>
-bool DecodeMessageKind(std::string_view message, Kind first, Kind last, Kind& kind)
+template <typename Kind> bool DecodeMessageKind(std::string_view message, Kind first, Kind last, Kind& kind)
 {
     if (message.empty())
         return false;

@@ -79,7 +79,8 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
         return Failure(status);
     const std::string strCodePage = CodePageForLcid(info.dwLcid);
 
-    const std::string strContents = info.strContentsFile.empty() ? FindChmObject(objects, ".hhc") : info.strContentsFile;
+    const std::string strContents
+        = info.strContentsFile.empty() ? FindChmObject(objects, ".hhc") : info.strContentsFile;
     TitleMap titles;
     std::string bytes;
     if (!strContents.empty()) {

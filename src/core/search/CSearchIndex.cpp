@@ -119,7 +119,8 @@ void DeleteIndexFiles(const std::string& strPath)
 // Text bound to FTS5 must not hold the snippet's hit marks.
 void StripMarks(std::string& text)
 {
-    std::replace_if(text.begin(), text.end(), [](char ch) { return ch == kHitOpen || ch == kHitClose; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char ch) { return ch == kHitOpen || ch == kHitClose; }, ' ');
 }
 
 std::uint64_t Fnv1a(const std::string& text)
@@ -226,8 +227,8 @@ struct CSearchIndex::Impl
     bool CreateSchema(DbError& error);
     bool Rebuild(std::string& strError);
 
-    RefreshResult RefreshLocked(const std::function<void(const RefreshProgress&)>& progress,
-        const std::atomic<bool>* pCancel, bool& bDamaged);
+    RefreshResult RefreshLocked(
+        const std::function<void(const RefreshProgress&)>& progress, const std::atomic<bool>* pCancel, bool& bDamaged);
     bool LoadFiles(std::map<std::string, FileState>& files, DbError& error) const;
     bool DeleteTopics(std::int64_t nFileId, DbError& error) const;
     bool StoreFile(const ListedFile& file, std::int64_t& nFileId, bool bSkipped, DbError& error) const;
@@ -404,8 +405,7 @@ bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId,
         return false;
     bool bOk = (nFileId == 0 || DeleteTopics(nFileId, error)) && StoreFile(file, nFileId, bSkipped, error);
     Statement insert;
-    bOk = bOk
-        && Prepare("INSERT INTO topic(rowid, title, body, file, path) VALUES(?1, ?2, ?3, ?4, ?5)", insert, error);
+    bOk = bOk && Prepare("INSERT INTO topic(rowid, title, body, file, path) VALUES(?1, ?2, ?3, ?4, ?5)", insert, error);
     std::int64_t nRow = 0;
     for (HelpTopic& topic : topics) {
         if (!bOk)
@@ -575,8 +575,8 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
         const bool bSkipped = item.status == TopicReadStatus::Skip;
         const auto it = known.find(file.strName);
         bool bCancelled = false;
-        if (!IndexFile(file, it == known.end() ? 0 : it->second.nId, item.topics, bSkipped, pCancel, bCancelled,
-                error)) {
+        if (!IndexFile(
+                file, it == known.end() ? 0 : it->second.nId, item.topics, bSkipped, pCancel, bCancelled, error)) {
             stopReader();
             if (bCancelled) {
                 result.bCancelled = true;

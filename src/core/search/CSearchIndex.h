@@ -68,8 +68,8 @@ public:
     // Two processes may refresh the same index: the second waits for the first (or for
     // pCancel) and then finds little left to do. A help file is indexed in one transaction,
     // so a crash or Cancel leaves each file either fully old or fully new.
-    RefreshResult Refresh(const std::function<void(const RefreshProgress&)>& progress = {},
-        const std::atomic<bool>* pCancel = nullptr);
+    RefreshResult Refresh(
+        const std::function<void(const RefreshProgress&)>& progress = {}, const std::atomic<bool>* pCancel = nullptr);
 
     // Words (all must occur), "a phrase", prefix*; best first. An empty or meaningless query
     // gives no hits and no error.

@@ -33,8 +33,7 @@ struct Call
 int ShiftedToken(void* pContext, int nTokenFlags, const char* pToken, int nToken, int iStart, int iEnd)
 {
     const auto* pCall = static_cast<const Call*>(pContext);
-    return pCall->xToken(
-        pCall->pCtx, nTokenFlags, pToken, nToken, iStart + pCall->nShift, iEnd + pCall->nShift);
+    return pCall->xToken(pCall->pCtx, nTokenFlags, pToken, nToken, iStart + pCall->nShift, iEnd + pCall->nShift);
 }
 
 // Part of a token without CJK: the inner tokenizer folds it (case, accents).
@@ -75,7 +74,8 @@ int SplitToken(void* pContext, int nTokenFlags, const char* pToken, int nToken, 
                     return rc;
                 iRun = -1;
             }
-            if (const int rc = pCall->xToken(pCall->pCtx, 0, reinterpret_cast<const char*>(p), nLength, iAt, iAt + nLength);
+            if (const int rc
+                = pCall->xToken(pCall->pCtx, 0, reinterpret_cast<const char*>(p), nLength, iAt, iAt + nLength);
                 rc != SQLITE_OK)
                 return rc;
         } else if (iRun < 0) {

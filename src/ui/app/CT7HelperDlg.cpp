@@ -31,20 +31,24 @@ struct ControlTemplate
 };
 
 constexpr ControlTemplate kTemplate102[] = {
-    {IDCANCEL, Kind::Button, 7, 331, 536, 20, "Abbrechen"},
-    {IDC_TREE_SOURCE, Kind::Tree, 7, 61, 242, 178, ""},
-    {IDC_LABEL_SOURCE, Kind::Label, 43, 43, 206, 18, ""},
-    {IDC_TREE_INSTALLED, Kind::Tree, 317, 61, 226, 178, ""},
-    {IDC_LABEL_INSTALLED, Kind::Label, 317, 43, 226, 18, ""},
-    {IDC_COPY, Kind::Button, 7, 287, 242, 18, "Kopieren"},
-    {IDC_OPEN_SOURCE, Kind::Button, 7, 266, 242, 18, "\xC3\x96" "ffnen"},
-    {IDC_OPEN_INSTALLED, Kind::Button, 317, 266, 226, 18, "\xC3\x96" "ffnen"},
-    {IDC_DELETE, Kind::Button, 317, 287, 226, 18, "L\xC3\xB6schen"},
-    {IDC_STATUS, Kind::Label, 7, 243, 536, 18, ""},
-    {IDC_COPY_ALL, Kind::Button, 7, 309, 242, 18, ""},
-    {IDC_LOGO_PRODUCT, Kind::Logo, 317, 7, 226, 34, ""},
-    {IDC_LOGO_COMPANY, Kind::Logo, 7, 7, 242, 34, ""},
-    {IDC_BROWSE, Kind::Button, 7, 44, 36, 17, "Browse"},
+    { IDCANCEL, Kind::Button, 7, 331, 536, 20, "Abbrechen" },
+    { IDC_TREE_SOURCE, Kind::Tree, 7, 61, 242, 178, "" },
+    { IDC_LABEL_SOURCE, Kind::Label, 43, 43, 206, 18, "" },
+    { IDC_TREE_INSTALLED, Kind::Tree, 317, 61, 226, 178, "" },
+    { IDC_LABEL_INSTALLED, Kind::Label, 317, 43, 226, 18, "" },
+    { IDC_COPY, Kind::Button, 7, 287, 242, 18, "Kopieren" },
+    { IDC_OPEN_SOURCE, Kind::Button, 7, 266, 242, 18,
+        "\xC3\x96"
+        "ffnen" },
+    { IDC_OPEN_INSTALLED, Kind::Button, 317, 266, 226, 18,
+        "\xC3\x96"
+        "ffnen" },
+    { IDC_DELETE, Kind::Button, 317, 287, 226, 18, "L\xC3\xB6schen" },
+    { IDC_STATUS, Kind::Label, 7, 243, 536, 18, "" },
+    { IDC_COPY_ALL, Kind::Button, 7, 309, 242, 18, "" },
+    { IDC_LOGO_PRODUCT, Kind::Logo, 317, 7, 226, 34, "" },
+    { IDC_LOGO_COMPANY, Kind::Logo, 7, 7, 242, 34, "" },
+    { IDC_BROWSE, Kind::Button, 7, 44, 36, 17, "Browse" },
 };
 
 void SetUpTree(QTreeWidget& tree, bool fullRowSelect)
@@ -141,10 +145,13 @@ void CT7HelperDlg::DoDataExchange()
 {
     // The members are the controls; binding gives each its control id, in this order.
     const std::pair<int, QWidget*> bindings[] = {
-        {IDC_LOGO_PRODUCT, &m_logoProduct}, {IDC_LOGO_COMPANY, &m_logoCompany},
-        {IDC_STATUS, &m_status}, {IDC_LABEL_INSTALLED, &m_labelInstalled},
-        {IDC_LABEL_SOURCE, &m_labelSource}, {IDC_TREE_SOURCE, &m_treeSource},
-        {IDC_TREE_INSTALLED, &m_treeInstalled},
+        { IDC_LOGO_PRODUCT, &m_logoProduct },
+        { IDC_LOGO_COMPANY, &m_logoCompany },
+        { IDC_STATUS, &m_status },
+        { IDC_LABEL_INSTALLED, &m_labelInstalled },
+        { IDC_LABEL_SOURCE, &m_labelSource },
+        { IDC_TREE_SOURCE, &m_treeSource },
+        { IDC_TREE_INSTALLED, &m_treeInstalled },
     };
     for (const auto& [id, widget] : bindings)
         m_controls[id] = widget;
@@ -166,7 +173,7 @@ void CT7HelperDlg::WireMessageMap()
     // close: closeEvent; right button down: mousePressEvent.
     connect(&m_treeInstalled, &QWidget::customContextMenuRequested, this, &CT7HelperDlg::OnRClickInstalled);
     connect(button(IDC_COPY_ALL), &QPushButton::clicked, this, &CT7HelperDlg::OnCopyAll);
-    m_treeSource.viewport()->installEventFilter(this);    // double click: OnDblClkSource
+    m_treeSource.viewport()->installEventFilter(this); // double click: OnDblClkSource
     m_treeInstalled.viewport()->installEventFilter(this); // double click: OnDblClkInstalled
     connect(button(IDC_BROWSE), &QPushButton::clicked, this, &CT7HelperDlg::OnBrowse);
     // timer: SetTimer connects each armed timer to OnTimer.
@@ -349,9 +356,7 @@ void CT7HelperDlg::mousePressEvent(QMouseEvent* event)
     QDialog::mousePressEvent(event);
 }
 
-void CT7HelperDlg::OnRButtonDown()
-{
-}
+void CT7HelperDlg::OnRButtonDown() { }
 
 bool CT7HelperDlg::eventFilter(QObject* watched, QEvent* event)
 {

@@ -71,14 +71,14 @@ void CT7HelperDlg::OnCopyAll()
 
 void CT7HelperDlg::CopyAllFromSource()
 {
-    ::CopyAllFromSource(GetSourceFolder(), GetInstalledFolder(),
-        [this](const std::string& source) { ShowCopyProgress(source); });
+    ::CopyAllFromSource(
+        GetSourceFolder(), GetInstalledFolder(), [this](const std::string& source) { ShowCopyProgress(source); });
 }
 
 void CT7HelperDlg::UpdateInstalledFromSource()
 {
-    ::UpdateInstalledFromSource(GetSourceFolder(), GetInstalledFolder(),
-        [this](const std::string& source) { ShowCopyProgress(source); });
+    ::UpdateInstalledFromSource(
+        GetSourceFolder(), GetInstalledFolder(), [this](const std::string& source) { ShowCopyProgress(source); });
 }
 
 void CT7HelperDlg::OnDelete()

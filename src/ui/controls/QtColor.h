@@ -13,5 +13,6 @@ inline QColor ToQColor(COLORREF c)
 
 inline COLORREF ToColorRef(const QColor& c)
 {
-    return MakeColorRef(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()), static_cast<unsigned>(c.blue()));
+    return MakeColorRef(
+        static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()), static_cast<unsigned>(c.blue()));
 }

@@ -47,7 +47,8 @@ bool CHelpPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
     if (IsExternalLink(url)) {
         // Emitting from inside this call has crashed Qt WebEngine: queue it.
         if (type == NavigationTypeLinkClicked && isMainFrame)
-            QMetaObject::invokeMethod(this, [this, url] { emit externalLinkClicked(url); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, url] { emit externalLinkClicked(url); }, Qt::QueuedConnection);
         return false;
     }
     return CHelpRequestInterceptor::IsAllowed(url);

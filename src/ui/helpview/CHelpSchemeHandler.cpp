@@ -27,8 +27,8 @@ void ReplyBytes(QWebEngineUrlRequestJob* job, const std::string& strMimeType, co
     job->reply(QByteArray::fromStdString(strMimeType), buffer);
 }
 
-void ReplyError(QWebEngineUrlRequestJob* job, const std::string& strPath, const std::string& strTitle,
-    const std::string& strText)
+void ReplyError(
+    QWebEngineUrlRequestJob* job, const std::string& strPath, const std::string& strTitle, const std::string& strText)
 {
     if (WantsPage(strPath))
         ReplyBytes(job, "text/html; charset=utf-8", ErrorPage(strTitle, strText));

@@ -173,7 +173,8 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
 
     m_pContents = new CContentsPanel(this);
     m_pIndex = new CIndexPanel(this);
-    m_pSearch = new CSearchPanel(m_options.strIndexPath, m_options.strHelpFolder,
+    m_pSearch = new CSearchPanel(
+        m_options.strIndexPath, m_options.strHelpFolder,
         [this](const std::string& strFile, const std::string& strPath) {
             std::string host;
             std::string strError;
@@ -448,7 +449,8 @@ void CHelpViewerWindow::LoadFinished(bool bOk)
 
 void CHelpViewerWindow::Highlight(const QStringList& terms)
 {
-    const QString json = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(terms)).toJson(QJsonDocument::Compact));
+    const QString json
+        = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(terms)).toJson(QJsonDocument::Compact));
     m_pPage->runJavaScript(QString::fromLatin1(kHighlightScript).arg(json), QWebEngineScript::ApplicationWorld);
 }
 
@@ -497,8 +499,8 @@ void CHelpViewerWindow::PrintToPdf()
     if (path.isEmpty())
         return;
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_pPage, &QWebEnginePage::pdfPrintingFinished, this,
-        [connection, this](const QString& file, bool bOk) {
+    *connection = connect(
+        m_pPage, &QWebEnginePage::pdfPrintingFinished, this, [connection, this](const QString& file, bool bOk) {
             disconnect(*connection);
             m_pStatus->setText(bOk ? tr("Saved %1.").arg(file) : tr("%1 could not be written.").arg(file));
         });
@@ -507,8 +509,8 @@ void CHelpViewerWindow::PrintToPdf()
 
 void CHelpViewerWindow::OpenFileDialog()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open Help File"),
-        QString::fromStdString(m_options.strHelpFolder), tr("Help files (*.chm *.CHM)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open Help File"), QString::fromStdString(m_options.strHelpFolder), tr("Help files (*.chm *.CHM)"));
     if (path.isEmpty())
         return;
     QString error;

@@ -9,8 +9,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -42,8 +42,8 @@ public:
         QAbstractTextDocumentLayout::PaintContext context;
         const bool bSelected = option.state & QStyle::State_Selected;
         context.palette = option.palette;
-        context.palette.setColor(QPalette::Text,
-            option.palette.color(bSelected ? QPalette::HighlightedText : QPalette::Text));
+        context.palette.setColor(
+            QPalette::Text, option.palette.color(bSelected ? QPalette::HighlightedText : QPalette::Text));
         painter->save();
         painter->translate(option.rect.topLeft());
         painter->setClipRect(QRect(QPoint(0, 0), option.rect.size()));

@@ -29,7 +29,8 @@ QUrl MakeHelpUrl(const std::string& strHost, const std::string& strPath, const s
     QUrl url;
     url.setScheme(QString::fromLatin1(kHelpScheme));
     url.setHost(QString::fromStdString(strHost));
-    url.setPath(QString::fromStdString(strPath.empty() || strPath[0] != '/' ? "/" + strPath : strPath), QUrl::DecodedMode);
+    url.setPath(
+        QString::fromStdString(strPath.empty() || strPath[0] != '/' ? "/" + strPath : strPath), QUrl::DecodedMode);
     if (!strFragment.empty())
         url.setFragment(QString::fromStdString(strFragment));
     return url;

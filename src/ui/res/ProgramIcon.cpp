@@ -11,7 +11,7 @@ QIcon ProgramIcon()
     static const bool initialised = (InitResources(), true);
     (void)initialised;
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
+    for (int size : { 16, 32, 48, 64, 128, 256 })
         icon.addFile(QStringLiteral(":/icons/t7helper-%1.png").arg(size), QSize(size, size));
     return icon;
 }

@@ -26,7 +26,9 @@ std::string Repeat(char c, std::size_t n)
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
@@ -54,65 +56,64 @@ void PrintTo(const ReadCase& c, std::ostream* os)
 const std::string kLong300 = Repeat('x', 300);
 
 const ReadCase kReadCases[] = {
-    {"Plain", "[SYSTEM]\r\nLANG=2\r\n", Call::ReadString, "SYSTEM", "LANG", "1", "2"},
-    {"NamesIgnoreCase", "[sYsTeM]\nlang=2\n", Call::ReadString, "System", "LANG", "1", "2"},
-    {"BlanksAroundNamesAndValue", "  [ SYSTEM ]  \n\t LANG \t=  two words \t\n", Call::ReadString, "SYSTEM", "LANG",
-        "", "two words"},
-    {"BlanksAroundRequestedNames", "[SYSTEM]\nLANG=2\n", Call::ReadString, " SYSTEM\t", " LANG ", "", "2"},
-    {"DoubleQuotesRemoved", "[S]\nK=\"  quoted  \"\n", Call::ReadString, "S", "K", "", "  quoted  "},
-    {"SingleQuotesRemoved", "[S]\nK='x'\n", Call::ReadString, "S", "K", "", "x"},
-    {"OnlyOnePairRemoved", "[S]\nK=\"\"x\"\"\n", Call::ReadString, "S", "K", "", "\"x\""},
-    {"MismatchedQuotesKept", "[S]\nK=\"x'\n", Call::ReadString, "S", "K", "", "\"x'"},
-    {"LoneQuoteKept", "[S]\nK=\"\n", Call::ReadString, "S", "K", "", "\""},
-    {"EmptyQuotesGiveEmpty", "[S]\nK=\"\"\n", Call::ReadString, "S", "K", "dflt", ""},
-    {"EmptyValueIsNotDefault", "[S]\nK=\n", Call::ReadString, "S", "K", "dflt", ""},
-    {"EqualsInValue", "[S]\nK = a=b \n", Call::ReadString, "S", "K", "", "a=b"},
-    {"KeyNameStopsAtFirstEquals", "[S]\nK=a=b\n", Call::ReadString, "S", "K=a", "dflt", "dflt"},
-    {"MissingKey", "[S]\nA=1\n", Call::ReadString, "S", "K", "dflt", "dflt"},
-    {"MissingSection", "[T]\nK=1\n", Call::ReadString, "S", "K", "dflt", "dflt"},
-    {"KeyOfAnotherSection", "[S]\nA=1\n[T]\nK=1\n", Call::ReadString, "S", "K", "dflt", "dflt"},
-    {"KeyBeforeFirstSection", "K=1\n[S]\nA=1\n", Call::ReadString, "S", "K", "dflt", "dflt"},
-    {"KeyBeforeFirstSectionEmptyName", "K=1\n[S]\n", Call::ReadString, "", "K", "dflt", "dflt"},
-    {"EmptyKeyName", "[S]\n=1\n", Call::ReadString, "S", "", "dflt", "dflt"},
-    {"CommentLine", "[S]\n;K=1\n  ; K=2\n", Call::ReadString, "S", "K", "dflt", "dflt"},
-    {"CommentBetweenKeys", "[S]\n; note\nK=1\n", Call::ReadString, "S", "K", "", "1"},
-    {"LineWithoutEquals", "[S]\nK\n", Call::ReadString, "S", "K", "dflt", "dflt"},
-    {"FirstDuplicateKeyWins", "[S]\nK=1\nk=2\n", Call::ReadString, "S", "K", "", "1"},
-    {"FirstDuplicateSectionWins", "[S]\nK=1\n[s]\nK=2\n", Call::ReadString, "S", "K", "", "1"},
-    {"OnlyFirstDuplicateSectionCounts", "[S]\nA=1\n[S]\nK=2\n", Call::ReadString, "S", "K", "dflt", "dflt"},
-    {"HeaderWithoutBracketIsNoSection", "[S\nK=1\n", Call::ReadString, "S", "K", "dflt", "dflt"},
-    {"TextAfterHeader", "[S] ; note\nK=1\n", Call::ReadString, "S", "K", "", "1"},
-    {"Utf8ByteOrderMark", "\xEF\xBB\xBF[S]\nK=1\n", Call::ReadString, "S", "K", "", "1"},
-    {"CrLfNotInValue", "[S]\r\nK=v\r\n", Call::ReadString, "S", "K", "", "v"},
-    {"NoFinalNewline", "[S]\nK=v", Call::ReadString, "S", "K", "", "v"},
-    {"EmptyFile", "", Call::ReadString, "S", "K", "dflt", "dflt"},
-    {"ValueCutAt254", "[S]\nK=" + kLong300 + "\n", Call::ReadString, "S", "K", "", Repeat('x', 254)},
-    {"Value254Kept", "[S]\nK=" + Repeat('x', 254) + "\n", Call::ReadString, "S", "K", "", Repeat('x', 254)},
-    {"QuotedValueCutAfterQuotes", "[S]\nK=\"" + Repeat('x', 254) + "\"\n", Call::ReadString, "S", "K", "",
-        Repeat('x', 254)},
-    {"CutKeepsWholeUtf8Characters", "[S]\nK=" + Repeat('x', 253) + "\xC3\xA9yy\n", Call::ReadString, "S", "K", "",
-        Repeat('x', 253)},
-    {"DefaultCutAt254", "", Call::ReadString, "S", "K", kLong300, Repeat('x', 254)},
-    {"DefaultLosesTrailingBlanks", "", Call::ReadString, "S", "K", "  abc  ", "  abc"},
-    {"NulEndsValue", std::string("[S]\nK=ab\0cd\nL=ok\n", 17), Call::ReadString, "S", "K", "", "ab"},
-    {"NulLineDoesNotHideNextKey", std::string("[S]\nK=ab\0cd\nL=ok\n", 17), Call::ReadString, "S", "L", "",
-        "ok"},
-    {"BinaryGarbage", std::string("\0\xFF[\x01]=\0\n\xFE[S\0]\n=\n\n\0", 19), Call::ReadString, "S", "K", "dflt",
-        "dflt"},
-    {"LongLines", "[S]\n" + Repeat('y', 100000) + "\nK=" + Repeat('z', 100000) + "\n", Call::ReadString, "S", "K",
-        "", Repeat('z', 254)},
-    {"IntPlain", "[SYSTEM]\nLANG=2\n", Call::ReadInt, "SYSTEM", "LANG", "1", "2"},
-    {"IntAbsent", "[SYSTEM]\n", Call::ReadInt, "SYSTEM", "LANG", "1", "1"},
-    {"IntNegativeDefault", "", Call::ReadInt, "SYSTEM", "LANG", "-5", "-5"},
-    {"IntEmptyGivesZero", "[SYSTEM]\nLANG=\n", Call::ReadInt, "SYSTEM", "LANG", "1", "0"},
-    {"IntNotANumber", "[SYSTEM]\nLANG=abc\n", Call::ReadInt, "SYSTEM", "LANG", "1", "0"},
-    {"IntLeadingDigits", "[SYSTEM]\nLANG=2x\n", Call::ReadInt, "SYSTEM", "LANG", "1", "2"},
-    {"IntSigns", "[SYSTEM]\nLANG= -7 \n", Call::ReadInt, "SYSTEM", "LANG", "1", "-7"},
-    {"IntPlusSign", "[SYSTEM]\nLANG=+3\n", Call::ReadInt, "SYSTEM", "LANG", "1", "3"},
-    {"IntQuoted", "[SYSTEM]\nLANG=\" 4\"\n", Call::ReadInt, "SYSTEM", "LANG", "1", "4"},
-    {"IntOverflow", "[SYSTEM]\nLANG=99999999999999999999\n", Call::ReadInt, "SYSTEM", "LANG", "1",
-        std::to_string(INT_MAX)},
-    {"IntUnderflow", "[SYSTEM]\nLANG=-99999999999\n", Call::ReadInt, "SYSTEM", "LANG", "1", std::to_string(INT_MIN)},
+    { "Plain", "[SYSTEM]\r\nLANG=2\r\n", Call::ReadString, "SYSTEM", "LANG", "1", "2" },
+    { "NamesIgnoreCase", "[sYsTeM]\nlang=2\n", Call::ReadString, "System", "LANG", "1", "2" },
+    { "BlanksAroundNamesAndValue", "  [ SYSTEM ]  \n\t LANG \t=  two words \t\n", Call::ReadString, "SYSTEM", "LANG",
+        "", "two words" },
+    { "BlanksAroundRequestedNames", "[SYSTEM]\nLANG=2\n", Call::ReadString, " SYSTEM\t", " LANG ", "", "2" },
+    { "DoubleQuotesRemoved", "[S]\nK=\"  quoted  \"\n", Call::ReadString, "S", "K", "", "  quoted  " },
+    { "SingleQuotesRemoved", "[S]\nK='x'\n", Call::ReadString, "S", "K", "", "x" },
+    { "OnlyOnePairRemoved", "[S]\nK=\"\"x\"\"\n", Call::ReadString, "S", "K", "", "\"x\"" },
+    { "MismatchedQuotesKept", "[S]\nK=\"x'\n", Call::ReadString, "S", "K", "", "\"x'" },
+    { "LoneQuoteKept", "[S]\nK=\"\n", Call::ReadString, "S", "K", "", "\"" },
+    { "EmptyQuotesGiveEmpty", "[S]\nK=\"\"\n", Call::ReadString, "S", "K", "dflt", "" },
+    { "EmptyValueIsNotDefault", "[S]\nK=\n", Call::ReadString, "S", "K", "dflt", "" },
+    { "EqualsInValue", "[S]\nK = a=b \n", Call::ReadString, "S", "K", "", "a=b" },
+    { "KeyNameStopsAtFirstEquals", "[S]\nK=a=b\n", Call::ReadString, "S", "K=a", "dflt", "dflt" },
+    { "MissingKey", "[S]\nA=1\n", Call::ReadString, "S", "K", "dflt", "dflt" },
+    { "MissingSection", "[T]\nK=1\n", Call::ReadString, "S", "K", "dflt", "dflt" },
+    { "KeyOfAnotherSection", "[S]\nA=1\n[T]\nK=1\n", Call::ReadString, "S", "K", "dflt", "dflt" },
+    { "KeyBeforeFirstSection", "K=1\n[S]\nA=1\n", Call::ReadString, "S", "K", "dflt", "dflt" },
+    { "KeyBeforeFirstSectionEmptyName", "K=1\n[S]\n", Call::ReadString, "", "K", "dflt", "dflt" },
+    { "EmptyKeyName", "[S]\n=1\n", Call::ReadString, "S", "", "dflt", "dflt" },
+    { "CommentLine", "[S]\n;K=1\n  ; K=2\n", Call::ReadString, "S", "K", "dflt", "dflt" },
+    { "CommentBetweenKeys", "[S]\n; note\nK=1\n", Call::ReadString, "S", "K", "", "1" },
+    { "LineWithoutEquals", "[S]\nK\n", Call::ReadString, "S", "K", "dflt", "dflt" },
+    { "FirstDuplicateKeyWins", "[S]\nK=1\nk=2\n", Call::ReadString, "S", "K", "", "1" },
+    { "FirstDuplicateSectionWins", "[S]\nK=1\n[s]\nK=2\n", Call::ReadString, "S", "K", "", "1" },
+    { "OnlyFirstDuplicateSectionCounts", "[S]\nA=1\n[S]\nK=2\n", Call::ReadString, "S", "K", "dflt", "dflt" },
+    { "HeaderWithoutBracketIsNoSection", "[S\nK=1\n", Call::ReadString, "S", "K", "dflt", "dflt" },
+    { "TextAfterHeader", "[S] ; note\nK=1\n", Call::ReadString, "S", "K", "", "1" },
+    { "Utf8ByteOrderMark", "\xEF\xBB\xBF[S]\nK=1\n", Call::ReadString, "S", "K", "", "1" },
+    { "CrLfNotInValue", "[S]\r\nK=v\r\n", Call::ReadString, "S", "K", "", "v" },
+    { "NoFinalNewline", "[S]\nK=v", Call::ReadString, "S", "K", "", "v" },
+    { "EmptyFile", "", Call::ReadString, "S", "K", "dflt", "dflt" },
+    { "ValueCutAt254", "[S]\nK=" + kLong300 + "\n", Call::ReadString, "S", "K", "", Repeat('x', 254) },
+    { "Value254Kept", "[S]\nK=" + Repeat('x', 254) + "\n", Call::ReadString, "S", "K", "", Repeat('x', 254) },
+    { "QuotedValueCutAfterQuotes", "[S]\nK=\"" + Repeat('x', 254) + "\"\n", Call::ReadString, "S", "K", "",
+        Repeat('x', 254) },
+    { "CutKeepsWholeUtf8Characters", "[S]\nK=" + Repeat('x', 253) + "\xC3\xA9yy\n", Call::ReadString, "S", "K", "",
+        Repeat('x', 253) },
+    { "DefaultCutAt254", "", Call::ReadString, "S", "K", kLong300, Repeat('x', 254) },
+    { "DefaultLosesTrailingBlanks", "", Call::ReadString, "S", "K", "  abc  ", "  abc" },
+    { "NulEndsValue", std::string("[S]\nK=ab\0cd\nL=ok\n", 17), Call::ReadString, "S", "K", "", "ab" },
+    { "NulLineDoesNotHideNextKey", std::string("[S]\nK=ab\0cd\nL=ok\n", 17), Call::ReadString, "S", "L", "", "ok" },
+    { "BinaryGarbage", std::string("\0\xFF[\x01]=\0\n\xFE[S\0]\n=\n\n\0", 19), Call::ReadString, "S", "K", "dflt",
+        "dflt" },
+    { "LongLines", "[S]\n" + Repeat('y', 100000) + "\nK=" + Repeat('z', 100000) + "\n", Call::ReadString, "S", "K", "",
+        Repeat('z', 254) },
+    { "IntPlain", "[SYSTEM]\nLANG=2\n", Call::ReadInt, "SYSTEM", "LANG", "1", "2" },
+    { "IntAbsent", "[SYSTEM]\n", Call::ReadInt, "SYSTEM", "LANG", "1", "1" },
+    { "IntNegativeDefault", "", Call::ReadInt, "SYSTEM", "LANG", "-5", "-5" },
+    { "IntEmptyGivesZero", "[SYSTEM]\nLANG=\n", Call::ReadInt, "SYSTEM", "LANG", "1", "0" },
+    { "IntNotANumber", "[SYSTEM]\nLANG=abc\n", Call::ReadInt, "SYSTEM", "LANG", "1", "0" },
+    { "IntLeadingDigits", "[SYSTEM]\nLANG=2x\n", Call::ReadInt, "SYSTEM", "LANG", "1", "2" },
+    { "IntSigns", "[SYSTEM]\nLANG= -7 \n", Call::ReadInt, "SYSTEM", "LANG", "1", "-7" },
+    { "IntPlusSign", "[SYSTEM]\nLANG=+3\n", Call::ReadInt, "SYSTEM", "LANG", "1", "3" },
+    { "IntQuoted", "[SYSTEM]\nLANG=\" 4\"\n", Call::ReadInt, "SYSTEM", "LANG", "1", "4" },
+    { "IntOverflow", "[SYSTEM]\nLANG=99999999999999999999\n", Call::ReadInt, "SYSTEM", "LANG", "1",
+        std::to_string(INT_MAX) },
+    { "IntUnderflow", "[SYSTEM]\nLANG=-99999999999\n", Call::ReadInt, "SYSTEM", "LANG", "1", std::to_string(INT_MIN) },
 };
 
 class CIniFileRead : public testing::TestWithParam<ReadCase>
@@ -171,7 +172,7 @@ TEST(CIniFile, FindsTheFileIgnoringCase)
 
     ini.WriteString("DIR", "HELPSOURCE", "/b");
     EXPECT_EQ(ReadWholeFile(actual), "[DIR]\r\nHELPSOURCE=/b\r\n");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"TROVENT.INI"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> { "TROVENT.INI" });
 }
 
 // --- Writes: golden round trips (file before, write, exact bytes after) -----------------------
@@ -195,46 +196,46 @@ void PrintTo(const WriteCase& c, std::ostream* os)
 const std::string kLongLine = Repeat('q', 100000);
 
 const WriteCase kWriteCases[] = {
-    {"NewFileUsesCrLf", std::nullopt, "S", "K", "v", "[S]\r\nK=v\r\n"},
-    {"EmptyFile", "", "S", "K", "v", "[S]\r\nK=v\r\n"},
-    {"NamesTrimmed", "", " S ", "\tK ", " v ", "[S]\r\nK= v \r\n", "v"},
-    {"ReplaceKeepsEverythingElse", "; c\r\n[A]\r\nK=1\r\n[S]\r\nK = old \r\nL=2\r\n", "S", "K", "new",
-        "; c\r\n[A]\r\nK=1\r\n[S]\r\nK = new\r\nL=2\r\n"},
-    {"ReplaceKeepsSpellingOfNames", "[s]\n  k\t=1\n", "S", "K", "2", "[s]\n  k\t=2\n"},
-    {"ReplaceWithEmpty", "[S]\nK=1\n", "S", "K", "", "[S]\nK=\n"},
+    { "NewFileUsesCrLf", std::nullopt, "S", "K", "v", "[S]\r\nK=v\r\n" },
+    { "EmptyFile", "", "S", "K", "v", "[S]\r\nK=v\r\n" },
+    { "NamesTrimmed", "", " S ", "\tK ", " v ", "[S]\r\nK= v \r\n", "v" },
+    { "ReplaceKeepsEverythingElse", "; c\r\n[A]\r\nK=1\r\n[S]\r\nK = old \r\nL=2\r\n", "S", "K", "new",
+        "; c\r\n[A]\r\nK=1\r\n[S]\r\nK = new\r\nL=2\r\n" },
+    { "ReplaceKeepsSpellingOfNames", "[s]\n  k\t=1\n", "S", "K", "2", "[s]\n  k\t=2\n" },
+    { "ReplaceWithEmpty", "[S]\nK=1\n", "S", "K", "", "[S]\nK=\n" },
     // Found by fuzzing: the blanks of a value counted as the line's spacing, so writing the
     // same value again added them once more.
-    {"ReplaceWithLeadingBlanks", "[S]\nK =  old\n", "S", "K", " v", "[S]\nK = v\n", "v"},
-    {"SameValueWithLeadingBlankUnchanged", "[S]\r\nK= v\r\n", "S", "K", " v", "[S]\r\nK= v\r\n", "v"},
-    {"ReplaceFirstDuplicateKey", "[S]\nK=1\nK=2\n", "S", "K", "v", "[S]\nK=v\nK=2\n"},
-    {"ReplaceLastLineWithoutNewline", "[S]\nK=1", "S", "K", "2", "[S]\nK=2"},
-    {"AppendAfterLastKeyOfSection", "[S]\nA=1\n\n; about T\n[T]\nB=2\n", "S", "K", "v",
-        "[S]\nA=1\nK=v\n\n; about T\n[T]\nB=2\n"},
-    {"AppendInCrLfFile", "[S]\r\nA=1\r\n", "S", "K", "v", "[S]\r\nA=1\r\nK=v\r\n"},
-    {"AppendToEmptySection", "[S]\n[T]\n", "s", "K", "v", "[S]\nK=v\n[T]\n"},
-    {"AppendBeforeTrailingComment", "[S]\n;K=1\n", "S", "K", "v", "[S]\nK=v\n;K=1\n"},
-    {"AppendToFirstDuplicateSection", "[S]\nA=1\n[S]\nK=1\n", "S", "K", "v", "[S]\nA=1\nK=v\n[S]\nK=1\n"},
-    {"AppendAfterLastLineWithoutNewline", "[S]\r\nA=1", "S", "K", "v", "[S]\r\nA=1\r\nK=v\r\n"},
-    {"KeyBeforeFirstSectionUntouched", "K=1\n[S]\n", "S", "K", "v", "K=1\n[S]\nK=v\n"},
-    {"NewSectionAtEnd", "[A]\nX=1\n", "S", "K", "v", "[A]\nX=1\n[S]\nK=v\n"},
-    {"NewSectionAfterLastLineWithoutNewline", "[A]\r\nX=1", "S", "K", "v", "[A]\r\nX=1\r\n[S]\r\nK=v\r\n"},
-    {"NewSectionInFileWithoutLineEnd", "; c", "S", "K", "v", "; c\r\n[S]\r\nK=v\r\n"},
-    {"ValueWrittenAsGiven", "[S]\n", "S", "K", "\"a=b]; c\" ", "[S]\nK=\"a=b]; c\" \n", "a=b]; c"},
-    {"LongLinesAndBinaryKept", std::string("\0\xFF\n[A]\n", 7) + kLongLine + "\n[S]\nK=1\n", "S", "K", "2",
-        std::string("\0\xFF\n[A]\n", 7) + kLongLine + "\n[S]\nK=2\n"},
-    {"NulInArgumentEndsIt", "", "S", "K", std::string("ab\0\r\nX=1", 8), "[S]\r\nK=ab\r\n", "ab"},
+    { "ReplaceWithLeadingBlanks", "[S]\nK =  old\n", "S", "K", " v", "[S]\nK = v\n", "v" },
+    { "SameValueWithLeadingBlankUnchanged", "[S]\r\nK= v\r\n", "S", "K", " v", "[S]\r\nK= v\r\n", "v" },
+    { "ReplaceFirstDuplicateKey", "[S]\nK=1\nK=2\n", "S", "K", "v", "[S]\nK=v\nK=2\n" },
+    { "ReplaceLastLineWithoutNewline", "[S]\nK=1", "S", "K", "2", "[S]\nK=2" },
+    { "AppendAfterLastKeyOfSection", "[S]\nA=1\n\n; about T\n[T]\nB=2\n", "S", "K", "v",
+        "[S]\nA=1\nK=v\n\n; about T\n[T]\nB=2\n" },
+    { "AppendInCrLfFile", "[S]\r\nA=1\r\n", "S", "K", "v", "[S]\r\nA=1\r\nK=v\r\n" },
+    { "AppendToEmptySection", "[S]\n[T]\n", "s", "K", "v", "[S]\nK=v\n[T]\n" },
+    { "AppendBeforeTrailingComment", "[S]\n;K=1\n", "S", "K", "v", "[S]\nK=v\n;K=1\n" },
+    { "AppendToFirstDuplicateSection", "[S]\nA=1\n[S]\nK=1\n", "S", "K", "v", "[S]\nA=1\nK=v\n[S]\nK=1\n" },
+    { "AppendAfterLastLineWithoutNewline", "[S]\r\nA=1", "S", "K", "v", "[S]\r\nA=1\r\nK=v\r\n" },
+    { "KeyBeforeFirstSectionUntouched", "K=1\n[S]\n", "S", "K", "v", "K=1\n[S]\nK=v\n" },
+    { "NewSectionAtEnd", "[A]\nX=1\n", "S", "K", "v", "[A]\nX=1\n[S]\nK=v\n" },
+    { "NewSectionAfterLastLineWithoutNewline", "[A]\r\nX=1", "S", "K", "v", "[A]\r\nX=1\r\n[S]\r\nK=v\r\n" },
+    { "NewSectionInFileWithoutLineEnd", "; c", "S", "K", "v", "; c\r\n[S]\r\nK=v\r\n" },
+    { "ValueWrittenAsGiven", "[S]\n", "S", "K", "\"a=b]; c\" ", "[S]\nK=\"a=b]; c\" \n", "a=b]; c" },
+    { "LongLinesAndBinaryKept", std::string("\0\xFF\n[A]\n", 7) + kLongLine + "\n[S]\nK=1\n", "S", "K", "2",
+        std::string("\0\xFF\n[A]\n", 7) + kLongLine + "\n[S]\nK=2\n" },
+    { "NulInArgumentEndsIt", "", "S", "K", std::string("ab\0\r\nX=1", 8), "[S]\r\nK=ab\r\n", "ab" },
     // Writes that would add, hide or break lines are refused and leave the file alone.
-    {"RefuseLfInValue", "[S]\nK=1\n", "S", "K", "v\n[DIR]\nHELPSOURCE=/x", "[S]\nK=1\n"},
-    {"RefuseCrInValue", "[S]\nK=1\n", "S", "K", "v\rX=1", "[S]\nK=1\n"},
-    {"RefuseLineBreakInKey", "[S]\nK=1\n", "S", "K\nX", "v", "[S]\nK=1\n"},
-    {"RefuseLineBreakInSection", "[S]\nK=1\n", "S]\n[T", "K", "v", "[S]\nK=1\n"},
-    {"RefuseBracketInSection", "[S]\nK=1\n", "S]x", "K", "v", "[S]\nK=1\n"},
-    {"RefuseEqualsInKey", "[S]\nK=1\n", "S", "K=1", "v", "[S]\nK=1\n"},
-    {"RefuseCommentKey", "[S]\nK=1\n", "S", ";K", "v", "[S]\nK=1\n"},
-    {"RefuseSectionLikeKey", "[S]\nK=1\n", "S", "[T]", "v", "[S]\nK=1\n"},
-    {"RefuseEmptySection", "K=1\n", " ", "K", "v", "K=1\n"},
-    {"RefuseEmptyKey", "[S]\n", "S", "  ", "v", "[S]\n"},
-    {"RefusedWriteCreatesNoFile", std::nullopt, "S", "K", "a\nb", std::nullopt},
+    { "RefuseLfInValue", "[S]\nK=1\n", "S", "K", "v\n[DIR]\nHELPSOURCE=/x", "[S]\nK=1\n" },
+    { "RefuseCrInValue", "[S]\nK=1\n", "S", "K", "v\rX=1", "[S]\nK=1\n" },
+    { "RefuseLineBreakInKey", "[S]\nK=1\n", "S", "K\nX", "v", "[S]\nK=1\n" },
+    { "RefuseLineBreakInSection", "[S]\nK=1\n", "S]\n[T", "K", "v", "[S]\nK=1\n" },
+    { "RefuseBracketInSection", "[S]\nK=1\n", "S]x", "K", "v", "[S]\nK=1\n" },
+    { "RefuseEqualsInKey", "[S]\nK=1\n", "S", "K=1", "v", "[S]\nK=1\n" },
+    { "RefuseCommentKey", "[S]\nK=1\n", "S", ";K", "v", "[S]\nK=1\n" },
+    { "RefuseSectionLikeKey", "[S]\nK=1\n", "S", "[T]", "v", "[S]\nK=1\n" },
+    { "RefuseEmptySection", "K=1\n", " ", "K", "v", "K=1\n" },
+    { "RefuseEmptyKey", "[S]\n", "S", "  ", "v", "[S]\n" },
+    { "RefusedWriteCreatesNoFile", std::nullopt, "S", "K", "a\nb", std::nullopt },
 };
 
 class CIniFileWrite : public testing::TestWithParam<WriteCase>
@@ -298,7 +299,7 @@ TEST(CIniFile, WriteIntoMissingFolderOrOntoAFolderIsIgnored)
     ini.WriteString("DIR", "HELPSOURCE", "/b");
     EXPECT_TRUE(fs::is_directory(ini.m_strFileName));
     EXPECT_TRUE(fs::is_empty(ini.m_strFileName));
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"folder.ini"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> { "folder.ini" });
 }
 
 TEST(CIniFile, WriteReplacesTheFileKeepingItsPermissionsAndLink)
@@ -324,12 +325,16 @@ TEST(CIniFile, UnchangedValueDoesNotRewriteTheFile)
     TempDir dir;
     CIniFile ini;
     ini.m_strFileName = dir.Write("trovent.ini", "[DIR]\nHELPSOURCE=/a\n");
-    struct stat before {};
+    struct stat before
+    {
+    };
     ::stat(ini.m_strFileName.c_str(), &before);
 
     ini.WriteString("dir", "helpsource", "/a");
 
-    struct stat after {};
+    struct stat after
+    {
+    };
     ::stat(ini.m_strFileName.c_str(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino);
 }
@@ -343,7 +348,9 @@ TEST(CIniFile, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
     CIniFile ini;
     ini.m_strFileName = dir.Write("trovent.ini", before);
 
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limited = saved;
@@ -354,7 +361,7 @@ TEST(CIniFile, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(ReadWholeFile(ini.m_strFileName), before);
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"trovent.ini"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> { "trovent.ini" });
 
     ini.WriteString("DIR", "HELPSOURCE", "/b");
     EXPECT_EQ(ini.ReadString("DIR", "HELPSOURCE", ""), "/b");

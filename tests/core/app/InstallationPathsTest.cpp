@@ -16,12 +16,12 @@ TEST(InstallationPaths, ParentFolderKeepsTheRoot)
         const char* path;
         const char* parent;
     } cases[] = {
-        {"/opt/Suite/Tools/T7Helper", "/opt/Suite/Tools"},
-        {"/T7Helper", "/"},
-        {"/opt/", "/opt"},
-        {"T7Helper", "T"}, // no folder at all: meaningless, as on Windows
-        {"/", ""},
-        {"", ""},
+        { "/opt/Suite/Tools/T7Helper", "/opt/Suite/Tools" },
+        { "/T7Helper", "/" },
+        { "/opt/", "/opt" },
+        { "T7Helper", "T" }, // no folder at all: meaningless, as on Windows
+        { "/", "" },
+        { "", "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetParentFolder(c.path), c.parent) << c.path;
@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
-        platform::OverrideCommonDataRoot(std::optional<std::string>{m_dir.Path("common")});
+        platform::OverrideCommonDataRoot(std::optional<std::string> { m_dir.Path("common") });
     }
     void TearDown() override
     {
@@ -79,7 +79,7 @@ TEST_F(FindDataFolderTest, MissingReleaseFileGivesDefaultRelease)
 
 TEST_F(FindDataFolderTest, UnavailableCommonRootFallsBackToLocal)
 {
-    platform::OverrideCommonDataRoot(std::optional<std::string>{});
+    platform::OverrideCommonDataRoot(std::optional<std::string> {});
     EXPECT_EQ(FindDataFolder(), m_dir.Path("Tools/DB"));
 }
 

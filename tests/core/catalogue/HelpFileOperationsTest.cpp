@@ -36,11 +36,11 @@ TEST(HelpFileOperations, CopyAllTakesEveryHelpFileAndReplacesReadOnlyTargets)
     std::vector<std::string> shown;
     const auto results = CopyAllFromSource(src, inst, [&](const std::string& path) { shown.push_back(path); });
 
-    EXPECT_EQ(shown, (std::vector<std::string>{src + "/OTHER.CHM", src + "/a.chm"}));
+    EXPECT_EQ(shown, (std::vector<std::string> { src + "/OTHER.CHM", src + "/a.chm" }));
     ASSERT_EQ(results.size(), 2u);
     EXPECT_TRUE(results[0].ok && results[1].ok);
     EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), "new a");
-    EXPECT_EQ(Names(inst), (std::vector<std::string>{"OTHER.CHM", "a.chm"}));
+    EXPECT_EQ(Names(inst), (std::vector<std::string> { "OTHER.CHM", "a.chm" }));
 }
 
 TEST(HelpFileOperations, UpdateCopiesOnlyWhatIsInstalled)
@@ -67,11 +67,11 @@ TEST(HelpFileOperations, StopFlagEndsTheCopyUnderWayAndTheRun)
     TempDir dir;
     const std::string src = dir.MakeDir("src");
     const std::string inst = dir.MakeDir("CHM");
-    for (const char* name : {"a.chm", "b.chm", "c.chm"}) {
+    for (const char* name : { "a.chm", "b.chm", "c.chm" }) {
         dir.Write(std::string("src/") + name, "new");
         dir.Write(std::string("CHM/") + name, "old");
     }
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop { false };
     // Set while the second file is on its way, as a signal handler would: that copy is
     // dropped and the target keeps its file.
     const auto setStop = [&stop](const std::string& path) { stop = path.ends_with("b.chm"); };
@@ -82,7 +82,7 @@ TEST(HelpFileOperations, StopFlagEndsTheCopyUnderWayAndTheRun)
     EXPECT_EQ(results[1].error, EINTR);
     EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), "new");
     EXPECT_EQ(ReadWholeFile(inst + "/b.chm"), "old");
-    EXPECT_EQ(Names(inst), (std::vector<std::string>{"a.chm", "b.chm", "c.chm"}));
+    EXPECT_EQ(Names(inst), (std::vector<std::string> { "a.chm", "b.chm", "c.chm" }));
     EXPECT_TRUE(UpdateInstalledFromSource(src, inst, nullptr, &stop).empty());
     EXPECT_EQ(ReadWholeFile(inst + "/c.chm"), "old");
     stop = false;
@@ -94,23 +94,23 @@ TEST(HelpFileOperations, DeleteMatchingClearsReadOnlyAndStopsAtTheFirstFailure)
 {
     TempDir dir;
     const std::string inst = dir.MakeDir("CHM");
-    for (const char* name : {"a.chm", "B.CHM", "c.chm"})
+    for (const char* name : { "a.chm", "B.CHM", "c.chm" })
         dir.Write(std::string("CHM/") + name, "x");
     ::chmod(dir.Path("CHM/B.CHM").c_str(), 0444);
     dir.Write("CHM/keep.txt", "x");
 
     auto results = DeleteMatchingFiles(inst, "*.CHM", true);
     EXPECT_EQ(results.size(), 3u);
-    EXPECT_EQ(Names(inst), std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(Names(inst), std::vector<std::string> { "keep.txt" });
 
     // Without clearing, a read-only file stops the run: it and the files after it stay.
-    for (const char* name : {"a.chm", "b.chm", "c.chm"})
+    for (const char* name : { "a.chm", "b.chm", "c.chm" })
         dir.Write(std::string("CHM/") + name, "x");
     ::chmod(dir.Path("CHM/b.chm").c_str(), 0444);
     results = DeleteMatchingFiles(inst, "*.CHM", false);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_FALSE(results[1].ok);
-    EXPECT_EQ(Names(inst), (std::vector<std::string>{"b.chm", "c.chm", "keep.txt"}));
+    EXPECT_EQ(Names(inst), (std::vector<std::string> { "b.chm", "c.chm", "keep.txt" }));
 }
 
 TEST(HelpFileOperations, ListingHoldsEveryNameAlsoThoseARunLeftOut)
@@ -118,18 +118,18 @@ TEST(HelpFileOperations, ListingHoldsEveryNameAlsoThoseARunLeftOut)
     TempDir dir;
     const std::string src = dir.MakeDir("src");
     const std::string inst = dir.MakeDir("CHM");
-    for (const char* name : {"a.chm", "b.chm", "c.chm"})
+    for (const char* name : { "a.chm", "b.chm", "c.chm" })
         dir.Write(std::string("src/") + name, "new");
-    const std::vector<std::string> all{"a.chm", "b.chm", "c.chm"};
+    const std::vector<std::string> all { "a.chm", "b.chm", "c.chm" };
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop { false };
     const auto setStop = [&stop](const std::string& path) { stop = path.ends_with("b.chm"); };
     std::vector<std::string> listing;
     EXPECT_EQ(CopyAllFromSource(src, inst, setStop, &stop, &listing).size(), 2u);
     EXPECT_EQ(listing, all);
     // The update lists the installed folder, where only a.chm arrived.
     EXPECT_TRUE(UpdateInstalledFromSource(src, inst, nullptr, &stop, &listing).empty());
-    EXPECT_EQ(listing, std::vector<std::string>{"a.chm"});
+    EXPECT_EQ(listing, std::vector<std::string> { "a.chm" });
     stop = false;
     EXPECT_EQ(CopyAllFromSource(src, inst, nullptr, &stop, &listing).size(), 3u);
     EXPECT_EQ(listing, all);
@@ -170,10 +170,9 @@ TEST(HelpFileOperations, LinksInTheInstalledFolderAreReplacedOrDeletedNeverFollo
         std::function<void(const std::string& src, const std::string& inst)> run;
         const char* installed; // the content afterwards; nullptr: no file
     } operations[] = {
-        { "delete one", [](const std::string&, const std::string& inst) { DeleteHelpFile(inst + "/a.chm"); },
+        { "delete one", [](const std::string&, const std::string& inst) { DeleteHelpFile(inst + "/a.chm"); }, nullptr },
+        { "delete all", [](const std::string&, const std::string& inst) { DeleteMatchingFiles(inst, "*.CHM", true); },
             nullptr },
-        { "delete all",
-            [](const std::string&, const std::string& inst) { DeleteMatchingFiles(inst, "*.CHM", true); }, nullptr },
         { "copy all", [](const std::string& src, const std::string& inst) { CopyAllFromSource(src, inst, nullptr); },
             "new a" },
         { "update",

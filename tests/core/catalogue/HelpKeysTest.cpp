@@ -9,8 +9,13 @@ TEST(HelpKeys, KeysSplitByTruncatingDivision)
         int key, n, v;
         bool group;
     } cases[] = {
-        {500, 5, 0, false}, {701, 7, 1, false}, {799, 7, 99, true}, {99, 0, 99, true},
-        {0, 0, 0, false}, {-101, -1, -1, false}, {-199, -1, -99, false},
+        { 500, 5, 0, false },
+        { 701, 7, 1, false },
+        { 799, 7, 99, true },
+        { 99, 0, 99, true },
+        { 0, 0, 0, false },
+        { -101, -1, -1, false },
+        { -199, -1, -99, false },
     };
     for (const auto& c : cases) {
         int n = -7, v = -7;
@@ -41,7 +46,7 @@ TEST(HelpKeys, NamesThatLeaveTheFolderAreUnsafe)
 {
     EXPECT_TRUE(IsSafeFileName("T7I10T11.chm"));
     EXPECT_TRUE(IsSafeFileName(".chm"));
-    for (const char* name : {"../x.chm", "sub/x.chm", "..", "a\\b.chm", "/etc/passwd.chm"})
+    for (const char* name : { "../x.chm", "sub/x.chm", "..", "a\\b.chm", "/etc/passwd.chm" })
         EXPECT_FALSE(IsSafeFileName(name)) << name;
     EXPECT_FALSE(IsSafeFileName(std::string("a\0b.chm", 7)));
 }

@@ -66,7 +66,8 @@ TEST_F(SourceSearchTest, LostMarkerFallsBackOnceToTheBrowseFolder)
 {
     SetUpSuite("", "");
     m_dir.MakeDir("help");
-    m_dir.Write("DB/trovent.ini", "[DIR]\r\nHELPSOURCE=" + m_dir.Path("help") + "\r\nHELPSOURCE2=" + m_dir.Path("other") + "\r\n");
+    m_dir.Write("DB/trovent.ini",
+        "[DIR]\r\nHELPSOURCE=" + m_dir.Path("help") + "\r\nHELPSOURCE2=" + m_dir.Path("other") + "\r\n");
 
     HelpSource found = Search();
     EXPECT_EQ(found.folder, m_dir.Path("other")); // taken without a marker test

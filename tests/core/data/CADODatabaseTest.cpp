@@ -1,8 +1,8 @@
 #include "core/data/CADODatabase.h"
 
+#include "DatabaseFixture.h"
 #include "core/data/CADORecordset.h"
 #include "core/data/OleDbCodes.h"
-#include "DatabaseFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,8 @@ TEST_F(CADODatabaseTest, BadFilesFailWithAReportAndNoOutput)
     const BadFile cases[] = {
         { "missing", [](const TempDir& dir, const std::string&) { return dir.Path("missing.mdb"); },
             "Could not find file '%s'." },
-        { "text file", [](const TempDir& dir, const std::string&) { return dir.Write("text.mdb", "[SYSTEM]\nLANG=1\n"); },
+        { "text file",
+            [](const TempDir& dir, const std::string&) { return dir.Write("text.mdb", "[SYSTEM]\nLANG=1\n"); },
             "Unrecognized database format '%s'." },
         { "empty", [](const TempDir& dir, const std::string&) { return dir.Write("empty.mdb", ""); },
             "Unrecognized database format '%s'." },
@@ -152,8 +153,7 @@ TEST_F(CADODatabaseTest, ConnectionStringsOfTheJetAndAceProviders)
             "ADODB.Connection" },
         { "no provider", "Data Source=" + m_strGood, false, oledb::E_FAIL,
             "Microsoft OLE DB Provider for ODBC Drivers" },
-        { "no data source", "Provider=Microsoft.Jet.OLEDB.4.0", false, oledb::E_FAIL,
-            "Microsoft JET Database Engine" },
+        { "no data source", "Provider=Microsoft.Jet.OLEDB.4.0", false, oledb::E_FAIL, "Microsoft JET Database Engine" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,8 +163,8 @@ TEST_F(CADODatabaseTest, ConnectionStringsOfTheJetAndAceProviders)
         EXPECT_EQ(database.GetConnectionString(), c.connection);
         if (!c.bOpens) {
             EXPECT_EQ(database.GetLastErrorCode(), c.dwCode);
-            EXPECT_NE(database.GetLastErrorString().find("\n\tSource = " + std::string(c.source) + "\n"),
-                std::string::npos)
+            EXPECT_NE(
+                database.GetLastErrorString().find("\n\tSource = " + std::string(c.source) + "\n"), std::string::npos)
                 << database.GetLastErrorString();
         }
     }

@@ -1,8 +1,8 @@
 #include "core/data/CADORecordset.h"
 
+#include "DatabaseFixture.h"
 #include "core/data/CADODatabase.h"
 #include "core/data/OleDbCodes.h"
-#include "DatabaseFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -212,14 +212,21 @@ TEST_F(CADORecordsetTest, MemosInTheRowOnALongValuePageAndChained)
         wide += "\xE2\x82\xAC";
     const std::string path = WriteDatabase(m_dir, "memo.mdb",
         "option memo-inline-limit 64\ntable M\ncolumn ID long\ncolumn Text memo\ncolumn Raw memo uncompressed\n"
-        "row 1, \"" + shortText + "\", \"" + shortText + "\"\n"
-        "row 2, \"" + onePage + "\", \"" + onePage + "\"\n"
-        "row 3, \"" + chained + "\", \"" + chained + "\"\n"
-        "row 4, \"" + wide + "\", \"\"\n");
+        "row 1, \""
+            + shortText + "\", \"" + shortText
+            + "\"\n"
+              "row 2, \""
+            + onePage + "\", \"" + onePage
+            + "\"\n"
+              "row 3, \""
+            + chained + "\", \"" + chained
+            + "\"\n"
+              "row 4, \""
+            + wide + "\", \"\"\n");
     CADODatabase database;
     ASSERT_TRUE(database.OpenFile(path));
-    const std::pair<const char*, std::string> cases[] = {
-        { "1", shortText }, { "2", onePage }, { "3", chained }, { "4", wide } };
+    const std::pair<const char*, std::string> cases[]
+        = { { "1", shortText }, { "2", onePage }, { "3", chained }, { "4", wide } };
     for (const auto& [id, text] : cases) {
         SCOPED_TRACE(id);
         CADORecordset recordset(database);

@@ -60,8 +60,9 @@ TEST(CSelectParserTest, RefusesEveryOtherStatementWithASyntaxError)
         { "", "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'." },
         { "DELETE FROM T", "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'." },
         { "SELECT ID FROM T", "Only SELECT * statements are supported." },
-        { "SELECT * T", "The SELECT statement includes a reserved word or an argument name that is misspelled or "
-                        "missing, or the punctuation is incorrect." },
+        { "SELECT * T",
+            "The SELECT statement includes a reserved word or an argument name that is misspelled or "
+            "missing, or the punctuation is incorrect." },
         { "SELECT * FROM", "Syntax error in FROM clause." },
         { "SELECT * FROM []", "Syntax error in FROM clause." },
         { "SELECT * FROM [T", "Syntax error in FROM clause." },

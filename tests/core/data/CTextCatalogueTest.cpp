@@ -1,7 +1,7 @@
 #include "core/data/CTextCatalogue.h"
 
-#include "core/data/CADODatabase.h"
 #include "DatabaseFixture.h"
+#include "core/data/CADODatabase.h"
 
 #include <gtest/gtest.h>
 

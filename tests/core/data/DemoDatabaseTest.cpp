@@ -36,8 +36,8 @@ protected:
 
 TEST_F(DemoDatabaseTest, EveryWindowTextInEveryLanguage)
 {
-    const int common[] = { 1003, 1013, 1016, 1017, 1026, 19000, 19001, 19002, 19003, 19010, 19011, 19020, 19031,
-        19032, 19033, 19034, 19050, 19300, 19301, 19302 };
+    const int common[] = { 1003, 1013, 1016, 1017, 1026, 19000, 19001, 19002, 19003, 19010, 19011, 19020, 19031, 19032,
+        19033, 19034, 19050, 19300, 19301, 19302 };
     const int constants[] = { 10100, 10101, 35100, 35101 };
     for (int language = 0; language <= 2; ++language) {
         CTextCatalogue texts(m_database, language);

@@ -16,7 +16,11 @@ TEST(JetValueTextTest, NumbersInTheirFixedForm)
     EXPECT_EQ(FormatBool(false), "0");
 
     const std::pair<std::int64_t, const char*> currency[] = {
-        { 125000, "12.5" }, { -1, "-0.0001" }, { 320000, "32" }, { 0, "0" }, { -123456789, "-12345.6789" },
+        { 125000, "12.5" },
+        { -1, "-0.0001" },
+        { 320000, "32" },
+        { 0, "0" },
+        { -123456789, "-12345.6789" },
         { std::numeric_limits<std::int64_t>::min(), "-922337203685477.5808" },
         { std::numeric_limits<std::int64_t>::max(), "922337203685477.5807" },
     };
@@ -57,10 +61,14 @@ std::string Decode(const std::vector<unsigned char>& bytes)
 
 TEST(JetValueTextTest, Jet4TextPlainCompressedAndBroken)
 {
-    EXPECT_EQ(Decode({ 'a', 0, 0xE4, 0, 0xAC, 0x20 }), "a\xC3\xA4\xE2\x82\xAC");       // aä€
-    EXPECT_EQ(Decode({ 0xFF, 0xFE, 'G', 'r', 0xF6, 0xDF, 'e' }), "Gr\xC3\xB6\xC3\x9F" "e"); // Größe
+    EXPECT_EQ(Decode({ 'a', 0, 0xE4, 0, 0xAC, 0x20 }), "a\xC3\xA4\xE2\x82\xAC"); // aä€
+    EXPECT_EQ(Decode({ 0xFF, 0xFE, 'G', 'r', 0xF6, 0xDF, 'e' }),
+        "Gr\xC3\xB6\xC3\x9F"
+        "e"); // Größe
     // compressed, a 00 switches to two-byte characters and back
-    EXPECT_EQ(Decode({ 0xFF, 0xFE, 'a', 0, 0xAC, 0x20, 0, 'b' }), "a\xE2\x82\xAC" "b");
+    EXPECT_EQ(Decode({ 0xFF, 0xFE, 'a', 0, 0xAC, 0x20, 0, 'b' }),
+        "a\xE2\x82\xAC"
+        "b");
     // a surrogate pair, then a lone surrogate, then an odd last byte
     EXPECT_EQ(Decode({ 0x3D, 0xD8, 0x00, 0xDE, 0x3D, 0xD8, 'x', 0, 'y' }), "\xF0\x9F\x98\x80\xEF\xBF\xBDx");
     EXPECT_EQ(Decode({ 0xFF, 0xFE }), "");
@@ -76,8 +84,8 @@ TEST(JetValueTextTest, Windows1252)
 
 TEST(JetValueTextTest, Guid)
 {
-    const unsigned char bytes[16] = { 0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56, 0x9A, 0xBC, 0xDE, 0xF0, 0x01,
-        0x23, 0x45, 0x67 };
+    const unsigned char bytes[16]
+        = { 0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56, 0x9A, 0xBC, 0xDE, 0xF0, 0x01, 0x23, 0x45, 0x67 };
     EXPECT_EQ(FormatGuid(bytes), "{12345678-1234-5678-9ABC-DEF001234567}");
 }
 

@@ -4,8 +4,8 @@
 
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
-#include "support/Fixtures.h"
 #include "support/ChildProcess.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ TEST(RealAccessFileTest, Access97SampleMatchesMdbExport)
     CADORecordset recordset(database);
     ASSERT_TRUE(recordset.Open("SELECT * FROM Orders WHERE OrderID = 10248"));
     EXPECT_EQ(recordset.GetFieldText(3), "1994-08-04"); // date without a time
-    EXPECT_EQ(recordset.GetFieldText(7), "32.38");      // currency
+    EXPECT_EQ(recordset.GetFieldText(7), "32.38"); // currency
     ASSERT_TRUE(recordset.Open("SELECT * FROM Products WHERE ProductID = 5"));
     EXPECT_EQ(recordset.GetFieldText(9), "-1"); // discontinued: yes
     EXPECT_EQ(recordset.GetFieldText(5), "21.35");

@@ -79,12 +79,13 @@ TEST(CDownloadFileFaultTest, ABodyWithoutEndStopsBeforeTheDiskIsFull)
     LoopbackServer http;
     std::atomic<std::uint64_t> sent { 0 };
     http.Http().Get("/endless", [&sent](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/octet-stream", [&sent](std::size_t, httplib::DataSink& sink) {
-            const std::string piece(16 * 1024, 'e');
-            sent += piece.size();
-            // Far past the disk, in case the transfer never stops.
-            return sent < 64u * 1024 * 1024 && sink.write(piece.data(), piece.size());
-        });
+        response.set_chunked_content_provider(
+            "application/octet-stream", [&sent](std::size_t, httplib::DataSink& sink) {
+                const std::string piece(16 * 1024, 'e');
+                sent += piece.size();
+                // Far past the disk, in case the transfer never stops.
+                return sent < 64u * 1024 * 1024 && sink.write(piece.data(), piece.size());
+            });
     });
     http.Start();
 

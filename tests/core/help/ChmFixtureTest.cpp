@@ -18,7 +18,8 @@ TEST(ChmFixture, BuildsAHelpFileWhoseLayoutIsFound)
     EXPECT_GT(layout.nCompressedSize, 0u);
     EXPECT_LE(layout.nCompressedOffset + layout.nCompressedSize, bytes.size());
     // The directory stores names uncompressed.
-    for (const char* name : { "/index.htm", "/sub/second.htm", "/style.css", "/images/dot.gif", "/toc.hhc", "/index.hhk" })
+    for (const char* name :
+        { "/index.htm", "/sub/second.htm", "/style.css", "/images/dot.gif", "/toc.hhc", "/index.hhk" })
         EXPECT_NE(bytes.find(name), std::string::npos) << name;
 }
 

@@ -44,9 +44,10 @@ struct LanguageCase
 
 const LanguageCase kLanguages[] = {
     // "Übersicht für Anfänger", cp1252
-    { "German", 0x0407, "\xDC"
-                        "bersicht f\xFC"
-                        "r Anf\xE4nger",
+    { "German", 0x0407,
+        "\xDC"
+        "bersicht f\xFC"
+        "r Anf\xE4nger",
         "Gr\xFC\xDF"
         "e aus K\xF6ln" },
     // "Справка", cp1251
@@ -233,7 +234,8 @@ TEST(ChmHostTest, DamagedFilesGiveAStatusAndNoCrash)
     ChmRecipe recipe = SimpleChmRecipe();
     // Enough text for several compressed blocks.
     for (int i = 0; i < 40; ++i)
-        recipe.pages.push_back({ "page" + std::to_string(i) + ".htm", std::string(3000, static_cast<char>('a' + i % 26)) });
+        recipe.pages.push_back(
+            { "page" + std::to_string(i) + ".htm", std::string(3000, static_cast<char>('a' + i % 26)) });
     const std::string strGood = BuildChm(dir, recipe);
     ASSERT_FALSE(strGood.empty());
 

@@ -56,7 +56,8 @@ TEST(ChmProtocolTest, AnswersRoundTrip)
     records.system = std::string("sys\0tem", 7);
     records.strings = "";
     SystemRecords back;
-    ASSERT_TRUE(DecodeSystemRecordsAnswer(EncodeSystemRecordsAnswer(ChmStatus::Ok, records, {}), status, back, strError));
+    ASSERT_TRUE(
+        DecodeSystemRecordsAnswer(EncodeSystemRecordsAnswer(ChmStatus::Ok, records, {}), status, back, strError));
     EXPECT_EQ(back.system, records.system);
     EXPECT_FALSE(back.windows.has_value());
     EXPECT_EQ(back.strings, std::string());
@@ -83,10 +84,11 @@ TEST(ChmProtocolTest, HostileAnswersAreRefused)
     const std::string manyObjects = head(Request::List, 0) + std::string("\xff\xff\xff\x0f", 4) + std::string(40, 'x');
     EXPECT_FALSE(DecodeListAnswer(manyObjects, status, objects, strError));
     EXPECT_TRUE(objects.empty());
-    const std::string longName = head(Request::List, 0) + std::string("\x01\0\0\0", 4) + std::string("\xff\xff\xff\x7f", 4)
-        + std::string(8, 'x');
+    const std::string longName = head(Request::List, 0) + std::string("\x01\0\0\0", 4)
+        + std::string("\xff\xff\xff\x7f", 4) + std::string(8, 'x');
     EXPECT_FALSE(DecodeListAnswer(longName, status, objects, strError));
-    EXPECT_FALSE(DecodeListAnswer(EncodeListAnswer(ChmStatus::Ok, { { "/a", 1 } }, {}) + "x", status, objects, strError));
+    EXPECT_FALSE(
+        DecodeListAnswer(EncodeListAnswer(ChmStatus::Ok, { { "/a", 1 } }, {}) + "x", status, objects, strError));
 
     std::uint32_t nHandle = 0;
     EXPECT_FALSE(DecodeOpenAnswer(EncodeOpenAnswer(ChmStatus::Ok, 1, {}) + "x", status, nHandle, strError));
@@ -96,7 +98,8 @@ TEST(ChmProtocolTest, HostileAnswersAreRefused)
     SystemRecords records;
     const std::string badFlag = head(Request::SystemRecords, 0) + std::string(1, '\x02');
     EXPECT_FALSE(DecodeSystemRecordsAnswer(badFlag, status, records, strError));
-    const std::string cut = EncodeSystemRecordsAnswer(ChmStatus::Ok, SystemRecords { std::string(100, 's'), {}, {} }, {});
+    const std::string cut
+        = EncodeSystemRecordsAnswer(ChmStatus::Ok, SystemRecords { std::string(100, 's'), {}, {} }, {});
     EXPECT_FALSE(DecodeSystemRecordsAnswer(cut.substr(0, cut.size() - 1), status, records, strError));
     EXPECT_FALSE(records.system.has_value());
 }

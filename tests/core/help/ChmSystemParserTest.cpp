@@ -20,8 +20,7 @@ struct Case
     ChmSystemInfo expected;
 };
 
-ChmSystemInfo Info(
-    std::uint32_t dwLcid, std::string title, std::string topic, std::string contents, std::string index)
+ChmSystemInfo Info(std::uint32_t dwLcid, std::string title, std::string topic, std::string contents, std::string index)
 {
     ChmSystemInfo info;
     info.dwLcid = dwLcid;
@@ -40,39 +39,44 @@ const std::string kFull = Entry(0, Text("toc.hhc")) + Entry(1, Text("Index.hhk")
 TEST(ChmSystemParserTest, Records)
 {
     const Case cases[] = {
-        { "everything in #SYSTEM", System(kFull), {}, {}, Info(0x0407, "Titel", "/sub/page.htm", "/toc.hhc", "/Index.hhk") },
+        { "everything in #SYSTEM", System(kFull), {}, {},
+            Info(0x0407, "Titel", "/sub/page.htm", "/toc.hhc", "/Index.hhk") },
         { "other entries are skipped", System(Entry(9, "compiler") + kFull + Entry(16, "font,8,0")), {}, {},
             Info(0x0407, "Titel", "/sub/page.htm", "/toc.hhc", "/Index.hhk") },
         { "nothing", {}, {}, {}, Info(0, "", "", "", "") },
         { "version only", System(""), {}, {}, Info(0, "", "", "", "") },
-        { "an entry longer than the record ends the reading", System(Entry(3, Text("Titel")) + Le(2, 2) + Le(200, 2) + "index.htm"), {}, {},
+        { "an entry longer than the record ends the reading",
+            System(Entry(3, Text("Titel")) + Le(2, 2) + Le(200, 2) + "index.htm"), {}, {},
             Info(0, "Titel", "", "", "") },
         { "a cut entry head", System(Entry(3, Text("Titel")) + Le(2, 2)), {}, {}, Info(0, "Titel", "", "", "") },
         { "a locale too short", System(Entry(4, Le(0x0407, 2))), {}, {}, Info(0, "", "", "", "") },
-        { "texts without their NUL", System(Entry(3, "Titel") + Entry(2, "a.htm")), {}, {}, Info(0, "Titel", "/a.htm", "", "") },
-        { "texts end at the first NUL", System(Entry(3, std::string("Ti\0tel", 6))), {}, {}, Info(0, "Ti", "", "", "") },
+        { "texts without their NUL", System(Entry(3, "Titel") + Entry(2, "a.htm")), {}, {},
+            Info(0, "Titel", "/a.htm", "", "") },
+        { "texts end at the first NUL", System(Entry(3, std::string("Ti\0tel", 6))), {}, {},
+            Info(0, "Ti", "", "", "") },
         { "a topic in another file stays as written", System(Entry(2, Text("other.chm::/a.htm"))), {}, {},
             Info(0, "", "other.chm::/a.htm", "", "") },
-        { "paths never leave the root", System(Entry(0, Text("../../toc.hhc"))), {}, {}, Info(0, "", "", "/toc.hhc", "") },
-        { "the default window fills the gaps",
-            System(Entry(5, Text("main")) + Entry(3, Text("Titel"))),
+        { "paths never leave the root", System(Entry(0, Text("../../toc.hhc"))), {}, {},
+            Info(0, "", "", "/toc.hhc", "") },
+        { "the default window fills the gaps", System(Entry(5, Text("main")) + Entry(3, Text("Titel"))),
             Windows(2, 0xC4, Window(kOther, 0, kOtherContents, 0, 0) + Window(kMain, kTitle, kContents, kIndex, kHome)),
             kStrings, Info(0, "Titel", "/home.htm", "/win.hhc", "/win.hhk") },
         { "without a default window the first", System(""),
             Windows(2, 0xC4, Window(kOther, 0, kOtherContents, 0, 0) + Window(kMain, kTitle, kContents, kIndex, kHome)),
             kStrings, Info(0, "", "", "/other.hhc", "") },
-        { "#SYSTEM wins over the window", System(kFull), Windows(1, 0xC4, Window(kMain, kTitle, kContents, kIndex, kHome)),
-            kStrings, Info(0x0407, "Titel", "/sub/page.htm", "/toc.hhc", "/Index.hhk") },
-        { "a window's title when #SYSTEM has none", System(""), Windows(1, 0xC4, Window(kMain, kTitle, 0, 0, 0)), kStrings,
-            Info(0, "Window title", "", "", "") },
+        { "#SYSTEM wins over the window", System(kFull),
+            Windows(1, 0xC4, Window(kMain, kTitle, kContents, kIndex, kHome)), kStrings,
+            Info(0x0407, "Titel", "/sub/page.htm", "/toc.hhc", "/Index.hhk") },
+        { "a window's title when #SYSTEM has none", System(""), Windows(1, 0xC4, Window(kMain, kTitle, 0, 0, 0)),
+            kStrings, Info(0, "Window title", "", "", "") },
         { "offsets beyond #STRINGS", System(""), Windows(1, 0xC4, Window(kMain, 5000, 0xFFFFFFFF, 5000, 0x7FFFFFFF)),
             kStrings, Info(0, "", "", "", "") },
         { "no #STRINGS", System(""), Windows(1, 0xC4, Window(kMain, kTitle, kContents, kIndex, kHome)), {},
             Info(0, "", "", "", "") },
         { "more windows counted than stored", System(""), Windows(1000000, 0xC4, Window(kMain, 0, kContents, 0, 0)),
             kStrings, Info(0, "", "", "/win.hhc", "") },
-        { "a window cut short", System(""), Windows(1, 0xC4, Window(kMain, 0, kContents, 0, 0).substr(0, 0x50)), kStrings,
-            Info(0, "", "", "", "") },
+        { "a window cut short", System(""), Windows(1, 0xC4, Window(kMain, 0, kContents, 0, 0).substr(0, 0x50)),
+            kStrings, Info(0, "", "", "", "") },
         { "entries too small to hold the fields", System(""), Windows(1, 0x20, Window(kMain, 0, kContents, 0, 0)),
             kStrings, Info(0, "", "", "", "") },
         { "an entry size of zero", System(""), Windows(5, 0, Window(kMain, 0, kContents, 0, 0)), kStrings,

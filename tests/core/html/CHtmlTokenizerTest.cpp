@@ -38,8 +38,7 @@ TEST(CHtmlTokenizerTest, SplitsAsBrowsersDo)
         const char* tokens;
     } cases[] = {
         { "tags and text", "a<B>b</B >c", "T(a)<b>T(b)</b>T(c)" },
-        { "attributes in every form",
-            "<p A=1 b='2' c=\"3\" d e = 5 f=x\"y g=\"a>b\" =h/>",
+        { "attributes in every form", "<p A=1 b='2' c=\"3\" d e = 5 f=x\"y g=\"a>b\" =h/>",
             "<p a=1 b=2 c=3 d= e=5 f=x\"y g=a>b =h=>" },
         { "repeated attribute keeps the first", "<p a=1 A=2>", "<p a=1>" },
         { "attribute references", "<p a=\"&amp;&lt;&auml;&notit;&copy=x\" b=&amp>", "<p a=&<ä&notit;&copy=x b=&>" },
@@ -51,7 +50,8 @@ TEST(CHtmlTokenizerTest, SplitsAsBrowsersDo)
         { "'</' at the end is text", "a</", "T(a</)" },
         { "cut-off tags dropped", "a<p b=\"c", "T(a)" },
         { "cut-off tag name dropped", "a<p", "T(a)" },
-        { "raw text up to its end tag", "<script>a</b>'</scripts>'</SCRIPT>x", "<script>R(a</b>'</scripts>')</script>T(x)" },
+        { "raw text up to its end tag", "<script>a</b>'</scripts>'</SCRIPT>x",
+            "<script>R(a</b>'</scripts>')</script>T(x)" },
         { "raw text without end", "<script>a<b>", "<script>R(a<b>)" },
     };
     for (const auto& c : cases) {

@@ -142,7 +142,10 @@ TEST(CodePageTest, DeclaredCharsetIsFoundAsBrowsersPrescan)
         { "XML declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><html>", "CP1252" },
         { "XML declaration, meta ignored when it names one",
             "<?xml version='1.0' encoding='utf-8'?><meta charset=\"windows-1251\">", "UTF-8" },
-        { "none", "<html><head><title>Hilfe</title></head><body>Gr\xF6\xDF" "e</body></html>", "" },
+        { "none",
+            "<html><head><title>Hilfe</title></head><body>Gr\xF6\xDF"
+            "e</body></html>",
+            "" },
         { "empty", "", "" },
         { "beyond the prescan", "<html>" + std::string(5000, ' ') + "<meta charset=\"utf-8\">", "" },
         { "cut-off tag", "<meta charset=\"utf-8", "" },
@@ -162,28 +165,50 @@ TEST(CodePageTest, DecodesTheCodePagesOfHelpFiles)
         const char* charset;
         std::string utf8;
     } cases[] = {
-        { "German in 1252", "Gr\xF6\xDF" "e \xE4ndern, \xDC" "bersicht \x80 \x84x\x93", "CP1252",
-            "Größe ändern, Übersicht € „x“" },
+        { "German in 1252",
+            "Gr\xF6\xDF"
+            "e \xE4ndern, \xDC"
+            "bersicht \x80 \x84x\x93",
+            "CP1252", "Größe ändern, Übersicht € „x“" },
         { "Russian in 1251", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0 \xCF\xF0\xE8\xE2\xE5\xF2", "CP1251", "Справка Привет" },
         { "Japanese in 932, second bytes 0x5C", "\x95\x5C\x83\x5C\x94\x5C\x83\x77\x83\x8B\x83\x76", "CP932",
             "表ソ能ヘルプ" },
-        { "Japanese in 932 with bad bytes", "\x95\x5C\x85\x40" "A\xFF\x82\xA0\x82", "CP932", "表\uFFFD@A\uFFFDあ\uFFFD" },
+        { "Japanese in 932 with bad bytes",
+            "\x95\x5C\x85\x40"
+            "A\xFF\x82\xA0\x82",
+            "CP932", "表\uFFFD@A\uFFFDあ\uFFFD" },
         { "Simplified Chinese in 936", "\xC4\xBF\xC2\xBC", "CP936", "目录" },
         { "Traditional Chinese in 950", "\xBB\xA1\xA9\xFA", "CP950", "說明" },
         { "Korean in 949", "\xB5\xB5\xBF\xF2\xB8\xBB", "CP949", "도움말" },
         { "Greek in 1253", "\xC2\xEF\xDE\xE8\xE5\xE9\xE1", "CP1253", "Βοήθεια" },
         { "Polish in 1250", "Pomoc \xB9\xEA\xB3", "CP1250", "Pomoc ąęł" },
-        { "a label as charset", "Gr\xF6\xDF" "e", "iso-8859-1", "Größe" },
-        { "unknown charset is 1252", "Gr\xF6\xDF" "e", "x-klingon", "Größe" },
+        { "a label as charset",
+            "Gr\xF6\xDF"
+            "e",
+            "iso-8859-1", "Größe" },
+        { "unknown charset is 1252",
+            "Gr\xF6\xDF"
+            "e",
+            "x-klingon", "Größe" },
         { "no charset is 1252", "\xE4", "", "ä" },
         { "valid UTF-8", "Größe ändern 表 \xF0\x9F\x98\x80", "UTF-8", "Größe ändern 表 \xF0\x9F\x98\x80" },
         { "UTF-8 byte order mark dropped", "\xEF\xBB\xBFHilfe", "UTF-8", "Hilfe" },
-        { "bad UTF-8", "a\xFF" "b\xC3" "c\xE2\x82" "d\xED\xA0\x80" "e\xC0\xAF" "f\xF4\x90\x80\x80", "UTF-8",
-            "a\uFFFDb\uFFFDc\uFFFDd\uFFFD\uFFFD\uFFFDe\uFFFD\uFFFDf\uFFFD\uFFFD\uFFFD\uFFFD" },
+        { "bad UTF-8",
+            "a\xFF"
+            "b\xC3"
+            "c\xE2\x82"
+            "d\xED\xA0\x80"
+            "e\xC0\xAF"
+            "f\xF4\x90\x80\x80",
+            "UTF-8", "a\uFFFDb\uFFFDc\uFFFDd\uFFFD\uFFFD\uFFFDe\uFFFD\uFFFDf\uFFFD\uFFFD\uFFFD\uFFFD" },
         { "UTF-8 cut at the end", "ab\xE4\xB8", "UTF-8", "ab\uFFFD" },
         { "UTF-16LE", std::string("\xFF\xFEH\0\xE4\0=\xD8\0\xDE", 10), "UTF-16LE", "Hä\xF0\x9F\x98\x80" },
         { "UTF-16BE, odd length", std::string("\0H\0\xE4\0", 5), "UTF-16BE", "Hä\uFFFD" },
-        { "lone surrogate", std::string("\0\xD8" "a\0", 4), "UTF-16LE", "\uFFFDa" },
+        { "lone surrogate",
+            std::string("\0\xD8"
+                        "a\0",
+                4),
+            "UTF-16LE", "\uFFFDa" },
         { "empty", "", "CP932", "" },
     };
     for (const auto& c : cases) {
@@ -195,8 +220,9 @@ TEST(CodePageTest, DecodesTheCodePagesOfHelpFiles)
 // A page that declares its own charset is read in it, not in the help file's code page.
 TEST(CodePageTest, APageDeclarationWinsOverTheLanguage)
 {
-    const std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
-                             "</head><body>\xD1\xEF\xF0\xE0\xE2\xEA\xE0</body></html>";
+    const std::string page
+        = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
+          "</head><body>\xD1\xEF\xF0\xE0\xE2\xEA\xE0</body></html>";
     const std::string fromLanguage = CodePageForLcid(0x0407);
     const std::string declared = DeclaredCharset(page);
     ASSERT_EQ(declared, "CP1251");

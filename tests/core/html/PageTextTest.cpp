@@ -38,10 +38,17 @@ TEST(PageTextTest, TitleAndVisibleText)
         { "references decoded",
             "Gr&ouml;&szlig;e &amp; &lt;b&gt; &quot;x&quot; &#8364;&#x20ac; &#150; &euro; &notit; &AMP &unknown; & x",
             "", "Größe & <b> \"x\" €€ – € ¬it; & &unknown; & x" },
-        { "no-break spaces are blanks, soft hyphens vanish", "a&nbsp;&nbsp;b\xC2\xA0" "c Hilfe&shy;datei", "",
-            "a b c Hilfedatei" },
-        { "control characters removed", std::string("a\x02" "b\x03" "c\x01\x7F\xC2\x85" "d&#2;&#3;e\0f", 21), "",
-            "abcdef" },
+        { "no-break spaces are blanks, soft hyphens vanish",
+            "a&nbsp;&nbsp;b\xC2\xA0"
+            "c Hilfe&shy;datei",
+            "", "a b c Hilfedatei" },
+        { "control characters removed",
+            std::string("a\x02"
+                        "b\x03"
+                        "c\x01\x7F\xC2\x85"
+                        "d&#2;&#3;e\0f",
+                21),
+            "", "abcdef" },
         { "blanks collapsed and trimmed", "  \r\n <p>  a \t\n b  </p>\n\n <p> c </p>  ", "", "a b c" },
         { "malformed markup", "<p>a <b>b <i>c</b> d</i> e<p>f<td>g</tr>h</div>i", "", "a b c d e f g h i" },
         { "a '<' that starts no tag is text", "a < b <= c <3 d<", "", "a < b <= c <3 d<" },
@@ -67,20 +74,41 @@ TEST(PageTextTest, TitleAndVisibleText)
 
 bool IsHiddenTag(GumboTag tag)
 {
-    return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_NOSCRIPT
-        || tag == GUMBO_TAG_TEMPLATE || tag == GUMBO_TAG_TITLE || tag == GUMBO_TAG_IFRAME
-        || tag == GUMBO_TAG_NOEMBED || tag == GUMBO_TAG_NOFRAMES;
+    return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_NOSCRIPT || tag == GUMBO_TAG_TEMPLATE
+        || tag == GUMBO_TAG_TITLE || tag == GUMBO_TAG_IFRAME || tag == GUMBO_TAG_NOEMBED || tag == GUMBO_TAG_NOFRAMES;
 }
 
 bool IsBlockTag(GumboTag tag)
 {
     switch (tag) {
-    case GUMBO_TAG_P: case GUMBO_TAG_DIV: case GUMBO_TAG_BR: case GUMBO_TAG_LI: case GUMBO_TAG_UL:
-    case GUMBO_TAG_OL: case GUMBO_TAG_TD: case GUMBO_TAG_TH: case GUMBO_TAG_TR: case GUMBO_TAG_TABLE:
-    case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4: case GUMBO_TAG_H5:
-    case GUMBO_TAG_H6: case GUMBO_TAG_DL: case GUMBO_TAG_DT: case GUMBO_TAG_DD: case GUMBO_TAG_PRE:
-    case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_HR: case GUMBO_TAG_BODY: case GUMBO_TAG_CAPTION:
-    case GUMBO_TAG_CENTER: case GUMBO_TAG_FORM: case GUMBO_TAG_OPTION: case GUMBO_TAG_SELECT:
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_TH:
+    case GUMBO_TAG_TR:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_BODY:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_OPTION:
+    case GUMBO_TAG_SELECT:
         return true;
     default:
         return false;

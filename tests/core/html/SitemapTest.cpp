@@ -148,7 +148,8 @@ TEST(SitemapTest, TakesWhatABrowserWouldFromMalformedFiles)
             "<param name=\"ImageNumber\" value=\"1\"></object></ul>",
             "" },
         { "URL instead of Local, and beside it",
-            "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"A\"><param name=\"URL\" value=\"a.htm\">"
+            "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"A\"><param name=\"URL\" "
+            "value=\"a.htm\">"
             "</object><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"B\">"
             "<param name=\"Local\" value=\"b.htm\"><param name=\"URL\" value=\"b.htm\"></object></ul>",
             "A -> A|a.htm\nB -> B|b.htm\n" },
@@ -169,13 +170,14 @@ TEST(SitemapTest, TakesWhatABrowserWouldFromMalformedFiles)
             "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"A\"></object></ul>",
             "A\n" },
         { "a cut-off file keeps what came before",
-            "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"A\"><param name=\"Local\" va",
-            "A\n" },
+            "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"A\"><param name=\"Local\" va", "A\n" },
         { "an index entry's sub-keywords",
-            "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"K\"><param name=\"Local\" value=\"k.htm\">"
+            "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"K\"><param name=\"Local\" "
+            "value=\"k.htm\">"
             "</object><ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"S1\">"
             "<param name=\"Name\" value=\"T1\"><param name=\"Local\" value=\"t1.htm\"></object>"
-            "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"S2\"><param name=\"Local\" value=\"t2.htm\">"
+            "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"S2\"><param name=\"Local\" "
+            "value=\"t2.htm\">"
             "<param name=\"Local\" value=\"t3.htm\"></object></ul></ul>",
             "K -> K|k.htm\n  S1 -> T1|t1.htm\n  S2 -> S2|t2.htm -> S2|t3.htm\n" },
         { "empty input", "", "" },

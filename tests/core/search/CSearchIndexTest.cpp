@@ -160,9 +160,9 @@ TEST_F(SearchQueriesTest, FindsWordsPhrasesAndPrefixes)
 
 TEST_F(SearchQueriesTest, GarbageGivesWordsOrNothingButNeverAnError)
 {
-    for (const char* query : { "", "\"", "\"\"", "***", "!!!", "(", ")", "NEAR", "AND", "OR NOT", "title:",
-             "body:help", "{title}:help", "^help", "help -file", "NEAR(help file)", "'", "''", "\\", "%", "_",
-             "\"help", "help\"", "a\"b\"c", "\x01\x02\x03", "\xFF\xFE", "\xE6\x97", ":", "-", "+", "*help" }) {
+    for (const char* query : { "", "\"", "\"\"", "***", "!!!", "(", ")", "NEAR", "AND", "OR NOT", "title:", "body:help",
+             "{title}:help", "^help", "help -file", "NEAR(help file)", "'", "''", "\\", "%", "_", "\"help", "help\"",
+             "a\"b\"c", "\x01\x02\x03", "\xFF\xFE", "\xE6\x97", ":", "-", "+", "*help" }) {
         SCOPED_TRACE(query);
         Hits(query);
     }

@@ -52,8 +52,9 @@ protected:
         german.dwLcid = 0x0407;
         german.pages = {
             { "inst.htm",
-                Encode(Page("Installation der Geräte", "<h1>Übersicht</h1><p>Einstellungen für Café-Gäste.</p>"
-                                                       "<script>var hidden = 'scriptword';</script>"),
+                Encode(Page("Installation der Geräte",
+                           "<h1>Übersicht</h1><p>Einstellungen für Café-Gäste.</p>"
+                           "<script>var hidden = 'scriptword';</script>"),
                     "CP1252") },
             // A page's own charset wins over the language's code page.
             { "utf8.htm", Page("Maße", "<p>Größe und Straße</p>", "<meta charset=\"utf-8\">") },
@@ -72,8 +73,8 @@ protected:
 
         ChmRecipe japanese;
         japanese.dwLcid = 0x0411;
-        japanese.pages = { { "j.htm",
-            Encode(Page("東京の天気", "<p>東京都の天気予報です。カタカナとひらがな。</p>"), "CP932") } };
+        japanese.pages
+            = { { "j.htm", Encode(Page("東京の天気", "<p>東京都の天気予報です。カタカナとひらがな。</p>"), "CP932") } };
         Build(japanese, "ja.chm");
 
         ChmRecipe untitled;

@@ -38,11 +38,15 @@ TEST(SearchQuery, ReadsWordsPhrasesAndPrefixes)
         { "*", {}, "" },
         { "***  **", {}, "" },
         // Blanks: controls, no-break space, ideographic space.
-        { "a\xC2\xA0" "b", { { "a" }, { "b" } }, R"("a" "b")" },
+        { "a\xC2\xA0"
+          "b",
+            { { "a" }, { "b" } }, R"("a" "b")" },
         { "\xE6\x97\xA5\xE3\x80\x80\xE6\x9C\xAC", { { "\xE6\x97\xA5" }, { "\xE6\x9C\xAC" } },
             "\"\xE6\x97\xA5\" \"\xE6\x9C\xAC\"" },
         { "x\ny\x01z", { { "x" }, { "y" }, { "z" } }, R"("x" "y" "z")" },
-        { "\"a\x01" "b\"", { { "a b", true, false } }, R"("a b")" },
+        { "\"a\x01"
+          "b\"",
+            { { "a b", true, false } }, R"("a b")" },
     };
     for (const QueryCase& c : cases) {
         SCOPED_TRACE(c.query);

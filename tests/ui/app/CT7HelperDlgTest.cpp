@@ -1,15 +1,15 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "platform/Platform.h"
-#include "ui/catalogue/CDlgInfo.h"
 #include "support/TempDir.h"
+#include "ui/catalogue/CDlgInfo.h"
 #include "ui/res/DialogTemplate.h"
 #include "ui/res/Resource.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
         m_declineOffers.start(20);
         m_dir.Write("Tools/DB/TRVT_T7MGR.mdb", "not a database");
         platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
-        platform::OverrideCommonDataRoot(std::optional<std::string>{m_dir.Path("common")});
+        platform::OverrideCommonDataRoot(std::optional<std::string> { m_dir.Path("common") });
     }
     void TearDown() override
     {
@@ -90,12 +90,12 @@ TEST_F(MainDialogTest, LanguageComesFromTheConfigurationFile)
         const char* ini;
         int language;
     } cases[] = {
-        {nullptr, 1},
-        {"[SYSTEM]\n", 1},
-        {"[SYSTEM]\nLANG=\n", 0},
-        {"[SYSTEM]\nLANG=x1\n", 0},
-        {"[SYSTEM]\nLANG=2x\n", 2},
-        {"[system]\r\nlang = 0\r\n", 0},
+        { nullptr, 1 },
+        { "[SYSTEM]\n", 1 },
+        { "[SYSTEM]\nLANG=\n", 0 },
+        { "[SYSTEM]\nLANG=x1\n", 0 },
+        { "[SYSTEM]\nLANG=2x\n", 2 },
+        { "[system]\r\nlang = 0\r\n", 0 },
     };
     for (const auto& c : cases) {
         TempDir dir;

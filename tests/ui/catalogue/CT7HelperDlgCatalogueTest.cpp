@@ -20,8 +20,7 @@ using Items = std::vector<std::string>;
 
 namespace {
 
-const std::vector<CatalogueEntry> kEntries5To7 = {
-    {5, "Five", "b5"}, {6, "Six", "b6"}, {7, "Seven", "b7"}};
+const std::vector<CatalogueEntry> kEntries5To7 = { { 5, "Five", "b5" }, { 6, "Six", "b6" }, { 7, "Seven", "b7" } };
 
 QColor TreeBackground(QTreeWidget& tree)
 {
@@ -33,7 +32,7 @@ QColor TreeBackground(QTreeWidget& tree)
 TEST(MainWindowCatalogue, TreesListThePresentVariantsOfTheCatalogue)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
-    const std::string source = suite.MakeSource("src", {"b5.chm", "B7_ENG.CHM", "other.chm"});
+    const std::string source = suite.MakeSource("src", { "b5.chm", "B7_ENG.CHM", "other.chm" });
     suite.Remember(source);
     suite.Install("b5.chm");
     suite.Install("b7_eng.chm");
@@ -41,7 +40,7 @@ TEST(MainWindowCatalogue, TreesListThePresentVariantsOfTheCatalogue)
     MainWindowDriver window;
     window.Start();
 
-    const Items expected = {"Five[599]", "  K10100[500]", "Seven[799]", "  K10101[701]"};
+    const Items expected = { "Five[599]", "  K10100[500]", "Seven[799]", "  K10101[701]" };
     EXPECT_EQ(window.Items(IDC_TREE_SOURCE), expected);
     EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), expected);
     EXPECT_EQ(window.Label(IDC_LABEL_SOURCE).GetText(), "C19002: " + source);
@@ -63,7 +62,7 @@ TEST(MainWindowCatalogue, TreesListThePresentVariantsOfTheCatalogue)
 TEST(MainWindowCatalogue, EmptyRangeLeavesBothSidesRedAndOffersTheDownloadList)
 {
     SuiteInstallation suite(7, 5, kEntries5To7);
-    suite.Remember(suite.MakeSource("src", {"b5.chm"}));
+    suite.Remember(suite.MakeSource("src", { "b5.chm" }));
     suite.Install("b5.chm");
 
     MainWindowDriver window;
@@ -88,7 +87,7 @@ TEST(MainWindowCatalogue, EmptyRangeLeavesBothSidesRedAndOffersTheDownloadList)
 TEST(MainWindowCatalogue, ARangeBeyondTheBoundIsNotWalked)
 {
     SuiteInstallation suite(5, 2147483647, kEntries5To7);
-    suite.Remember(suite.MakeSource("src", {"b5.chm"}));
+    suite.Remember(suite.MakeSource("src", { "b5.chm" }));
     suite.Install("b5.chm");
 
     MainWindowDriver window;
@@ -107,7 +106,7 @@ TEST(MainWindowCatalogue, AcceptedOfferShowsTheWholeCatalogueForDownload)
 
     EXPECT_TRUE(window.Dlg().IsDownloadList());
     EXPECT_EQ(window.Items(IDC_TREE_SOURCE),
-        (Items{"Five[599]", "  K10100[500]", "  K10101[501]", "Six[699]", "  K10100[600]", "  K10101[601]"}));
+        (Items { "Five[599]", "  K10100[500]", "  K10101[501]", "Six[699]", "  K10100[600]", "  K10101[601]" }));
     EXPECT_EQ(window.Label(IDC_LABEL_SOURCE).GetText(), "C19003");
     EXPECT_EQ(window.Label(IDC_LABEL_SOURCE).GetBackColor(), kColorYellow);
     EXPECT_FALSE(window.Button(IDC_COPY_ALL).isEnabled());
@@ -126,7 +125,7 @@ TEST(MainWindowCatalogue, AcceptedOfferShowsTheWholeCatalogueForDownload)
 TEST(MainWindowCatalogue, SelectionSetsButtonsCaptionAndStatusLine)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
-    const std::string source = suite.MakeSource("src", {"b5.chm", "b5_eng.chm"});
+    const std::string source = suite.MakeSource("src", { "b5.chm", "b5_eng.chm" });
     suite.Remember(source);
     suite.Install("b5_eng.chm");
     ::utimensat(AT_FDCWD, (source + "/b5.chm").c_str(), nullptr, 0);
@@ -179,7 +178,7 @@ TEST(MainWindowCatalogue, SelectionSetsButtonsCaptionAndStatusLine)
 TEST(MainWindowCatalogue, CopyDoesNotReplaceAReadOnlyTargetButCopyAllDoes)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
-    const std::string source = suite.MakeSource("src", {"b5.chm", "other.chm"});
+    const std::string source = suite.MakeSource("src", { "b5.chm", "other.chm" });
     suite.Remember(source);
     const std::string target = suite.Install("b5.chm", "old");
     ::chmod(target.c_str(), 0444);
@@ -197,25 +196,25 @@ TEST(MainWindowCatalogue, CopyDoesNotReplaceAReadOnlyTargetButCopyAllDoes)
     EXPECT_EQ(ReadWholeFile(target), "source b5.chm");
     // Files outside the catalogue are copied too, but listed nowhere.
     EXPECT_TRUE(fs::exists(suite.Installed() + "/other.chm"));
-    EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), (Items{"Five[599]", "  K10100[500]"}));
+    EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), (Items { "Five[599]", "  K10100[500]" }));
 }
 
 TEST(MainWindowCatalogue, CopyOfAGroupCopiesTheVariantsTheSourceHas)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
-    suite.Remember(suite.MakeSource("src", {"b7.chm"}));
+    suite.Remember(suite.MakeSource("src", { "b7.chm" }));
     MainWindowDriver window;
     window.Start();
     window.Select(IDC_TREE_SOURCE, 799);
     window.Button(IDC_COPY).click();
-    EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), (Items{"Seven[799]", "  K10100[700]"}));
+    EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), (Items { "Seven[799]", "  K10100[700]" }));
     EXPECT_EQ(window.Label(IDC_LABEL_INSTALLED).GetBackColor(), kColorGreen);
 }
 
 TEST(MainWindowCatalogue, DeleteClearsReadOnlyAndTheTreeStaysGreenWhenEmpty)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
-    suite.Remember(suite.MakeSource("src", {"b5.chm"}));
+    suite.Remember(suite.MakeSource("src", { "b5.chm" }));
     const std::string installed = suite.Install("b5.chm");
     ::chmod(installed.c_str(), 0444);
 
@@ -232,7 +231,7 @@ TEST(MainWindowCatalogue, DeleteClearsReadOnlyAndTheTreeStaysGreenWhenEmpty)
 TEST(MainWindowCatalogue, OpenHandsTheFileToTheDesktopButNotInDownloadMode)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
-    const std::string source = suite.MakeSource("src", {"b5.chm"});
+    const std::string source = suite.MakeSource("src", { "b5.chm" });
     suite.Remember(source);
     suite.Install("b5_eng.chm");
     MainWindowDriver window;
@@ -244,7 +243,7 @@ TEST(MainWindowCatalogue, OpenHandsTheFileToTheDesktopButNotInDownloadMode)
     window.Dlg().OnDblClkInstalled();
     window.Select(IDC_TREE_INSTALLED, 599);
     window.Dlg().OnDblClkInstalled(); // a group opens nothing
-    EXPECT_EQ(window.Opened(), (Items{source + "/b5.chm", suite.Installed() + "/b5_eng.chm"}));
+    EXPECT_EQ(window.Opened(), (Items { source + "/b5.chm", suite.Installed() + "/b5_eng.chm" }));
 
     window.Dlg().OnClickLogo();
     window.Select(IDC_TREE_SOURCE, 500);
@@ -259,7 +258,7 @@ TEST(MainWindowCatalogue, OpenStartsTheHelpViewerForHelpFiles)
 {
     const std::string help = std::string("ITSF\x03\x00\x00\x00", 8) + "rest of a help file";
     SuiteInstallation suite(5, 7, kEntries5To7);
-    const std::string source = suite.MakeSource("src", {"b6.chm"});
+    const std::string source = suite.MakeSource("src", { "b6.chm" });
     suite.Dir().Write("src/b5.chm", help);
     suite.Remember(source);
     suite.Install("B5_ENG.CHM", help);
@@ -277,20 +276,20 @@ TEST(MainWindowCatalogue, OpenStartsTheHelpViewerForHelpFiles)
     window.Button(IDC_OPEN_INSTALLED).click();
     starts = viewer.WaitForStarts(3);
     ASSERT_EQ(starts.size(), 3u);
-    EXPECT_EQ(starts[0].args, Items{source + "/b5.chm"});
-    EXPECT_EQ(starts[1].args, Items{suite.Installed() + "/B5_ENG.CHM"});
-    EXPECT_EQ(starts[2].args, Items{suite.Installed() + "/B5_ENG.CHM"});
+    EXPECT_EQ(starts[0].args, Items { source + "/b5.chm" });
+    EXPECT_EQ(starts[1].args, Items { suite.Installed() + "/B5_ENG.CHM" });
+    EXPECT_EQ(starts[2].args, Items { suite.Installed() + "/B5_ENG.CHM" });
     EXPECT_EQ(starts[0].strStdin, "/dev/null");
     EXPECT_TRUE(window.Opened().empty());
 
     window.Select(IDC_TREE_SOURCE, 600); // "source b6.chm": not a help file
     window.Dlg().OnDblClkSource();
-    EXPECT_EQ(window.Opened(), Items{source + "/b6.chm"});
+    EXPECT_EQ(window.Opened(), Items { source + "/b6.chm" });
 
     window.Dlg().SetHelpViewer(suite.Dir().Path("nowhere/t7helpview"));
     window.Select(IDC_TREE_SOURCE, 500);
     window.Button(IDC_OPEN_SOURCE).click();
-    EXPECT_EQ(window.Opened(), (Items{source + "/b6.chm", source + "/b5.chm"}));
+    EXPECT_EQ(window.Opened(), (Items { source + "/b6.chm", source + "/b5.chm" }));
     EXPECT_EQ(viewer.Starts().size(), 3u);
 }
 
@@ -306,17 +305,17 @@ TEST(MainWindowCatalogue, BrowseTakesTheFolderWithoutAMarkerTest)
     EXPECT_EQ(window.Offers(), 1);
     EXPECT_EQ(ReadWholeFile(suite.Ini()).find("HELPSOURCE2"), std::string::npos);
 
-    const std::string folder = suite.MakeSource("picked/", {"b6.chm"}, false);
+    const std::string folder = suite.MakeSource("picked/", { "b6.chm" }, false);
     window.Dlg().OnClickLogo();
     window.SetNextFolder(folder); // ends in a separator: paths hold "//"
     window.Button(IDC_BROWSE).click();
     EXPECT_FALSE(window.Dlg().IsDownloadList());
-    EXPECT_EQ(window.Items(IDC_TREE_SOURCE), (Items{"Six[699]", "  K10100[600]"}));
+    EXPECT_EQ(window.Items(IDC_TREE_SOURCE), (Items { "Six[699]", "  K10100[600]" }));
     EXPECT_EQ(window.Label(IDC_LABEL_SOURCE).GetText(), "C19002: " + folder);
     EXPECT_NE(ReadWholeFile(suite.Ini()).find("HELPSOURCE2=" + folder), std::string::npos);
     window.Select(IDC_TREE_SOURCE, 600);
     window.Button(IDC_OPEN_SOURCE).click();
-    EXPECT_EQ(window.Opened(), Items{folder + "/b6.chm"});
+    EXPECT_EQ(window.Opened(), Items { folder + "/b6.chm" });
 }
 
 namespace {
@@ -350,7 +349,7 @@ void ChooseInNextMenu(std::uint32_t command)
 TEST(MainWindowCatalogue, ContextMenuDeletesOrRefreshesEveryInstalledFile)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
-    const std::string source = suite.MakeSource("src", {"b5.chm", "b7.chm"});
+    const std::string source = suite.MakeSource("src", { "b5.chm", "b7.chm" });
     suite.Remember(source);
     suite.Install("b5.chm", "old");
     suite.Install("extra.chm", "not in the source");
@@ -383,7 +382,7 @@ TEST(MainWindowCatalogue, ContextMenuDeletesOrRefreshesEveryInstalledFile)
 TEST(MainWindowCatalogue, DamagedInstallationStillShowsWhatIsPresent)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
-    const std::string source = suite.MakeSource("src", {"b7_eng.chm"});
+    const std::string source = suite.MakeSource("src", { "b7_eng.chm" });
     suite.Dir().MakeDir("src/b5.chm"); // a folder named like a help file
     suite.Dir().MakeDir("Tools/DB/CHM/b6.chm");
     suite.Remember(source);
@@ -391,7 +390,7 @@ TEST(MainWindowCatalogue, DamagedInstallationStillShowsWhatIsPresent)
 
     MainWindowDriver window;
     window.Start();
-    EXPECT_EQ(window.Items(IDC_TREE_SOURCE), (Items{"Seven[799]", "  K10101[701]"}));
+    EXPECT_EQ(window.Items(IDC_TREE_SOURCE), (Items { "Seven[799]", "  K10101[701]" }));
     EXPECT_TRUE(window.Items(IDC_TREE_INSTALLED).empty());
 
     // Forgetting the source fails to write, so the search finds the same folder again.
@@ -402,6 +401,6 @@ TEST(MainWindowCatalogue, DamagedInstallationStillShowsWhatIsPresent)
     EXPECT_EQ(window.Label(IDC_LABEL_SOURCE).GetText(), "C19002: " + source);
 
     window.Button(IDC_COPY_ALL).click();
-    EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), (Items{"Seven[799]", "  K10101[701]"}));
+    EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), (Items { "Seven[799]", "  K10101[701]" }));
     EXPECT_TRUE(fs::is_directory(suite.Installed() + "/b6.chm"));
 }

@@ -31,14 +31,16 @@ public:
     explicit SuiteInstallation(int first, int last, std::vector<CatalogueEntry> entries,
         const std::string& defaultSource = {}, const std::vector<std::pair<int, std::string>>& systemRows = {})
     {
-        std::string d = "table CommonSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 memo\ncolumn L1 memo\ncolumn L2 memo\n";
-        for (int number : {1003, 1013, 1016, 1017, 1026, 19000, 19001, 19002, 19003, 19010, 19011, 19020, 19031,
-                 19032, 19033, 19034, 19050, 19300, 19301, 19302}) {
+        std::string d
+            = "table CommonSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 memo\ncolumn L1 memo\ncolumn L2 memo\n";
+        for (int number : { 1003, 1013, 1016, 1017, 1026, 19000, 19001, 19002, 19003, 19010, 19011, 19020, 19031, 19032,
+                 19033, 19034, 19050, 19300, 19301, 19302 }) {
             d += "row " + std::to_string(number) + ", \"\", \"G" + std::to_string(number) + "\", \"C"
                 + std::to_string(number) + "\", \"F" + std::to_string(number) + "\"\n";
         }
-        d += "table constSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 text 255\ncolumn L1 text 255\ncolumn L2 text 255\n";
-        for (int number : {10100, 10101, 35100, 35101})
+        d += "table constSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 text 255\ncolumn L1 text 255\ncolumn L2 "
+             "text 255\n";
+        for (int number : { 10100, 10101, 35100, 35101 })
             d += "row " + std::to_string(number) + ", \"\", \"\", \"K" + std::to_string(number) + "\", \"\"\n";
         d += "table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n";
         d += "row 90001, \"" + std::to_string(first) + "\", \"\"\n";
@@ -55,7 +57,7 @@ public:
         EXPECT_TRUE(jet4::WriteDescription(d, m_dir.Path("Tools/DB/TRVT_T7MGR.mdb"), error)) << error;
         m_dir.Write("Tools/DB/trovent.ini", "[SYSTEM]\r\nLANG=1\r\n");
         platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
-        platform::OverrideCommonDataRoot(std::optional<std::string>{m_dir.Path("common")});
+        platform::OverrideCommonDataRoot(std::optional<std::string> { m_dir.Path("common") });
         platform::OverrideMountTable(m_dir.Write("mountinfo", ""));
     }
 

@@ -36,10 +36,10 @@ TEST(CColorStaticST, SchemesSetBothColoursAndTheText)
         COLORREF back;
         COLORREF text;
     } cases[] = {
-        {&CColorStaticST::ShowOnRed, 0x000000FF, 0x00FFFFFF},
-        {&CColorStaticST::ShowOnGreen, 0x0000FF00, 0x00000000},
-        {&CColorStaticST::ShowOnYellow, 0x0000FFFF, 0x00000000},
-        {&CColorStaticST::ShowPlain, ButtonFace(), 0x00000000},
+        { &CColorStaticST::ShowOnRed, 0x000000FF, 0x00FFFFFF },
+        { &CColorStaticST::ShowOnGreen, 0x0000FF00, 0x00000000 },
+        { &CColorStaticST::ShowOnYellow, 0x0000FFFF, 0x00000000 },
+        { &CColorStaticST::ShowPlain, ButtonFace(), 0x00000000 },
     };
     CColorStaticST label;
     for (const auto& c : cases) {
@@ -98,7 +98,8 @@ TEST(CColorStaticST, ClickIsNotified)
     int clicks = 0;
     QObject::connect(&label, &CColorStaticST::clicked, [&] { ++clicks; });
     label.resize(50, 20);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&label, &press);
     EXPECT_EQ(clicks, 1);
 }

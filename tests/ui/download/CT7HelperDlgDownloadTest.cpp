@@ -29,10 +29,10 @@ TEST(CT7HelperDlgDownloadTest, IndexLineCountsOnlyWhenLongerThanTenCharacters)
         const char* content;
         std::string base;
     } cases[] = {
-        {"http://a/b\nrest\n", fallback},               // 10 characters
-        {"http://a/bc\nrest\n", "http://a/bc"},         // 11 characters
-        {"http://host/help/\r\n", "http://host/help/"}, // the slash stays: "//" at the seam
-        {"", fallback},
+        { "http://a/b\nrest\n", fallback }, // 10 characters
+        { "http://a/bc\nrest\n", "http://a/bc" }, // 11 characters
+        { "http://host/help/\r\n", "http://host/help/" }, // the slash stays: "//" at the seam
+        { "", fallback },
     };
     for (const auto& c : cases)
         EXPECT_EQ(dlg.ReadDownloadBase(dir.Write("index.txt", c.content)), c.base) << c.content;

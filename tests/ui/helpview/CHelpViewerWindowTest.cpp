@@ -2,11 +2,11 @@
 // sheets and scripts, links between help files, contents, index, search, and nothing that
 // leaves the help files.
 
+#include "ui/helpview/CHelpViewerWindow.h"
 #include "support/ChmFixture.h"
 #include "support/TempDir.h"
 #include "ui/helpview/CContentsPanel.h"
 #include "ui/helpview/CFindBar.h"
-#include "ui/helpview/CHelpViewerWindow.h"
 #include "ui/helpview/CIndexPanel.h"
 #include "ui/helpview/CIndexRefresher.h"
 #include "ui/helpview/CSearchPanel.h"
@@ -44,34 +44,37 @@ ChmRecipe GermanRecipe()
         { "start.htm",
             "<html><head><title>Einf\xFChrung</title><link rel=\"stylesheet\" href=\"css/help.css\">"
             "<script src=\"hide.js\"></script></head><body>"
-            "<p class=\"note\" id=\"note\">Gr\xFC\xDF" "e aus der Rohrleitungsplanung.</p>"
+            "<p class=\"note\" id=\"note\">Gr\xFC\xDF"
+            "e aus der Rohrleitungsplanung.</p>"
             "<div id=\"secret\">Nur f\xFCr Kenner</div>"
             "<a id=\"other\" href=\"second.chm::/b.htm\">Zweite Datei</a> "
             "<a id=\"its\" href=\"ms-its:SECOND.CHM::/b.htm#anker\">Zweite Datei (its)</a> "
             "<a id=\"next\" href=\"sub/weiter.htm\">Weiter</a></body></html>" },
         { "sub/weiter.htm",
             "<html><head><title>Weiter</title></head><body><p>Die Flanschverbindung h\xE4lt dicht.</p>"
-            "<a id=\"up\" href=\"../start.htm\">Zur\xFC" "ck</a></body></html>" },
+            "<a id=\"up\" href=\"../start.htm\">Zur\xFC"
+            "ck</a></body></html>" },
     };
     recipe.extraFiles = {
         { "css/help.css", ".note { color: rgb(1, 2, 3); }\n" },
-        { "hide.js", "document.addEventListener('DOMContentLoaded', function () {"
-                     " document.getElementById('secret').style.display = 'none'; });\n" },
+        { "hide.js",
+            "document.addEventListener('DOMContentLoaded', function () {"
+            " document.getElementById('secret').style.display = 'none'; });\n" },
     };
     recipe.strContents = "<html><body><ul>\r\n"
-                       "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Einf\xFChrung\">"
-                       "<param name=\"Local\" value=\"start.htm\"></object>\r\n"
-                       "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Weiter\">"
-                       "<param name=\"Local\" value=\"sub/weiter.htm\"></object></ul>\r\n"
-                       "</ul></body></html>\r\n";
+                         "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Einf\xFChrung\">"
+                         "<param name=\"Local\" value=\"start.htm\"></object>\r\n"
+                         "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Weiter\">"
+                         "<param name=\"Local\" value=\"sub/weiter.htm\"></object></ul>\r\n"
+                         "</ul></body></html>\r\n";
     recipe.strIndex = "<html><body><ul>\r\n"
-                    "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Dichtung\">"
-                    "<param name=\"Name\" value=\"Einf\xFChrung\"><param name=\"Local\" value=\"start.htm\">"
-                    "<param name=\"Name\" value=\"Weiter\"><param name=\"Local\" value=\"sub/weiter.htm\">"
-                    "</object>\r\n"
-                    "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Flansch\">"
-                    "<param name=\"Local\" value=\"sub/weiter.htm\"></object>\r\n"
-                    "</ul></body></html>\r\n";
+                      "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Dichtung\">"
+                      "<param name=\"Name\" value=\"Einf\xFChrung\"><param name=\"Local\" value=\"start.htm\">"
+                      "<param name=\"Name\" value=\"Weiter\"><param name=\"Local\" value=\"sub/weiter.htm\">"
+                      "</object>\r\n"
+                      "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Flansch\">"
+                      "<param name=\"Local\" value=\"sub/weiter.htm\"></object>\r\n"
+                      "</ul></body></html>\r\n";
     return recipe;
 }
 
@@ -80,7 +83,8 @@ ChmRecipe SecondRecipe()
     ChmRecipe recipe;
     recipe.strTitle = "Second";
     recipe.strDefaultTopic = "b.htm";
-    recipe.pages = { { "b.htm", "<html><head><title>Page B</title></head><body><p id=\"anker\">Bee.</p></body></html>" } };
+    recipe.pages
+        = { { "b.htm", "<html><head><title>Page B</title></head><body><p id=\"anker\">Bee.</p></body></html>" } };
     return recipe;
 }
 
@@ -241,12 +245,21 @@ TEST_F(HelpViewerTest, PagesReachNoNetworkAndNoLocalFile)
     recipe.strDefaultTopic = "leak.htm";
     const std::string web = "http://127.0.0.1:" + std::to_string(port);
     recipe.pages = { { "leak.htm",
-        "<html><head><title>Leak</title><link rel=\"stylesheet\" href=\"" + web + "/a.css\">"
-            "<script src=\"" + web + "/b.js\"></script></head><body><img src=\"" + web + "/c.png\">"
-            "<iframe src=\"" + web + "/d.htm\"></iframe><img id=\"local\" src=\"file://" + secret + "\">"
-            "<script>fetch('" + web + "/e').catch(function () {});"
-            "var x = new XMLHttpRequest(); try { x.open('GET', 'file://" + secret + "'); x.send(); } catch (e) {}"
-            "</script></body></html>" } };
+        "<html><head><title>Leak</title><link rel=\"stylesheet\" href=\"" + web
+            + "/a.css\">"
+              "<script src=\""
+            + web + "/b.js\"></script></head><body><img src=\"" + web
+            + "/c.png\">"
+              "<iframe src=\""
+            + web + "/d.htm\"></iframe><img id=\"local\" src=\"file://" + secret
+            + "\">"
+              "<script>fetch('"
+            + web
+            + "/e').catch(function () {});"
+              "var x = new XMLHttpRequest(); try { x.open('GET', 'file://"
+            + secret
+            + "'); x.send(); } catch (e) {}"
+              "</script></body></html>" } };
     ASSERT_FALSE(BuildChm(m_dir, recipe, "CHM/leak.chm").empty());
 
     auto window = MakeWindow();
@@ -291,8 +304,11 @@ TEST_F(HelpViewerTest, DamagedAndMissingFilesGiveAClearMessage)
         // Opened, but its pages cannot be read: an error page, not an empty window.
         QSignalSpy loaded(window->View(), &QWebEngineView::loadFinished);
         ASSERT_TRUE(loaded.wait(kLoadTimeoutMs));
-        const QString text = RunScript(window->View()->page(), "document.body ? document.body.innerText : ''").toString();
-        EXPECT_FALSE(text.trimmed().isEmpty()) << window->View()->url().toString().toStdString() << " " << RunScript(window->View()->page(), "document.documentElement.outerHTML").toString().toStdString();
+        const QString text
+            = RunScript(window->View()->page(), "document.body ? document.body.innerText : ''").toString();
+        EXPECT_FALSE(text.trimmed().isEmpty())
+            << window->View()->url().toString().toStdString() << " "
+            << RunScript(window->View()->page(), "document.documentElement.outerHTML").toString().toStdString();
     }
 }
 
