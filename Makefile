@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap configure build run test bench fuzz format screenshot package package-check clean
+.PHONY: all bootstrap configure build run test bench fuzz format format-check screenshot package package-check clean
 
 all: build
 
@@ -32,8 +32,11 @@ bench: bootstrap
 fuzz: bootstrap
 	@scripts/run-fuzz
 
-format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+format: bootstrap
+	@git ls-files "*.cpp" "*.h" | xargs clang-format-14 -i
+
+format-check: bootstrap
+	@scripts/check-format
 
 screenshot: build
 	@scripts/screenshot $(BUILD_DIR) docs/screenshot.png
