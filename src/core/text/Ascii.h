@@ -1,7 +1,7 @@
 #pragma once
 
 // Case folding of names (tables, columns, connection-string keys, profile sections and
-// keys): ASCII letters only, so that the user's locale cannot change which names match.
+// keys) and trimming: ASCII only, so that the user's locale cannot change which names match.
 // Header-only: the tools use it too.
 
 #include <string>
@@ -40,6 +40,21 @@ inline bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 inline bool EndsWithNoCase(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// Space, tab, CR, LF, VT and FF, as isspace() has them in the C locale.
+inline bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+inline std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 } // namespace ascii
