@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap configure build run test bench fuzz format format-check screenshot package package-check clean
+.PHONY: all bootstrap configure build run test bench fuzz format format-check lint screenshot package package-check clean
 
 all: build
 
@@ -37,6 +37,9 @@ format: bootstrap
 
 format-check: bootstrap
 	@scripts/check-format
+
+lint: build
+	@scripts/lint $(BUILD_DIR)
 
 screenshot: build
 	@scripts/screenshot $(BUILD_DIR) docs/screenshot.png

@@ -44,7 +44,7 @@ std::string ResolveServedFile(const std::string& root, const std::string& reques
             return {};
         start = end + 1;
     }
-    const std::string path = platform::ResolvePath(root + requestPath);
+    std::string path = platform::ResolvePath(root + requestPath);
     struct stat st
     {
     };

@@ -15,7 +15,7 @@ constexpr std::uint8_t kDataBig = 2;
 constexpr std::uint32_t kSectionNoBits = 8; // SHT_NOBITS: no contents in the file
 constexpr std::uint16_t kExtendedIndex = 0xFFFF; // SHN_XINDEX
 // More headers than any real program has; the table is read into memory at once.
-constexpr std::uint64_t kMaxSectionTableSize = 16 * 1024 * 1024;
+constexpr std::uint64_t kMaxSectionTableSize = std::uint64_t(16) * 1024 * 1024;
 
 struct SectionHeader
 {

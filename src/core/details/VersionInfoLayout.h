@@ -38,7 +38,7 @@ inline constexpr std::uint32_t VS_FF_INFOINFERRED = 0x10;
 inline constexpr std::uint32_t VS_FF_SPECIALBUILD = 0x20;
 
 inline constexpr std::uint32_t VOS_UNKNOWN = 0x00000;
-inline constexpr std::uint32_t VOS__WINDOWS32 = 0x00004;
+inline constexpr std::uint32_t VOS__WINDOWS32 = 0x00004; // NOLINT(bugprone-reserved-identifier): the Windows name
 inline constexpr std::uint32_t VOS_DOS_WINDOWS32 = 0x10004;
 inline constexpr std::uint32_t VOS_NT_WINDOWS32 = 0x40004;
 

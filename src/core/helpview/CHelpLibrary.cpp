@@ -307,7 +307,7 @@ std::string WebCharsetName(const std::string& strCodePage)
 
 std::string HostForFileName(const std::string& strName)
 {
-    const std::string lower = ascii::Lower(strName);
+    std::string lower = ascii::Lower(strName);
     bool bPlain = !lower.empty() && lower.size() <= 200 && lower.front() != '.' && lower.back() != '.'
         && lower.front() != '-' && lower.find("..") == std::string::npos && lower.compare(0, 2, "x-") != 0;
     std::size_t nLabel = 0;

@@ -17,6 +17,9 @@
 
 namespace {
 
+// iconv_open's failure value.
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1); // NOLINT(performance-no-int-to-ptr)
+
 using html::IsBlank;
 using html::Trim;
 
@@ -518,7 +521,7 @@ const ByteTable* SingleByteTable(const std::string& charset)
         return found->second.get();
     std::unique_ptr<ByteTable> table;
     const iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
+    if (cd != kNoConverter) {
         table = std::make_unique<ByteTable>();
         for (unsigned i = 0; i < 128; ++i) {
             char in = static_cast<char>(0x80 + i);
@@ -641,7 +644,7 @@ std::string DeclaredCharset(std::string_view html)
     constexpr std::size_t kPrescan = 4096;
     html = html.substr(0, kPrescan);
     if (const std::string_view xml = XmlDeclarationEncoding(html); !xml.empty()) {
-        const std::string charset = CharsetForLabel(xml);
+        std::string charset = CharsetForLabel(xml);
         if (charset == "UTF-16LE" || charset == "UTF-16BE")
             return "UTF-8";
         if (!charset.empty())
@@ -706,7 +709,7 @@ std::string DecodeToUtf8(std::string_view bytes, const std::string& strCharset)
         }
     }
     const iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (cd == kNoConverter) {
         const ByteTable* table = SingleByteTable("CP1252");
         return table ? DecodeSingleByte(bytes, *table) : DecodeUtf8(bytes);
     }

@@ -66,7 +66,8 @@ void CIndexPanel::AddItems(const std::vector<SitemapItem>& items, const Resolver
             titles << QString::fromStdString(topic.strTitle.empty() ? entry.strName : topic.strTitle);
             urls << url;
         }
-        auto* item = new QListWidgetItem(QString(nDepth * 4, QLatin1Char(' ')) + QString::fromStdString(entry.strName));
+        auto* item = new QListWidgetItem(
+            QString(qsizetype(nDepth) * 4, QLatin1Char(' ')) + QString::fromStdString(entry.strName));
         item->setData(kTitlesRole, titles);
         item->setData(kUrlsRole, urls);
         item->setData(kSeeAlsoRole, QString::fromStdString(entry.strSeeAlso));
