@@ -1,9 +1,9 @@
 #include "core/ipc/CHelperProcess.h"
 
 #include "core/ipc/MessageFraming.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,21 +21,6 @@ namespace {
 
 // The helper's end of the socket pair, as it finds it.
 constexpr int kChildSocketFd = 3;
-
-std::string ExecutablePath()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
-bool IsExecutableFile(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 void SleepMs(long ms)
 {
@@ -48,11 +32,11 @@ void SleepMs(long ms)
 
 std::string FindHelperProgram(const std::string& strName)
 {
-    const std::string exe = ExecutablePath();
+    const std::string exe = platform::ProgramPath();
     const auto slash = exe.rfind('/');
     if (slash != std::string::npos) {
         const std::string beside = exe.substr(0, slash + 1) + strName;
-        if (IsExecutableFile(beside))
+        if (platform::IsExecutableFile(beside))
             return beside;
     }
 #ifdef T7_BUILD_DIR
@@ -60,7 +44,7 @@ std::string FindHelperProgram(const std::string& strName)
     const std::string buildDir = T7_BUILD_DIR;
     if (exe.compare(0, buildDir.size() + 1, buildDir + "/") == 0) {
         const std::string built = buildDir + "/bin/" + strName;
-        if (IsExecutableFile(built))
+        if (platform::IsExecutableFile(built))
             return built;
     }
 #endif
