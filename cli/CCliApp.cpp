@@ -4,6 +4,7 @@
 #include "CHelpListing.h"
 #include "CJsonWriter.h"
 #include "CTerminalProgress.h"
+#include "CliStatus.h"
 #include "SearchOutput.h"
 #include "core/app/HelpViewerLaunch.h"
 #include "core/catalogue/CHelpCatalogue.h"
@@ -20,8 +21,6 @@
 #include <cstring>
 #include <optional>
 #include <set>
-
-#include <sys/stat.h>
 
 #ifndef T7_VERSION
 #define T7_VERSION "0"
@@ -97,10 +96,8 @@ std::string Plural(std::size_t count, const char* word)
 // What keeps a file of the source from being copied, or empty when it is a readable file.
 std::string SourceProblem(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0) {
+    const auto status = platform::StatusOf(path);
+    if (!status) {
         switch (errno) {
         case ENOENT:
         case ENOTDIR:
@@ -114,14 +111,18 @@ std::string SourceProblem(const std::string& path)
             return "the source cannot be read: " + std::string(std::strerror(errno));
         }
     }
-    if (S_ISDIR(st.st_mode))
+    switch (status->kind) {
+    case platform::FileStatus::Kind::Regular:
+        break;
+    case platform::FileStatus::Kind::Folder:
         return "the source is a folder, not a file";
-    if (S_ISFIFO(st.st_mode))
+    case platform::FileStatus::Kind::Pipe:
         return "the source is a pipe (FIFO), not a file";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    case platform::FileStatus::Kind::Device:
         return "the source is a device, not a file";
-    if (!S_ISREG(st.st_mode))
+    default:
         return "the source is not a regular file";
+    }
     if (!platform::FileCanBeOpened(path))
         return errno == EACCES || errno == EPERM ? "permission denied in the source"
                                                  : "the source cannot be read: " + std::string(std::strerror(errno));
@@ -406,124 +407,126 @@ int CCliApp::Finish(std::size_t done, std::size_t total, const std::string& verb
 
 int CCliApp::Status()
 {
-    m_session.Open(m_options);
-    m_session.FindSource(m_options);
-    const bool database = m_session.IsDatabaseOpen();
-    const bool source = m_session.HasSource();
-    const std::string installed = m_session.GetInstalledFolder();
-
-    long long first = 0;
-    long long last = -1;
-    std::size_t sourceFiles = 0;
-    std::size_t installedFiles = 0;
-    if (database) {
-        WarnAboutRange();
-        first = m_session.Catalogue().GetFirstEntry();
-        last = m_session.Catalogue().GetLastEntry();
-        const CHelpListing listing(m_session.Texts(), m_session.Catalogue(), ListView::Catalogue,
-            source ? m_session.m_source.folder : std::string(), installed, &m_interrupt);
-        if (listing.IsStopped())
-            return Interrupted("the files were not counted");
-        if (!listing.GetDatabaseFailure().empty())
-            return DatabaseBroke(listing.GetDatabaseFailure());
-        sourceFiles = listing.CountPresent(true);
-        installedFiles = listing.CountPresent(false);
-    }
-    const long long entries = last >= first ? last - first + 1 : 0;
-
-    if (m_options.m_bJson) {
-        CJsonWriter json;
-        json.BeginObject();
-        json.Key("dataFolder");
-        json.String(m_session.m_strDataDir);
-        json.Key("dataFolderFoundBy");
-        json.String(OriginKey(m_session.m_origin));
-        json.Key("database");
-        json.BeginObject();
-        json.Key("path");
-        json.String(m_session.m_strDatabasePath);
-        json.Key("open");
-        json.Bool(database);
-        if (!database) {
-            json.Key("error");
-            json.String(m_session.m_database.GetErrorDescription());
-        }
-        json.EndObject();
-        json.Key("configuration");
-        json.String(m_session.m_ini.m_strFileName);
-        json.Key("language");
-        json.Number(m_session.m_nLanguage);
-        json.Key("languageFrom");
-        json.String(m_session.m_bLanguageGiven ? "option" : "configuration");
-        json.Key("source");
-        json.BeginObject();
-        json.Key("folder");
-        if (m_session.m_source.folder.empty())
-            json.Null();
-        else
-            json.String(m_session.m_source.folder);
-        json.Key("foundBy");
-        json.String(SourceKindKey(m_session.m_source.kind));
-        json.Key("usable");
-        json.Bool(source);
-        json.EndObject();
-        json.Key("installedFolder");
-        json.String(installed);
-        json.Key("catalogue");
-        if (database) {
-            json.BeginObject();
-            json.Key("first");
-            json.Number(static_cast<std::int64_t>(first));
-            json.Key("last");
-            json.Number(static_cast<std::int64_t>(last));
-            json.Key("entries");
-            json.Number(static_cast<std::int64_t>(entries));
-            json.Key("files");
-            json.Number(static_cast<std::int64_t>(entries * 2));
-            json.Key("inSource");
-            json.Number(static_cast<std::uint64_t>(sourceFiles));
-            json.Key("installed");
-            json.Number(static_cast<std::uint64_t>(installedFiles));
-            json.EndObject();
-        } else {
-            json.Null();
-        }
-        json.EndObject();
-        m_out << json.GetText();
-    } else {
-        auto row = [this](const char* name, const std::string& value) {
-            m_out << name << std::string(18 - std::strlen(name), ' ') << CHelpListing::Printable(value) << '\n';
-        };
-        row("Data folder:", m_session.m_strDataDir + " (" + CCliSession::DescribeOrigin(m_session.m_origin) + ")");
-        row("Database:",
-            m_session.m_strDatabasePath
-                + (database ? std::string(" (opened)")
-                            : " (not opened: " + m_session.m_database.GetErrorDescription() + ")"));
-        row("Configuration:", m_session.m_ini.m_strFileName);
-        row("Language:",
-            std::to_string(m_session.m_nLanguage) + (m_session.m_bLanguageGiven ? " (--lang)" : " (SYSTEM/LANG)"));
-        row("Help-file source:",
-            (m_session.m_source.folder.empty() ? std::string("-") : m_session.m_source.folder) + " ("
-                + DescribeHelpSourceKind(m_session.m_source.kind)
-                + (!m_session.m_source.folder.empty() && !source ? ", not a folder" : "") + ")");
-        row("Installed folder:", installed);
-        if (database) {
-            row("Catalogue:",
-                entries == 0 ? std::string("no entries")
-                             : "entries " + std::to_string(first) + " to " + std::to_string(last) + ": "
-                        + std::to_string(entries) + (entries == 1 ? " entry, " : " entries, ")
-                        + Plural(static_cast<std::size_t>(entries * 2), "file"));
-            row("In the source:", source ? Plural(sourceFiles, "file") : std::string("-"));
-            row("Installed:", Plural(installedFiles, "file"));
-        } else {
-            row("Catalogue:", "unknown (no database)");
-        }
-    }
-    if (!database) {
-        Error("no database could be opened: " + m_session.m_strDatabasePath);
+    CliStatus status;
+    if (const int code = GatherStatus(status); code != kExitOk)
+        return code;
+    if (m_options.m_bJson)
+        PrintStatusJson(status);
+    else
+        PrintStatusText(status);
+    if (!status.bDatabaseOpen) {
+        Error("no database could be opened: " + status.strDatabasePath);
         return kExitNoDatabase;
     }
     return kExitOk;
+}
+
+int CCliApp::GatherStatus(CliStatus& status)
+{
+    m_session.Open(m_options);
+    m_session.FindSource(m_options);
+    status.strDataDir = m_session.m_strDataDir;
+    status.origin = m_session.m_origin;
+    status.strDatabasePath = m_session.m_strDatabasePath;
+    status.bDatabaseOpen = m_session.IsDatabaseOpen();
+    if (!status.bDatabaseOpen)
+        status.strDatabaseError = m_session.m_database.GetErrorDescription();
+    status.strConfiguration = m_session.m_ini.m_strFileName;
+    status.nLanguage = m_session.m_nLanguage;
+    status.bLanguageGiven = m_session.m_bLanguageGiven;
+    status.source = m_session.m_source;
+    status.bSourceUsable = m_session.HasSource();
+    status.strInstalledFolder = m_session.GetInstalledFolder();
+    if (!status.bDatabaseOpen)
+        return kExitOk;
+
+    WarnAboutRange();
+    status.nFirst = m_session.Catalogue().GetFirstEntry();
+    status.nLast = m_session.Catalogue().GetLastEntry();
+    const CHelpListing listing(m_session.Texts(), m_session.Catalogue(), ListView::Catalogue,
+        status.bSourceUsable ? status.source.folder : std::string(), status.strInstalledFolder, &m_interrupt);
+    if (listing.IsStopped())
+        return Interrupted("the files were not counted");
+    if (!listing.GetDatabaseFailure().empty())
+        return DatabaseBroke(listing.GetDatabaseFailure());
+    status.nSourceFiles = listing.CountPresent(true);
+    status.nInstalledFiles = listing.CountPresent(false);
+    return kExitOk;
+}
+
+void CCliApp::PrintStatusText(const CliStatus& status)
+{
+    auto row = [this](const char* name, const std::string& value) {
+        m_out << name << std::string(18 - std::strlen(name), ' ') << CHelpListing::Printable(value) << '\n';
+    };
+    const std::string& folder = status.source.folder;
+    const long long entries = status.Entries();
+    row("Data folder:", status.strDataDir + " (" + CCliSession::DescribeOrigin(status.origin) + ")");
+    row("Database:",
+        status.strDatabasePath
+            + (status.bDatabaseOpen ? std::string(" (opened)") : " (not opened: " + status.strDatabaseError + ")"));
+    row("Configuration:", status.strConfiguration);
+    row("Language:", std::to_string(status.nLanguage) + (status.bLanguageGiven ? " (--lang)" : " (SYSTEM/LANG)"));
+    row("Help-file source:",
+        (folder.empty() ? std::string("-") : folder) + " (" + DescribeHelpSourceKind(status.source.kind)
+            + (!folder.empty() && !status.bSourceUsable ? ", not a folder" : "") + ")");
+    row("Installed folder:", status.strInstalledFolder);
+    if (!status.bDatabaseOpen) {
+        row("Catalogue:", "unknown (no database)");
+        return;
+    }
+    row("Catalogue:",
+        entries == 0 ? std::string("no entries")
+                     : "entries " + std::to_string(status.nFirst) + " to " + std::to_string(status.nLast) + ": "
+                + std::to_string(entries) + (entries == 1 ? " entry, " : " entries, ")
+                + Plural(static_cast<std::size_t>(entries * 2), "file"));
+    row("In the source:", status.bSourceUsable ? Plural(status.nSourceFiles, "file") : std::string("-"));
+    row("Installed:", Plural(status.nInstalledFiles, "file"));
+}
+
+void CCliApp::PrintStatusJson(const CliStatus& status)
+{
+    CJsonWriter json;
+    json.BeginObject();
+    json.Member("dataFolder", status.strDataDir);
+    json.Member("dataFolderFoundBy", OriginKey(status.origin));
+    json.Key("database");
+    json.BeginObject();
+    json.Member("path", status.strDatabasePath);
+    json.Member("open", status.bDatabaseOpen);
+    if (!status.bDatabaseOpen)
+        json.Member("error", status.strDatabaseError);
+    json.EndObject();
+    json.Member("configuration", status.strConfiguration);
+    json.Member("language", status.nLanguage);
+    json.Member("languageFrom", status.bLanguageGiven ? "option" : "configuration");
+    json.Key("source");
+    json.BeginObject();
+    json.Key("folder");
+    if (status.source.folder.empty())
+        json.Null();
+    else
+        json.String(status.source.folder);
+    json.Member("foundBy", SourceKindKey(status.source.kind));
+    json.Member("usable", status.bSourceUsable);
+    json.EndObject();
+    json.Member("installedFolder", status.strInstalledFolder);
+    json.Key("catalogue");
+    if (status.bDatabaseOpen) {
+        const auto entries = static_cast<std::int64_t>(status.Entries());
+        json.BeginObject();
+        json.Member("first", static_cast<std::int64_t>(status.nFirst));
+        json.Member("last", static_cast<std::int64_t>(status.nLast));
+        json.Member("entries", entries);
+        json.Member("files", entries * 2);
+        json.Member("inSource", static_cast<std::uint64_t>(status.nSourceFiles));
+        json.Member("installed", static_cast<std::uint64_t>(status.nInstalledFiles));
+        json.EndObject();
+    } else {
+        json.Null();
+    }
+    json.EndObject();
+    m_out << json.GetText();
 }
 
 int CCliApp::List()
@@ -839,10 +842,7 @@ int CCliApp::Search()
 {
     m_session.FindDataFolder(m_options);
     const std::string installed = m_session.GetInstalledFolder();
-    struct stat st
-    {
-    };
-    if (::stat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!platform::IsFolder(installed)) {
         Error("no help files are installed: " + CHelpListing::Printable(installed) + " is not a folder");
         return kExitFailed;
     }
@@ -943,10 +943,7 @@ int CCliApp::Open()
     }
     const std::string full = FullPath(path);
     if (!IsHelpFile(full)) {
-        struct stat st
-        {
-        };
-        const bool folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool folder = platform::IsFolder(full);
         Failure(
             file, "not opened: " + CHelpListing::Printable(full) + (folder ? " is a folder" : " is not a help file"));
         return kExitFailed;

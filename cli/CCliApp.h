@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+struct CliStatus;
 struct HelpFileResult;
 struct HelpItem;
 
@@ -52,6 +53,11 @@ private:
     int Update();
     int Search();
     int Open();
+
+    // status: the figures (kExitOk, else the exit code after the message), then one form.
+    int GatherStatus(CliStatus& status);
+    void PrintStatusText(const CliStatus& status);
+    void PrintStatusJson(const CliStatus& status);
 
     // Data folder and database; false (after the message) when the database is closed.
     bool OpenDatabase();

@@ -70,6 +70,27 @@ bool CCliOptions::Fail(const std::string& message)
 bool CCliOptions::Parse(const std::vector<std::string>& args)
 {
     *this = CCliOptions();
+    if (FindHelpOrVersion(args))
+        return true;
+    ParseState state;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!isOption) {
+            if (!ParseWord(arg))
+                return false;
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (!ParseOption(args, i, state)) {
+            return false;
+        }
+    }
+    return CheckViews(state) && Check();
+}
+
+bool CCliOptions::FindHelpOrVersion(const std::vector<std::string>& args)
+{
     // Help and version win over anything else on the line, mistakes included.
     for (const std::string& arg : args) {
         if (arg == "--")
@@ -81,112 +102,109 @@ bool CCliOptions::Parse(const std::vector<std::string>& args)
         if (arg == "--version")
             m_bVersion = true;
     }
-    if (m_bVersion)
-        return true;
-    int viewFlags = 0;
-    bool sourceView = false;
-    bool limitGiven = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
-        if (!isOption) {
-            if (m_command == CliCommand::None) {
-                for (const auto& entry : kCommands) {
-                    if (arg == entry.name)
-                        m_command = entry.command;
-                }
-                if (m_command == CliCommand::None)
-                    return Fail("unknown command '" + arg + "'");
-            } else if (TakesItems(m_command)) {
-                m_items.push_back(arg);
-            } else {
-                return Fail(
-                    "'" + std::string(CommandName(m_command)) + "' takes no items, but '" + arg + "' was given");
-            }
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
+    return m_bVersion;
+}
 
-        // "--name=value" or "--name value".
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
+bool CCliOptions::ParseWord(const std::string& arg)
+{
+    if (m_command == CliCommand::None) {
+        for (const auto& entry : kCommands) {
+            if (arg == entry.name)
+                m_command = entry.command;
         }
-        auto takeValue = [&](bool optional) -> bool {
-            if (value)
-                return true;
-            if (i + 1 < args.size() && !(args[i + 1].size() > 1 && args[i + 1][0] == '-')) {
-                value = args[++i];
-                return true;
-            }
-            return optional;
-        };
-        auto noValue = [&]() { return value ? Fail("option " + name + " takes no value") : true; };
-
-        if (name == "--quiet" || name == "-q") {
-            if (!noValue())
-                return false;
-            m_bQuiet = true;
-        } else if (name == "--json") {
-            if (!noValue())
-                return false;
-            m_bJson = true;
-        } else if (name == "--all") {
-            if (!noValue())
-                return false;
-            m_bAll = true;
-        } else if (name == "--installed" || name == "--catalogue") {
-            if (!noValue())
-                return false;
-            m_view = name == "--installed" ? ListView::Installed : ListView::Catalogue;
-            ++viewFlags;
-        } else if (name == "--data-dir") {
-            if (!takeValue(false) || value->empty())
-                return Fail("option --data-dir needs a folder");
-            m_strDataDir = *value;
-        } else if (name == "--lang") {
-            int language = 0;
-            if (!takeValue(false) || !ParseNonNegative(*value, language))
-                return Fail("option --lang needs a language number (0, 1, 2, ...)");
-            m_nLanguage = language;
-        } else if (name == "--limit") {
-            if (!takeValue(false) || !ParseNonNegative(*value, m_nLimit) || m_nLimit < 1)
-                return Fail("option --limit needs a number of hits (1, 2, ...)");
-            limitGiven = true;
-        } else if (name == "--source") {
-            // With a folder: the source to use. Alone: the source view of list.
-            takeValue(true);
-            if (value) {
-                if (value->empty())
-                    return Fail("option --source needs a folder");
-                m_strSourceDir = *value;
-            } else {
-                sourceView = true;
-                ++viewFlags;
-            }
-        } else {
-            return Fail("unknown option '" + arg + "'");
-        }
+        if (m_command == CliCommand::None)
+            return Fail("unknown command '" + arg + "'");
+    } else if (TakesItems(m_command)) {
+        m_items.push_back(arg);
+    } else {
+        return Fail("'" + std::string(CommandName(m_command)) + "' takes no items, but '" + arg + "' was given");
     }
+    return true;
+}
+
+bool CCliOptions::ParseOption(const std::vector<std::string>& args, std::size_t& i, ParseState& state)
+{
+    const std::string& arg = args[i];
+    // "--name=value" or "--name value".
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+    }
+    auto takeValue = [&](bool optional) -> bool {
+        if (value)
+            return true;
+        if (i + 1 < args.size() && !(args[i + 1].size() > 1 && args[i + 1][0] == '-')) {
+            value = args[++i];
+            return true;
+        }
+        return optional;
+    };
+    auto noValue = [&]() { return value ? Fail("option " + name + " takes no value") : true; };
+
+    if (name == "--quiet" || name == "-q") {
+        if (!noValue())
+            return false;
+        m_bQuiet = true;
+    } else if (name == "--json") {
+        if (!noValue())
+            return false;
+        m_bJson = true;
+    } else if (name == "--all") {
+        if (!noValue())
+            return false;
+        m_bAll = true;
+    } else if (name == "--installed" || name == "--catalogue") {
+        if (!noValue())
+            return false;
+        m_view = name == "--installed" ? ListView::Installed : ListView::Catalogue;
+        ++state.nViewFlags;
+    } else if (name == "--data-dir") {
+        if (!takeValue(false) || value->empty())
+            return Fail("option --data-dir needs a folder");
+        m_strDataDir = *value;
+    } else if (name == "--lang") {
+        int language = 0;
+        if (!takeValue(false) || !ParseNonNegative(*value, language))
+            return Fail("option --lang needs a language number (0, 1, 2, ...)");
+        m_nLanguage = language;
+    } else if (name == "--limit") {
+        if (!takeValue(false) || !ParseNonNegative(*value, m_nLimit) || m_nLimit < 1)
+            return Fail("option --limit needs a number of hits (1, 2, ...)");
+        state.bLimitGiven = true;
+    } else if (name == "--source") {
+        // With a folder: the source to use. Alone: the source view of list.
+        takeValue(true);
+        if (value) {
+            if (value->empty())
+                return Fail("option --source needs a folder");
+            m_strSourceDir = *value;
+        } else {
+            state.bSourceView = true;
+            ++state.nViewFlags;
+        }
+    } else {
+        return Fail("unknown option '" + arg + "'");
+    }
+    return true;
+}
+
+bool CCliOptions::CheckViews(const ParseState& state)
+{
     if (m_command == CliCommand::None)
         return Fail("no command given");
-    if (viewFlags > 0 && m_command != CliCommand::List)
+    if (state.nViewFlags > 0 && m_command != CliCommand::List)
         return Fail("--source without a folder, --installed and --catalogue belong to list");
-    if (viewFlags > 1)
+    if (state.nViewFlags > 1)
         return Fail("list shows one of --source, --installed and --catalogue");
-    if (limitGiven && m_command != CliCommand::Search)
+    if (state.bLimitGiven && m_command != CliCommand::Search)
         return Fail("--limit belongs to search");
-    if (sourceView)
+    if (state.bSourceView)
         m_view = ListView::Source;
-    else if (viewFlags == 0 && m_strSourceDir && m_command == CliCommand::List)
+    else if (state.nViewFlags == 0 && m_strSourceDir && m_command == CliCommand::List)
         m_view = ListView::Source; // "list --source DIR": what DIR offers
-    return Check();
+    return true;
 }
 
 bool CCliOptions::Check()

@@ -50,6 +50,22 @@ public:
     static constexpr int kDefaultLimit = 20;
 
 private:
+    // What the options said that only the whole line can judge.
+    struct ParseState
+    {
+        int nViewFlags = 0;
+        bool bSourceView = false;
+        bool bLimitGiven = false;
+    };
+
+    // True when --help or --version (before any "--") ends the parse.
+    bool FindHelpOrVersion(const std::vector<std::string>& args);
+    // The command, or one of its items.
+    bool ParseWord(const std::string& arg);
+    // The option at args[i]; i moves past a value given as the next argument.
+    bool ParseOption(const std::vector<std::string>& args, std::size_t& i, ParseState& state);
+    // The views and --limit against the command.
+    bool CheckViews(const ParseState& state);
     bool Fail(const std::string& message);
     bool Check();
 

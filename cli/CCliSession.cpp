@@ -3,8 +3,6 @@
 #include "core/app/InstallationPaths.h"
 #include "platform/Platform.h"
 
-#include <sys/stat.h>
-
 void CCliSession::FindDataFolder(const CCliOptions& options)
 {
     if (options.m_strDataDir) {
@@ -46,10 +44,7 @@ bool CCliSession::HasSource() const
 {
     if (m_source.folder.empty())
         return false;
-    struct stat st
-    {
-    };
-    return ::stat(platform::ResolvePath(m_source.folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return platform::IsFolder(platform::ResolvePath(m_source.folder));
 }
 
 std::string CCliSession::GetInstalledFolder() const

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 namespace {
 
 // Variant labels of the const texts.
@@ -110,12 +108,9 @@ HelpFileState CHelpListing::StateOf(const std::string& folder, const std::string
     state.bPresent = CHelpCatalogue::HelpFileExistsIn(folder, fileName);
     if (state.bPresent) {
         // One stat gives the figures and the date text; a file gone meanwhile shows its path.
-        struct stat st
-        {
-        };
-        if (::stat(platform::ResolvePath(state.strPath).c_str(), &st) == 0) {
-            state.nSize = static_cast<std::uint64_t>(st.st_size);
-            state.modified = st.st_mtime;
+        if (const auto status = platform::StatusOf(platform::ResolvePath(state.strPath))) {
+            state.nSize = status->size;
+            state.modified = static_cast<std::time_t>(status->modifiedSeconds);
             state.strDateText = FormatFileTimeText(state.modified, state.nSize);
         } else {
             state.strDateText = state.strPath;

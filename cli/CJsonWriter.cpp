@@ -203,3 +203,27 @@ void CJsonWriter::Null()
     BeforeValue();
     m_strText += "null";
 }
+
+void CJsonWriter::Member(const std::string& name, const std::string& value)
+{
+    Key(name);
+    String(value);
+}
+
+void CJsonWriter::Member(const std::string& name, bool value)
+{
+    Key(name);
+    Bool(value);
+}
+
+void CJsonWriter::Member(const std::string& name, std::int64_t value)
+{
+    Key(name);
+    Number(value);
+}
+
+void CJsonWriter::Member(const std::string& name, std::uint64_t value)
+{
+    Key(name);
+    Number(value);
+}

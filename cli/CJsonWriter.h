@@ -28,6 +28,14 @@ public:
     void Bool(bool value);
     void Null();
 
+    // Key and value in one call; a C string is written as a string, never as a bool.
+    void Member(const std::string& name, const std::string& value);
+    void Member(const std::string& name, const char* value) { Member(name, std::string(value)); }
+    void Member(const std::string& name, bool value);
+    void Member(const std::string& name, std::int64_t value);
+    void Member(const std::string& name, std::uint64_t value);
+    void Member(const std::string& name, int value) { Member(name, static_cast<std::int64_t>(value)); }
+
     // The document, ending in a line end once the outermost value is complete.
     const std::string& GetText() const { return m_strText; }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -22,6 +23,11 @@ void SetProgramArgument(const std::string& argv0);
 std::string ProgramPath();
 // The machine's common application-data folder (/var/lib); nullopt when unavailable.
 std::optional<std::string> CommonDataRoot();
+
+// True when the descriptor is a socket (a helper's end of its pair).
+bool IsSocketDescriptor(int fd);
+// Points the descriptor at /dev/null, so that what is written to it goes nowhere.
+void DiscardDescriptorOutput(int fd);
 
 // Test seams: replace the program path or the common data root until reset.
 void OverrideProgramPath(std::optional<std::string> path);
@@ -67,6 +73,56 @@ bool DeleteFile(const std::string& path);
 // Names of the regular files in folder whose names match the wildcard pattern
 // ('*' and '?') ignoring case, sorted by name. Empty when the folder cannot be read.
 std::vector<std::string> ListMatching(const std::string& folder, const std::string& pattern);
+
+// What the system tells of one file.
+struct FileStatus
+{
+    enum class Kind { Regular, Folder, Link, Pipe, Device, Other };
+    Kind kind = Kind::Other;
+    unsigned permissions = 0; // the mode's 07777 bits
+    unsigned owner = 0;
+    unsigned group = 0;
+    std::uint64_t size = 0;
+    // Seconds since 1970 and the nanoseconds of the second (0 to 999999999); whole
+    // nanosecond counts in 64 bits would not reach files from before 1678.
+    std::int64_t modifiedSeconds = 0;
+    std::int32_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int32_t changedNanoseconds = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+// The status of the file the path names, links followed; nullopt (LastError set) when there
+// is none. Unlike the calls above, the path is taken as written, not matched ignoring case.
+std::optional<FileStatus> StatusOf(const std::string& path);
+// The same of the path itself: a link is described, not followed.
+std::optional<FileStatus> LinkStatusOf(const std::string& path);
+// True when the path, as written, names a folder (links followed).
+bool IsFolder(const std::string& path);
+// True when the path, as written, names a regular file the process may execute.
+bool IsExecutableFile(const std::string& path);
+// The path with every link and "." or ".." resolved; empty (LastError set) when that fails.
+std::string RealPath(const std::string& path);
+// The path made absolute against the working folder and normalised by its text alone
+// (links are not resolved); the path unchanged when that fails.
+std::string AbsolutePath(const std::string& path);
+
+// Opens the regular file at path, as written, for ReadFileAt and gives its size. Returns the
+// descriptor, or -1 with LastError set (EISDIR for a folder, EINVAL for anything else that is
+// not a regular file); a pipe or device never blocks the open.
+int OpenFileForReading(const std::string& path, std::uint64_t& size);
+// Reads exactly size bytes at offset; false (LastError set, EIO when the file ended before).
+bool ReadFileAt(int fd, std::uint64_t offset, void* buffer, std::size_t size);
+void CloseFile(int fd);
+// The bytes of the regular file at path, as written, at most limit of them; false (bytes
+// empty) when it is missing, not a regular file or cannot be read.
+bool ReadFile(const std::string& path, std::string& bytes, std::size_t limit = static_cast<std::size_t>(-1));
+// Replaces the file at path, as written, by bytes, so that readers see the old file or the
+// new one, never a part: a temporary file beside it is written, flushed to the disk and
+// renamed over it, and the folder flushed. A replaced file's permission bits (and owner,
+// where the process may keep it) stay; a new file's follow the umask. On failure the target
+// is as it was, the temporary file is gone, error says what failed and LastError why.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& error);
 
 // --- Drives ------------------------------------------------------------------------
 

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -110,6 +112,46 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+FileStatus ToFileStatus(const struct stat& st)
+{
+    FileStatus status;
+    if (S_ISREG(st.st_mode))
+        status.kind = FileStatus::Kind::Regular;
+    else if (S_ISDIR(st.st_mode))
+        status.kind = FileStatus::Kind::Folder;
+    else if (S_ISLNK(st.st_mode))
+        status.kind = FileStatus::Kind::Link;
+    else if (S_ISFIFO(st.st_mode))
+        status.kind = FileStatus::Kind::Pipe;
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        status.kind = FileStatus::Kind::Device;
+    status.permissions = st.st_mode & 07777;
+    status.owner = st.st_uid;
+    status.group = st.st_gid;
+    status.size = static_cast<std::uint64_t>(st.st_size);
+    status.modifiedSeconds = st.st_mtim.tv_sec;
+    status.modifiedNanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+    status.changedSeconds = st.st_ctim.tv_sec;
+    status.changedNanoseconds = static_cast<std::int32_t>(st.st_ctim.tv_nsec);
+    status.device = st.st_dev;
+    status.inode = st.st_ino;
+    return status;
+}
+
+// Creates a new file beside target for WriteFileReplacing; -1 with errno when none can be.
+int CreateTemporaryBeside(const std::string& folder, const std::string& name, std::string& temp)
+{
+    static std::atomic<unsigned> counter { 0 };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = folder + "/." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        // 0666 lets the umask decide for a new file, as creating it directly would.
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 std::string UnescapeMountField(const std::string& field)
 {
     // The mount table writes blanks, tabs, new lines and backslashes as \ooo.
@@ -154,6 +196,23 @@ std::optional<std::string> CommonDataRoot()
     if (::stat("/var/lib", &st) == 0 && S_ISDIR(st.st_mode))
         return std::string("/var/lib");
     return std::nullopt;
+}
+
+bool IsSocketDescriptor(int fd)
+{
+    struct stat st
+    {
+    };
+    return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+void DiscardDescriptorOutput(int fd)
+{
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devNull >= 0) {
+        ::dup2(devNull, fd);
+        ::close(devNull);
+    }
 }
 
 void OverrideProgramPath(std::optional<std::string> path)
@@ -439,6 +498,187 @@ std::vector<std::string> ListMatching(const std::string& folder, const std::stri
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::optional<FileStatus> StatusOf(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return ToFileStatus(st);
+}
+
+std::optional<FileStatus> LinkStatusOf(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return ToFileStatus(st);
+}
+
+bool IsFolder(const std::string& path)
+{
+    const auto status = StatusOf(path);
+    return status && status->kind == FileStatus::Kind::Folder;
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    const auto status = StatusOf(path);
+    return status && status->kind == FileStatus::Kind::Regular && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string result = real;
+    ::free(real);
+    return result;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    return absolute.lexically_normal().string();
+}
+
+int OpenFileForReading(const std::string& path, std::uint64_t& size)
+{
+    size = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st
+    {
+    };
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+bool ReadFileAt(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+{
+    auto* p = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The file shrank under us, or the device failed.
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        p += n;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void CloseFile(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool ReadFile(const std::string& path, std::string& bytes, std::size_t limit)
+{
+    bytes.clear();
+    std::uint64_t size = 0;
+    const int fd = path.empty() ? -1 : OpenFileForReading(path, size);
+    if (fd < 0)
+        return false;
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, limit)));
+    bool ok = true;
+    char buffer[64 * 1024];
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    const int saved = errno;
+    ::close(fd);
+    if (!ok) {
+        bytes.clear();
+        errno = saved;
+    }
+    return ok;
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& error)
+{
+    error.clear();
+    const std::string folder = FolderOf(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp;
+    const int fd = CreateTemporaryBeside(folder, name, temp);
+    if (fd < 0) {
+        const int saved = errno;
+        error = "cannot create a temporary file beside " + path + ": " + std::strerror(saved);
+        errno = saved;
+        return false;
+    }
+
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    struct stat old
+    {
+    };
+    if (ok && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only a privileged process may keep another owner; the file is still ours to write.
+        }
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        error = "cannot write " + path + ": " + std::strerror(saved);
+        errno = saved;
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
 }
 
 std::vector<std::string> OpticalMediaRoots()

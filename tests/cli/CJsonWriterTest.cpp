@@ -70,6 +70,28 @@ TEST(CJsonWriterTest, NestsObjectsAndArraysWithCommasAndIndentation)
         "}\n");
 }
 
+TEST(CJsonWriterTest, MembersWriteKeyAndValueOfTheirOwnType)
+{
+    CJsonWriter json;
+    json.BeginObject();
+    json.Member("text", "a C string"); // not taken for a bool
+    json.Member("name", std::string("x"));
+    json.Member("flag", true);
+    json.Member("small", -3);
+    json.Member("signed", std::int64_t { -9007199254740993 });
+    json.Member("unsigned", std::uint64_t { 18446744073709551615u });
+    json.EndObject();
+    EXPECT_EQ(json.GetText(),
+        "{\n"
+        "  \"text\": \"a C string\",\n"
+        "  \"name\": \"x\",\n"
+        "  \"flag\": true,\n"
+        "  \"small\": -3,\n"
+        "  \"signed\": -9007199254740993,\n"
+        "  \"unsigned\": 18446744073709551615\n"
+        "}\n");
+}
+
 // Ranks are doubles: the shortest text that reads back the same, and null where JSON has
 // no number.
 TEST(CJsonWriterTest, WritesDoublesThatReadBackExactly)

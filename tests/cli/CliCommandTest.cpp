@@ -121,6 +121,45 @@ const std::vector<CliCase>& Cases()
             { "\"foundBy\": \"command-line\"", "\"folder\": \"@ROOT@/elsewhere\"", "\"usable\": false",
                 "\"language\": 2", "\"languageFrom\": \"option\"", "\"open\": true", "\"inSource\": 0" },
             {}, { { "Tools/DB/trovent.ini", "[SYSTEM]\r\nLANG=1\r\n" } } },
+        // The whole report in both forms, byte for byte.
+        { "StatusTextInFull", kStandard, {}, { "status", "--data-dir", "@DATA@" }, 0,
+            { "Data folder:      @DATA@ (given with --data-dir)\n"
+              "Database:         @DATA@/TRVT_T7MGR.mdb (opened)\n"
+              "Configuration:    @DATA@/trovent.ini\n"
+              "Language:         1 (SYSTEM/LANG)\n"
+              "Help-file source: @SRC@ (default folder of the database)\n"
+              "Installed folder: @DATA@/CHM\n"
+              "Catalogue:        entries 11 to 13: 3 entries, 6 files\n"
+              "In the source:    3 files\n"
+              "Installed:        0 files\n" },
+            {}, {} },
+        { "StatusJsonInFull", kStandard, {}, { "status", "--json", "--data-dir", "@DATA@" }, 0,
+            { "{\n"
+              "  \"dataFolder\": \"@DATA@\",\n"
+              "  \"dataFolderFoundBy\": \"option\",\n"
+              "  \"database\": {\n"
+              "    \"path\": \"@DATA@/TRVT_T7MGR.mdb\",\n"
+              "    \"open\": true\n"
+              "  },\n"
+              "  \"configuration\": \"@DATA@/trovent.ini\",\n"
+              "  \"language\": 1,\n"
+              "  \"languageFrom\": \"configuration\",\n"
+              "  \"source\": {\n"
+              "    \"folder\": \"@SRC@\",\n"
+              "    \"foundBy\": \"database-default\",\n"
+              "    \"usable\": true\n"
+              "  },\n"
+              "  \"installedFolder\": \"@DATA@/CHM\",\n"
+              "  \"catalogue\": {\n"
+              "    \"first\": 11,\n"
+              "    \"last\": 13,\n"
+              "    \"entries\": 3,\n"
+              "    \"files\": 6,\n"
+              "    \"inSource\": 3,\n"
+              "    \"installed\": 0\n"
+              "  }\n"
+              "}\n" },
+            {}, {} },
         { "StatusFindsTheDataFolderNextToTheProgram", kCopiedProgram, {}, { "status" }, 0,
             { "Data folder:      @ROOT@/Tools/DB (next to the program)", "(opened)" }, {}, {} },
         { "StartUpRemovesLeftoverCopies", kStandard,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -312,4 +313,192 @@ TEST(Platform, LeftoverCopiesAreRemovedAndNothingElse)
     EXPECT_EQ(FolderEntries(inst), expected);
     EXPECT_EQ(ReadWholeFile(outside), "x");
     EXPECT_EQ(platform::RemoveLeftoverCopies(dir.Path("none")), 0u);
+}
+
+TEST(Platform, StatusTellsKindSizeAndTimesOfThePathAsWritten)
+{
+    TempDir dir;
+    const std::string file = dir.Write("Help.chm", "12345");
+    dir.MakeDir("folder");
+    ASSERT_EQ(::symlink(file.c_str(), dir.Path("link").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, { 1234567890, 987654321 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const auto status = platform::StatusOf(file);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->kind, platform::FileStatus::Kind::Regular);
+    EXPECT_EQ(status->size, 5u);
+    EXPECT_EQ(status->modifiedSeconds, 1234567890);
+    EXPECT_EQ(status->modifiedNanoseconds, 987654321);
+    EXPECT_EQ(status->changedSeconds, st.st_ctim.tv_sec);
+    EXPECT_EQ(status->changedNanoseconds, st.st_ctim.tv_nsec);
+    EXPECT_EQ(status->inode, st.st_ino);
+    EXPECT_EQ(status->device, st.st_dev);
+    EXPECT_EQ(status->permissions, st.st_mode & 07777);
+
+    struct Case
+    {
+        const char* name;
+        platform::FileStatus::Kind followed;
+        platform::FileStatus::Kind itself;
+    };
+    using Kind = platform::FileStatus::Kind;
+    const Case cases[] = {
+        { "folder", Kind::Folder, Kind::Folder },
+        { "link", Kind::Regular, Kind::Link },
+        { "pipe", Kind::Pipe, Kind::Pipe },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::StatusOf(dir.Path(c.name)));
+        EXPECT_EQ(platform::StatusOf(dir.Path(c.name))->kind, c.followed);
+        EXPECT_EQ(platform::LinkStatusOf(dir.Path(c.name))->kind, c.itself);
+    }
+    EXPECT_EQ(platform::StatusOf("/dev/null")->kind, Kind::Device);
+
+    // Names are not matched ignoring case here, and a missing file says why.
+    EXPECT_FALSE(platform::StatusOf(dir.Path("HELP.CHM")));
+    EXPECT_EQ(platform::LastError(), ENOENT);
+    EXPECT_TRUE(platform::IsFolder(dir.Path("folder")));
+    EXPECT_FALSE(platform::IsFolder(file));
+    EXPECT_FALSE(platform::IsFolder(dir.Path("none")));
+}
+
+TEST(Platform, ExecutableFilesAreRegularFilesWithExecutePermission)
+{
+    TempDir dir;
+    const std::string program = dir.Write("program", "#!/bin/sh\n");
+    const std::string text = dir.Write("text", "x");
+    ::chmod(program.c_str(), 0755);
+    ::chmod(dir.MakeDir("folder").c_str(), 0755);
+    EXPECT_TRUE(platform::IsExecutableFile(program));
+    EXPECT_FALSE(platform::IsExecutableFile(text));
+    EXPECT_FALSE(platform::IsExecutableFile(dir.Path("folder")));
+    EXPECT_FALSE(platform::IsExecutableFile(dir.Path("none")));
+}
+
+TEST(Platform, RealAndAbsolutePaths)
+{
+    TempDir dir;
+    const std::string file = dir.Write("a/file", "x");
+    ASSERT_EQ(::symlink(dir.Path("a").c_str(), dir.Path("b").c_str()), 0);
+    EXPECT_EQ(fs::path(platform::RealPath(dir.Path("b/../a/file"))), fs::canonical(file));
+    EXPECT_EQ(platform::RealPath(dir.Path("none")), "");
+
+    EXPECT_EQ(platform::AbsolutePath(""), "");
+    EXPECT_EQ(platform::AbsolutePath("/x/./y/../z"), "/x/z");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    const std::string absolute = platform::AbsolutePath("a/./file");
+    fs::current_path(before);
+    EXPECT_EQ(fs::path(absolute), fs::canonical(dir.Path()) / "a" / "file");
+}
+
+TEST(Platform, ReadFileTakesRegularFilesOnlyAndStopsAtTheLimit)
+{
+    TempDir dir;
+    const std::string big(200 * 1024, 'x');
+    const std::string file = dir.Write("file", big);
+    dir.MakeDir("folder");
+    ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFile(file, bytes));
+    EXPECT_EQ(bytes, big);
+    ASSERT_TRUE(platform::ReadFile(file, bytes, 4));
+    EXPECT_EQ(bytes, "xxxx");
+    ASSERT_TRUE(platform::ReadFile(dir.Write("empty", ""), bytes));
+    EXPECT_EQ(bytes, "");
+
+    // A pipe with no writer must not block, and a folder or a missing file gives nothing.
+    for (const std::string& path : { dir.Path("pipe"), dir.Path("folder"), dir.Path("none"), std::string() }) {
+        SCOPED_TRACE(path);
+        bytes = "old";
+        EXPECT_FALSE(platform::ReadFile(path, bytes));
+        EXPECT_EQ(bytes, "");
+    }
+}
+
+TEST(Platform, ReadFileAtChecksEveryByteArrives)
+{
+    TempDir dir;
+    const std::string file = dir.Write("file", "0123456789");
+    std::uint64_t size = 0;
+    const int fd = platform::OpenFileForReading(file, size);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(size, 10u);
+    char buffer[4] = {};
+    ASSERT_TRUE(platform::ReadFileAt(fd, 6, buffer, 4));
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_FALSE(platform::ReadFileAt(fd, 8, buffer, 4));
+    EXPECT_EQ(platform::LastError(), EIO);
+    platform::CloseFile(fd);
+
+    EXPECT_EQ(platform::OpenFileForReading(dir.MakeDir("folder"), size), -1);
+    EXPECT_EQ(platform::LastError(), EISDIR);
+    EXPECT_EQ(platform::OpenFileForReading("/dev/null", size), -1);
+    EXPECT_EQ(platform::LastError(), EINVAL);
+    EXPECT_EQ(platform::OpenFileForReading(dir.Path("none"), size), -1);
+    EXPECT_EQ(platform::LastError(), ENOENT);
+}
+
+TEST(Platform, WriteFileReplacingKeepsModeAndLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    std::string error;
+    const std::string target = dir.Path("out/file.bin");
+    dir.MakeDir("out");
+
+    // A new file follows the umask.
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(platform::WriteFileReplacing(target, std::string("a\0b", 3), error)) << error;
+    ::umask(mask);
+    EXPECT_EQ(ReadWholeFile(target), std::string("a\0b", 3));
+    EXPECT_EQ(platform::StatusOf(target)->permissions, 0644u);
+
+    // A replaced file keeps its permission bits; a link at the path is replaced, not followed.
+    ::chmod(target.c_str(), 0600);
+    ASSERT_TRUE(platform::WriteFileReplacing(target, "second", error)) << error;
+    EXPECT_EQ(ReadWholeFile(target), "second");
+    EXPECT_EQ(platform::StatusOf(target)->permissions, 0600u);
+    const std::string elsewhere = dir.Write("elsewhere", "keep");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), dir.Path("out/link").c_str()), 0);
+    ASSERT_TRUE(platform::WriteFileReplacing(dir.Path("out/link"), "new", error)) << error;
+    EXPECT_EQ(ReadWholeFile(elsewhere), "keep");
+    EXPECT_EQ(platform::LinkStatusOf(dir.Path("out/link"))->kind, platform::FileStatus::Kind::Regular);
+    EXPECT_EQ(FolderEntries(dir.Path("out")), (std::vector<std::string> { "file.bin", "link" }));
+
+    // A folder in the way or a missing folder: the error names the target, nothing is left.
+    dir.MakeDir("out/folder");
+    EXPECT_FALSE(platform::WriteFileReplacing(dir.Path("out/folder"), "x", error));
+    EXPECT_NE(error.find(dir.Path("out/folder")), std::string::npos);
+    EXPECT_EQ(platform::LastError(), EISDIR);
+    EXPECT_FALSE(platform::WriteFileReplacing(dir.Path("missing/file"), "x", error));
+    EXPECT_NE(error.find("temporary file"), std::string::npos);
+    EXPECT_EQ(FolderEntries(dir.Path("out")), (std::vector<std::string> { "file.bin", "folder", "link" }));
+}
+
+TEST(Platform, SocketsAndDiscardedOutput)
+{
+    int pair[2] = { -1, -1 };
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    EXPECT_TRUE(platform::IsSocketDescriptor(pair[0]));
+    int pipeFds[2] = { -1, -1 };
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    EXPECT_FALSE(platform::IsSocketDescriptor(pipeFds[0]));
+
+    // What goes to a discarded descriptor never reaches the pipe it was.
+    platform::DiscardDescriptorOutput(pipeFds[1]);
+    EXPECT_EQ(::write(pipeFds[1], "x", 1), 1);
+    const int flags = ::fcntl(pipeFds[0], F_GETFL);
+    ::fcntl(pipeFds[0], F_SETFL, flags | O_NONBLOCK);
+    char c = 0;
+    EXPECT_EQ(::read(pipeFds[0], &c, 1), 0); // the write end is closed: no data, end of file
+    for (const int fd : { pair[0], pair[1], pipeFds[0], pipeFds[1] })
+        ::close(fd);
 }

@@ -2,7 +2,9 @@
 
 #include "CJet4DescriptionParser.h"
 #include "core/data/CivilDays.h"
+#include "core/text/LittleEndian.h"
 #include "core/text/Utf8.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +15,6 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace jet4 {
 
@@ -42,36 +40,6 @@ public:
 
 using Page = std::array<std::uint8_t, kPageSize>;
 using Bytes = std::vector<std::uint8_t>;
-
-void Put16(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void Put64(std::uint8_t* p, std::uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void Append16(Bytes& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void Append32(Bytes& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 void Rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std::size_t length)
 {
@@ -115,7 +83,7 @@ Bytes EncodeText(const std::vector<std::uint16_t>& units, bool bCompress)
     Bytes plain;
     plain.reserve(units.size() * 2);
     for (const auto u : units)
-        Append16(plain, u);
+        le::Append16(plain, u);
     if (!bCompress || units.size() < 3)
         return plain;
     Bytes packed { 0xFF, 0xFE };
@@ -131,7 +99,7 @@ Bytes EncodeText(const std::vector<std::uint16_t>& units, bool bCompress)
         if (bNarrow) {
             packed.push_back(static_cast<std::uint8_t>(u));
         } else {
-            Append16(packed, u);
+            le::Append16(packed, u);
         }
         if (packed.size() >= plain.size())
             return plain;
@@ -391,10 +359,10 @@ public:
         Page& page = m_image[m_current];
         m_nEnd -= static_cast<int>(row.size());
         std::memcpy(page.data() + m_nEnd, row.data(), row.size());
-        Put16(page.data() + kDataHeaderSize + 2 * m_nRows, static_cast<std::uint32_t>(m_nEnd));
+        le::Write16(page.data() + kDataHeaderSize + 2 * m_nRows, static_cast<std::uint32_t>(m_nEnd));
         ++m_nRows;
-        Put16(page.data() + 12, static_cast<std::uint32_t>(m_nRows));
-        Put16(page.data() + 2, static_cast<std::uint32_t>(m_nEnd - (kDataHeaderSize + 2 * m_nRows)));
+        le::Write16(page.data() + 12, static_cast<std::uint32_t>(m_nRows));
+        le::Write16(page.data() + 2, static_cast<std::uint32_t>(m_nEnd - (kDataHeaderSize + 2 * m_nRows)));
         return (m_current << 8) | static_cast<std::uint32_t>(m_nRows - 1);
     }
 
@@ -409,8 +377,8 @@ private:
         if (m_bLongValues)
             std::memcpy(page.data() + 4, "LVAL", 4);
         else
-            Put32(page.data() + 4, m_owner);
-        Put16(page.data() + 2, kPageSize - kDataHeaderSize);
+            le::Write32(page.data() + 4, m_owner);
+        le::Write16(page.data() + 2, kPageSize - kDataHeaderSize);
         m_current = pageNumber;
         m_nRows = 0;
         m_nEnd = kPageSize;
@@ -481,10 +449,10 @@ private:
             out.push_back(static_cast<std::uint8_t>(ParseInteger(value, 0, 255)));
             break;
         case ColumnType::Integer:
-            Append16(out, static_cast<std::uint32_t>(ParseInteger(value, -32768, 32767)));
+            le::Append16(out, static_cast<std::uint32_t>(ParseInteger(value, -32768, 32767)));
             break;
         case ColumnType::LongInteger:
-            Append32(out,
+            le::Append32(out,
                 static_cast<std::uint32_t>(ParseInteger(
                     value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())));
             break;
@@ -499,7 +467,7 @@ private:
             else
                 bits = DoubleBits(ParseDateTime(value));
             out.resize(8);
-            Put64(out.data(), bits);
+            le::Write64(out.data(), bits);
             break;
         }
         case ColumnType::Single: {
@@ -509,7 +477,7 @@ private:
             const float f = static_cast<float>(d);
             std::uint32_t bits = 0;
             std::memcpy(&bits, &f, sizeof bits);
-            Append32(out, bits);
+            le::Append32(out, bits);
             break;
         }
         case ColumnType::Text:
@@ -540,11 +508,11 @@ private:
         Bytes header(kMemoHeaderSize, 0);
         const auto length = static_cast<std::uint32_t>(text.size());
         if (bInline) {
-            Put32(header.data(), length | 0x80000000u);
+            le::Write32(header.data(), length | 0x80000000u);
             header.insert(header.end(), text.begin(), text.end());
         } else if (static_cast<int>(text.size()) <= kMaxRowSize) {
-            Put32(header.data(), length | 0x40000000u);
-            Put32(header.data() + 4, m_longValues.Add(text));
+            le::Write32(header.data(), length | 0x40000000u);
+            le::Write32(header.data() + 4, m_longValues.Add(text));
         } else {
             // A chain of rows, each with the pointer to the next; written from the end so
             // that every row knows its successor.
@@ -555,13 +523,13 @@ private:
                 const std::size_t begin = k * kChunk;
                 const std::size_t end = std::min(text.size(), begin + kChunk);
                 Bytes row;
-                Append32(row, next);
+                le::Append32(row, next);
                 row.insert(row.end(), text.begin() + static_cast<std::ptrdiff_t>(begin),
                     text.begin() + static_cast<std::ptrdiff_t>(end));
                 next = m_longValues.Add(row);
             }
-            Put32(header.data(), length);
-            Put32(header.data() + 4, next);
+            le::Write32(header.data(), length);
+            le::Write32(header.data() + 4, next);
         }
         return header;
     }
@@ -608,7 +576,7 @@ private:
 
         const int nColumns = static_cast<int>(columns.size());
         Bytes row;
-        Append16(row, static_cast<std::uint32_t>(nColumns));
+        le::Append16(row, static_cast<std::uint32_t>(nColumns));
         Bytes fixed(static_cast<std::size_t>(m_layout.nFixedSize), 0);
         for (int i = 0; i < nColumns; ++i) {
             if (m_layout.varIndex[i] < 0 && !fields[i].bNull)
@@ -633,10 +601,10 @@ private:
             }
         }
         if (m_layout.nVarColumns > 0) {
-            Append16(row, static_cast<std::uint32_t>(row.size())); // end of the variable data
+            le::Append16(row, static_cast<std::uint32_t>(row.size())); // end of the variable data
             for (auto it = varOffsets.rbegin(); it != varOffsets.rend(); ++it)
-                Append16(row, *it);
-            Append16(row, static_cast<std::uint32_t>(m_layout.nVarColumns));
+                le::Append16(row, *it);
+            le::Append16(row, static_cast<std::uint32_t>(m_layout.nVarColumns));
         }
         Bytes mask(static_cast<std::size_t>((nColumns + 7) / 8), 0);
         for (int i = 0; i < nColumns; ++i) {
@@ -664,7 +632,7 @@ Bytes BuildUsageMap(Image& image, const std::vector<std::uint32_t>& pages)
         return map; // type 0, nothing owned
     const auto [lowest, highest] = std::minmax_element(pages.begin(), pages.end());
     if (*highest - *lowest < static_cast<std::uint32_t>(kUsageMapPages)) {
-        Put32(map.data() + 1, *lowest);
+        le::Write32(map.data() + 1, *lowest);
         for (const auto page : pages) {
             const auto bit = page - *lowest;
             map[5 + bit / 8] |= static_cast<std::uint8_t>(1 << (bit % 8));
@@ -689,7 +657,7 @@ Bytes BuildUsageMap(Image& image, const std::vector<std::uint32_t>& pages)
         image[mapPages[index]][4 + bit / 8] |= static_cast<std::uint8_t>(1 << (bit % 8));
     }
     for (std::size_t k = 0; k < mapPages.size(); ++k)
-        Put32(map.data() + 1 + 4 * k, mapPages[k]);
+        le::Write32(map.data() + 1 + 4 * k, mapPages[k]);
     return map;
 }
 
@@ -699,44 +667,44 @@ void WriteDefinition(Page& page, const Table& table, bool bSystem, std::uint32_t
     Bytes def(63, 0);
     def[0] = 0x02;
     def[1] = 0x01;
-    Put32(def.data() + 12, kTableMagic);
-    Put32(def.data() + 16, static_cast<std::uint32_t>(table.rows.size()));
+    le::Write32(def.data() + 12, kTableMagic);
+    le::Write32(def.data() + 16, static_cast<std::uint32_t>(table.rows.size()));
     def[24] = 0x01;
     def[40] = bSystem ? 0x53 : 0x4E;
     const auto nColumns = static_cast<std::uint32_t>(table.columns.size());
-    Put16(def.data() + 41, nColumns);
-    Put16(def.data() + 43, static_cast<std::uint32_t>(layout.nVarColumns));
-    Put16(def.data() + 45, nColumns);
-    Put32(def.data() + 55, usageMap);
-    Put32(def.data() + 59, freeMap);
+    le::Write16(def.data() + 41, nColumns);
+    le::Write16(def.data() + 43, static_cast<std::uint32_t>(layout.nVarColumns));
+    le::Write16(def.data() + 45, nColumns);
+    le::Write32(def.data() + 55, usageMap);
+    le::Write32(def.data() + 59, freeMap);
     for (std::uint32_t i = 0; i < nColumns; ++i) {
         const Column& column = table.columns[i];
         std::uint8_t entry[25] = {};
         entry[0] = TypeCode(column.type);
-        Put32(entry + 1, kTableMagic);
-        Put16(entry + 5, i);
-        Put16(entry + 7, layout.varIndex[i] < 0 ? 0 : static_cast<std::uint32_t>(layout.varIndex[i]));
-        Put16(entry + 9, i);
+        le::Write32(entry + 1, kTableMagic);
+        le::Write16(entry + 5, i);
+        le::Write16(entry + 7, layout.varIndex[i] < 0 ? 0 : static_cast<std::uint32_t>(layout.varIndex[i]));
+        le::Write16(entry + 9, i);
         if (column.type == ColumnType::Text || column.type == ColumnType::Memo)
-            Put16(entry + 11, 0x0409); // sort order "General"
+            le::Write16(entry + 11, 0x0409); // sort order "General"
         const bool bFixed = IsFixed(column.type);
         entry[15] = bFixed ? 0x13 : 0x12;
         entry[16]
             = (column.type == ColumnType::Text || column.type == ColumnType::Memo) && column.bCompressed ? 0x01 : 0x00;
-        Put16(entry + 21, bFixed ? static_cast<std::uint32_t>(layout.fixedOffset[i]) : 0);
-        Put16(entry + 23, static_cast<std::uint32_t>(DefinedLength(column)));
+        le::Write16(entry + 21, bFixed ? static_cast<std::uint32_t>(layout.fixedOffset[i]) : 0);
+        le::Write16(entry + 23, static_cast<std::uint32_t>(DefinedLength(column)));
         def.insert(def.end(), entry, entry + 25);
     }
     for (const auto& column : table.columns) {
         const Bytes name = EncodeText(Utf8ToUtf16(column.strName), false);
-        Append16(def, static_cast<std::uint32_t>(name.size()));
+        le::Append16(def, static_cast<std::uint32_t>(name.size()));
         def.insert(def.end(), name.begin(), name.end());
     }
-    Append16(def, 0xFFFF); // no per-column usage maps follow
+    le::Append16(def, 0xFFFF); // no per-column usage maps follow
     if (def.size() > kPageSize)
         throw WriteError("definition of table " + table.strName + " does not fit on one page");
-    Put16(def.data() + 2, static_cast<std::uint32_t>(kPageSize - def.size()));
-    Put32(def.data() + 8, static_cast<std::uint32_t>(def.size() - 8));
+    le::Write16(def.data() + 2, static_cast<std::uint32_t>(kPageSize - def.size()));
+    le::Write32(def.data() + 8, static_cast<std::uint32_t>(def.size() - 8));
     std::copy(def.begin(), def.end(), page.begin());
 }
 
@@ -746,10 +714,10 @@ void WriteHeaderPage(Page& page, double dCreated)
     page[1] = 0x01;
     std::memcpy(page.data() + 4, kSignature, sizeof kSignature);
     page[0x14] = 0x01; // Jet 4
-    Put16(page.data() + 0x3C, 1252); // code page
-    Put32(page.data() + 0x3E, 0); // database key: pages are not encrypted
-    Put16(page.data() + 0x6E, 0x0409); // sort order "General"
-    Put64(page.data() + 0x72, DoubleBits(dCreated));
+    le::Write16(page.data() + 0x3C, 1252); // code page
+    le::Write32(page.data() + 0x3E, 0); // database key: pages are not encrypted
+    le::Write16(page.data() + 0x6E, 0x0409); // sort order "General"
+    le::Write64(page.data() + 0x72, DoubleBits(dCreated));
     static const std::uint8_t kKey[4] = { 0xC7, 0xDA, 0x39, 0x6B };
     Rc4(kKey, sizeof kKey, page.data() + 0x18, 128);
 }
@@ -828,29 +796,8 @@ bool CJet4Writer::WriteFile(const Database& database, const std::string& path)
     std::vector<std::uint8_t> image;
     if (!Build(database, image))
         return false;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        m_strLastError = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < image.size()) {
-        const ssize_t n = ::write(fd, image.data() + written, image.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
-    bool bOk = written == image.size() && ::fchmod(fd, 0644) == 0;
-    bOk = ::close(fd) == 0 && bOk;
-    if (!bOk || ::rename(temp.c_str(), path.c_str()) != 0) {
-        m_strLastError = "cannot write " + path + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return platform::WriteFileReplacing(
+        path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()), m_strLastError);
 }
 
 bool WriteDescription(const std::string& description, const std::string& path, std::string& error)

@@ -1,5 +1,6 @@
 #include "versionblock/CVersionBlockWriter.h"
 
+#include "core/text/LittleEndian.h"
 #include "core/text/Utf8.h"
 
 #include <charconv>
@@ -28,18 +29,6 @@ std::u16string Utf8ToUtf16(const std::string& text)
     }
     return out;
 }
-void PutU16(Bytes& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void PutU32(Bytes& out, std::uint32_t value)
-{
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
-
 void Pad(Bytes& out)
 {
     while (out.size() % 4 != 0)
@@ -53,12 +42,12 @@ bool PutNode(Bytes& out, const std::string& key, bool text, const Bytes& value, 
 {
     Pad(out);
     const std::size_t start = out.size();
-    PutU16(out, 0);
-    PutU16(out, valueLength);
-    PutU16(out, text ? 1 : 0);
+    le::Append16(out, 0);
+    le::Append16(out, valueLength);
+    le::Append16(out, text ? 1 : 0);
     for (char16_t unit : Utf8ToUtf16(key))
-        PutU16(out, unit);
-    PutU16(out, 0);
+        le::Append16(out, unit);
+    le::Append16(out, 0);
     Pad(out);
     out.insert(out.end(), value.begin(), value.end());
     if (addChildren && !addChildren(out))
@@ -66,8 +55,7 @@ bool PutNode(Bytes& out, const std::string& key, bool text, const Bytes& value, 
     const std::size_t length = out.size() - start;
     if (length > kMaxVersionBlockSize)
         return false;
-    out[start] = static_cast<std::uint8_t>(length);
-    out[start + 1] = static_cast<std::uint8_t>(length >> 8);
+    le::Write16(out.data() + start, static_cast<std::uint16_t>(length));
     return true;
 }
 
@@ -127,7 +115,7 @@ std::vector<std::uint8_t> CVersionBlockWriter::Build() const
         { m_fixed.dwSignature, m_fixed.dwStrucVersion, m_fixed.dwFileVersionMS, m_fixed.dwFileVersionLS,
             m_fixed.dwProductVersionMS, m_fixed.dwProductVersionLS, m_fixed.dwFileFlagsMask, m_fixed.dwFileFlags,
             m_fixed.dwFileOS, m_fixed.dwFileType, m_fixed.dwFileSubtype, m_fixed.dwFileDateMS, m_fixed.dwFileDateLS })
-        PutU32(fixed, field);
+        le::Append32(fixed, field);
 
     auto stringFileInfo = [this](Bytes& out) {
         if (m_tables.empty())
@@ -139,8 +127,8 @@ std::vector<std::uint8_t> CVersionBlockWriter::Build() const
                         const std::u16string text = Utf8ToUtf16(value);
                         Bytes bytes;
                         for (char16_t unit : text)
-                            PutU16(bytes, unit);
-                        PutU16(bytes, 0);
+                            le::Append16(bytes, unit);
+                        le::Append16(bytes, 0);
                         // Text lengths count UTF-16 units with the terminator.
                         if (!PutNode(strings, key, true, bytes, static_cast<std::uint16_t>(text.size() + 1), nullptr))
                             return false;
@@ -159,8 +147,8 @@ std::vector<std::uint8_t> CVersionBlockWriter::Build() const
         return PutNode(out, "VarFileInfo", true, {}, 0, [this](Bytes& vars) {
             Bytes pairs;
             for (const auto& [language, codePage] : m_translations) {
-                PutU16(pairs, language);
-                PutU16(pairs, codePage);
+                le::Append16(pairs, language);
+                le::Append16(pairs, codePage);
             }
             return PutNode(vars, "Translation", false, pairs, static_cast<std::uint16_t>(pairs.size()), nullptr);
         });

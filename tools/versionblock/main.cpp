@@ -5,10 +5,10 @@
 //       [--product-version V] [--company S] [--description S] [--product S]
 //       [--internal-name S] [--original-filename S] [--copyright S]
 
+#include "platform/Platform.h"
 #include "versionblock/CVersionBlockWriter.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -50,19 +50,6 @@ std::string SourceText(const std::vector<std::uint8_t>& block)
     }
     text += "\n};\n";
     return text;
-}
-
-bool WriteFile(const std::string& path, const std::string& content)
-{
-    // Written beside the target and renamed, so that an interrupted build leaves no half file.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        if (!out.flush())
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 } // namespace
@@ -124,9 +111,12 @@ int main(int argc, char* argv[])
     const std::vector<std::uint8_t> block = writer.Build();
     if (block.empty())
         return Fail("the texts do not fit into a version block (64 KiB)");
-    if (!WriteFile(options["source"], SourceText(block)))
-        return Fail("cannot write " + options["source"]);
-    if (options.count("binary") && !WriteFile(options["binary"], std::string(block.begin(), block.end())))
-        return Fail("cannot write " + options["binary"]);
+    // Written beside the target and renamed, so that an interrupted build leaves no half file.
+    std::string error;
+    if (!platform::WriteFileReplacing(options["source"], SourceText(block), error))
+        return Fail(error);
+    if (options.count("binary")
+        && !platform::WriteFileReplacing(options["binary"], std::string(block.begin(), block.end()), error))
+        return Fail(error);
     return 0;
 }

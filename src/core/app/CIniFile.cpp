@@ -3,36 +3,20 @@
 #include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <string_view>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // GetPrivateProfileString fills a buffer of 255 characters, one of them the terminator.
 constexpr std::size_t kValueLimit = 254;
 
+// The owner's write permission: without it the file is read-only, as Windows has it.
+constexpr unsigned kOwnerWrite = 0200;
+
 // New files get the line end the Windows profile functions write.
 constexpr std::string_view kDefaultLineEnd = "\r\n";
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The arguments reach the Windows functions as C strings: they end at the first NUL.
 std::string_view AsCString(const std::string& text)
@@ -132,14 +116,14 @@ IniLocation Locate(std::string_view text, std::string_view section, std::string_
             --line.end;
         pos = line.next;
 
-        const std::string_view content = Trim(text.substr(line.begin, line.end - line.begin));
+        const std::string_view content = ascii::Trim(text.substr(line.begin, line.end - line.begin));
         if (content.empty() || content.front() == ';')
             continue;
         const std::size_t close = content.find(']');
         if (content.front() == '[' && close != std::string_view::npos) {
             if (location.sectionFound)
                 break; // only the first section of the name counts
-            if (ascii::EqualsNoCase(Trim(content.substr(1, close - 1)), section)) {
+            if (ascii::EqualsNoCase(ascii::Trim(content.substr(1, close - 1)), section)) {
                 location.sectionFound = true;
                 location.lastLine = line;
             }
@@ -149,7 +133,7 @@ IniLocation Locate(std::string_view text, std::string_view section, std::string_
             continue;
         location.lastLine = line;
         const std::size_t equals = content.find('=');
-        if (equals != std::string_view::npos && ascii::EqualsNoCase(Trim(content.substr(0, equals)), key)) {
+        if (equals != std::string_view::npos && ascii::EqualsNoCase(ascii::Trim(content.substr(0, equals)), key)) {
             location.keyFound = true;
             location.keyLine = line;
             std::size_t value = text.find('=', line.begin) + 1;
@@ -165,40 +149,7 @@ IniLocation Locate(std::string_view text, std::string_view section, std::string_
 
 std::string_view ValueOf(std::string_view text, const IniLocation& location)
 {
-    return Trim(text.substr(location.valueBegin, location.keyLine.end - location.valueBegin));
-}
-
-// The whole regular file; false when it is missing, not a regular file or unreadable.
-bool LoadFile(const std::string& path, std::string& text)
-{
-    text.clear();
-    if (path.empty())
-        return false;
-    // O_NONBLOCK so that a FIFO at the path cannot hang the program.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st
-    {
-    };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok)
-        text.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[64 * 1024];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!ok)
-        text.clear();
-    return ok;
+    return ascii::Trim(text.substr(location.valueBegin, location.keyLine.end - location.valueBegin));
 }
 
 // The file a write goes to: its name matched ignoring case like every file of the suite, a
@@ -209,84 +160,27 @@ std::string WriteTarget(const std::string& fileName)
     if (fileName.empty())
         return {};
     std::string path = platform::ResolvePath(fileName);
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) != 0) {
+    const auto status = platform::LinkStatusOf(path);
+    if (!status) {
         const std::size_t slash = path.rfind('/');
         if (slash != std::string::npos && slash > 0)
             path = platform::ResolvePath(path.substr(0, slash)) + path.substr(slash);
         return path;
     }
-    if (S_ISLNK(st.st_mode)) {
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (!real)
-            return {};
-        path = real;
-        ::free(real);
-    }
+    if (status->kind == platform::FileStatus::Kind::Link)
+        return platform::RealPath(path);
     return path;
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes text to a new file beside target and renames it over target, so that readers see
-// the old file or the new one, never a part. old holds the replaced file's status, if any.
-bool ReplaceFile(const std::string& target, std::string_view text, const struct stat* old)
-{
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-
-    static unsigned counter = 0;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-        // 0666 lets the umask decide for a new file, as creating it directly would.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-
-    bool ok = WriteAll(fd, text);
-    if (ok && old) {
-        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
-            // Only a privileged process may keep another owner; the file is still ours to write.
-        }
-        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return true;
 }
 
 bool HasLineBreak(std::string_view text)
 {
     return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// No line of the file holds a line feed, so a name with one names nothing there.
+bool HasLineFeed(std::string_view name)
+{
+    return name.find('\n') != std::string_view::npos;
 }
 
 // Names and values from outside must not add or hide lines of the file.
@@ -321,9 +215,12 @@ int CIniFile::ReadInt(const std::string& section, const std::string& key, int nD
 
 std::string CIniFile::ReadString(const std::string& section, const std::string& key, const std::string& strDefault)
 {
+    const std::string_view strSection = AsCString(section);
+    const std::string_view strKey = AsCString(key);
     std::string text;
-    if (LoadFile(platform::ResolvePath(m_strFileName), text)) {
-        const IniLocation location = Locate(text, Trim(AsCString(section)), Trim(AsCString(key)));
+    if (!HasLineFeed(strSection) && !HasLineFeed(strKey)
+        && platform::ReadFile(platform::ResolvePath(m_strFileName), text)) {
+        const IniLocation location = Locate(text, ascii::Trim(strSection), ascii::Trim(strKey));
         if (location.keyFound)
             return CutToBuffer(StripQuotes(ValueOf(text, location)));
     }
@@ -335,24 +232,22 @@ std::string CIniFile::ReadString(const std::string& section, const std::string& 
 
 void CIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    const std::string_view strSection = Trim(AsCString(section));
-    const std::string_view strKey = Trim(AsCString(key));
+    const std::string_view strSection = ascii::Trim(AsCString(section));
+    const std::string_view strKey = ascii::Trim(AsCString(key));
     const std::string_view strValue = AsCString(value);
-    if (!CanWrite(strSection, strKey, strValue))
+    if (HasLineFeed(AsCString(section)) || HasLineFeed(AsCString(key)) || !CanWrite(strSection, strKey, strValue))
         return;
 
     const std::string target = WriteTarget(m_strFileName);
     if (target.empty())
         return;
-    struct stat st
-    {
-    };
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const auto status = platform::StatusOf(target);
+    const bool exists = status.has_value();
     // Root may write anything, so the read-only attribute is checked here, not left to open().
-    if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
+    if (exists && (status->kind != platform::FileStatus::Kind::Regular || (status->permissions & kOwnerWrite) == 0))
         return;
     std::string text;
-    if (exists && !LoadFile(target, text))
+    if (exists && !platform::ReadFile(target, text))
         return; // what cannot be read must not be replaced
 
     const IniLocation location = Locate(text, strSection, strKey);
@@ -382,5 +277,6 @@ void CIniFile::WriteString(const std::string& section, const std::string& key, c
     }
     if (exists && updated == text)
         return;
-    ReplaceFile(target, updated, exists ? &st : nullptr);
+    std::string error;
+    platform::WriteFileReplacing(target, updated, error);
 }

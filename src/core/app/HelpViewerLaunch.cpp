@@ -1,15 +1,14 @@
 #include "core/app/HelpViewerLaunch.h"
 
 #include "core/ipc/CHelperProcess.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,14 +24,6 @@ constexpr char kSignature[4] = { 'I', 'T', 'S', 'F' };
 // it cannot fork and run code in the child itself; a shell does that part.
 constexpr const char* kLauncherScript = "\"$0\" \"$@\" &";
 constexpr const char* kShell = "/bin/sh";
-
-bool IsExecutableFile(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 // The file actions and attributes of one spawn, released on every path out.
 class SpawnSetup final
@@ -101,29 +92,9 @@ private:
 
 bool IsHelpFile(const std::string& strPath)
 {
-    struct stat st
-    {
-    };
-    if (strPath.empty() || ::stat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    // The name may have been replaced since the stat.
-    char head[sizeof kSignature] = {};
-    std::size_t got = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        while (got < sizeof head) {
-            const ssize_t n = ::read(fd, head + got, sizeof head - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-    }
-    ::close(fd);
-    return got == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+    std::string head;
+    return platform::ReadFile(strPath, head, sizeof kSignature)
+        && head == std::string_view(kSignature, sizeof kSignature);
 }
 
 std::string FindHelpViewer()
@@ -133,13 +104,7 @@ std::string FindHelpViewer()
 
 std::string FullPath(const std::string& strPath)
 {
-    if (strPath.empty())
-        return strPath;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(strPath, error);
-    if (error)
-        return strPath;
-    return absolute.lexically_normal().string();
+    return platform::AbsolutePath(strPath);
 }
 
 bool StartHelpViewer(const std::vector<std::string>& args, std::string& strError, const std::string& strProgram)
@@ -150,14 +115,11 @@ bool StartHelpViewer(const std::vector<std::string>& args, std::string& strError
         strError = std::string("the help viewer ") + kHelpViewerName + " was not found";
         return false;
     }
-    struct stat st
-    {
-    };
-    if (::stat(program.c_str(), &st) != 0) {
+    if (!platform::StatusOf(program)) {
         strError = "the help viewer " + program + " was not found";
         return false;
     }
-    if (!IsExecutableFile(program)) {
+    if (!platform::IsExecutableFile(program)) {
         strError = "the help viewer " + program + " is not an executable program";
         return false;
     }

@@ -1,5 +1,7 @@
 #include "core/controls/CDib.h"
 
+#include "core/text/LittleEndian.h"
+
 #include <cstring>
 #include <istream>
 #include <limits>
@@ -16,35 +18,12 @@ constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitfields = 3;
 constexpr std::uint32_t kBiAlphaBitfields = 6;
 
-std::uint16_t Le16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void PutLe16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLe32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 void MakeFileHeader(std::uint8_t* header, std::uint32_t fileSize, std::uint32_t dataOffset)
 {
     std::memset(header, 0, kFileHeaderSize);
-    PutLe16(header, kBitmapType);
-    PutLe32(header + 2, fileSize);
-    PutLe32(header + 10, dataOffset);
+    le::Write16(header, kBitmapType);
+    le::Write32(header + 2, fileSize);
+    le::Write32(header + 10, dataOffset);
 }
 
 // Zero-filled, or null when the memory is not there: a huge size in a damaged file must
@@ -129,9 +108,9 @@ std::uint32_t CDib::Read(std::istream& file)
     std::uint8_t fileHeader[kFileHeaderSize];
     if (!ReadExact(file, fileHeader, kFileHeaderSize))
         return Refuse("shorter than a bitmap file header");
-    if (Le16(fileHeader) != kBitmapType)
+    if (le::Read16(fileHeader) != kBitmapType)
         return Refuse("not a bitmap file (no \"BM\")");
-    const std::uint32_t dataOffset = Le32(fileHeader + 10);
+    const std::uint32_t dataOffset = le::Read32(fileHeader + 10);
 
     const std::int64_t length = StreamLength(file);
     if (length < 0)
@@ -201,7 +180,7 @@ std::uint32_t CDib::Write(std::ostream& file)
         const std::uint32_t dataOffset = static_cast<std::uint32_t>(kFileHeaderSize) + kInfoHeaderSize + tableSize;
         if (dataOffset + imageSize > std::numeric_limits<std::uint32_t>::max())
             return 0;
-        PutLe32(m_pBMI.get() + 20, static_cast<std::uint32_t>(imageSize));
+        le::Write32(m_pBMI.get() + 20, static_cast<std::uint32_t>(imageSize));
         MakeFileHeader(fileHeader, static_cast<std::uint32_t>(dataOffset + imageSize), dataOffset);
         if (!WriteAll(file, fileHeader, kFileHeaderSize) || !WriteAll(file, m_pBMI.get(), kInfoHeaderSize + tableSize)
             || !WriteAll(file, m_pBits.get(), static_cast<std::size_t>(imageSize)))
@@ -289,7 +268,7 @@ std::uint32_t CDib::ColorTableSize() const
 
 std::uint32_t CDib::GetHeaderSize() const
 {
-    return IsLoaded() ? Le32(m_pBMI.get()) : 0;
+    return IsLoaded() ? le::Read32(m_pBMI.get()) : 0;
 }
 
 std::int32_t CDib::GetWidth() const
@@ -297,8 +276,8 @@ std::int32_t CDib::GetWidth() const
     if (!IsLoaded())
         return 0;
     if (GetHeaderSize() == kCoreHeaderSize)
-        return Le16(m_pBMI.get() + 4);
-    return static_cast<std::int32_t>(Le32(m_pBMI.get() + 4));
+        return le::Read16(m_pBMI.get() + 4);
+    return static_cast<std::int32_t>(le::Read32(m_pBMI.get() + 4));
 }
 
 std::int32_t CDib::GetHeight() const
@@ -306,15 +285,15 @@ std::int32_t CDib::GetHeight() const
     if (!IsLoaded())
         return 0;
     if (GetHeaderSize() == kCoreHeaderSize)
-        return Le16(m_pBMI.get() + 6);
-    return static_cast<std::int32_t>(Le32(m_pBMI.get() + 8));
+        return le::Read16(m_pBMI.get() + 6);
+    return static_cast<std::int32_t>(le::Read32(m_pBMI.get() + 8));
 }
 
 std::uint16_t CDib::GetBitCount() const
 {
     if (!IsLoaded())
         return 0;
-    return Le16(m_pBMI.get() + (GetHeaderSize() == kCoreHeaderSize ? 10 : 14));
+    return le::Read16(m_pBMI.get() + (GetHeaderSize() == kCoreHeaderSize ? 10 : 14));
 }
 
 std::uint32_t CDib::GetCompression() const
@@ -338,9 +317,9 @@ bool CDib::GetColorMasks(std::uint32_t& red, std::uint32_t& green, std::uint32_t
         return false;
     // Right after a 40-byte header, or inside a longer one: offset 40 either way, and
     // always inside the block thanks to its zero padding.
-    red = Le32(m_pBMI.get() + 40);
-    green = Le32(m_pBMI.get() + 44);
-    blue = Le32(m_pBMI.get() + 48);
+    red = le::Read32(m_pBMI.get() + 40);
+    green = le::Read32(m_pBMI.get() + 44);
+    blue = le::Read32(m_pBMI.get() + 48);
     return true;
 }
 
@@ -350,7 +329,7 @@ std::uint32_t CDib::HeaderField(std::size_t offset, std::size_t size) const
 {
     if (!IsLoaded() || GetHeaderSize() == kCoreHeaderSize || offset + size > GetHeaderSize())
         return 0;
-    return size == 2 ? Le16(m_pBMI.get() + offset) : Le32(m_pBMI.get() + offset);
+    return size == 2 ? le::Read16(m_pBMI.get() + offset) : le::Read32(m_pBMI.get() + offset);
 }
 
 std::size_t CDib::ColorTableOffset() const

@@ -9,17 +9,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-std::string Trim(const std::string& s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
 } // namespace
 
 bool ParseConnectionString(const std::string& text, std::map<std::string, std::string>& values)
@@ -36,7 +25,7 @@ bool ParseConnectionString(const std::string& text, std::map<std::string, std::s
             pos = semicolon + 1;
             continue;
         }
-        std::string key = ascii::Lower(Trim(text.substr(pos, equals - pos)));
+        std::string key = ascii::Lower(std::string(ascii::Trim(std::string_view(text).substr(pos, equals - pos))));
         pos = equals + 1;
         while (pos < text.size() && IsBlank(text[pos]))
             ++pos;
@@ -66,7 +55,8 @@ bool ParseConnectionString(const std::string& text, std::map<std::string, std::s
             ++pos;
         } else {
             const std::size_t end = text.find(';', pos);
-            value = Trim(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+            value = ascii::Trim(
+                std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
             pos = end == std::string::npos ? text.size() : end + 1;
         }
         if (!key.empty())

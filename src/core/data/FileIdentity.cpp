@@ -1,19 +1,29 @@
 #include "core/data/FileIdentity.h"
 
-#include <sys/stat.h>
+#include "platform/Platform.h"
+
+namespace {
+
+// Wraps around for times before 1678 or after 2262 instead of overflowing: two states of a
+// file still compare as they should.
+std::int64_t Nanoseconds(std::int64_t seconds, std::int32_t nanoseconds)
+{
+    return static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(seconds) * 1000000000u + static_cast<std::uint64_t>(nanoseconds));
+}
+
+} // namespace
 
 bool GetFileIdentity(const std::string& path, FileIdentity& identity)
 {
     identity = FileIdentity {};
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
+    const auto status = platform::StatusOf(path);
+    if (!status)
         return false;
-    identity.device = st.st_dev;
-    identity.inode = st.st_ino;
-    identity.size = st.st_size;
-    identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    identity.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    identity.device = static_cast<dev_t>(status->device);
+    identity.inode = static_cast<ino_t>(status->inode);
+    identity.size = static_cast<off_t>(status->size);
+    identity.modified = Nanoseconds(status->modifiedSeconds, status->modifiedNanoseconds);
+    identity.changed = Nanoseconds(status->changedSeconds, status->changedNanoseconds);
     return true;
 }

@@ -1,10 +1,6 @@
 #include "core/details/CBinaryFile.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Platform.h"
 
 std::uint64_t CBinaryFile::Decode(const std::uint8_t* p, std::size_t size, bool bigEndian)
 {
@@ -24,34 +20,14 @@ CBinaryFile::~CBinaryFile()
 bool CBinaryFile::Open(const std::string& path)
 {
     Close();
-    // Non-blocking, so that a named pipe cannot hang the open; regular files ignore it.
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_fd < 0) {
-        m_nLastError = errno;
-        return false;
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(m_fd, &st) != 0) {
-        m_nLastError = errno;
-        Close();
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        m_nLastError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        Close();
-        return false;
-    }
-    m_nSize = static_cast<std::uint64_t>(st.st_size);
-    m_nLastError = 0;
-    return true;
+    m_fd = platform::OpenFileForReading(path, m_nSize);
+    m_nLastError = m_fd < 0 ? platform::LastError() : 0;
+    return m_fd >= 0;
 }
 
 void CBinaryFile::Close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    platform::CloseFile(m_fd);
     m_fd = -1;
     m_nSize = 0;
 }
@@ -65,19 +41,9 @@ bool CBinaryFile::Read(std::uint64_t offset, void* pBuffer, std::size_t size)
 {
     if (m_fd < 0 || !Contains(offset, size))
         return false;
-    auto* p = static_cast<char*>(pBuffer);
-    while (size > 0) {
-        const ssize_t n = ::pread(m_fd, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            // The file shrank under us, or the device failed.
-            m_nLastError = n < 0 ? errno : EIO;
-            return false;
-        }
-        p += n;
-        offset += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
+    if (!platform::ReadFileAt(m_fd, offset, pBuffer, size)) {
+        m_nLastError = platform::LastError();
+        return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/details/VerQueryValue.h"
 #include "core/details/VersionBlockLoader.h"
+#include "core/text/LittleEndian.h"
 
 #include <bit>
 #include <cerrno>
@@ -83,8 +84,8 @@ bool CVersionInfoReader::Adopt(std::vector<std::uint8_t> block)
         && value.nSize >= 4) {
         m_pTranslations = value.pData;
         m_nTranslations = value.nSize / 4;
-        m_wLanguage = static_cast<std::uint16_t>(m_pTranslations[0] | m_pTranslations[1] << 8);
-        m_wCodePage = static_cast<std::uint16_t>(m_pTranslations[2] | m_pTranslations[3] << 8);
+        m_wLanguage = le::Read16(m_pTranslations);
+        m_wCodePage = le::Read16(m_pTranslations + 2);
     }
     m_nLastError = 0;
     return true;

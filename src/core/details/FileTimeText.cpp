@@ -5,8 +5,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include <sys/stat.h>
-
 std::string FormatFileTimeText(std::time_t modified, std::uint64_t size)
 {
     // Without a local time the fields read as a CTime's accessors give them: 0 for the
@@ -30,10 +28,8 @@ std::string FormatFileTimeText(std::time_t modified, std::uint64_t size)
 
 std::string GetFileTimeText(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    if (::stat(platform::ResolvePath(path).c_str(), &st) != 0)
+    const auto status = platform::StatusOf(platform::ResolvePath(path));
+    if (!status)
         return path;
-    return FormatFileTimeText(st.st_mtime, static_cast<std::uint64_t>(st.st_size));
+    return FormatFileTimeText(static_cast<std::time_t>(status->modifiedSeconds), status->size);
 }

@@ -3,6 +3,7 @@
 #include "core/details/CBinaryFile.h"
 #include "core/details/VersionBlockLoader.h"
 #include "core/details/VersionInfoLayout.h"
+#include "core/text/LittleEndian.h"
 
 #include <algorithm>
 
@@ -17,11 +18,6 @@ constexpr std::uint32_t kDirectoryHeaderSize = 16;
 constexpr std::uint32_t kDirectoryEntrySize = 8;
 constexpr std::uint32_t kDataEntrySize = 16;
 constexpr std::uint32_t kSubdirectoryFlag = 0x80000000;
-
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 struct Section
 {
@@ -86,11 +82,11 @@ bool PeImage::ReadHeaders(std::uint32_t& resourceRva)
     m_sections.clear();
     for (std::size_t i = 0; i < sectionCount; ++i) {
         const std::uint8_t* p = table.data() + i * kSectionHeaderSize;
-        const std::uint32_t virtualSize = Le32(p + 8);
-        const std::uint32_t rawSize = Le32(p + 16);
+        const std::uint32_t virtualSize = le::Read32(p + 8);
+        const std::uint32_t rawSize = le::Read32(p + 16);
         Section section;
-        section.nVirtualAddress = Le32(p + 12);
-        section.nRawOffset = Le32(p + 20);
+        section.nVirtualAddress = le::Read32(p + 12);
+        section.nRawOffset = le::Read32(p + 20);
         // Only the bytes that are both in the file and mapped belong to the section; some
         // linkers leave the virtual size 0.
         section.nExtent = virtualSize != 0 ? std::min(rawSize, virtualSize) : rawSize;
@@ -131,7 +127,7 @@ public:
         std::vector<std::uint8_t> header;
         if (!ReadAt(offset, kDirectoryHeaderSize, header))
             return false;
-        count = std::uint32_t(header[12] | header[13] << 8) + std::uint32_t(header[14] | header[15] << 8);
+        count = std::uint32_t(le::Read16(header.data() + 12)) + le::Read16(header.data() + 14);
         return ReadAt(
             std::uint64_t(offset) + kDirectoryHeaderSize, std::uint64_t(count) * kDirectoryEntrySize, entries);
     }
@@ -177,8 +173,8 @@ bool LoadPeVersionBlock(CBinaryFile& file, std::vector<std::uint8_t>& block)
     bool found = false;
     for (std::uint32_t i = 0; i < count && !found; ++i) {
         const std::uint8_t* entry = entries.data() + i * kDirectoryEntrySize;
-        if (Le32(entry) == kResourceTypeVersion) {
-            next = Le32(entry + 4);
+        if (le::Read32(entry) == kResourceTypeVersion) {
+            next = le::Read32(entry + 4);
             found = true;
         }
     }
@@ -187,7 +183,7 @@ bool LoadPeVersionBlock(CBinaryFile& file, std::vector<std::uint8_t>& block)
     for (int level = 2; found && level <= 3; ++level) {
         if (!(next & kSubdirectoryFlag) || !tree.ReadEntries(next & ~kSubdirectoryFlag, entries, count) || count == 0)
             return false;
-        next = Le32(entries.data() + 4);
+        next = le::Read32(entries.data() + 4);
     }
     if (!found || (next & kSubdirectoryFlag))
         return false;
@@ -195,8 +191,8 @@ bool LoadPeVersionBlock(CBinaryFile& file, std::vector<std::uint8_t>& block)
     std::vector<std::uint8_t> dataEntry;
     if (!tree.ReadAt(next, kDataEntrySize, dataEntry))
         return false;
-    const std::uint32_t dataRva = Le32(dataEntry.data());
-    const std::uint32_t dataSize = Le32(dataEntry.data() + 4);
+    const std::uint32_t dataRva = le::Read32(dataEntry.data());
+    const std::uint32_t dataSize = le::Read32(dataEntry.data() + 4);
     std::uint64_t dataOffset = 0;
     std::uint32_t available = 0;
     if (dataSize == 0 || !image.MapRva(dataRva, dataSize, dataOffset, available))

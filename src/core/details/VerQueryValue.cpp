@@ -1,6 +1,7 @@
 #include "core/details/VerQueryValue.h"
 
 #include "core/details/VersionInfoLayout.h"
+#include "core/text/LittleEndian.h"
 #include "core/text/Utf8.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@ namespace {
 
 constexpr std::size_t kNodeHeaderSize = 6; // length, value length, type
 constexpr std::uint16_t kTextType = 1;
-
-std::uint16_t ReadU16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 constexpr std::size_t Align4(std::size_t offset)
 {
@@ -38,19 +34,19 @@ bool ParseNode(const std::uint8_t* pBlock, std::size_t offset, std::size_t limit
 {
     if (offset > limit || limit - offset < kNodeHeaderSize)
         return false;
-    const std::uint16_t wLength = ReadU16(pBlock + offset);
+    const std::uint16_t wLength = le::Read16(pBlock + offset);
     if (wLength < kNodeHeaderSize || wLength > limit - offset)
         return false;
     node.nBegin = offset;
     node.nEnd = offset + wLength;
-    node.wValueLength = ReadU16(pBlock + offset + 2);
-    node.bText = ReadU16(pBlock + offset + 4) == kTextType;
+    node.wValueLength = le::Read16(pBlock + offset + 2);
+    node.bText = le::Read16(pBlock + offset + 4) == kTextType;
     node.nKey = offset + kNodeHeaderSize;
     std::size_t pos = node.nKey;
     for (;;) {
         if (node.nEnd - pos < 2)
             return false;
-        if (ReadU16(pBlock + pos) == 0)
+        if (le::Read16(pBlock + pos) == 0)
             break;
         pos += 2;
     }
@@ -68,7 +64,7 @@ bool KeyEquals(const std::uint8_t* pBlock, const Node& node, std::string_view na
         return false;
     auto lower = [](unsigned c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
     for (std::size_t i = 0; i < name.size(); ++i) {
-        const unsigned unit = ReadU16(pBlock + node.nKey + 2 * i);
+        const unsigned unit = le::Read16(pBlock + node.nKey + 2 * i);
         const unsigned char c = static_cast<unsigned char>(name[i]);
         // Keys are ASCII in every block the published tools write; anything else must match exactly.
         if (unit >= 0x80 || c >= 0x80) {
@@ -87,7 +83,7 @@ bool FindChild(const std::uint8_t* pBlock, const Node& parent, std::string_view 
     while (pos < parent.nEnd) {
         if (parent.nEnd - pos < kNodeHeaderSize)
             return false;
-        const std::uint16_t wLength = ReadU16(pBlock + pos);
+        const std::uint16_t wLength = le::Read16(pBlock + pos);
         // A zero or oversized length ends the list: nothing after it can be trusted.
         if (wLength < kNodeHeaderSize || wLength > parent.nEnd - pos)
             return false;
@@ -102,7 +98,7 @@ bool FindChild(const std::uint8_t* pBlock, const Node& parent, std::string_view 
 
 std::string Utf16LeToUtf8(const std::uint8_t* pText, std::size_t nUnits)
 {
-    return utf::Utf16ToUtf8(nUnits, [pText](std::size_t i) { return ReadU16(pText + 2 * i); });
+    return utf::Utf16ToUtf8(nUnits, [pText](std::size_t i) { return le::Read16(pText + 2 * i); });
 }
 
 std::uint32_t GetVersionBlockLength(const std::uint8_t* pBytes, std::size_t nSize)
@@ -142,7 +138,7 @@ bool VerQueryValue(const std::uint8_t* pBlock, std::size_t nBlockSize, std::stri
         std::size_t units = 0;
         if (node.wValueLength != 0) {
             const std::size_t limit = (node.nEnd - node.nValue) / 2;
-            while (units < limit && ReadU16(value.pData + 2 * units) != 0)
+            while (units < limit && le::Read16(value.pData + 2 * units) != 0)
                 ++units;
         }
         value.nSize = static_cast<std::uint32_t>(units * 2);

@@ -3,6 +3,8 @@
 // The character classes that the readers of pages, contents files and links share: HTML's
 // ASCII blanks, letters and hex digits. ASCII only, so that the locale changes nothing.
 
+#include "core/text/Ascii.h"
+
 #include <string_view>
 
 namespace html {
@@ -29,13 +31,10 @@ inline int HexValue(char c)
     return -1;
 }
 
+// HTML's blanks, not C's: a vertical tab is text.
 inline std::string_view Trim(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return ascii::Trim(text, IsBlank);
 }
 
 } // namespace html

@@ -1,6 +1,7 @@
 #include "core/ipc/CHelperProcess.h"
 
 #include "core/ipc/MessageFraming.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,7 +13,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,19 +23,13 @@ namespace {
 // The helper's end of the socket pair, as it finds it.
 constexpr int kChildSocketFd = 3;
 
+// The program as the system runs it, never a test's stand-in: helpers come from beside
+// the real executable, or from its build tree.
 std::string ExecutablePath()
 {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
-bool IsExecutableFile(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 void SleepMs(long ms)
@@ -52,7 +46,7 @@ std::string FindHelperProgram(const std::string& strName)
     const auto slash = exe.rfind('/');
     if (slash != std::string::npos) {
         const std::string beside = exe.substr(0, slash + 1) + strName;
-        if (IsExecutableFile(beside))
+        if (platform::IsExecutableFile(beside))
             return beside;
     }
 #ifdef T7_BUILD_DIR
@@ -60,7 +54,7 @@ std::string FindHelperProgram(const std::string& strName)
     const std::string buildDir = T7_BUILD_DIR;
     if (exe.compare(0, buildDir.size() + 1, buildDir + "/") == 0) {
         const std::string built = buildDir + "/bin/" + strName;
-        if (IsExecutableFile(built))
+        if (platform::IsExecutableFile(built))
             return built;
     }
 #endif

@@ -1,5 +1,7 @@
 #include "core/ipc/HelperMain.h"
 
+#include "platform/Platform.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__has_feature)
@@ -36,10 +37,7 @@ bool ParseSocketArgument(const char* arg, int& fd)
     if (!end || *end || value < 3 || value > 1024)
         return false;
     fd = static_cast<int>(value);
-    struct stat st
-    {
-    };
-    return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    return platform::IsSocketDescriptor(fd);
 }
 
 // Sanitizer builds keep the original stderr for their reports, so that a fault in the
@@ -51,11 +49,7 @@ void SilenceStderr()
     if (original >= 0)
         __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<long>(original)));
 #endif
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull >= 0) {
-        ::dup2(devNull, STDERR_FILENO);
-        ::close(devNull);
-    }
+    platform::DiscardDescriptorOutput(STDERR_FILENO);
 }
 
 // A damaged file must not make the helper dump core or take the machine's memory.

@@ -48,13 +48,20 @@ inline bool IsSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-inline std::string_view Trim(std::string_view text)
+// Trims what isBlank names: formats that count other characters as blanks (HTML has no VT)
+// pass their own class.
+template <class IsBlank> std::string_view Trim(std::string_view text, IsBlank isBlank)
 {
-    while (!text.empty() && IsSpace(text.front()))
+    while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back()))
+    while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+inline std::string_view Trim(std::string_view text)
+{
+    return Trim(text, [](char c) { return IsSpace(c); });
 }
 
 } // namespace ascii

@@ -37,4 +37,23 @@ inline void Write32(unsigned char* p, std::uint32_t value)
         p[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+inline void Write64(unsigned char* p, std::uint64_t value)
+{
+    Write32(p, static_cast<std::uint32_t>(value));
+    Write32(p + 4, static_cast<std::uint32_t>(value >> 32));
+}
+
+// Appends to a growing byte buffer (a std::vector of bytes or a std::string).
+template <class Bytes> void Append16(Bytes& out, std::uint16_t value)
+{
+    out.push_back(static_cast<typename Bytes::value_type>(value));
+    out.push_back(static_cast<typename Bytes::value_type>(value >> 8));
+}
+
+template <class Bytes> void Append32(Bytes& out, std::uint32_t value)
+{
+    Append16(out, static_cast<std::uint16_t>(value));
+    Append16(out, static_cast<std::uint16_t>(value >> 16));
+}
+
 } // namespace le
