@@ -3,7 +3,7 @@
 #include "CJsonWriter.h"
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpKeys.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "core/details/FileTimeText.h"
 #include "platform/Platform.h"
 
@@ -54,7 +54,7 @@ void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFil
 
 } // namespace
 
-CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& catalogue, ListView view,
+CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catalogue, ListView view,
     const std::string& sourceFolder, const std::string& installedFolder, const std::atomic<bool>* stop)
     : m_view(view)
 {

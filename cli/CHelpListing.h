@@ -17,7 +17,7 @@
 
 class CHelpCatalogue;
 class CJsonWriter;
-class CTextCatalogue;
+class CTextLookup;
 
 struct HelpFileState
 {
@@ -52,7 +52,7 @@ public:
     // only the files present there, and only entries with such files. An empty source
     // folder means there is none. A range beyond the catalogue's bound is not walked; a
     // stop flag that is set ends the walk.
-    CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& catalogue, ListView view,
+    CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catalogue, ListView view,
         const std::string& sourceFolder, const std::string& installedFolder, const std::atomic<bool>* stop = nullptr);
 
     const std::vector<HelpListingEntry>& GetEntries() const { return m_entries; }

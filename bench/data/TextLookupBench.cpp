@@ -19,7 +19,7 @@
 #include "core/data/CADODatabase.h"
 #include "core/data/CChildProcessEngine.h"
 #include "core/data/CMdbEngine.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +119,7 @@ void Lookup(benchmark::State& state, Kind kind, bool bCommon)
         state.SkipWithError("cannot open the database");
         return;
     }
-    CTextCatalogue texts(database, 1);
+    CTextLookup texts(database, 1);
     std::mt19937 random(42);
     std::uniform_int_distribution<int> common(100000, 100000 + kCommonRows - 100);
     std::uniform_int_distribution<int> system(kFirstEntry, kFirstEntry + kEntries - 1);
@@ -147,7 +147,7 @@ void SetupPass(benchmark::State& state, Kind kind)
             state.SkipWithError("cannot open the database");
             return;
         }
-        CTextCatalogue texts(database, 1);
+        CTextLookup texts(database, 1);
         nLookups = 0;
         for (const int number : kWindowTexts) {
             benchmark::DoNotOptimize(texts.GetCommonText(number));
@@ -177,7 +177,7 @@ void Open(benchmark::State& state, Kind kind)
             state.SkipWithError("cannot open the database");
             return;
         }
-        CTextCatalogue texts(database, 1);
+        CTextLookup texts(database, 1);
         benchmark::DoNotOptimize(texts.GetCommonText(1003));
     }
 }
@@ -194,7 +194,7 @@ void Restart(benchmark::State& state)
         state.SkipWithError("cannot open the database");
         return;
     }
-    CTextCatalogue texts(database, 1);
+    CTextLookup texts(database, 1);
     for (auto _ : state) {
         state.PauseTiming();
         ::kill(pEngine->GetChildProcessId(), SIGKILL);

@@ -1,6 +1,6 @@
 #include "core/catalogue/CHelpCatalogue.h"
 
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ int EntryRow(int n)
 
 } // namespace
 
-CHelpCatalogue::CHelpCatalogue(const CTextCatalogue& texts)
+CHelpCatalogue::CHelpCatalogue(const CTextLookup& texts)
     : m_texts(texts)
 {
 }

@@ -8,7 +8,7 @@
 
 #include <string>
 
-class CTextCatalogue;
+class CTextLookup;
 
 class CHelpCatalogue final
 {
@@ -18,7 +18,7 @@ public:
     // entry, so even the first entries up to the bound would hold the program for minutes.
     static constexpr long long kMaxEntries = 100000;
 
-    explicit CHelpCatalogue(const CTextCatalogue& texts);
+    explicit CHelpCatalogue(const CTextLookup& texts);
 
     int GetFirstEntry() const;
     int GetLastEntry() const;
@@ -38,5 +38,5 @@ public:
     static bool HelpFileExistsIn(const std::string& folder, const std::string& fileName);
 
 private:
-    const CTextCatalogue& m_texts;
+    const CTextLookup& m_texts;
 };

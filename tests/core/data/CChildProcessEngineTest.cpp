@@ -4,7 +4,7 @@
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
 #include "core/data/CMdbEngine.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "core/data/OleDbCodes.h"
 #include "support/Fixtures.h"
 
@@ -340,7 +340,7 @@ TEST_F(CChildProcessEngineTest, TheLayerReportsAFailedChildAndRunsOn)
     EXPECT_TRUE(database.IsOpen());
 
     // The lookups give their failure texts; the others work.
-    CTextCatalogue texts(database, 1);
+    CTextLookup texts(database, 1);
     EXPECT_EQ(texts.GetCommonText(1003), "");
     EXPECT_EQ(texts.GetConstText(10101), "English");
     EXPECT_EQ(texts.GetSystemText(8001, 1), "T7HELP.IDX");

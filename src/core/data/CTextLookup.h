@@ -10,10 +10,10 @@
 
 class CADODatabase;
 
-class CTextCatalogue final
+class CTextLookup final
 {
 public:
-    CTextCatalogue(CADODatabase& database, int language);
+    CTextLookup(CADODatabase& database, int language);
 
     // Category 1 to 16 (see the prefix table); empty for any other category, when the
     // database cannot answer, and "NOT FOUND [<prefix>] <number>" when the row is missing.

@@ -1,4 +1,4 @@
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
@@ -26,13 +26,13 @@ std::int16_t ToPosition(long long position)
 
 } // namespace
 
-CTextCatalogue::CTextCatalogue(CADODatabase& database, int language)
+CTextLookup::CTextLookup(CADODatabase& database, int language)
     : m_database(database)
     , m_nLanguage(language)
 {
 }
 
-const char* CTextCatalogue::GetCategoryPrefix(int category)
+const char* CTextLookup::GetCategoryPrefix(int category)
 {
     static const char* const kPrefixes[] = { "Common", "TrvtTyp", "Error", "Tree", "dw", "str", "dbl", "awl", "const",
         "T7ERROR", "sbar", "obj", "VBERROR", "BTN", "BdmErr", "WIZ" };
@@ -41,13 +41,13 @@ const char* CTextCatalogue::GetCategoryPrefix(int category)
     return kPrefixes[category - 1];
 }
 
-void CTextCatalogue::NoteFailure(const std::string& report) const
+void CTextLookup::NoteFailure(const std::string& report) const
 {
     ++m_nFailedLookups;
     m_strLastFailure = report;
 }
 
-std::string CTextCatalogue::GetLocalizedText(int category, int number) const
+std::string CTextLookup::GetLocalizedText(int category, int number) const
 {
     const char* prefix = GetCategoryPrefix(category);
     if (!prefix)
@@ -69,17 +69,17 @@ std::string CTextCatalogue::GetLocalizedText(int category, int number) const
     return text;
 }
 
-std::string CTextCatalogue::GetCommonText(int number) const
+std::string CTextLookup::GetCommonText(int number) const
 {
     return GetLocalizedText(1, number);
 }
 
-std::string CTextCatalogue::GetConstText(int number) const
+std::string CTextLookup::GetConstText(int number) const
 {
     return GetLocalizedText(9, number);
 }
 
-std::string CTextCatalogue::GetSystemText(int number, int field) const
+std::string CTextLookup::GetSystemText(int number, int field) const
 {
     CADORecordset recordset(m_database);
     if (!recordset.Open(Format("SELECT * FROM [%s] WHERE ID = %d ORDER BY ID", "T7SYS", number))) {
@@ -93,7 +93,7 @@ std::string CTextCatalogue::GetSystemText(int number, int field) const
     return text;
 }
 
-int CTextCatalogue::GetSystemValue(int number) const
+int CTextLookup::GetSystemValue(int number) const
 {
     return std::atoi(GetSystemText(number, 1).c_str());
 }

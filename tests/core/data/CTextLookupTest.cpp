@@ -1,4 +1,4 @@
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 
 #include "DatabaseFixture.h"
 #include "core/data/CADODatabase.h"
@@ -12,7 +12,7 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-class CTextCatalogueTest : public testing::Test
+class CTextLookupTest : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_database.OpenFile(m_strPath)) << m_database.GetLastErrorString(); }
@@ -31,7 +31,7 @@ struct LookupCase
     const char* expected;
 };
 
-TEST_F(CTextCatalogueTest, LocalizedTextByCategoryNumberAndLanguage)
+TEST_F(CTextLookupTest, LocalizedTextByCategoryNumberAndLanguage)
 {
     const LookupCase cases[] = {
         { "language 1", 1, 1, 1003, "Cancel" },
@@ -53,21 +53,21 @@ TEST_F(CTextCatalogueTest, LocalizedTextByCategoryNumberAndLanguage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CTextCatalogue texts(m_database, c.nLanguage);
+        CTextLookup texts(m_database, c.nLanguage);
         EXPECT_EQ(texts.GetLocalizedText(c.nCategory, c.nNumber), c.expected);
     }
-    CTextCatalogue texts(m_database, 1);
+    CTextLookup texts(m_database, 1);
     EXPECT_EQ(texts.GetCommonText(1003), "Cancel");
     EXPECT_EQ(texts.GetConstText(10101), "English");
 }
 
-TEST_F(CTextCatalogueTest, CategoryPrefixes)
+TEST_F(CTextLookupTest, CategoryPrefixes)
 {
-    EXPECT_STREQ(CTextCatalogue::GetCategoryPrefix(1), "Common");
-    EXPECT_STREQ(CTextCatalogue::GetCategoryPrefix(9), "const");
-    EXPECT_STREQ(CTextCatalogue::GetCategoryPrefix(16), "WIZ");
-    EXPECT_EQ(CTextCatalogue::GetCategoryPrefix(0), nullptr);
-    EXPECT_EQ(CTextCatalogue::GetCategoryPrefix(17), nullptr);
+    EXPECT_STREQ(CTextLookup::GetCategoryPrefix(1), "Common");
+    EXPECT_STREQ(CTextLookup::GetCategoryPrefix(9), "const");
+    EXPECT_STREQ(CTextLookup::GetCategoryPrefix(16), "WIZ");
+    EXPECT_EQ(CTextLookup::GetCategoryPrefix(0), nullptr);
+    EXPECT_EQ(CTextLookup::GetCategoryPrefix(17), nullptr);
 }
 
 struct SystemCase
@@ -78,7 +78,7 @@ struct SystemCase
     int nValue; // GetSystemValue of the number
 };
 
-TEST_F(CTextCatalogueTest, SystemTextsAndValues)
+TEST_F(CTextLookupTest, SystemTextsAndValues)
 {
     const SystemCase cases[] = {
         { 8001, 1, "T7HELP.IDX", 0 },
@@ -95,18 +95,18 @@ TEST_F(CTextCatalogueTest, SystemTextsAndValues)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.nNumber) + "/" + std::to_string(c.nField));
-        CTextCatalogue texts(m_database, 1);
+        CTextLookup texts(m_database, 1);
         EXPECT_EQ(texts.GetSystemText(c.nNumber, c.nField), c.text);
         EXPECT_EQ(texts.GetSystemValue(c.nNumber), c.nValue);
     }
 }
 
-TEST_F(CTextCatalogueTest, WithoutADatabaseEverythingIsEmpty)
+TEST_F(CTextLookupTest, WithoutADatabaseEverythingIsEmpty)
 {
     CADODatabase closed;
     CaptureStderr();
     EXPECT_FALSE(closed.OpenFile(m_dir.Path("absent.mdb")));
-    CTextCatalogue texts(closed, 1);
+    CTextLookup texts(closed, 1);
     EXPECT_EQ(texts.GetCommonText(1003), "");
     EXPECT_EQ(texts.GetConstText(10100), ""); // never "NOT FOUND"
     EXPECT_EQ(texts.GetSystemText(90001, 1), "");
@@ -114,7 +114,7 @@ TEST_F(CTextCatalogueTest, WithoutADatabaseEverythingIsEmpty)
     EXPECT_EQ(GetCapturedStderr(), "");
 }
 
-TEST_F(CTextCatalogueTest, ATableWithFewerColumnsThanTheLanguageNeeds)
+TEST_F(CTextLookupTest, ATableWithFewerColumnsThanTheLanguageNeeds)
 {
     const std::string path = WriteDatabase(m_dir, "narrow.mdb", R"(
 table CommonSTR
@@ -128,10 +128,10 @@ row 90001
 )");
     CADODatabase database;
     ASSERT_TRUE(database.OpenFile(path));
-    EXPECT_EQ(CTextCatalogue(database, 0).GetCommonText(1003), "Abbrechen");
-    EXPECT_EQ(CTextCatalogue(database, 1).GetCommonText(1003), "? :-(");
-    EXPECT_EQ(CTextCatalogue(database, 1).GetSystemText(90001, 1), "? :-(");
-    EXPECT_EQ(CTextCatalogue(database, 1).GetSystemValue(90001), 0);
+    EXPECT_EQ(CTextLookup(database, 0).GetCommonText(1003), "Abbrechen");
+    EXPECT_EQ(CTextLookup(database, 1).GetCommonText(1003), "? :-(");
+    EXPECT_EQ(CTextLookup(database, 1).GetSystemText(90001, 1), "? :-(");
+    EXPECT_EQ(CTextLookup(database, 1).GetSystemValue(90001), 0);
 }
 
 } // namespace
