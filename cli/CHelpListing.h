@@ -6,6 +6,7 @@
 // date text. Written as aligned text or as JSON.
 
 #include "CCliOptions.h"
+#include "core/catalogue/CHelpCatalogue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class CHelpCatalogue;
 class CJsonWriter;
 class CTextLookup;
 
@@ -74,6 +74,8 @@ public:
     static std::string IsoTime(std::time_t time);
 
 private:
+    void AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2],
+        const std::string& sourceFolder, const std::string& installedFolder);
     static HelpFileState StateOf(const std::string& folder, const std::string& fileName);
 
     ListView m_view;

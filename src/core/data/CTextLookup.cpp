@@ -3,6 +3,7 @@
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -23,6 +24,10 @@ std::int16_t ToPosition(long long position)
         return -1;
     return static_cast<std::int16_t>(position);
 }
+
+// Lookups per batch: enough to make the round trip negligible, few enough that the
+// results of a batch take little memory.
+constexpr std::size_t kBatchSize = 512;
 
 } // namespace
 
@@ -47,26 +52,63 @@ void CTextLookup::NoteFailure(const std::string& report) const
     m_strLastFailure = report;
 }
 
-std::string CTextLookup::GetLocalizedText(int category, int number) const
+std::vector<CTextLookup::Answer> CTextLookup::GetTexts(const std::vector<Query>& queries) const
 {
-    const char* prefix = GetCategoryPrefix(category);
-    if (!prefix)
-        return {};
-    CADORecordset recordset(m_database);
-    if (!recordset.Open(Format("SELECT * FROM [%sSTR] WHERE ID = %d ORDER BY ID", prefix, number))) {
-        NoteFailure(recordset.GetLastErrorString());
-        return {};
+    std::vector<Answer> answers(queries.size());
+    for (std::size_t nFirst = 0; nFirst < queries.size(); nFirst += kBatchSize) {
+        const std::size_t nEnd = std::min(queries.size(), nFirst + kBatchSize);
+        std::vector<std::string> texts;
+        std::vector<std::size_t> asked;
+        for (std::size_t i = nFirst; i < nEnd; ++i) {
+            std::string text = QueryText(queries[i]);
+            if (text.empty())
+                continue;
+            texts.push_back(std::move(text));
+            asked.push_back(i);
+        }
+        auto recordsets = CADORecordset::OpenAll(m_database, texts);
+        for (std::size_t k = 0; k < asked.size(); ++k) {
+            CADORecordset& recordset = *recordsets[k];
+            Answer& answer = answers[asked[k]];
+            if (recordset.IsOpen()) {
+                answer.strText = ReadText(queries[asked[k]], recordset);
+            } else {
+                answer.failure = recordset.GetLastErrorString();
+                NoteFailure(*answer.failure);
+            }
+        }
     }
+    return answers;
+}
+
+std::string CTextLookup::QueryText(const Query& query)
+{
+    if (query.nCategory == 0)
+        return Format("SELECT * FROM [%s] WHERE ID = %d ORDER BY ID", "T7SYS", query.nNumber);
+    const char* prefix = GetCategoryPrefix(query.nCategory);
+    return prefix ? Format("SELECT * FROM [%sSTR] WHERE ID = %d ORDER BY ID", prefix, query.nNumber) : std::string();
+}
+
+std::string CTextLookup::ReadText(const Query& query, CADORecordset& recordset) const
+{
     std::string text;
-    if (recordset.GetRecordCount() != 0) {
+    if (query.nCategory == 0) {
+        if (recordset.GetRecordCount() != 0)
+            text = recordset.GetFieldText(ToPosition(query.nField));
+    } else if (recordset.GetRecordCount() != 0) {
         text = recordset.GetFieldText(ToPosition(static_cast<long long>(m_nLanguage) + 2));
         if (text.empty())
             text = recordset.GetFieldText(2);
     } else {
-        text = Format("NOT FOUND [%s] %d", prefix, number);
+        text = Format("NOT FOUND [%s] %d", GetCategoryPrefix(query.nCategory), query.nNumber);
     }
     recordset.Close();
     return text;
+}
+
+std::string CTextLookup::GetLocalizedText(int category, int number) const
+{
+    return GetTexts({ Query::Localized(category, number) }).front().strText;
 }
 
 std::string CTextLookup::GetCommonText(int number) const
@@ -81,16 +123,7 @@ std::string CTextLookup::GetConstText(int number) const
 
 std::string CTextLookup::GetSystemText(int number, int field) const
 {
-    CADORecordset recordset(m_database);
-    if (!recordset.Open(Format("SELECT * FROM [%s] WHERE ID = %d ORDER BY ID", "T7SYS", number))) {
-        NoteFailure(recordset.GetLastErrorString());
-        return {};
-    }
-    std::string text;
-    if (recordset.GetRecordCount() != 0)
-        text = recordset.GetFieldText(ToPosition(field));
-    recordset.Close();
-    return text;
+    return GetTexts({ Query::System(number, field) }).front().strText;
 }
 
 int CTextLookup::GetSystemValue(int number) const
