@@ -2,6 +2,8 @@
 
 #include "DatabaseFixture.h"
 #include "core/data/CADODatabase.h"
+#include "core/data/CChildProcessEngine.h"
+#include "core/data/CMdbEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,72 @@ TEST_F(CTextLookupTest, WithoutADatabaseEverythingIsEmpty)
     EXPECT_EQ(texts.GetSystemText(90001, 1), "");
     EXPECT_EQ(texts.GetSystemValue(90001), 0);
     EXPECT_EQ(GetCapturedStderr(), "");
+}
+
+TEST_F(CTextLookupTest, ABatchGivesWhatTheLookupsGiveOneByOne)
+{
+    using Query = CTextLookup::Query;
+    const std::vector<Query> queries = {
+        Query::Localized(1, 1003),
+        Query::System(90002, 2),
+        Query::Localized(1, 19000), // falls back to position 2
+        Query::Localized(9, 10100), // missing row
+        Query::Localized(0, 1003), // no category: no lookup
+        Query::Localized(2, 1003), // no table
+        Query::System(8001, 1),
+        Query::System(90004, 1),
+        Query::Localized(17, 1),
+        Query::System(90001, 1),
+        Query::System(99999, 1),
+        Query::Localized(1, 19002),
+        Query::System(90003, 7),
+        Query::Localized(9, 10101),
+    };
+    struct Engine
+    {
+        const char* name;
+        DatabaseEngineFactory factory;
+    };
+    auto fakeHost = [](const std::string& action) {
+        return [action] {
+            CChildProcessEngine::Options options;
+            options.strHostPath = T7_FAKE_MDB_HOST;
+            options.arguments = { "--on=T7SYS:" + action };
+            options.nAnswerTimeoutMs = 300;
+            return std::unique_ptr<IDatabaseEngine>(std::make_unique<CChildProcessEngine>(options));
+        };
+    };
+    const Engine engines[] = {
+        { "in this process", [] { return std::make_unique<CMdbEngine>(); } },
+        { "helper", [] { return std::make_unique<CChildProcessEngine>(); } },
+        { "helper that crashes on the system table", fakeHost("crash") },
+        { "helper that hangs on the system table", fakeHost("hang") },
+    };
+    for (const auto& engine : engines) {
+        SCOPED_TRACE(engine.name);
+        CADODatabase batchDatabase(engine.factory);
+        CADODatabase singleDatabase(engine.factory);
+        ASSERT_TRUE(batchDatabase.OpenFile(m_strPath));
+        ASSERT_TRUE(singleDatabase.OpenFile(m_strPath));
+        const CTextLookup batch(batchDatabase, 1);
+        const CTextLookup single(singleDatabase, 1);
+        const auto answers = batch.GetTexts(queries);
+        ASSERT_EQ(answers.size(), queries.size());
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Query& q = queries[i];
+            const unsigned nFailures = single.GetFailedLookups();
+            const std::string text = q.nCategory == 0 ? single.GetSystemText(q.nNumber, q.nField)
+                                                      : single.GetLocalizedText(q.nCategory, q.nNumber);
+            EXPECT_EQ(answers[i].strText, text);
+            EXPECT_EQ(answers[i].failure.has_value(), single.GetFailedLookups() != nFailures);
+            if (answers[i].failure) {
+                EXPECT_EQ(*answers[i].failure, single.GetLastFailure());
+            }
+        }
+        EXPECT_EQ(batch.GetFailedLookups(), single.GetFailedLookups());
+        EXPECT_EQ(batch.GetLastFailure(), single.GetLastFailure());
+    }
 }
 
 TEST_F(CTextLookupTest, ATableWithFewerColumnsThanTheLanguageNeeds)
