@@ -583,7 +583,7 @@ int CCliApp::List()
         json.EndObject();
         m_out << json.GetText();
     } else if (database) {
-        const CTextCatalogue& texts = m_session.Texts();
+        const CTextLookup& texts = m_session.Texts();
         if (view != ListView::Installed) {
             m_out << CHelpListing::Printable(source ? texts.GetCommonText(kTextSourceLabel) + ": " + sourceFolder
                                                     : texts.GetCommonText(kTextNoSource))

@@ -23,7 +23,7 @@ void CCliSession::Open(const CCliOptions& options)
     m_ini.m_strFileName = GetConfigPath(m_strDataDir);
     m_bLanguageGiven = options.m_nLanguage.has_value();
     m_nLanguage = m_bLanguageGiven ? *options.m_nLanguage : m_ini.ReadInt("SYSTEM", "LANG", 1);
-    m_pTexts = std::make_unique<CTextCatalogue>(m_database, m_nLanguage);
+    m_pTexts = std::make_unique<CTextLookup>(m_database, m_nLanguage);
     m_pCatalogue = std::make_unique<CHelpCatalogue>(*m_pTexts);
     // Copies that a crash or a kill cut short left their temporary files here.
     platform::RemoveLeftoverCopies(GetInstalledFolder());

@@ -11,7 +11,7 @@
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpSourceSearch.h"
 #include "core/data/CADODatabase.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 
 #include <memory>
 #include <string>
@@ -39,7 +39,7 @@ public:
     bool IsDatabaseOpen() const { return m_database.IsOpen(); }
     // A source folder was found (or given) and is a folder.
     bool HasSource() const;
-    const CTextCatalogue& Texts() const { return *m_pTexts; }
+    const CTextLookup& Texts() const { return *m_pTexts; }
     const CHelpCatalogue& Catalogue() const { return *m_pCatalogue; }
     std::string GetInstalledFolder() const;
     static const char* DescribeOrigin(DataFolderOrigin origin);
@@ -55,6 +55,6 @@ public:
     bool m_bSourceSearched = false;
 
 private:
-    std::unique_ptr<CTextCatalogue> m_pTexts;
+    std::unique_ptr<CTextLookup> m_pTexts;
     std::unique_ptr<CHelpCatalogue> m_pCatalogue;
 };

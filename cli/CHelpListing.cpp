@@ -3,7 +3,7 @@
 #include "CJsonWriter.h"
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpKeys.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "core/details/FileTimeText.h"
 #include "platform/Platform.h"
 
@@ -13,6 +13,8 @@ namespace {
 
 // Variant labels of the const texts.
 constexpr int kVariantLabel0 = 10100;
+// Entries whose lookups go to the database together.
+constexpr long long kWalkBatch = 256;
 
 // Characters on the screen: UTF-8 continuation bytes take no column.
 std::size_t Columns(const std::string& text)
@@ -52,53 +54,63 @@ void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFil
 
 } // namespace
 
-CHelpListing::CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& catalogue, ListView view,
+CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catalogue, ListView view,
     const std::string& sourceFolder, const std::string& installedFolder, const std::atomic<bool>* stop)
     : m_view(view)
 {
     const std::string labels[2] = { texts.GetConstText(kVariantLabel0), texts.GetConstText(kVariantLabel0 + 1) };
-    const bool lookAtSource = view != ListView::Installed && !sourceFolder.empty();
-    const bool lookAtInstalled = view != ListView::Source;
     // 64-bit counter: a last entry of INT_MAX must not overflow the loop.
     const long long first = catalogue.GetFirstEntry();
     const long long last = CHelpCatalogue::GetLastWalked(first, catalogue.GetLastEntry());
-    // A database that breaks on the way answers every lookup with nothing: that is no
-    // listing of empty names.
-    const unsigned failures = texts.GetFailedLookups();
-    for (long long entry = first; entry <= last; ++entry) {
-        if (stop && stop->load(std::memory_order_relaxed)) {
-            m_bStopped = true;
-            break;
+    auto stopped = [&] {
+        m_bStopped = m_bStopped || (stop && stop->load(std::memory_order_relaxed));
+        return m_bStopped;
+    };
+    // The entries' lookups go in batches; the stop flag is looked at before each batch and
+    // each entry.
+    for (long long chunk = first; chunk <= last && m_strDatabaseFailure.empty() && !stopped(); chunk += kWalkBatch) {
+        const long long chunkLast = std::min(last, chunk + kWalkBatch - 1);
+        const auto batch = catalogue.GetHelpEntries(chunk, chunkLast);
+        for (long long entry = chunk; entry <= chunkLast && !stopped(); ++entry) {
+            const auto& entryTexts = batch[static_cast<std::size_t>(entry - chunk)];
+            // A database that breaks on the way answers every lookup with nothing: that is
+            // no listing of empty names.
+            if (entryTexts.failure) {
+                m_strDatabaseFailure = *entryTexts.failure;
+                break;
+            }
+            AddEntry(static_cast<int>(entry), entryTexts, labels, sourceFolder, installedFolder);
         }
-        const int n = static_cast<int>(entry);
-        HelpListingEntry item;
-        item.n = n;
-        item.strName = catalogue.GetHelpEntryName(n);
-        // One lookup of the base name serves both variants and both folders.
-        const std::string baseName = catalogue.GetHelpBaseName(n);
-        if (texts.GetFailedLookups() != failures) {
-            m_strDatabaseFailure = texts.GetLastFailure();
-            break;
-        }
-        for (int v = 0; v <= 1; ++v) {
-            HelpListingFile file;
-            file.key = MakeHelpKey(n, v);
-            file.variant = v;
-            file.strLabel = labels[v];
-            file.strFile = MakeHelpFileName(baseName, v);
-            if (lookAtSource)
-                file.source = StateOf(sourceFolder, file.strFile);
-            if (lookAtInstalled)
-                file.installed = StateOf(installedFolder, file.strFile);
-            const bool shown = view == ListView::Catalogue
-                || (view == ListView::Source && file.source && file.source->bPresent)
-                || (view == ListView::Installed && file.installed && file.installed->bPresent);
-            if (shown)
-                item.files.push_back(file);
-        }
-        if (!item.files.empty())
-            m_entries.push_back(item);
     }
+}
+
+void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2],
+    const std::string& sourceFolder, const std::string& installedFolder)
+{
+    const bool lookAtSource = m_view != ListView::Installed && !sourceFolder.empty();
+    const bool lookAtInstalled = m_view != ListView::Source;
+    HelpListingEntry item;
+    item.n = n;
+    item.strName = texts.strName;
+    for (int v = 0; v <= 1; ++v) {
+        HelpListingFile file;
+        file.key = MakeHelpKey(n, v);
+        file.variant = v;
+        file.strLabel = labels[v];
+        // One lookup of the base name serves both variants and both folders.
+        file.strFile = MakeHelpFileName(texts.strBaseName, v);
+        if (lookAtSource)
+            file.source = StateOf(sourceFolder, file.strFile);
+        if (lookAtInstalled)
+            file.installed = StateOf(installedFolder, file.strFile);
+        const bool shown = m_view == ListView::Catalogue
+            || (m_view == ListView::Source && file.source && file.source->bPresent)
+            || (m_view == ListView::Installed && file.installed && file.installed->bPresent);
+        if (shown)
+            item.files.push_back(file);
+    }
+    if (!item.files.empty())
+        m_entries.push_back(item);
 }
 
 HelpFileState CHelpListing::StateOf(const std::string& folder, const std::string& fileName)

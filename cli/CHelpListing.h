@@ -6,6 +6,7 @@
 // date text. Written as aligned text or as JSON.
 
 #include "CCliOptions.h"
+#include "core/catalogue/CHelpCatalogue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,9 +16,8 @@
 #include <string>
 #include <vector>
 
-class CHelpCatalogue;
 class CJsonWriter;
-class CTextCatalogue;
+class CTextLookup;
 
 struct HelpFileState
 {
@@ -52,7 +52,7 @@ public:
     // only the files present there, and only entries with such files. An empty source
     // folder means there is none. A range beyond the catalogue's bound is not walked; a
     // stop flag that is set ends the walk.
-    CHelpListing(const CTextCatalogue& texts, const CHelpCatalogue& catalogue, ListView view,
+    CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catalogue, ListView view,
         const std::string& sourceFolder, const std::string& installedFolder, const std::atomic<bool>* stop = nullptr);
 
     const std::vector<HelpListingEntry>& GetEntries() const { return m_entries; }
@@ -74,6 +74,8 @@ public:
     static std::string IsoTime(std::time_t time);
 
 private:
+    void AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2],
+        const std::string& sourceFolder, const std::string& installedFolder);
     static HelpFileState StateOf(const std::string& folder, const std::string& fileName);
 
     ListView m_view;

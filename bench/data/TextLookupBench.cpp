@@ -9,17 +9,21 @@
 //   SetupPass                         open the database, then the lookups of a set-up
 //                                     pass over the 1,000-entry catalogue: the window
 //                                     texts, the variant labels, the range and, per
-//                                     entry, its name and base file name (2,024 lookups)
+//                                     entry, its name and base file name (2,024 lookups),
+//                                     asked for together (CTextLookup::GetTexts,
+//                                     CHelpCatalogue::GetHelpEntries) as the program does
+//   SetupPassOneByOne                 the same lookups one at a time
 //   Open/<engine>                     open the database and run the first lookup (the
 //                                     child: start the helper, which opens the file)
 //   Restart/child                     the lookup after the child was killed: a new
 //                                     child, the file opened again, the lookup
 
 #include "CJet4Writer.h"
+#include "core/catalogue/CHelpCatalogue.h"
 #include "core/data/CADODatabase.h"
 #include "core/data/CChildProcessEngine.h"
 #include "core/data/CMdbEngine.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +34,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -119,7 +124,7 @@ void Lookup(benchmark::State& state, Kind kind, bool bCommon)
         state.SkipWithError("cannot open the database");
         return;
     }
-    CTextCatalogue texts(database, 1);
+    CTextLookup texts(database, 1);
     std::mt19937 random(42);
     std::uniform_int_distribution<int> common(100000, 100000 + kCommonRows - 100);
     std::uniform_int_distribution<int> system(kFirstEntry, kFirstEntry + kEntries - 1);
@@ -138,7 +143,48 @@ void Lookup(benchmark::State& state, Kind kind, bool bCommon)
         state.SkipWithError("lookups found nothing");
 }
 
-void SetupPass(benchmark::State& state, Kind kind)
+// The set-up pass's lookups one at a time; returns how many.
+std::size_t SetupOneByOne(const CTextLookup& texts, int& first, int& last)
+{
+    std::size_t nLookups = 0;
+    for (const int number : kWindowTexts) {
+        benchmark::DoNotOptimize(texts.GetCommonText(number));
+        ++nLookups;
+    }
+    benchmark::DoNotOptimize(texts.GetConstText(10100));
+    benchmark::DoNotOptimize(texts.GetConstText(10101));
+    first = texts.GetSystemValue(90001);
+    last = texts.GetSystemValue(90002);
+    nLookups += 4;
+    for (int n = first; n <= last; ++n) {
+        benchmark::DoNotOptimize(texts.GetSystemText(90000 + n, 2));
+        benchmark::DoNotOptimize(texts.GetSystemText(90000 + n, 1));
+        nLookups += 2;
+    }
+    return nLookups;
+}
+
+// The same lookups in two batches: the window's texts and the range, then the entries.
+std::size_t SetupBatched(const CTextLookup& texts, int& first, int& last)
+{
+    using Query = CTextLookup::Query;
+    std::vector<Query> queries;
+    for (const int number : kWindowTexts)
+        queries.push_back(Query::Localized(1, number));
+    queries.push_back(Query::Localized(9, 10100));
+    queries.push_back(Query::Localized(9, 10101));
+    queries.push_back(Query::System(90001, 1));
+    queries.push_back(Query::System(90002, 1));
+    const auto answers = texts.GetTexts(queries);
+    benchmark::DoNotOptimize(answers);
+    first = std::atoi(answers[answers.size() - 2].strText.c_str());
+    last = std::atoi(answers.back().strText.c_str());
+    const auto entries = CHelpCatalogue(texts).GetHelpEntries(first, last);
+    benchmark::DoNotOptimize(entries);
+    return queries.size() + 2 * entries.size();
+}
+
+void SetupPass(benchmark::State& state, Kind kind, bool bBatched)
 {
     std::size_t nLookups = 0;
     for (auto _ : state) {
@@ -147,22 +193,10 @@ void SetupPass(benchmark::State& state, Kind kind)
             state.SkipWithError("cannot open the database");
             return;
         }
-        CTextCatalogue texts(database, 1);
-        nLookups = 0;
-        for (const int number : kWindowTexts) {
-            benchmark::DoNotOptimize(texts.GetCommonText(number));
-            ++nLookups;
-        }
-        benchmark::DoNotOptimize(texts.GetConstText(10100));
-        benchmark::DoNotOptimize(texts.GetConstText(10101));
-        const int first = texts.GetSystemValue(90001);
-        const int last = texts.GetSystemValue(90002);
-        nLookups += 4;
-        for (int n = first; n <= last; ++n) {
-            benchmark::DoNotOptimize(texts.GetSystemText(90000 + n, 2));
-            benchmark::DoNotOptimize(texts.GetSystemText(90000 + n, 1));
-            nLookups += 2;
-        }
+        CTextLookup texts(database, 1);
+        int first = 0;
+        int last = 0;
+        nLookups = bBatched ? SetupBatched(texts, first, last) : SetupOneByOne(texts, first, last);
         if (last - first + 1 != kEntries)
             state.SkipWithError("catalogue range not found");
     }
@@ -177,7 +211,7 @@ void Open(benchmark::State& state, Kind kind)
             state.SkipWithError("cannot open the database");
             return;
         }
-        CTextCatalogue texts(database, 1);
+        CTextLookup texts(database, 1);
         benchmark::DoNotOptimize(texts.GetCommonText(1003));
     }
 }
@@ -194,7 +228,7 @@ void Restart(benchmark::State& state)
         state.SkipWithError("cannot open the database");
         return;
     }
-    CTextCatalogue texts(database, 1);
+    CTextLookup texts(database, 1);
     for (auto _ : state) {
         state.PauseTiming();
         ::kill(pEngine->GetChildProcessId(), SIGKILL);
@@ -214,15 +248,18 @@ void Register()
         auto* system = benchmark::RegisterBenchmark(
             ("Lookup/T7SYS/" + engine).c_str(), [kind](benchmark::State& state) { Lookup(state, kind, false); });
         auto* setup = benchmark::RegisterBenchmark(
-            ("SetupPass/" + engine).c_str(), [kind](benchmark::State& state) { SetupPass(state, kind); });
+            ("SetupPass/" + engine).c_str(), [kind](benchmark::State& state) { SetupPass(state, kind, true); });
+        auto* setupOneByOne = benchmark::RegisterBenchmark(("SetupPassOneByOne/" + engine).c_str(),
+            [kind](benchmark::State& state) { SetupPass(state, kind, false); });
         // Wall time: the child's work does not show in this process's CPU time.
-        for (auto* b : { common, system, setup })
+        for (auto* b : { common, system, setup, setupOneByOne })
             b->Unit(benchmark::kMillisecond)->UseRealTime();
         if (kind == Kind::Scan) {
             // A scan per lookup is slow; a few rounds tell enough.
             common->Iterations(20);
             system->Iterations(50);
             setup->Iterations(1);
+            setupOneByOne->Iterations(1);
         } else {
             benchmark::RegisterBenchmark(
                 ("Open/" + engine).c_str(), [kind](benchmark::State& state) { Open(state, kind); })

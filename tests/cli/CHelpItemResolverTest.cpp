@@ -3,7 +3,7 @@
 #include "CJet4Writer.h"
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/data/CADODatabase.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(CHelpItemResolverTest, NumbersPrefixesAndNames)
 {
-    const CTextCatalogue texts(m_database, 1);
+    const CTextLookup texts(m_database, 1);
     const CHelpCatalogue catalogue(texts);
     CHelpItemResolver resolver(catalogue);
     const struct
@@ -72,7 +72,7 @@ TEST_F(CHelpItemResolverTest, NumbersPrefixesAndNames)
 
 TEST_F(CHelpItemResolverTest, UnknownAndAmbiguousItemsAreRefusedWithTheReason)
 {
-    const CTextCatalogue texts(m_database, 1);
+    const CTextLookup texts(m_database, 1);
     const CHelpCatalogue catalogue(texts);
     CHelpItemResolver resolver(catalogue);
     const struct

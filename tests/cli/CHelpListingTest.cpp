@@ -3,7 +3,7 @@
 #include "CJet4Writer.h"
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/data/CADODatabase.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ TEST(CHelpListingTest, ADatabaseThatBreaksDuringTheWalkEndsItWithItsReport)
         SCOPED_TRACE(queries);
         CADODatabase database([queries] { return std::make_unique<CBreakingEngine>(queries); });
         ASSERT_TRUE(database.OpenFile(path));
-        const CTextCatalogue texts(database, 1);
+        const CTextLookup texts(database, 1);
         const CHelpCatalogue catalogue(texts);
         const CHelpListing listing(texts, catalogue, ListView::Catalogue, std::string(), dir.Path("CHM"));
         if (queries == 1000) {
@@ -95,7 +95,7 @@ TEST(CHelpListingTest, NoWalkBeyondTheBoundAndAStopEndsTheWalk)
     const std::string path = WriteCatalogue(dir);
     CADODatabase database;
     ASSERT_TRUE(database.OpenFile(path));
-    const CTextCatalogue texts(database, 1);
+    const CTextLookup texts(database, 1);
     const CHelpCatalogue catalogue(texts);
     const std::atomic<bool> stop { true };
     const CHelpListing stopped(texts, catalogue, ListView::Catalogue, std::string(), dir.Path("CHM"), &stop);

@@ -1,6 +1,6 @@
 #include "core/catalogue/CHelpCatalogue.h"
 
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ int EntryRow(int n)
 
 } // namespace
 
-CHelpCatalogue::CHelpCatalogue(const CTextCatalogue& texts)
+CHelpCatalogue::CHelpCatalogue(const CTextLookup& texts)
     : m_texts(texts)
 {
 }
@@ -52,6 +52,24 @@ std::string CHelpCatalogue::GetHelpEntryName(int n) const
 std::string CHelpCatalogue::GetHelpBaseName(int n) const
 {
     return m_texts.GetSystemText(EntryRow(n), 2);
+}
+
+std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntries(long long first, long long last) const
+{
+    std::vector<CTextLookup::Query> queries;
+    for (long long n = first; n <= last; ++n) {
+        const int row = EntryRow(static_cast<int>(n));
+        queries.push_back(CTextLookup::Query::System(row, 1));
+        queries.push_back(CTextLookup::Query::System(row, 2));
+    }
+    const auto answers = m_texts.GetTexts(queries);
+    std::vector<EntryTexts> entries(answers.size() / 2);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& name = answers[2 * i];
+        const auto& base = answers[2 * i + 1];
+        entries[i] = { name.strText, base.strText, base.failure ? base.failure : name.failure };
+    }
+    return entries;
 }
 
 std::string CHelpCatalogue::GetHelpFileName(int n, int v) const

@@ -6,9 +6,11 @@
 
 #include "core/catalogue/HelpKeys.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
-class CTextCatalogue;
+class CTextLookup;
 
 class CHelpCatalogue final
 {
@@ -18,7 +20,7 @@ public:
     // entry, so even the first entries up to the bound would hold the program for minutes.
     static constexpr long long kMaxEntries = 100000;
 
-    explicit CHelpCatalogue(const CTextCatalogue& texts);
+    explicit CHelpCatalogue(const CTextLookup& texts);
 
     int GetFirstEntry() const;
     int GetLastEntry() const;
@@ -29,6 +31,16 @@ public:
     static bool IsBeyondBound(long long first, long long last);
     std::string GetHelpEntryName(int n) const;
     std::string GetHelpBaseName(int n) const;
+    struct EntryTexts
+    {
+        std::string strName;
+        std::string strBaseName;
+        std::optional<std::string> failure; // the database's last report on the two, if any
+    };
+    // Name and base name of each entry first to last, looked up together in the order of a
+    // walk entry by entry (name, then base name): a walk of thousands of entries pays for
+    // one round trip per batch of lookups. The caller bounds the range.
+    std::vector<EntryTexts> GetHelpEntries(long long first, long long last) const;
     std::string GetHelpFileName(int n, int v) const;
     std::string GetHelpFilePath(int n, const std::string& folder, int v) const;
     std::string GetHelpKeyPath(int key, const std::string& folder) const;
@@ -38,5 +50,5 @@ public:
     static bool HelpFileExistsIn(const std::string& folder, const std::string& fileName);
 
 private:
-    const CTextCatalogue& m_texts;
+    const CTextLookup& m_texts;
 };

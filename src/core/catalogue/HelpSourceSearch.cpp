@@ -2,7 +2,7 @@
 
 #include "core/app/CIniFile.h"
 #include "core/catalogue/HelpKeys.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -21,7 +21,7 @@ std::string DriveKey(int n)
 
 } // namespace
 
-HelpSource FindHelpSource(CIniFile& ini, const CTextCatalogue& texts)
+HelpSource FindHelpSource(CIniFile& ini, const CTextLookup& texts)
 {
     const std::string remembered = ini.ReadString("DIR", "HELPSOURCE", "");
     if (!remembered.empty()) {

@@ -7,7 +7,7 @@
 #include <string>
 
 class CIniFile;
-class CTextCatalogue;
+class CTextLookup;
 
 enum class HelpSourceKind {
     None, // nothing found
@@ -25,6 +25,6 @@ struct HelpSource
 };
 
 // Runs the search, reading and writing the keys of the configuration file as it goes.
-HelpSource FindHelpSource(CIniFile& ini, const CTextCatalogue& texts);
+HelpSource FindHelpSource(CIniFile& ini, const CTextLookup& texts);
 // A short English name of the kind, for status output.
 const char* DescribeHelpSourceKind(HelpSourceKind kind);

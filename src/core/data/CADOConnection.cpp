@@ -64,8 +64,7 @@ std::uint32_t CADOConnection::Open(
     }
     const std::uint32_t dwCode = m_pEngine->Open(path, error);
     if (!oledb::Succeeded(dwCode)) {
-        if (m_bAce && error.source == kJetErrorSource)
-            error.source = kAceSource;
+        NameSource(error);
         return dwCode;
     }
     m_bOpen = true;
@@ -79,17 +78,42 @@ void CADOConnection::Close()
     m_bOpen = false;
 }
 
+EngineError CADOConnection::ClosedError()
+{
+    return MakeError(oledb::ADO_E_CONNECTIONCLOSED, "ADODB.Recordset",
+        "The connection cannot be used to perform this operation. It is either closed or invalid in this "
+        "context.");
+}
+
+void CADOConnection::NameSource(EngineError& error) const
+{
+    if (m_bAce && error.source == kJetErrorSource)
+        error.source = kAceSource;
+}
+
 bool CADOConnection::Select(const SelectStatement& statement, EngineResult& result, EngineError& error)
 {
     if (!m_bOpen || !m_pEngine) {
-        error = MakeError(oledb::ADO_E_CONNECTIONCLOSED, "ADODB.Recordset",
-            "The connection cannot be used to perform this operation. It is either closed or invalid in this "
-            "context.");
+        error = ClosedError();
         return false;
     }
     if (m_pEngine->Select(statement, result, error))
         return true;
-    if (m_bAce && error.source == kJetErrorSource)
-        error.source = kAceSource;
+    NameSource(error);
     return false;
+}
+
+void CADOConnection::SelectMany(const std::vector<SelectStatement>& statements, std::vector<SelectOutcome>& outcomes)
+{
+    if (!m_bOpen || !m_pEngine) {
+        outcomes.assign(statements.size(), SelectOutcome {});
+        for (auto& outcome : outcomes)
+            outcome.error = ClosedError();
+        return;
+    }
+    m_pEngine->SelectMany(statements, outcomes);
+    for (auto& outcome : outcomes) {
+        if (!outcome.bSucceeded)
+            NameSource(outcome.error);
+    }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CADOConnection final
 {
@@ -28,8 +29,15 @@ public:
     bool IsOpen() const { return m_bOpen; }
 
     bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error);
+    // The statements in order, each as Select runs it (IDatabaseEngine::SelectMany).
+    void SelectMany(const std::vector<SelectStatement>& statements, std::vector<SelectOutcome>& outcomes);
 
 private:
+    // The error of a statement on a closed connection.
+    static EngineError ClosedError();
+    // Failures of the engine as the provider of the connection string names them.
+    void NameSource(EngineError& error) const;
+
     std::unique_ptr<IDatabaseEngine> m_pEngine;
     bool m_bOpen = false;
     bool m_bAce = false;

@@ -27,6 +27,39 @@ CADORecordset::~CADORecordset()
 
 bool CADORecordset::Open(const std::string& strQuery, int)
 {
+    SelectOutcome outcome;
+    SelectStatement statement;
+    if (!PrepareOpen(strQuery, statement))
+        return false;
+    outcome.bSucceeded = m_pConnection->Select(statement, outcome.result, outcome.error);
+    return FinishOpen(outcome);
+}
+
+std::vector<std::unique_ptr<CADORecordset>> CADORecordset::OpenAll(
+    CADODatabase& database, const std::vector<std::string>& queries)
+{
+    std::vector<std::unique_ptr<CADORecordset>> recordsets;
+    std::vector<SelectStatement> statements;
+    std::vector<CADORecordset*> sent;
+    for (const std::string& query : queries) {
+        recordsets.push_back(std::make_unique<CADORecordset>(database));
+        SelectStatement statement;
+        if (recordsets.back()->PrepareOpen(query, statement)) {
+            statements.push_back(std::move(statement));
+            sent.push_back(recordsets.back().get());
+        }
+    }
+    if (sent.empty())
+        return recordsets;
+    std::vector<SelectOutcome> outcomes;
+    sent.front()->m_pConnection->SelectMany(statements, outcomes);
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i]->FinishOpen(outcomes[i]);
+    return recordsets;
+}
+
+bool CADORecordset::PrepareOpen(const std::string& strQuery, SelectStatement& statement)
+{
     Close();
     if (!strQuery.empty())
         m_strQuery = strQuery;
@@ -41,19 +74,27 @@ bool CADORecordset::Open(const std::string& strQuery, int)
         RecordError(error);
         return false;
     }
-    SelectStatement statement;
-    EngineResult result;
     // A closed connection is reported before the text is looked at, as ADO does.
     if (!m_pConnection->IsOpen()) {
+        EngineResult result;
         m_pConnection->Select(statement, result, error);
         RecordError(error);
         return false;
     }
-    if (!CSelectParser::Parse(m_strQuery, statement, error) || !m_pConnection->Select(statement, result, error)) {
+    if (!CSelectParser::Parse(m_strQuery, statement, error)) {
         RecordError(error);
         return false;
     }
-    m_pRecordset->Open(std::move(result));
+    return true;
+}
+
+bool CADORecordset::FinishOpen(SelectOutcome& outcome)
+{
+    if (!outcome.bSucceeded) {
+        RecordError(outcome.error);
+        return false;
+    }
+    m_pRecordset->Open(std::move(outcome.result));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CADODatabase;
 
@@ -25,6 +26,10 @@ public:
     // An empty query runs the stored one again; leading white space is removed. Mode 0
     // (the only one) gives a static result with a known row count.
     bool Open(const std::string& strQuery, int nMode = 0);
+    // Opens one recordset per query on the database, each as Open would, with the
+    // statements handed to the engine together (IDatabaseEngine::SelectMany).
+    static std::vector<std::unique_ptr<CADORecordset>> OpenAll(
+        CADODatabase& database, const std::vector<std::string>& queries);
     std::int32_t GetRecordCount();
     // The field at a 0-based position of the current row as text.
     std::string GetFieldText(std::int16_t nPosition);
@@ -38,6 +43,11 @@ public:
     static constexpr const char* kUnreadableField = "? :-(";
 
 private:
+    // Open up to the engine: the query kept and parsed. False with the failure recorded
+    // when it does not get that far.
+    bool PrepareOpen(const std::string& strQuery, SelectStatement& statement);
+    // Open after the engine.
+    bool FinishOpen(SelectOutcome& outcome);
     void RecordError(const EngineError& error);
 
     std::shared_ptr<CADOResultSet> m_pRecordset;

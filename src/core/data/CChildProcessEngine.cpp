@@ -66,6 +66,24 @@ std::string CChildProcessEngine::StopChild(bool bAskHow)
     return m_child.Stop(bAskHow);
 }
 
+bool CChildProcessEngine::Receive(
+    std::string& answer, const char* pszDoing, const std::string& strName, EngineError& error)
+{
+    std::string strFailure;
+    if (m_child.Receive(
+            engineipc::kMaxMessage, m_options.nAnswerTimeoutMs, Doing(pszDoing, strName), answer, strFailure))
+        return true;
+    NoteChildFailure(strFailure, error);
+    return false;
+}
+
+void CChildProcessEngine::NoteChildFailure(const std::string& strFailure, EngineError& error)
+{
+    ++m_nChildFailures;
+    m_bChildHasFile = false;
+    error = JetError(oledb::E_UNEXPECTED, "The database engine " + strFailure + ".");
+}
+
 bool CChildProcessEngine::Exchange(const std::string& request, std::string& answer, const char* pszDoing,
     const std::string& strName, EngineError& error)
 {
@@ -73,18 +91,13 @@ bool CChildProcessEngine::Exchange(const std::string& request, std::string& answ
     if (m_child.Exchange(
             request, engineipc::kMaxMessage, m_options.nAnswerTimeoutMs, Doing(pszDoing, strName), answer, strFailure))
         return true;
-    ++m_nChildFailures;
-    m_bChildHasFile = false;
-    error = JetError(oledb::E_UNEXPECTED, "The database engine " + strFailure + ".");
+    NoteChildFailure(strFailure, error);
     return false;
 }
 
 void CChildProcessEngine::StopAfterBadAnswer(const char* pszDoing, const std::string& strName, EngineError& error)
 {
-    ++m_nChildFailures;
-    m_bChildHasFile = false;
-    error = JetError(
-        oledb::E_UNEXPECTED, "The database engine " + m_child.StopAfterBadAnswer(Doing(pszDoing, strName)) + ".");
+    NoteChildFailure(m_child.StopAfterBadAnswer(Doing(pszDoing, strName)), error);
 }
 
 bool CChildProcessEngine::OpenInChild(std::uint32_t& dwCode, EngineError& error)
@@ -141,56 +154,139 @@ FileIdentity CChildProcessEngine::CurrentFileId() const
     return id;
 }
 
-bool CChildProcessEngine::Select(const SelectStatement& statement, EngineResult& result, EngineError& error)
+bool CChildProcessEngine::IsGivenUp(const std::string& strTable, EngineError& error)
 {
-    result = EngineResult {};
+    // Only lookups after a failure pay for the file's identity and the table's key.
+    if (m_failedTables.empty())
+        return false;
+    if (!(CurrentFileId() == m_failedFile))
+        m_failedTables.clear();
+    const auto failed = m_failedTables.find(ascii::Lower(strTable));
+    if (failed == m_failedTables.end() || failed->second < kTableFailureLimit)
+        return false;
+    error = JetError(oledb::E_UNEXPECTED,
+        "The database engine ended " + std::to_string(failed->second) + " times on table '" + strTable + "' of '"
+            + m_strPath + "'; the table is not read again until the file changes.");
+    return true;
+}
+
+void CChildProcessEngine::CountTableFailure(const std::string& strTable)
+{
+    if (m_failedTables.empty())
+        m_failedFile = CurrentFileId();
+    ++m_failedTables[ascii::Lower(strTable)];
+}
+
+bool CChildProcessEngine::PrepareSelect(const SelectStatement& statement, EngineError& error)
+{
     if (!m_bOpen) {
         error = JetError(oledb::E_FAIL, "The database is not open.");
         return false;
     }
-    // Only lookups after a failure pay for the file's identity and the table's key.
-    if (!m_failedTables.empty()) {
-        if (!(CurrentFileId() == m_failedFile))
-            m_failedTables.clear();
-        const auto failed = m_failedTables.find(ascii::Lower(statement.strTable));
-        if (failed != m_failedTables.end() && failed->second >= kTableFailureLimit) {
-            error = JetError(oledb::E_UNEXPECTED,
-                "The database engine ended " + std::to_string(failed->second) + " times on table '" + statement.strTable
-                    + "' of '" + m_strPath + "'; the table is not read again until the file changes.");
-            return false;
-        }
-    }
+    if (IsGivenUp(statement.strTable, error))
+        return false;
     // A child that ended while idle (killed from outside, say) is replaced quietly: no
     // request of ours was lost.
     if (m_child.WentAway())
         StopChild(false);
-    auto countFailure = [&] {
-        if (m_failedTables.empty())
-            m_failedFile = CurrentFileId();
-        ++m_failedTables[ascii::Lower(statement.strTable)];
-    };
-
     if (!m_bChildHasFile) {
         std::uint32_t dwCode = oledb::S_OK;
         if (!OpenInChild(dwCode, error)) {
             if (error.dwCode == oledb::E_UNEXPECTED)
-                countFailure();
+                CountTableFailure(statement.strTable);
             return false;
         }
         if (!oledb::Succeeded(dwCode))
             return false; // the file has gone or changed into something unreadable
     }
+    return true;
+}
 
-    std::string answer;
-    if (!Exchange(engineipc::EncodeSelect(statement), answer, "reading table", statement.strTable, error)) {
-        countFailure();
-        return false;
-    }
+bool CChildProcessEngine::ReadSelectAnswer(
+    const std::string& answer, const SelectStatement& statement, EngineResult& result, EngineError& error)
+{
     bool bSucceeded = false;
     if (!engineipc::DecodeSelectAnswer(answer, bSucceeded, result, error)) {
         StopAfterBadAnswer("reading table", statement.strTable, error);
-        countFailure();
+        CountTableFailure(statement.strTable);
         return false;
     }
     return bSucceeded;
+}
+
+bool CChildProcessEngine::Select(const SelectStatement& statement, EngineResult& result, EngineError& error)
+{
+    result = EngineResult {};
+    return PrepareSelect(statement, error) && SelectPrepared(statement, result, error);
+}
+
+bool CChildProcessEngine::SelectPrepared(const SelectStatement& statement, EngineResult& result, EngineError& error)
+{
+    std::string answer;
+    if (!Exchange(engineipc::EncodeSelect(statement), answer, "reading table", statement.strTable, error)) {
+        CountTableFailure(statement.strTable);
+        return false;
+    }
+    return ReadSelectAnswer(answer, statement, result, error);
+}
+
+std::size_t CChildProcessEngine::BatchEnd(const std::vector<SelectStatement>& statements, std::size_t nFirst)
+{
+    std::size_t nSize = engineipc::kBatchHeadSize;
+    std::size_t nEnd = nFirst;
+    while (nEnd < statements.size() && nEnd - nFirst < engineipc::kMaxBatch) {
+        nSize += engineipc::EncodedBatchShare(statements[nEnd]);
+        if (nSize > engineipc::kMaxMessage)
+            break;
+        // A table given up meanwhile is refused before anything is sent for it.
+        EngineError ignored;
+        if (nEnd > nFirst && IsGivenUp(statements[nEnd].strTable, ignored))
+            break;
+        ++nEnd;
+    }
+    return nEnd;
+}
+
+std::size_t CChildProcessEngine::SelectBatch(const std::vector<SelectStatement>& statements, std::size_t nFirst,
+    std::size_t nEnd, std::vector<SelectOutcome>& outcomes)
+{
+    const std::string request = engineipc::EncodeSelectBatch(statements, nFirst, nEnd);
+    std::string answer;
+    for (std::size_t i = nFirst; i < nEnd; ++i) {
+        const SelectStatement& statement = statements[i];
+        SelectOutcome& outcome = outcomes[i];
+        const bool bAnswered = i == nFirst
+            ? Exchange(request, answer, "reading table", statement.strTable, outcome.error)
+            : Receive(answer, "reading table", statement.strTable, outcome.error);
+        if (!bAnswered) {
+            // The child ended (or was stopped) on this statement; the rest go to a new one.
+            CountTableFailure(statement.strTable);
+            return i + 1;
+        }
+        outcome.bSucceeded = ReadSelectAnswer(answer, statement, outcome.result, outcome.error);
+        if (!m_child.IsRunning())
+            return i + 1;
+    }
+    return nEnd;
+}
+
+void CChildProcessEngine::SelectMany(
+    const std::vector<SelectStatement>& statements, std::vector<SelectOutcome>& outcomes)
+{
+    outcomes.assign(statements.size(), SelectOutcome {});
+    std::size_t i = 0;
+    while (i < statements.size()) {
+        if (!PrepareSelect(statements[i], outcomes[i].error)) {
+            ++i;
+            continue;
+        }
+        const std::size_t nEnd = BatchEnd(statements, i);
+        if (nEnd <= i + 1) {
+            // One alone (or one too large for a batch) goes as Select sends it.
+            outcomes[i].bSucceeded = SelectPrepared(statements[i], outcomes[i].result, outcomes[i].error);
+            ++i;
+            continue;
+        }
+        i = SelectBatch(statements, i, nEnd, outcomes);
+    }
 }

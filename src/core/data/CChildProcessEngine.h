@@ -11,6 +11,12 @@
 // is opened anew: a file that kills or hangs the engine on every lookup must not cost a
 // restart (or a full wait) for each of the thousands of lookups of a set-up pass.
 //
+// Several statements (SelectMany) go to the child in one request and come back one answer
+// at a time, so that a set-up pass pays one round trip per batch instead of one per
+// lookup. Each statement still reads the file as it is then, and a failure mid-way counts
+// against the statement the child was on, exactly as if each had been sent alone; the
+// statements after it go to a new child.
+//
 // The child is started with fork and exec (posix_spawn) rather than a bare fork: the
 // program has threads, and only a fresh process may safely run libmdb, allocate and
 // print. The child's output goes nowhere, so libmdb's warnings on damaged data never
@@ -50,6 +56,7 @@ public:
 
     std::uint32_t Open(const std::string& strPath, EngineError& error) override;
     bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override;
+    void SelectMany(const std::vector<SelectStatement>& statements, std::vector<SelectOutcome>& outcomes) override;
     void Close() override;
     bool IsOpen() const override { return m_bOpen; }
 
@@ -66,12 +73,33 @@ private:
     // and error describes what happened "while <doing> '<name>'".
     bool Exchange(const std::string& request, std::string& answer, const char* pszDoing, const std::string& strName,
         EngineError& error);
+    // Waits for the next answer of a batch; failures as Exchange.
+    bool Receive(std::string& answer, const char* pszDoing, const std::string& strName, EngineError& error);
+    // Counts a child that failed a request; error says what happened.
+    void NoteChildFailure(const std::string& strFailure, EngineError& error);
     // Stops and counts a child whose answer could not be read, with the error saying so.
     void StopAfterBadAnswer(const char* pszDoing, const std::string& strName, EngineError& error);
     // Opens the file in the running (or a new) child. False with error when the child
     // cannot be started or fails; dwCode is the child's answer otherwise.
     bool OpenInChild(std::uint32_t& dwCode, EngineError& error);
     FileIdentity CurrentFileId() const;
+    // The table was given up (kTableFailureLimit), with error saying so.
+    bool IsGivenUp(const std::string& strTable, EngineError& error);
+    void CountTableFailure(const std::string& strTable);
+    // What precedes sending a statement: the file open, the table not given up, a child
+    // that has the file. False with error when the statement fails here.
+    bool PrepareSelect(const SelectStatement& statement, EngineError& error);
+    // Sends one prepared statement and reads its answer.
+    bool SelectPrepared(const SelectStatement& statement, EngineResult& result, EngineError& error);
+    bool ReadSelectAnswer(
+        const std::string& answer, const SelectStatement& statement, EngineResult& result, EngineError& error);
+    // The end of the batch that starts at nFirst: within the protocol's count and size, and
+    // before a table given up.
+    std::size_t BatchEnd(const std::vector<SelectStatement>& statements, std::size_t nFirst);
+    // Sends statements [nFirst, nEnd) as one request and reads their answers; returns where
+    // the next batch starts (after the statement a failed child was on).
+    std::size_t SelectBatch(const std::vector<SelectStatement>& statements, std::size_t nFirst, std::size_t nEnd,
+        std::vector<SelectOutcome>& outcomes);
 
     Options m_options;
     CHelperProcess m_child;

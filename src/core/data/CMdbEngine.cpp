@@ -4,9 +4,11 @@
 #include "core/data/JetValueText.h"
 #include "core/data/OleDbCodes.h"
 #include "core/text/Ascii.h"
+#include "core/text/LittleEndian.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -31,36 +33,14 @@ EngineError UnrecognizedFormat(const std::string& path)
     return JetError(oledb::E_FAIL, "Unrecognized database format '" + path + "'.");
 }
 
-std::uint32_t Get16(const unsigned char* p)
+double ReadDouble(const unsigned char* p)
 {
-    return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
+    return std::bit_cast<double>(le::Read64(p));
 }
 
-std::uint32_t Get32(const unsigned char* p)
+float ReadSingle(const unsigned char* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint64_t Get64(const unsigned char* p)
-{
-    return static_cast<std::uint64_t>(Get32(p)) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32);
-}
-
-double GetDouble(const unsigned char* p)
-{
-    const std::uint64_t bits = Get64(p);
-    double d = 0;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
-
-float GetSingle(const unsigned char* p)
-{
-    const std::uint32_t bits = Get32(p);
-    float f = 0;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return std::bit_cast<float>(le::Read32(p));
 }
 
 // Where a row lives: its slot in one of the table's data pages.
@@ -84,12 +64,12 @@ SlotKind GetSlot(const unsigned char* page, const MdbFormatConstants& fmt, int r
 {
     const int rco = fmt.row_count_offset;
     const int pageSize = static_cast<int>(fmt.pg_size);
-    const int nRows = static_cast<int>(Get16(page + rco));
+    const int nRows = static_cast<int>(le::Read16(page + rco));
     if (row < 0 || row >= nRows || rco + 2 + 2 * nRows > pageSize)
         return SlotKind::Bad;
-    const std::uint32_t raw = Get16(page + rco + 2 + 2 * row);
+    const std::uint32_t raw = le::Read16(page + rco + 2 + 2 * row);
     const int start = static_cast<int>(raw & 0x1FFF);
-    const int end = row == 0 ? pageSize : static_cast<int>(Get16(page + rco + 2 * row) & 0x1FFF);
+    const int end = row == 0 ? pageSize : static_cast<int>(le::Read16(page + rco + 2 * row) & 0x1FFF);
     if (start < rco + 2 + 2 * nRows || start >= end || end > pageSize)
         return SlotKind::Bad;
     span = { start, end - start };
@@ -138,7 +118,7 @@ struct CMdbEngine::State
     std::string strPath; // resolved
     FileIdentity identity;
     std::uint32_t nPages = 0;
-    std::map<std::string, std::uint32_t> catalogue; // lower-case name -> definition page
+    std::map<std::string, std::uint32_t> tablePages; // lower-case name -> definition page
     std::map<std::string, std::unique_ptr<TableData>> tables;
 
     State() = default;
@@ -162,7 +142,7 @@ struct CMdbEngine::State
 
     bool LoadDataPage(std::uint32_t page, std::uint32_t owner)
     {
-        return ReadPage(page) && mdb->pg_buf[0] == MDB_PAGE_DATA && Get32(mdb->pg_buf + 4) == owner;
+        return ReadPage(page) && mdb->pg_buf[0] == MDB_PAGE_DATA && le::Read32(mdb->pg_buf + 4) == owner;
     }
 
     std::string DecodeText(const unsigned char* bytes, std::size_t n)
@@ -201,8 +181,8 @@ struct CMdbEngine::State
             return std::string();
         if (size < MDB_MEMO_OVERHEAD)
             return std::nullopt;
-        const std::uint32_t header = Get32(field);
-        const std::uint32_t pointer = Get32(field + 4);
+        const std::uint32_t header = le::Read32(field);
+        const std::uint32_t pointer = le::Read32(field + 4);
         std::vector<unsigned char> bytes;
         if (header & 0x80000000u) {
             bytes.assign(field + MDB_MEMO_OVERHEAD, field + size);
@@ -220,7 +200,7 @@ struct CMdbEngine::State
             while (next != 0 && bytes.size() < length) {
                 if (!ReadLongValueRow(next, chunk) || chunk.size() <= 4)
                     return std::nullopt;
-                next = Get32(chunk.data());
+                next = le::Read32(chunk.data());
                 bytes.insert(bytes.end(), chunk.begin() + 4, chunk.end());
             }
             if (bytes.size() < length)
@@ -257,28 +237,28 @@ struct CMdbEngine::State
             break;
         case MDB_INT:
             if (size >= 2)
-                text = jettext::FormatInteger(static_cast<std::int16_t>(Get16(p)));
+                text = jettext::FormatInteger(static_cast<std::int16_t>(le::Read16(p)));
             break;
         case MDB_LONGINT:
         case MDB_COMPLEX:
             if (size >= 4)
-                text = jettext::FormatInteger(static_cast<std::int32_t>(Get32(p)));
+                text = jettext::FormatInteger(static_cast<std::int32_t>(le::Read32(p)));
             break;
         case MDB_MONEY:
             if (size >= 8)
-                text = jettext::FormatCurrency(static_cast<std::int64_t>(Get64(p)));
+                text = jettext::FormatCurrency(static_cast<std::int64_t>(le::Read64(p)));
             break;
         case MDB_FLOAT:
             if (size >= 4)
-                text = jettext::FormatSingle(GetSingle(p));
+                text = jettext::FormatSingle(ReadSingle(p));
             break;
         case MDB_DOUBLE:
             if (size >= 8)
-                text = jettext::FormatDouble(GetDouble(p));
+                text = jettext::FormatDouble(ReadDouble(p));
             break;
         case MDB_DATETIME:
             if (size >= 8)
-                text = jettext::FormatDateTime(GetDouble(p));
+                text = jettext::FormatDateTime(ReadDouble(p));
             break;
         case MDB_REPID:
             if (size >= 16)
@@ -325,14 +305,14 @@ struct CMdbEngine::State
         case MDB_BYTE:
             return size >= 1 ? std::optional<std::int64_t>(p[0]) : std::nullopt;
         case MDB_INT:
-            return size >= 2 ? std::optional<std::int64_t>(static_cast<std::int16_t>(Get16(p))) : std::nullopt;
+            return size >= 2 ? std::optional<std::int64_t>(static_cast<std::int16_t>(le::Read16(p))) : std::nullopt;
         case MDB_LONGINT:
         case MDB_COMPLEX:
-            return size >= 4 ? std::optional<std::int64_t>(static_cast<std::int32_t>(Get32(p))) : std::nullopt;
+            return size >= 4 ? std::optional<std::int64_t>(static_cast<std::int32_t>(le::Read32(p))) : std::nullopt;
         case MDB_MONEY: {
             if (size < 8)
                 return std::nullopt;
-            const auto units = static_cast<std::int64_t>(Get64(p));
+            const auto units = static_cast<std::int64_t>(le::Read64(p));
             if (units % 10000 != 0)
                 return std::nullopt;
             return units / 10000;
@@ -340,13 +320,13 @@ struct CMdbEngine::State
         case MDB_FLOAT:
             if (size < 4)
                 return std::nullopt;
-            d = GetSingle(p);
+            d = ReadSingle(p);
             break;
         case MDB_DOUBLE:
         case MDB_DATETIME:
             if (size < 8)
                 return std::nullopt;
-            d = GetDouble(p);
+            d = ReadDouble(p);
             break;
         default:
             return std::nullopt;
@@ -364,7 +344,7 @@ struct CMdbEngine::State
         if (kind == SlotKind::Overflow) {
             if (cracked.span.size < 4)
                 return false;
-            const std::uint32_t target = Get32(mdb->pg_buf + cracked.span.start);
+            const std::uint32_t target = le::Read32(mdb->pg_buf + cracked.span.start);
             if (!LoadDataPage(target >> 8, table.Owner()))
                 return false;
             // The moved row itself is marked deleted so that scans pass over it.
@@ -389,7 +369,7 @@ struct CMdbEngine::State
         for (const std::uint32_t page : table.pages) {
             if (!LoadDataPage(page, table.Owner()))
                 continue;
-            const int nRows = static_cast<int>(Get16(mdb->pg_buf + Format().row_count_offset));
+            const int nRows = static_cast<int>(le::Read16(mdb->pg_buf + Format().row_count_offset));
             for (int row = 0; row < nRows; ++row) {
                 if (!LoadDataPage(page, table.Owner())) // a moved row loaded another page
                     break;
@@ -412,7 +392,7 @@ struct CMdbEngine::State
         if (!map || size < 1)
             return pages;
         if (map[0] == 0 && size >= 5) {
-            const std::uint32_t first = Get32(map + 1);
+            const std::uint32_t first = le::Read32(map + 1);
             for (std::size_t bit = 0; bit < (size - 5) * 8; ++bit) {
                 const std::uint64_t page = static_cast<std::uint64_t>(first) + bit;
                 if (page >= nPages)
@@ -423,7 +403,7 @@ struct CMdbEngine::State
         } else if (map[0] == 1) {
             const std::uint64_t bitsPerPage = (static_cast<std::uint64_t>(PageSize()) - 4) * 8;
             for (std::size_t k = 0; k < (size - 1) / 4; ++k) {
-                const std::uint32_t mapPage = Get32(map + 1 + 4 * k);
+                const std::uint32_t mapPage = le::Read32(map + 1 + 4 * k);
                 if (mapPage == 0 || mapPage >= nPages || mdb_read_alt_pg(mdb, mapPage) != mdb->fmt->pg_size
                     || mdb->alt_pg_buf[0] != MDB_PAGE_MAP)
                     continue;
@@ -447,7 +427,7 @@ struct CMdbEngine::State
             return nullptr;
         const auto& fmt = Format();
         for (const std::uint16_t offset : { fmt.tab_usage_map_offset, fmt.tab_free_map_offset }) {
-            const std::uint32_t pageRow = Get32(mdb->pg_buf + offset);
+            const std::uint32_t pageRow = le::Read32(mdb->pg_buf + offset);
             if ((pageRow >> 8) == 0 || (pageRow >> 8) >= nPages)
                 return nullptr;
         }
@@ -472,9 +452,9 @@ struct CMdbEngine::State
         return -1;
     }
 
-    // The catalogue is read here rather than by libmdb's mdb_read_catalog, which trusts
-    // every pointer of the file.
-    bool ReadCatalogue()
+    // The tables of MSysObjects, read here rather than by libmdb's mdb_read_catalog, which
+    // trusts every pointer of the file.
+    bool ReadTableList()
     {
         auto system = LoadTable("MSysObjects", 2);
         if (!system)
@@ -490,9 +470,9 @@ struct CMdbEngine::State
             const EngineField name = ConvertField(*system, row, static_cast<unsigned>(nameColumn));
             if (!id || !type || name.bNull || (*type & 0x7F) != MDB_TABLE)
                 return;
-            catalogue.emplace(ascii::Lower(name.strText), static_cast<std::uint32_t>(*id & 0x00FFFFFF));
+            tablePages.emplace(ascii::Lower(name.strText), static_cast<std::uint32_t>(*id & 0x00FFFFFF));
         });
-        catalogue.emplace("msysobjects", 2);
+        tablePages.emplace("msysobjects", 2);
         tables.emplace("msysobjects", std::move(system));
         return true;
     }
@@ -617,7 +597,7 @@ std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineErro
     }
     state->nPages = static_cast<std::uint32_t>(
         std::min<off_t>((state->identity.size + pageSize - 1) / pageSize, std::numeric_limits<std::uint32_t>::max()));
-    if (!state->ReadCatalogue()) {
+    if (!state->ReadTableList()) {
         error = UnrecognizedFormat(path);
         return nullptr;
     }
@@ -661,6 +641,172 @@ bool CMdbEngine::Refresh(EngineError& error)
     return true;
 }
 
+namespace {
+
+using State = CMdbEngine::State;
+using Locator = std::vector<std::pair<std::int64_t, RowRef>>;
+using KeyedRow = std::pair<SortKey, std::vector<EngineField>>;
+
+// What a statement asks of one table, its columns found.
+struct Query
+{
+    TableData* pTable = nullptr;
+    int nWhereColumn = -1; // -1: every row
+    std::int64_t nWhereValue = 0;
+    int nOrderColumn = -1; // -1: page order
+    bool bDescending = false;
+};
+
+// The table by name, its definition read on first use.
+TableData* FindTable(State& state, const std::string& name, EngineError& error)
+{
+    const std::string key = ascii::Lower(name);
+    auto it = state.tables.find(key);
+    if (it != state.tables.end())
+        return it->second.get();
+    const auto entry = state.tablePages.find(key);
+    auto table = entry == state.tablePages.end() ? nullptr : state.LoadTable(name, entry->second);
+    if (!table) {
+        error = JetError(oledb::DB_E_NOTABLE,
+            "The Microsoft Jet database engine cannot find the input table or query '" + name
+                + "'.  Make sure it exists and its name is spelled correctly.");
+        return nullptr;
+    }
+    return state.tables.emplace(key, std::move(table)).first->second.get();
+}
+
+// A column the statement names, or -1 for none; false when the table has no such column.
+bool FindQueryColumn(
+    State& state, const TableData& table, const std::optional<std::string>& name, int& nIndex, EngineError& error)
+{
+    nIndex = name ? state.FindColumn(table, *name) : -1;
+    if (name && nIndex < 0) {
+        error = JetError(oledb::DB_E_PARAMNOTOPTIONAL, "No value given for one or more required parameters.");
+        return false;
+    }
+    return true;
+}
+
+// The table and columns the statement names; false with Jet's error when one is missing or
+// the criterion's column cannot be compared with an integer.
+bool PlanQuery(State& state, const SelectStatement& statement, Query& query, EngineError& error)
+{
+    query.pTable = FindTable(state, statement.strTable, error);
+    if (!query.pTable)
+        return false;
+    const TableData& table = *query.pTable;
+    if (!FindQueryColumn(state, table, statement.whereColumn, query.nWhereColumn, error)
+        || !FindQueryColumn(state, table, statement.orderColumn, query.nOrderColumn, error))
+        return false;
+    if (query.nWhereColumn >= 0
+        && !IsComparableWithInteger(table.Column(static_cast<unsigned>(query.nWhereColumn))->col_type)) {
+        error = JetError(oledb::DB_E_CANTCONVERTVALUE, "Data type mismatch in criteria expression.");
+        return false;
+    }
+    query.nWhereValue = statement.nWhereValue;
+    query.bDescending = statement.bDescending;
+    return true;
+}
+
+bool Matches(State& state, const Query& query, const CrackedRow& cracked)
+{
+    if (query.nWhereColumn < 0)
+        return true;
+    const auto value = state.IntegerKey(*query.pTable, cracked, static_cast<unsigned>(query.nWhereColumn));
+    return value && *value == query.nWhereValue;
+}
+
+// The row's fields as text, with the key it sorts by: numeric columns by number, others
+// by text.
+KeyedRow TakeRow(State& state, const Query& query, const CrackedRow& cracked)
+{
+    const TableData& table = *query.pTable;
+    std::vector<EngineField> fields;
+    fields.reserve(table.ColumnCount());
+    for (unsigned i = 0; i < table.ColumnCount(); ++i)
+        fields.push_back(state.ConvertField(table, cracked, i));
+    SortKey sortKey;
+    if (query.nOrderColumn >= 0) {
+        const auto column = static_cast<unsigned>(query.nOrderColumn);
+        if (IsComparableWithInteger(table.Column(column)->col_type)) {
+            if (const auto number = state.IntegerKey(table, cracked, column)) {
+                sortKey.nKind = 1;
+                sortKey.dNumber = static_cast<double>(*number);
+            } else if (!fields[column].bNull) {
+                sortKey.nKind = 1;
+                sortKey.dNumber = std::strtod(fields[column].strText.c_str(), nullptr);
+            }
+        } else if (!fields[column].bNull) {
+            sortKey.nKind = 2;
+            sortKey.strText = fields[column].strText;
+        }
+    }
+    return { std::move(sortKey), std::move(fields) };
+}
+
+std::vector<KeyedRow> ScanRows(State& state, const Query& query)
+{
+    std::vector<KeyedRow> rows;
+    state.ForEachRow(*query.pTable, [&](const RowRef&, const CrackedRow& cracked) {
+        if (Matches(state, query, cracked))
+            rows.push_back(TakeRow(state, query, cracked));
+    });
+    return rows;
+}
+
+// Value and place of every row whose criterion column holds an integer, by value; one scan.
+Locator BuildLocator(State& state, const Query& query)
+{
+    Locator locator;
+    const auto column = static_cast<unsigned>(query.nWhereColumn);
+    state.ForEachRow(*query.pTable, [&](const RowRef& ref, const CrackedRow& cracked) {
+        if (const auto value = state.IntegerKey(*query.pTable, cracked, column))
+            locator.emplace_back(*value, ref);
+    });
+    std::stable_sort(locator.begin(), locator.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return locator;
+}
+
+// The rows the locator names for the criterion's value, read from the file again; false
+// when one of them moved or changed since the locator was built.
+bool ReadLocatedRows(State& state, const Query& query, const Locator& locator, std::vector<KeyedRow>& rows)
+{
+    rows.clear();
+    const auto range = std::equal_range(locator.begin(), locator.end(), std::make_pair(query.nWhereValue, RowRef {}),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    CrackedRow cracked;
+    for (auto it = range.first; it != range.second; ++it) {
+        if (!state.CrackAt(*query.pTable, it->second, cracked) || !Matches(state, query, cracked))
+            return false;
+        rows.push_back(TakeRow(state, query, cracked));
+    }
+    return true;
+}
+
+// The matching rows through the column's locator, built on first use and built again once
+// when stale; false when even the new one is stale (the file changes under us: scan).
+bool ReadThroughLocator(State& state, const Query& query, std::vector<KeyedRow>& rows)
+{
+    auto& slot = query.pTable->locators[query.nWhereColumn];
+    if (!slot)
+        slot = BuildLocator(state, query);
+    if (ReadLocatedRows(state, query, *slot, rows))
+        return true;
+    slot = BuildLocator(state, query);
+    return ReadLocatedRows(state, query, *slot, rows);
+}
+
+void SortRows(const Query& query, std::vector<KeyedRow>& rows)
+{
+    if (query.nOrderColumn < 0)
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+        return query.bDescending ? KeyLess(b.first, a.first) : KeyLess(a.first, b.first);
+    });
+}
+
+} // namespace
+
 bool CMdbEngine::Select(const SelectStatement& statement, EngineResult& result, EngineError& error)
 {
     result = EngineResult {};
@@ -671,120 +817,18 @@ bool CMdbEngine::Select(const SelectStatement& statement, EngineResult& result, 
     if (!Refresh(error))
         return false;
     State& state = *m_pState;
-
-    const std::string key = ascii::Lower(statement.strTable);
-    auto tableIt = state.tables.find(key);
-    if (tableIt == state.tables.end()) {
-        const auto entry = state.catalogue.find(key);
-        auto table = entry == state.catalogue.end() ? nullptr : state.LoadTable(statement.strTable, entry->second);
-        if (!table) {
-            error = JetError(oledb::DB_E_NOTABLE,
-                "The Microsoft Jet database engine cannot find the input table or query '" + statement.strTable
-                    + "'.  Make sure it exists and its name is spelled correctly.");
-            return false;
-        }
-        tableIt = state.tables.emplace(key, std::move(table)).first;
-    }
-    TableData& table = *tableIt->second;
-
-    auto findColumn = [&](const std::optional<std::string>& name, int& index) {
-        index = name ? state.FindColumn(table, *name) : -1;
-        if (name && index < 0) {
-            error = JetError(oledb::DB_E_PARAMNOTOPTIONAL, "No value given for one or more required parameters.");
-            return false;
-        }
-        return true;
-    };
-    int whereColumn = -1;
-    int orderColumn = -1;
-    if (!findColumn(statement.whereColumn, whereColumn) || !findColumn(statement.orderColumn, orderColumn))
+    Query query;
+    if (!PlanQuery(state, statement, query, error))
         return false;
-    if (whereColumn >= 0 && !IsComparableWithInteger(table.Column(static_cast<unsigned>(whereColumn))->col_type)) {
-        error = JetError(oledb::DB_E_CANTCONVERTVALUE, "Data type mismatch in criteria expression.");
-        return false;
-    }
 
+    const TableData& table = *query.pTable;
     for (unsigned i = 0; i < table.ColumnCount(); ++i)
         result.columns.emplace_back(table.Column(i)->name);
-
-    std::vector<std::pair<SortKey, std::vector<EngineField>>> rows;
-    auto take = [&](const CrackedRow& cracked) {
-        std::vector<EngineField> fields;
-        fields.reserve(table.ColumnCount());
-        for (unsigned i = 0; i < table.ColumnCount(); ++i)
-            fields.push_back(state.ConvertField(table, cracked, i));
-        SortKey sortKey;
-        if (orderColumn >= 0) {
-            const auto column = static_cast<unsigned>(orderColumn);
-            if (IsComparableWithInteger(table.Column(column)->col_type)) {
-                if (const auto number = state.IntegerKey(table, cracked, column)) {
-                    sortKey.nKind = 1;
-                    sortKey.dNumber = static_cast<double>(*number);
-                } else if (!fields[column].bNull) {
-                    sortKey.nKind = 1;
-                    sortKey.dNumber = std::strtod(fields[column].strText.c_str(), nullptr);
-                }
-            } else if (!fields[column].bNull) {
-                sortKey.nKind = 2;
-                sortKey.strText = fields[column].strText;
-            }
-        }
-        rows.emplace_back(std::move(sortKey), std::move(fields));
-    };
-    auto matches = [&](const CrackedRow& cracked) {
-        if (whereColumn < 0)
-            return true;
-        const auto value = state.IntegerKey(table, cracked, static_cast<unsigned>(whereColumn));
-        return value && *value == statement.nWhereValue;
-    };
-    auto scan = [&] {
-        rows.clear();
-        state.ForEachRow(table, [&](const RowRef&, const CrackedRow& cracked) {
-            if (matches(cracked))
-                take(cracked);
-        });
-    };
-
-    if (whereColumn >= 0 && m_options.bUseLocator) {
-        bool bDone = false;
-        for (int attempt = 0; attempt < 2 && !bDone; ++attempt) {
-            auto& slot = table.locators[whereColumn];
-            if (!slot || attempt > 0) {
-                slot.emplace();
-                state.ForEachRow(table, [&](const RowRef& ref, const CrackedRow& cracked) {
-                    if (const auto value = state.IntegerKey(table, cracked, static_cast<unsigned>(whereColumn)))
-                        slot->emplace_back(*value, ref);
-                });
-                std::stable_sort(
-                    slot->begin(), slot->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            }
-            const auto& locator = *slot;
-            const auto range
-                = std::equal_range(locator.begin(), locator.end(), std::make_pair(statement.nWhereValue, RowRef {}),
-                    [](const auto& a, const auto& b) { return a.first < b.first; });
-            rows.clear();
-            bDone = true;
-            CrackedRow cracked;
-            for (auto it = range.first; it != range.second; ++it) {
-                // A row that moved or changed since the locator was built makes it stale.
-                if (!state.CrackAt(table, it->second, cracked) || !matches(cracked)) {
-                    bDone = false;
-                    break;
-                }
-                take(cracked);
-            }
-        }
-        if (!bDone)
-            scan();
-    } else {
-        scan();
-    }
-
-    if (orderColumn >= 0) {
-        std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-            return statement.bDescending ? KeyLess(b.first, a.first) : KeyLess(a.first, b.first);
-        });
-    }
+    std::vector<KeyedRow> rows;
+    const bool bLocated = query.nWhereColumn >= 0 && m_options.bUseLocator && ReadThroughLocator(state, query, rows);
+    if (!bLocated)
+        rows = ScanRows(state, query);
+    SortRows(query, rows);
     result.rows.reserve(rows.size());
     for (auto& row : rows)
         result.rows.push_back(std::move(row.second));

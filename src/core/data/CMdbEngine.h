@@ -1,7 +1,7 @@
 #pragma once
 
 // The database engine on mdbtools' libmdb. libmdb opens the file, decrypts and reads its
-// pages, parses table definitions and cracks rows; this class reads the catalogue,
+// pages, parses table definitions and cracks rows; this class reads the list of tables,
 // walks the usage maps, follows memo and overflow pointers itself (with bounds checks
 // libmdb lacks) and turns values into text.
 //

@@ -30,6 +30,27 @@ bool Expect(Reader& reader, Request kind)
     return reader.U8() == static_cast<std::uint8_t>(kind) && reader.Ok();
 }
 
+void WriteStatement(Writer& writer, const SelectStatement& statement)
+{
+    writer.Text(statement.strTable);
+    writer.OptionalText(statement.whereColumn);
+    writer.I64(statement.nWhereValue);
+    writer.OptionalText(statement.orderColumn);
+    writer.U8(statement.bDescending ? 1 : 0);
+}
+
+void ReadStatement(Reader& reader, SelectStatement& statement)
+{
+    statement.strTable = reader.Text();
+    statement.whereColumn = reader.OptionalText();
+    statement.nWhereValue = reader.I64();
+    statement.orderColumn = reader.OptionalText();
+    statement.bDescending = reader.Flag();
+}
+
+// A statement's least size: the table's length, two absent texts, the value and the flag.
+constexpr std::size_t kMinStatementSize = 4 + 1 + 8 + 1 + 1;
+
 } // namespace
 
 std::string EncodeOpen(const std::string& strPath, const std::string& strWorkingFolder)
@@ -45,12 +66,24 @@ std::string EncodeSelect(const SelectStatement& statement)
 {
     Writer writer;
     writer.U8(static_cast<std::uint8_t>(Request::Select));
-    writer.Text(statement.strTable);
-    writer.OptionalText(statement.whereColumn);
-    writer.I64(statement.nWhereValue);
-    writer.OptionalText(statement.orderColumn);
-    writer.U8(statement.bDescending ? 1 : 0);
+    WriteStatement(writer, statement);
     return writer.Take();
+}
+
+std::string EncodeSelectBatch(const std::vector<SelectStatement>& statements, std::size_t nFirst, std::size_t nLast)
+{
+    Writer writer;
+    writer.U8(static_cast<std::uint8_t>(Request::SelectBatch));
+    writer.U32(static_cast<std::uint32_t>(nLast - nFirst));
+    for (std::size_t i = nFirst; i < nLast; ++i)
+        WriteStatement(writer, statements[i]);
+    return writer.Take();
+}
+
+std::size_t EncodedBatchShare(const SelectStatement& statement)
+{
+    auto textSize = [](const std::optional<std::string>& text) { return 1 + (text ? 4 + text->size() : 0); };
+    return 4 + statement.strTable.size() + textSize(statement.whereColumn) + 8 + textSize(statement.orderColumn) + 1;
 }
 
 std::string EncodeClose()
@@ -62,7 +95,7 @@ std::string EncodeClose()
 
 bool DecodeRequestKind(const std::string& message, Request& kind)
 {
-    return DecodeMessageKind(message, Request::Open, Request::Close, kind);
+    return DecodeMessageKind(message, Request::Open, Request::SelectBatch, kind);
 }
 
 bool DecodeOpen(const std::string& message, std::string& strPath, std::string& strWorkingFolder)
@@ -80,11 +113,25 @@ bool DecodeSelect(const std::string& message, SelectStatement& statement)
     Reader reader(message);
     if (!Expect(reader, Request::Select))
         return false;
-    statement.strTable = reader.Text();
-    statement.whereColumn = reader.OptionalText();
-    statement.nWhereValue = reader.I64();
-    statement.orderColumn = reader.OptionalText();
-    statement.bDescending = reader.Flag();
+    ReadStatement(reader, statement);
+    return reader.AtEnd();
+}
+
+bool DecodeSelectBatch(const std::string& message, std::vector<SelectStatement>& statements)
+{
+    statements.clear();
+    Reader reader(message);
+    if (!Expect(reader, Request::SelectBatch))
+        return false;
+    const std::uint32_t nStatements = reader.Count(kMinStatementSize);
+    if (nStatements > kMaxBatch)
+        return false;
+    statements.resize(nStatements);
+    for (auto& statement : statements) {
+        if (!reader.Ok())
+            break;
+        ReadStatement(reader, statement);
+    }
     return reader.AtEnd();
 }
 

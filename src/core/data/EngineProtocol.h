@@ -3,7 +3,10 @@
 // The messages between the database layer and the engine in its child process, over one
 // stream socket. A message is a 32-bit little-endian length and that many bytes; inside,
 // numbers are little-endian and texts carry their length. The child serves one request
-// at a time: open a file, run one statement, close.
+// at a time: open a file, run one statement, run several statements, close. Several
+// statements go in one request and come back as one answer message each, in order, so
+// that the program reads each answer as it comes and knows which statement a child that
+// ends mid-way was on; no answer is larger than that of the statement alone.
 //
 // The parent reads answers as outside input: a child that libmdb has turned into
 // something else may send anything, so every count and length is checked against the
@@ -15,24 +18,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engineipc {
 
-enum class Request : std::uint8_t { Open = 1, Select = 2, Close = 3 };
+enum class Request : std::uint8_t { Open = 1, Select = 2, Close = 3, SelectBatch = 4 };
 
 // Larger answers are refused: far beyond any the suite's database gives, and small enough
 // that a hostile answer cannot make the program allocate without bound.
 constexpr std::size_t kMaxMessage = 64u << 20;
 constexpr std::size_t kMaxFields = 4u << 20; // also the most rows
+// The most statements in one request: the program waits for one answer at a time anyway,
+// and a bound keeps a request's size known.
+constexpr std::size_t kMaxBatch = 4096;
 
 // Requests. The working folder goes with Open, so that a relative path means in the child
 // what it means in the program.
 std::string EncodeOpen(const std::string& strPath, const std::string& strWorkingFolder);
 std::string EncodeSelect(const SelectStatement& statement);
 std::string EncodeClose();
+// Statements [first, last) of the list; at most kMaxBatch.
+std::string EncodeSelectBatch(const std::vector<SelectStatement>& statements, std::size_t nFirst, std::size_t nLast);
+// The size of a batch request: its head, then each statement's share.
+constexpr std::size_t kBatchHeadSize = 5;
+std::size_t EncodedBatchShare(const SelectStatement& statement);
 bool DecodeRequestKind(const std::string& message, Request& kind);
 bool DecodeOpen(const std::string& message, std::string& strPath, std::string& strWorkingFolder);
 bool DecodeSelect(const std::string& message, SelectStatement& statement);
+bool DecodeSelectBatch(const std::string& message, std::vector<SelectStatement>& statements);
 
 // Answers.
 std::string EncodeOpenAnswer(std::uint32_t dwCode, const EngineError& error);

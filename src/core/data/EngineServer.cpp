@@ -4,6 +4,18 @@
 
 #include <unistd.h>
 
+namespace {
+
+std::string SelectAnswer(IDatabaseEngine& engine, const SelectStatement& statement)
+{
+    EngineResult result;
+    EngineError error;
+    const bool bSucceeded = engine.Select(statement, result, error);
+    return engineipc::EncodeSelectAnswer(bSucceeded, result, error);
+}
+
+} // namespace
+
 int ServeDatabaseEngine(int fd, IDatabaseEngine& engine)
 {
     using namespace engineipc;
@@ -35,11 +47,19 @@ int ServeDatabaseEngine(int fd, IDatabaseEngine& engine)
             SelectStatement statement;
             if (!DecodeSelect(request, statement))
                 return 2;
-            EngineResult result;
-            EngineError error;
-            const bool bSucceeded = engine.Select(statement, result, error);
-            answer = EncodeSelectAnswer(bSucceeded, result, error);
+            answer = SelectAnswer(engine, statement);
             break;
+        }
+        case Request::SelectBatch: {
+            // One answer message per statement, each sent as soon as it is ready.
+            std::vector<SelectStatement> statements;
+            if (!DecodeSelectBatch(request, statements))
+                return 2;
+            for (const SelectStatement& statement : statements) {
+                if (!SendMessage(fd, SelectAnswer(engine, statement)))
+                    return 2;
+            }
+            continue;
         }
         case Request::Close:
             if (!DecodeCloseAnswer(request))

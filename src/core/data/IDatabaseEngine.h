@@ -1,9 +1,11 @@
 #pragma once
 
 // The narrow boundary between the database layer and the code that reads Access files:
-// open a file, run one parsed SELECT, get rows of text fields with a null flag, close.
-// Everything crossing it is plain data, so that an engine can live in another process.
+// open a file, run one parsed SELECT (or several in a row), get rows of text fields with a
+// null flag, close. Everything crossing it is plain data, so that an engine can live in
+// another process.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +59,14 @@ struct EngineResult
     std::vector<std::vector<EngineField>> rows;
 };
 
+// What Select gives for one statement of a batch.
+struct SelectOutcome
+{
+    bool bSucceeded = false;
+    EngineResult result;
+    EngineError error;
+};
+
 class IDatabaseEngine
 {
 public:
@@ -67,6 +77,15 @@ public:
     virtual std::uint32_t Open(const std::string& strPath, EngineError& error) = 0;
     // Runs the statement on the open file; false with error filled in on failure.
     virtual bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) = 0;
+    // Runs the statements in order, each as Select would run it at that point (the same
+    // results, failures and restarts), one outcome per statement. An engine that can hand
+    // them over together does; this one runs them one by one.
+    virtual void SelectMany(const std::vector<SelectStatement>& statements, std::vector<SelectOutcome>& outcomes)
+    {
+        outcomes.assign(statements.size(), SelectOutcome {});
+        for (std::size_t i = 0; i < statements.size(); ++i)
+            outcomes[i].bSucceeded = Select(statements[i], outcomes[i].result, outcomes[i].error);
+    }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 };

@@ -1,6 +1,7 @@
 #include "core/data/JetValueText.h"
 
 #include "core/data/CivilDays.h"
+#include "core/text/LittleEndian.h"
 #include "core/text/Utf8.h"
 
 #include <cmath>
@@ -116,7 +117,7 @@ std::string DecodeJet4Text(const unsigned char* bytes, std::size_t nLength)
             } else if (bCompressed) {
                 units.push_back(bytes[i++]);
             } else if (i + 1 < nLength) {
-                units.push_back(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+                units.push_back(le::Read16(bytes + i));
                 i += 2;
             } else {
                 break; // a lone last byte
@@ -125,7 +126,7 @@ std::string DecodeJet4Text(const unsigned char* bytes, std::size_t nLength)
     } else {
         units.reserve(nLength / 2);
         for (std::size_t i = 0; i + 1 < nLength; i += 2)
-            units.push_back(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+            units.push_back(le::Read16(bytes + i));
     }
     return Utf16ToUtf8(units);
 }

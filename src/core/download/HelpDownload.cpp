@@ -3,7 +3,7 @@
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpFileOperations.h"
 #include "core/catalogue/HelpKeys.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "core/download/DownloadNames.h"
 #include "core/download/ParseURL.h"
 
@@ -19,7 +19,7 @@ std::string MakeDownloadCaption(const std::string& what)
     return "Download " + what + " ..";
 }
 
-std::string ReadDownloadBase(const std::string& indexPath, const CTextCatalogue& texts)
+std::string ReadDownloadBase(const std::string& indexPath, const CTextLookup& texts)
 {
     const std::string line = indexPath.empty() ? std::string() : ReadFirstLine(indexPath);
     if (line.size() > kMinBaseLength)
@@ -27,7 +27,7 @@ std::string ReadDownloadBase(const std::string& indexPath, const CTextCatalogue&
     return texts.GetSystemText(kDownloadBaseUrlValue, 1);
 }
 
-std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextCatalogue& texts, const std::vector<int>& keys,
+std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextLookup& texts, const std::vector<int>& keys,
     const std::string& installedFolder, const DownloadTransfer& transfer)
 {
     std::vector<HelpDownloadStep> steps;

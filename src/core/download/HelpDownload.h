@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class CTextCatalogue;
+class CTextLookup;
 
 // System values of the download.
 inline constexpr int kDownloadIndexUrlValue = 8000;
@@ -52,12 +52,12 @@ std::string MakeDownloadCaption(const std::string& what);
 
 // The base address of the help files: the first line of the index file when it has more
 // than 10 characters (taken as it is), else system value 8002. An empty path reads no file.
-std::string ReadDownloadBase(const std::string& indexPath, const CTextCatalogue& texts);
+std::string ReadDownloadBase(const std::string& indexPath, const CTextLookup& texts);
 
 // The index file (system values 8000 and 8001; the old index file is deleted first, so
 // that it cannot stand in for one that was not fetched), then the help file of each key
 // (the file name of key / 100 in variant key % 100) from the base address, each with one
 // call of transfer. An index that fails leaves the fallback address. An aborted transfer
 // ends the sequence. Returns the steps in order, the index first.
-std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextCatalogue& texts, const std::vector<int>& keys,
+std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextLookup& texts, const std::vector<int>& keys,
     const std::string& installedFolder, const DownloadTransfer& transfer);

@@ -165,17 +165,32 @@ bool CHelperProcess::Exchange(const std::string& request, std::size_t nMaxMessag
     if (status == ReceiveStatus::Received)
         return true;
     answer.clear();
-    if (status == ReceiveStatus::Malformed) {
-        strFailure = StopAfterBadAnswer(strDoing);
-    } else if (status == ReceiveStatus::TimedOut) {
-        Stop(false);
-        strFailure
-            = "did not answer within " + std::to_string(nTimeoutMs) + " ms while " + strDoing + " and was stopped";
-    } else {
-        const std::string how = Stop(true);
-        strFailure = "ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while " + strDoing;
-    }
+    strFailure = Failed(status, nTimeoutMs, strDoing);
     return false;
+}
+
+bool CHelperProcess::Receive(
+    std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer, std::string& strFailure)
+{
+    const ipc::ReceiveStatus status = ipc::ReceiveMessage(m_fd, answer, nTimeoutMs, nMaxMessage);
+    if (status == ipc::ReceiveStatus::Received)
+        return true;
+    answer.clear();
+    strFailure = Failed(status, nTimeoutMs, strDoing);
+    return false;
+}
+
+std::string CHelperProcess::Failed(ipc::ReceiveStatus status, int nTimeoutMs, const std::string& strDoing)
+{
+    using ipc::ReceiveStatus;
+    if (status == ReceiveStatus::Malformed)
+        return StopAfterBadAnswer(strDoing);
+    if (status == ReceiveStatus::TimedOut) {
+        Stop(false);
+        return "did not answer within " + std::to_string(nTimeoutMs) + " ms while " + strDoing + " and was stopped";
+    }
+    const std::string how = Stop(true);
+    return "ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while " + strDoing;
 }
 
 std::string CHelperProcess::StopAfterBadAnswer(const std::string& strDoing)

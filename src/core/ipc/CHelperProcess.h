@@ -8,6 +8,8 @@
 // them with SIGKILL. What to say to a helper, and what its failures mean to the files it
 // reads, is the owner's; how an exchange failed is worded here, after the helper's name.
 
+#include "core/ipc/MessageFraming.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -35,6 +37,9 @@ public:
     // 5000 ms while reading 'x' and was stopped".
     bool Exchange(const std::string& request, std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing,
         std::string& answer, std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr);
+    // Waits for one more answer to a request that asked for several, as Exchange does.
+    bool Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
+        std::string& strFailure);
     // Stops a helper whose answer could not be read; what happened, in the same words.
     std::string StopAfterBadAnswer(const std::string& strDoing);
     bool IsRunning() const { return m_pid > 0; }
@@ -45,6 +50,9 @@ public:
     pid_t ProcessId() const { return m_pid; }
 
 private:
+    // Stops the helper after a failed exchange; what happened.
+    std::string Failed(ipc::ReceiveStatus status, int nTimeoutMs, const std::string& strDoing);
+
     pid_t m_pid = -1;
     int m_fd = -1;
 };

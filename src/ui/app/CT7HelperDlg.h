@@ -20,7 +20,7 @@
 #include <map>
 #include <string>
 
-class CTextCatalogue;
+class CTextLookup;
 class QTimer;
 
 class CT7HelperDlg : public QDialog
@@ -181,7 +181,7 @@ private:
     void WireMessageMap();
     // The set-up pass after the source is known: texts, logos, variant names, both trees.
     void RefreshWindow();
-    CTextCatalogue Texts();
+    CTextLookup Texts();
     void ShowCopyProgress(const std::string& sourcePath);
 
     bool m_bCreated = false;

@@ -1,10 +1,10 @@
 #include "ui/app/CT7HelperDlg.h"
 
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 
-CTextCatalogue CT7HelperDlg::Texts()
+CTextLookup CT7HelperDlg::Texts()
 {
-    return CTextCatalogue(m_database, m_nLanguage);
+    return CTextLookup(m_database, m_nLanguage);
 }
 
 std::string CT7HelperDlg::GetLocalizedText(int nCategory, int nNumber)

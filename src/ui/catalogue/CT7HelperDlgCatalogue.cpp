@@ -5,7 +5,7 @@
 
 #include "core/app/InstallationPaths.h"
 #include "core/catalogue/CHelpCatalogue.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "core/details/FileTimeText.h"
 #include "ui/res/Resource.h"
 
@@ -29,19 +29,19 @@ int KeyOf(const QTreeWidgetItem* item)
 
 std::string CT7HelperDlg::GetHelpEntryName(int n)
 {
-    const CTextCatalogue texts = Texts();
+    const CTextLookup texts = Texts();
     return CHelpCatalogue(texts).GetHelpEntryName(n);
 }
 
 std::string CT7HelperDlg::GetHelpBaseName(int n)
 {
-    const CTextCatalogue texts = Texts();
+    const CTextLookup texts = Texts();
     return CHelpCatalogue(texts).GetHelpBaseName(n);
 }
 
 std::string CT7HelperDlg::GetHelpKeyPath(int key, const std::string& folder)
 {
-    const CTextCatalogue texts = Texts();
+    const CTextLookup texts = Texts();
     return CHelpCatalogue(texts).GetHelpKeyPath(key, folder);
 }
 

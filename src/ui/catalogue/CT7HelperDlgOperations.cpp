@@ -6,7 +6,7 @@
 #include "core/app/HelpViewerLaunch.h"
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpFileOperations.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -49,7 +49,7 @@ void CT7HelperDlg::OnCopy()
 
 void CT7HelperDlg::CopyHelpFiles(int key)
 {
-    const CTextCatalogue texts = Texts();
+    const CTextLookup texts = Texts();
     ::CopyHelpFiles(CHelpCatalogue(texts), key, GetSourceFolder(), GetInstalledFolder(),
         [this](const std::string& source) { ShowCopyProgress(source); });
     RefreshInstalledTree();
@@ -88,7 +88,7 @@ void CT7HelperDlg::OnDelete()
 
 void CT7HelperDlg::DeleteHelpFiles(int key)
 {
-    const CTextCatalogue texts = Texts();
+    const CTextLookup texts = Texts();
     ::DeleteHelpFiles(CHelpCatalogue(texts), key, GetInstalledFolder());
     RefreshInstalledTree();
     m_status.ShowPlain("");

@@ -4,7 +4,7 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "core/catalogue/HelpSourceSearch.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "ui/res/Resource.h"
 
 #include <QFileDialog>
@@ -13,7 +13,7 @@ void CT7HelperDlg::FindHelpSource()
 {
     m_labelSource.ShowOnYellow("..Searching help files..");
     m_labelSource.repaint(); // the search blocks while discs and folders are probed
-    const CTextCatalogue texts = Texts();
+    const CTextLookup texts = Texts();
     m_strHelpSource = ::FindHelpSource(m_ini, texts).folder;
 }
 

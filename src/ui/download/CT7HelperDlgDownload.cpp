@@ -1,6 +1,6 @@
 #include "ui/app/CT7HelperDlg.h"
 
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "core/download/HelpDownload.h"
 #include "ui/download/CHttpDownloadDlg.h"
 #include "ui/res/Resource.h"
@@ -17,7 +17,7 @@ void CT7HelperDlg::DownloadHelpFile()
     dlg.m_strCancelText = GetCommonText(1013);
     dlg.m_bAskBeforeReplace = false;
 
-    const CTextCatalogue texts = Texts();
+    const CTextLookup texts = Texts();
     ::DownloadHelpFiles(texts, { GetSelectedSourceKey() }, GetInstalledFolder(), [&dlg](const HelpDownloadStep& step) {
         dlg.m_strCaption = step.request.strCaption;
         dlg.m_strUrl = step.request.strUrl;

@@ -3,7 +3,7 @@
 #include "CJet4Writer.h"
 #include "core/app/CIniFile.h"
 #include "core/data/CADODatabase.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "platform/Platform.h"
 #include "support/TempDir.h"
 
@@ -31,7 +31,7 @@ protected:
 
     HelpSource Search()
     {
-        const CTextCatalogue texts(m_database, 1);
+        const CTextLookup texts(m_database, 1);
         return FindHelpSource(m_ini, texts);
     }
     std::string Marker(const std::string& folder) { return m_dir.Write(folder + "/T7I10T10.chm", "m"); }

@@ -4,7 +4,8 @@
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
 #include "core/data/CMdbEngine.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
+#include "core/data/EngineProtocol.h"
 #include "core/data/OleDbCodes.h"
 #include "support/Fixtures.h"
 
@@ -43,6 +44,35 @@ CChildProcessEngine::Options FakeHost(std::vector<std::string> arguments, int nT
     options.arguments = std::move(arguments);
     options.nAnswerTimeoutMs = nTimeoutMs;
     return options;
+}
+
+std::vector<SelectOutcome> OneByOne(IDatabaseEngine& engine, const std::vector<SelectStatement>& statements)
+{
+    std::vector<SelectOutcome> outcomes(statements.size());
+    for (std::size_t i = 0; i < statements.size(); ++i)
+        outcomes[i].bSucceeded = engine.Select(statements[i], outcomes[i].result, outcomes[i].error);
+    return outcomes;
+}
+
+void ExpectSameOutcomes(const std::vector<SelectOutcome>& got, const std::vector<SelectOutcome>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE("statement " + std::to_string(i));
+        EXPECT_EQ(got[i].bSucceeded, expected[i].bSucceeded);
+        EXPECT_EQ(got[i].result.columns, expected[i].result.columns);
+        ASSERT_EQ(got[i].result.rows.size(), expected[i].result.rows.size());
+        for (std::size_t r = 0; r < got[i].result.rows.size(); ++r) {
+            ASSERT_EQ(got[i].result.rows[r].size(), expected[i].result.rows[r].size());
+            for (std::size_t f = 0; f < got[i].result.rows[r].size(); ++f) {
+                EXPECT_EQ(got[i].result.rows[r][f].bNull, expected[i].result.rows[r][f].bNull);
+                EXPECT_EQ(got[i].result.rows[r][f].strText, expected[i].result.rows[r][f].strText);
+            }
+        }
+        EXPECT_EQ(got[i].error.dwCode, expected[i].error.dwCode);
+        EXPECT_EQ(got[i].error.source, expected[i].error.source);
+        EXPECT_EQ(got[i].error.description, expected[i].error.description);
+    }
 }
 
 bool ProcessExists(pid_t pid)
@@ -130,6 +160,121 @@ TEST_F(CChildProcessEngineTest, AnswersAsTheEngineInThisProcessDoes)
         EXPECT_EQ(childError.description, localError.description);
     }
     EXPECT_EQ(child.GetChildProcessId(), pid);
+    EXPECT_EQ(child.GetChildFailures(), 0);
+}
+
+TEST_F(CChildProcessEngineTest, ABatchAnswersAsTheStatementsOneByOne)
+{
+    SelectStatement all;
+    all.strTable = "T7SYS";
+    all.orderColumn = "V1";
+    all.bDescending = true;
+    SelectStatement badColumn = Lookup("CommonSTR", 1003);
+    badColumn.whereColumn = "Nope";
+    SelectStatement textColumn = Lookup("CommonSTR", 1003);
+    textColumn.whereColumn = "Name";
+    const std::vector<SelectStatement> statements = {
+        Lookup("CommonSTR", 19002),
+        Lookup("CommonSTR", 19001),
+        Lookup("constSTR", 4),
+        all,
+        Lookup("NoSuchSTR", 1),
+        badColumn,
+        textColumn,
+        Lookup("t7sys", 8001),
+        Lookup("T7SYS", 90004),
+    };
+
+    CMdbEngine local;
+    CChildProcessEngine child;
+    EngineError error;
+    ASSERT_EQ(local.Open(m_strPath, error), oledb::S_OK);
+    ASSERT_EQ(child.Open(m_strPath, error), oledb::S_OK) << error.description.value_or("");
+    const pid_t pid = child.GetChildProcessId();
+    const auto expected = OneByOne(local, statements);
+    // The whole list, a batch of one, and none.
+    for (std::size_t n : { statements.size(), std::size_t(1), std::size_t(0) }) {
+        SCOPED_TRACE(n);
+        const std::vector<SelectStatement> part(statements.begin(), statements.begin() + static_cast<long>(n));
+        std::vector<SelectOutcome> outcomes;
+        child.SelectMany(part, outcomes);
+        ExpectSameOutcomes(outcomes, { expected.begin(), expected.begin() + static_cast<long>(n) });
+    }
+    EXPECT_EQ(child.GetChildProcessId(), pid);
+    EXPECT_EQ(child.GetChildFailures(), 0);
+
+    // A closed engine fails each statement as Select does.
+    child.Close();
+    std::vector<SelectOutcome> outcomes;
+    child.SelectMany(statements, outcomes);
+    ASSERT_EQ(outcomes.size(), statements.size());
+    for (const auto& outcome : outcomes) {
+        EXPECT_FALSE(outcome.bSucceeded);
+        EXPECT_EQ(outcome.error.description, "The database is not open.");
+    }
+}
+
+TEST_F(CChildProcessEngineTest, AChildThatFailsMidBatchCostsTheStatementItWasOnAsOneByOne)
+{
+    // Two tables answered around the one that misbehaves; the third of its lookups comes
+    // after the table was given up (when the child fails on it every time).
+    const std::vector<SelectStatement> statements = {
+        Lookup("CommonSTR", 1003),
+        Lookup("T7SYS", 8001),
+        Lookup("CommonSTR", 19002),
+        Lookup("T7SYS", 90002),
+        Lookup("T7SYS", 90003),
+        Lookup("constSTR", 10101),
+    };
+    for (const std::string action : { "crash", "exit", "hang", "garbage", "huge", "once" }) {
+        SCOPED_TRACE(action);
+        auto host = [&](const std::string& marker) {
+            const std::string what = action == "once" ? "once:" + m_dir.Path(marker) + ":crash" : action;
+            return FakeHost({ "--on=T7SYS:" + what }, 300);
+        };
+        CChildProcessEngine batched(host(action + "-batched"));
+        CChildProcessEngine single(host(action + "-single"));
+        EngineError error;
+        ASSERT_EQ(batched.Open(m_strPath, error), oledb::S_OK);
+        ASSERT_EQ(single.Open(m_strPath, error), oledb::S_OK);
+
+        std::vector<SelectOutcome> outcomes;
+        batched.SelectMany(statements, outcomes);
+        ExpectSameOutcomes(outcomes, OneByOne(single, statements));
+        EXPECT_EQ(batched.GetChildFailures(), single.GetChildFailures());
+        EXPECT_EQ(batched.GetChildFailures(), action == "once" ? 1 : 2);
+        EXPECT_TRUE(outcomes.front().bSucceeded);
+        EXPECT_TRUE(outcomes.back().bSucceeded) << "the statements after a failure go to a new child";
+    }
+}
+
+TEST_F(CChildProcessEngineTest, BatchesKeepToTheProtocolsLimits)
+{
+    CMdbEngine local;
+    CChildProcessEngine child;
+    EngineError error;
+    ASSERT_EQ(local.Open(m_strPath, error), oledb::S_OK);
+    ASSERT_EQ(child.Open(m_strPath, error), oledb::S_OK);
+    const pid_t pid = child.GetChildProcessId();
+
+    // More statements than one request holds.
+    std::vector<SelectStatement> statements;
+    for (std::size_t i = 0; i < 2 * engineipc::kMaxBatch + 3; ++i)
+        statements.push_back(Lookup(i % 2 ? "CommonSTR" : "T7SYS", i % 3 ? 1003 : 90002));
+    std::vector<SelectOutcome> outcomes;
+    child.SelectMany(statements, outcomes);
+    ExpectSameOutcomes(outcomes, OneByOne(local, statements));
+
+    // Statements that together exceed a message's size (each alone fits).
+    const std::size_t nName = engineipc::kMaxMessage / 3;
+    statements = { Lookup(std::string(nName, 'a'), 1), Lookup(std::string(nName, 'b'), 2),
+        Lookup(std::string(nName, 'c'), 3), Lookup("CommonSTR", 1003) };
+    child.SelectMany(statements, outcomes);
+    ExpectSameOutcomes(outcomes, OneByOne(local, statements));
+    EXPECT_EQ(outcomes[0].error.dwCode, oledb::DB_E_NOTABLE);
+    EXPECT_TRUE(outcomes[3].bSucceeded);
+
+    EXPECT_EQ(child.GetChildProcessId(), pid) << "no request or answer went over the limit";
     EXPECT_EQ(child.GetChildFailures(), 0);
 }
 
@@ -340,7 +485,7 @@ TEST_F(CChildProcessEngineTest, TheLayerReportsAFailedChildAndRunsOn)
     EXPECT_TRUE(database.IsOpen());
 
     // The lookups give their failure texts; the others work.
-    CTextCatalogue texts(database, 1);
+    CTextLookup texts(database, 1);
     EXPECT_EQ(texts.GetCommonText(1003), "");
     EXPECT_EQ(texts.GetConstText(10101), "English");
     EXPECT_EQ(texts.GetSystemText(8001, 1), "T7HELP.IDX");

@@ -3,7 +3,7 @@
 // values point at the demo's own folders and server.
 
 #include "core/data/CADODatabase.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +40,21 @@ TEST_F(DemoDatabaseTest, EveryWindowTextInEveryLanguage)
         19033, 19034, 19050, 19300, 19301, 19302 };
     const int constants[] = { 10100, 10101, 35100, 35101 };
     for (int language = 0; language <= 2; ++language) {
-        CTextCatalogue texts(m_database, language);
+        CTextLookup texts(m_database, language);
         for (const int number : common)
             EXPECT_TRUE(IsRealText(texts.GetCommonText(number))) << "language " << language << ", Common " << number;
         for (const int number : constants)
             EXPECT_TRUE(IsRealText(texts.GetConstText(number))) << "language " << language << ", const " << number;
         EXPECT_NE(texts.GetConstText(10100), texts.GetConstText(10101));
     }
-    EXPECT_EQ(CTextCatalogue(m_database, 1).GetCommonText(19000), "T7 Help Manager");
-    EXPECT_EQ(CTextCatalogue(m_database, 0).GetConstText(10100), "Deutsch");
-    EXPECT_EQ(CTextCatalogue(m_database, 2).GetConstText(10101), "Anglais");
+    EXPECT_EQ(CTextLookup(m_database, 1).GetCommonText(19000), "T7 Help Manager");
+    EXPECT_EQ(CTextLookup(m_database, 0).GetConstText(10100), "Deutsch");
+    EXPECT_EQ(CTextLookup(m_database, 2).GetConstText(10101), "Anglais");
 }
 
 TEST_F(DemoDatabaseTest, CatalogueAndDownloadLocations)
 {
-    CTextCatalogue texts(m_database, 1);
+    CTextLookup texts(m_database, 1);
     EXPECT_EQ(texts.GetSystemText(8000, 1), "http://127.0.0.1:8787/t7help/index.txt");
     EXPECT_EQ(texts.GetSystemText(8001, 1), "T7HELP.IDX");
     EXPECT_EQ(texts.GetSystemText(8002, 1), "http://127.0.0.1:8787/t7help/files");

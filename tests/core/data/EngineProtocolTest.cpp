@@ -79,6 +79,68 @@ TEST(EngineProtocolTest, RequestsAndAnswersSurviveTheTrip)
     EXPECT_EQ(back.dwCode, error.dwCode);
 }
 
+TEST(EngineProtocolTest, ABatchOfStatementsSurvivesTheTripAndItsSizeIsKnownAhead)
+{
+    std::vector<SelectStatement> statements(4);
+    statements[0].strTable = "CommonSTR";
+    statements[0].whereColumn = "ID";
+    statements[0].nWhereValue = 1003;
+    statements[0].orderColumn = "ID";
+    statements[1].strTable = "T7SYS"; // a scan: no criterion, no order
+    statements[2].strTable = std::string("a\0b", 3);
+    statements[2].orderColumn = "Name";
+    statements[2].bDescending = true;
+    statements[3].strTable = "constSTR";
+    statements[3].whereColumn = "ID";
+    statements[3].nWhereValue = -1;
+
+    // The middle two of the list, and the whole list.
+    for (const auto& [first, last] : { std::pair<std::size_t, std::size_t> { 1, 3 }, { 0, 4 } }) {
+        SCOPED_TRACE(first);
+        const std::string message = EncodeSelectBatch(statements, first, last);
+        std::size_t nExpected = kBatchHeadSize;
+        for (std::size_t i = first; i < last; ++i)
+            nExpected += EncodedBatchShare(statements[i]);
+        EXPECT_EQ(message.size(), nExpected);
+        Request kind {};
+        ASSERT_TRUE(DecodeRequestKind(message, kind));
+        EXPECT_EQ(kind, Request::SelectBatch);
+        std::vector<SelectStatement> decoded;
+        ASSERT_TRUE(DecodeSelectBatch(message, decoded));
+        ASSERT_EQ(decoded.size(), last - first);
+        for (std::size_t i = 0; i < decoded.size(); ++i) {
+            const SelectStatement& sent = statements[first + i];
+            EXPECT_EQ(decoded[i].strTable, sent.strTable);
+            EXPECT_EQ(decoded[i].whereColumn, sent.whereColumn);
+            EXPECT_EQ(decoded[i].nWhereValue, sent.nWhereValue);
+            EXPECT_EQ(decoded[i].orderColumn, sent.orderColumn);
+            EXPECT_EQ(decoded[i].bDescending, sent.bDescending);
+        }
+    }
+
+    const std::string good = EncodeSelectBatch(statements, 0, 4);
+    std::vector<SelectStatement> one(1);
+    one[0].strTable = "x";
+    std::vector<SelectStatement> many(kMaxBatch + 1, one[0]);
+    struct Case
+    {
+        const char* name;
+        std::string message;
+    };
+    const Case damaged[] = {
+        { "a single select", EncodeSelect(statements[0]) },
+        { "cut short", good.substr(0, good.size() - 1) },
+        { "trailing bytes", good + "x" },
+        { "count beyond the message", good.substr(0, 1) + std::string("\xff\xff\x00\x00", 4) + good.substr(5) },
+        { "more statements than a batch may hold", EncodeSelectBatch(many, 0, many.size()) },
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        std::vector<SelectStatement> decoded;
+        EXPECT_FALSE(DecodeSelectBatch(c.message, decoded));
+    }
+}
+
 TEST(EngineProtocolTest, DamagedAnswersAreRefused)
 {
     const std::string good = EncodeSelectAnswer(true, SampleResult(), {});

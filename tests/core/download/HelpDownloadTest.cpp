@@ -2,7 +2,7 @@
 
 #include "CJet4Writer.h"
 #include "core/data/CADODatabase.h"
-#include "core/data/CTextCatalogue.h"
+#include "core/data/CTextLookup.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ protected:
 
     std::vector<HelpDownloadStep> Download(const std::vector<int>& keys)
     {
-        const CTextCatalogue texts(m_database, 1);
+        const CTextLookup texts(m_database, 1);
         return DownloadHelpFiles(texts, keys, m_installed, [this](const HelpDownloadStep& step) {
             const DownloadRequest& request = step.request;
             m_requests.push_back(request);
@@ -97,7 +97,7 @@ TEST_F(HelpDownloadTest, IndexFirstThenEachFileFromTheIndexsAddress)
 TEST_F(HelpDownloadTest, BaseAddressNeedsMoreThanTenCharactersElseTheFallback)
 {
     Write("http://server/index.txt", "T7HELP.IDX");
-    const CTextCatalogue texts(m_database, 1);
+    const CTextLookup texts(m_database, 1);
     const struct
     {
         const char* content;
