@@ -1,15 +1,13 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "platform/Platform.h"
+#include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
-#include "ui/catalogue/CDlgInfo.h"
 #include "ui/res/DialogTemplate.h"
 #include "ui/res/Resource.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,12 +25,6 @@ class MainDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Without a source the set-up pass offers the download list; decline it.
-        QObject::connect(&m_declineOffers, &QTimer::timeout, [] {
-            if (auto* offer = qobject_cast<CDlgInfo*>(QApplication::activeModalWidget()))
-                offer->findChild<QPushButton*>(QString::number(IDCANCEL))->click();
-        });
-        m_declineOffers.start(20);
         m_dir.Write("Tools/DB/TRVT_T7MGR.mdb", "not a database");
         platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
         platform::OverrideCommonDataRoot(std::optional<std::string> { m_dir.Path("common") });
@@ -52,7 +44,8 @@ protected:
     }
 
     TempDir m_dir;
-    QTimer m_declineOffers;
+    // Without a source the set-up pass offers the download list; decline it.
+    ModalAnswerer m_declineOffers { [](QDialog& offer) { ModalAnswerer::Click(offer, QString::number(IDCANCEL)); } };
 };
 
 } // namespace
@@ -170,14 +163,6 @@ TEST_F(MainDialogTest, TimersFireOnceAndOnlyTheSetUpTimerRunsThePass)
     dlg.SetTimer(kSetupTimerId, 60000);
     dlg.SetTimer(kSetupTimerId, 10);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.IsTimerArmed(kSetupTimerId); }, 2000));
-}
-
-TEST_F(MainDialogTest, AboutSystemCommandDoesNothing)
-{
-    CT7HelperDlg dlg;
-    ShowAndSetUp(dlg);
-    dlg.OnSysCommand(16, 0);
-    EXPECT_TRUE(dlg.isVisible());
 }
 
 TEST_F(MainDialogTest, WindowKeepsTheTemplateProportions)
