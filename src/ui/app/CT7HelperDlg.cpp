@@ -181,7 +181,7 @@ void CT7HelperDlg::WireMessageMap()
     connect(button(IDCANCEL), &QPushButton::clicked, this, &CT7HelperDlg::OnCancel);
 }
 
-// ---- Lifecycle -------------------------------------------------------------------------
+// ---- Lifecycle ----
 
 void CT7HelperDlg::Create()
 {
@@ -334,7 +334,7 @@ bool CT7HelperDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// ---- Controls --------------------------------------------------------------------------
+// ---- Controls ----
 
 QWidget* CT7HelperDlg::GetDlgItem(int nID) const
 {
@@ -356,7 +356,7 @@ void CT7HelperDlg::EnableDlgItem(int nID, bool enable)
         widget->setEnabled(enable);
 }
 
-// ---- Installation and texts ------------------------------------------------------------
+// ---- Installation and texts ----
 
 std::string CT7HelperDlg::FindDataFolder() const
 {
@@ -418,7 +418,7 @@ void CT7HelperDlg::ApplyDialogTexts()
     platform::MakeDirectory(GetInstalledFolder());
 }
 
-// ---- Sources ---------------------------------------------------------------------------
+// ---- Sources ----
 
 void CT7HelperDlg::FindHelpSource()
 {
@@ -480,7 +480,7 @@ void CT7HelperDlg::UpdateSourceLabel()
         m_labelSource.ShowOnRed(GetCommonText(19050));
 }
 
-// ---- Trees -----------------------------------------------------------------------------
+// ---- Trees ----
 
 void CT7HelperDlg::ShowDownloadList()
 {
@@ -553,49 +553,42 @@ int CT7HelperDlg::GetSelectedInstalledKey() const
 void CT7HelperDlg::OnSelChangedSource()
 {
     const int key = GetSelectedSourceKey();
-    if (IsGroupKey(key)) {
-        if (m_bDownloadList)
-            return; // buttons and captions keep their state
-        SetDlgItemText(IDC_COPY, GetCommonText(1017));
-        if (m_sourceTree.SelectedHasChildren()) {
-            UpdateSourceButtons(key);
-            m_status.ShowOnGreen(GetCommonText(19011));
-        } else {
-            UpdateSourceButtons(0);
-            m_status.ShowOnRed(GetCommonText(19010));
+    if (m_bDownloadList) {
+        // A group leaves buttons and captions as they are.
+        if (!IsGroupKey(key)) {
+            EnableDlgItem(IDC_COPY, true);
+            SetDlgItemText(IDC_COPY, GetCommonText(19302));
         }
         return;
     }
-    if (m_bDownloadList) {
-        EnableDlgItem(IDC_COPY, true);
-        SetDlgItemText(IDC_COPY, GetCommonText(19302));
-        return;
-    }
     SetDlgItemText(IDC_COPY, GetCommonText(1017));
-    UpdateSourceButtons(key);
-    const std::string path = GetHelpKeyPath(key, GetSourceFolder());
-    m_status.ShowOnGreen(GetCommonText(19011) + "  " + GetFileTimeText(path));
+    ShowSelection(m_sourceTree, key, GetSourceFolder(), &CT7HelperDlg::UpdateSourceButtons);
 }
 
 void CT7HelperDlg::OnSelChangedInstalled()
 {
-    const int key = GetSelectedInstalledKey();
-    if (IsGroupKey(key)) {
-        if (m_installedTree.SelectedHasChildren()) {
-            UpdateInstalledButtons(key);
-            m_status.ShowOnGreen(GetCommonText(19011));
-        } else {
-            UpdateInstalledButtons(0);
-            m_status.ShowOnRed(GetCommonText(19010));
-        }
-        return;
-    }
-    UpdateInstalledButtons(key);
-    const std::string path = GetHelpKeyPath(key, GetInstalledFolder());
-    m_status.ShowOnGreen(GetCommonText(19011) + "  " + GetFileTimeText(path));
+    ShowSelection(
+        m_installedTree, GetSelectedInstalledKey(), GetInstalledFolder(), &CT7HelperDlg::UpdateInstalledButtons);
 }
 
-// ---- Help-file operations --------------------------------------------------------------
+void CT7HelperDlg::ShowSelection(
+    const CHelpTree& tree, int key, const std::string& folder, void (CT7HelperDlg::*updateButtons)(int))
+{
+    if (IsGroupKey(key)) {
+        // A group is good when it holds a file.
+        const bool hasFiles = tree.SelectedHasChildren();
+        (this->*updateButtons)(hasFiles ? key : 0);
+        if (hasFiles)
+            m_status.ShowOnGreen(GetCommonText(19011));
+        else
+            m_status.ShowOnRed(GetCommonText(19010));
+        return;
+    }
+    (this->*updateButtons)(key);
+    m_status.ShowOnGreen(GetCommonText(19011) + "  " + GetFileTimeText(GetHelpKeyPath(key, folder)));
+}
+
+// ---- Help-file operations ----
 // Failures are not reported here: the installed tree is rebuilt afterwards and shows what
 // is present.
 
@@ -715,7 +708,7 @@ void CT7HelperDlg::OpenDocument(const std::string& path)
     m_documents.OpenDocument(path);
 }
 
-// ---- The installed tree's context menu -------------------------------------------------
+// ---- The installed tree's context menu ----
 
 void CT7HelperDlg::OnRClickInstalled()
 {

@@ -141,6 +141,9 @@ private:
     // The set-up pass after the source is known: texts, logos, variant names, both trees.
     void RefreshWindow();
     CTextCatalogue Texts();
+    // Buttons and status line for the item with key just selected in tree.
+    void ShowSelection(
+        const CHelpTree& tree, int key, const std::string& folder, void (CT7HelperDlg::*updateButtons)(int));
     void ShowCopyProgress(const std::string& sourcePath);
 
     // Members, in the order of the original class.
