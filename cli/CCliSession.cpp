@@ -19,6 +19,7 @@ void CCliSession::Open(const CCliOptions& options)
 {
     FindDataFolder(options);
     m_strDatabasePath = GetDatabasePath(m_strDataDir);
+    MakeDatabaseWritable(m_strDatabasePath);
     m_database.OpenFile(m_strDatabasePath);
     m_ini.m_strFileName = GetConfigPath(m_strDataDir);
     m_bLanguageGiven = options.m_nLanguage.has_value();

@@ -49,10 +49,13 @@ std::string FindDataFolder()
 
 std::string GetDatabasePath(const std::string& dataDir)
 {
-    const std::string path = dataDir + "/" + kDatabaseFileName;
+    return dataDir + "/" + kDatabaseFileName;
+}
+
+void MakeDatabaseWritable(const std::string& path)
+{
     if (platform::FileCanBeOpened(path))
         platform::ClearReadOnlyAttribute(path);
-    return path;
 }
 
 std::string GetConfigPath(const std::string& dataDir)

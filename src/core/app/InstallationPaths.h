@@ -19,8 +19,12 @@ std::string GetSiblingPath(const std::string& path, const std::string& name);
 bool PathExists(const std::string& path);
 // The local data folder when it holds an openable database, else the shared one.
 std::string FindDataFolder();
-// "<dataDir>/TRVT_T7MGR.mdb"; clears the file's read-only attribute when it can be opened.
+// "<dataDir>/TRVT_T7MGR.mdb".
 std::string GetDatabasePath(const std::string& dataDir);
+// Clears the read-only attribute of the database at path when it can be opened: the
+// suite's installers leave it read-only, and the programs write to it. A missing file is
+// passed over.
+void MakeDatabaseWritable(const std::string& path);
 // "<dataDir>/trovent.ini".
 std::string GetConfigPath(const std::string& dataDir);
 // "<dataDir>/CHM": the installed help files.

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kFirstEntryValue = 90001;
-constexpr int kLastEntryValue = 90002;
 constexpr std::uint32_t kEntryRowBase = 90000;
 
 // The system-table row of entry n, wrapping as 32-bit arithmetic does.

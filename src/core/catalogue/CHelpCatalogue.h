@@ -19,6 +19,9 @@ public:
     // damaged database and is not walked at all: a walk takes about a millisecond an
     // entry, so even the first entries up to the bound would hold the program for minutes.
     static constexpr long long kMaxEntries = 100000;
+    // The system-table rows that hold the first and the last entry of the catalogue.
+    static constexpr int kFirstEntryValue = 90001;
+    static constexpr int kLastEntryValue = 90002;
 
     explicit CHelpCatalogue(const CTextLookup& texts);
 

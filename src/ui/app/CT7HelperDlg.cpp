@@ -1,13 +1,22 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "core/app/InstallationPaths.h"
+#include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/HelpFileOperations.h"
+#include "core/data/CTextLookup.h"
+#include "core/details/FileTimeText.h"
+#include "core/details/VersionField.h"
+#include "core/download/HelpDownload.h"
 #include "platform/Platform.h"
+#include "ui/mainwindow/CDownloadOffer.h"
+#include "ui/mainwindow/CHelpFileDownload.h"
+#include "ui/mainwindow/CInstalledMenu.h"
 #include "ui/res/DialogTemplate.h"
 #include "ui/res/ProgramIcon.h"
 #include "ui/res/Resource.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -28,27 +37,30 @@ struct ControlTemplate
     Kind kind;
     int x, y, width, height;
     const char* caption;
+    const char* name; // the object name tests find the control by
 };
 
 constexpr ControlTemplate kTemplate102[] = {
-    { IDCANCEL, Kind::Button, 7, 331, 536, 20, "Abbrechen" },
-    { IDC_TREE_SOURCE, Kind::Tree, 7, 61, 242, 178, "" },
-    { IDC_LABEL_SOURCE, Kind::Label, 43, 43, 206, 18, "" },
-    { IDC_TREE_INSTALLED, Kind::Tree, 317, 61, 226, 178, "" },
-    { IDC_LABEL_INSTALLED, Kind::Label, 317, 43, 226, 18, "" },
-    { IDC_COPY, Kind::Button, 7, 287, 242, 18, "Kopieren" },
+    { IDCANCEL, Kind::Button, 7, 331, 536, 20, "Abbrechen", "cancel" },
+    { IDC_TREE_SOURCE, Kind::Tree, 7, 61, 242, 178, "", "sourceTree" },
+    { IDC_LABEL_SOURCE, Kind::Label, 43, 43, 206, 18, "", "sourceLabel" },
+    { IDC_TREE_INSTALLED, Kind::Tree, 317, 61, 226, 178, "", "installedTree" },
+    { IDC_LABEL_INSTALLED, Kind::Label, 317, 43, 226, 18, "", "installedLabel" },
+    { IDC_COPY, Kind::Button, 7, 287, 242, 18, "Kopieren", "copy" },
     { IDC_OPEN_SOURCE, Kind::Button, 7, 266, 242, 18,
         "\xC3\x96"
-        "ffnen" },
+        "ffnen",
+        "openSource" },
     { IDC_OPEN_INSTALLED, Kind::Button, 317, 266, 226, 18,
         "\xC3\x96"
-        "ffnen" },
-    { IDC_DELETE, Kind::Button, 317, 287, 226, 18, "L\xC3\xB6schen" },
-    { IDC_STATUS, Kind::Label, 7, 243, 536, 18, "" },
-    { IDC_COPY_ALL, Kind::Button, 7, 309, 242, 18, "" },
-    { IDC_LOGO_PRODUCT, Kind::Logo, 317, 7, 226, 34, "" },
-    { IDC_LOGO_COMPANY, Kind::Logo, 7, 7, 242, 34, "" },
-    { IDC_BROWSE, Kind::Button, 7, 44, 36, 17, "Browse" },
+        "ffnen",
+        "openInstalled" },
+    { IDC_DELETE, Kind::Button, 317, 287, 226, 18, "L\xC3\xB6schen", "delete" },
+    { IDC_STATUS, Kind::Label, 7, 243, 536, 18, "", "status" },
+    { IDC_COPY_ALL, Kind::Button, 7, 309, 242, 18, "", "copyAll" },
+    { IDC_LOGO_PRODUCT, Kind::Logo, 317, 7, 226, 34, "", "productLogo" },
+    { IDC_LOGO_COMPANY, Kind::Logo, 7, 7, 242, 34, "", "companyLogo" },
+    { IDC_BROWSE, Kind::Button, 7, 44, 36, 17, "Browse", "browse" },
 };
 
 void SetUpTree(QTreeWidget& tree, bool fullRowSelect)
@@ -82,7 +94,6 @@ CT7HelperDlg::CT7HelperDlg(QWidget* pParent)
     setWindowTitle(QStringLiteral("T7Helper"));
     setFont(DialogFont());
     CreateControls();
-    DoDataExchange();
     WireMessageMap();
 }
 
@@ -122,7 +133,7 @@ void CT7HelperDlg::CreateControls()
             break;
         }
         widget->setGeometry(units.Rect(control.x, control.y, control.width, control.height));
-        widget->setObjectName(QString::number(control.id));
+        widget->setObjectName(QString::fromLatin1(control.name));
         m_controls[control.id] = widget;
         if (previous)
             setTabOrder(previous, widget);
@@ -141,27 +152,11 @@ void CT7HelperDlg::CreateControls()
     m_logoCompany.setCursor(Qt::PointingHandCursor);
 }
 
-void CT7HelperDlg::DoDataExchange()
-{
-    // The members are the controls; binding gives each its control id, in this order.
-    const std::pair<int, QWidget*> bindings[] = {
-        { IDC_LOGO_PRODUCT, &m_logoProduct },
-        { IDC_LOGO_COMPANY, &m_logoCompany },
-        { IDC_STATUS, &m_status },
-        { IDC_LABEL_INSTALLED, &m_labelInstalled },
-        { IDC_LABEL_SOURCE, &m_labelSource },
-        { IDC_TREE_SOURCE, &m_treeSource },
-        { IDC_TREE_INSTALLED, &m_treeInstalled },
-    };
-    for (const auto& [id, widget] : bindings)
-        m_controls[id] = widget;
-}
-
 void CT7HelperDlg::WireMessageMap()
 {
-    // In the order of the original message map. The system command and the drag icon
-    // have no counterpart here (no system menu, no minimised icon to drag); painting,
-    // closing and the right button arrive through the event overrides.
+    // In the order of the original message map. The system command, painting and the drag
+    // icon have no counterpart here (no system menu, no minimised icon to draw or drag);
+    // closing arrives through closeEvent.
     auto button = [this](int id) { return static_cast<QPushButton*>(GetDlgItem(id)); };
 
     connect(&m_treeSource, &QTreeWidget::currentItemChanged, this, &CT7HelperDlg::OnSelChangedSource);
@@ -170,11 +165,12 @@ void CT7HelperDlg::WireMessageMap()
     connect(button(IDC_OPEN_INSTALLED), &QPushButton::clicked, this, &CT7HelperDlg::OnOpenInstalled);
     connect(button(IDC_DELETE), &QPushButton::clicked, this, &CT7HelperDlg::OnDelete);
     connect(button(IDC_COPY), &QPushButton::clicked, this, &CT7HelperDlg::OnCopy);
-    // close: closeEvent; right button down: mousePressEvent.
     connect(&m_treeInstalled, &QWidget::customContextMenuRequested, this, &CT7HelperDlg::OnRClickInstalled);
     connect(button(IDC_COPY_ALL), &QPushButton::clicked, this, &CT7HelperDlg::OnCopyAll);
-    m_treeSource.viewport()->installEventFilter(this); // double click: OnDblClkSource
-    m_treeInstalled.viewport()->installEventFilter(this); // double click: OnDblClkInstalled
+    // Double clicks (OnDblClkSource, OnDblClkInstalled) and the installed tree's right
+    // button arrive through eventFilter.
+    m_treeSource.viewport()->installEventFilter(this);
+    m_treeInstalled.viewport()->installEventFilter(this);
     connect(button(IDC_BROWSE), &QPushButton::clicked, this, &CT7HelperDlg::OnBrowse);
     // timer: SetTimer connects each armed timer to OnTimer.
     connect(&m_logoProduct, &CDIBStatic::clicked, this, &CT7HelperDlg::OnClickLogo);
@@ -184,6 +180,8 @@ void CT7HelperDlg::WireMessageMap()
     // The Cancel button is the IDCANCEL command.
     connect(button(IDCANCEL), &QPushButton::clicked, this, &CT7HelperDlg::OnCancel);
 }
+
+// ---- Lifecycle ----
 
 void CT7HelperDlg::Create()
 {
@@ -213,9 +211,11 @@ bool CT7HelperDlg::OnInitDialog()
 {
     // No system menu exists on this platform, so the about item is not added.
     setWindowIcon(m_hIcon);
-    m_bBusy = true;
+    m_setUpPending.emplace(m_bBusy);
     m_strDataDir = FindDataFolder();
-    m_database.OpenFile(GetDatabasePath());
+    const std::string database = GetDatabasePath();
+    MakeDatabaseWritable(database);
+    m_database.OpenFile(database);
     m_ini.m_strFileName = GetConfigPath(m_strDataDir);
     m_nLanguage = m_ini.ReadInt("SYSTEM", "LANG", 1);
     // Copies that a crash or a kill cut short left their temporary files here.
@@ -235,8 +235,11 @@ void CT7HelperDlg::OnTimer(int nIDEvent)
         return;
 
     FindHelpSource();
+    // A folder found ends the download list: the source tree and Copy both use it again.
+    if (!m_strHelpSource.empty())
+        m_bDownloadList = false;
     RefreshWindow();
-    m_bBusy = false;
+    m_setUpPending.reset();
 }
 
 void CT7HelperDlg::RefreshWindow()
@@ -273,43 +276,6 @@ void CT7HelperDlg::KillTimer(int nIDEvent)
 bool CT7HelperDlg::IsTimerArmed(int nIDEvent) const
 {
     return m_timers.count(nIDEvent) != 0;
-}
-
-QWidget* CT7HelperDlg::GetDlgItem(int nID) const
-{
-    const auto it = m_controls.find(nID);
-    return it == m_controls.end() ? nullptr : it->second;
-}
-
-void CT7HelperDlg::SetDlgItemText(int nID, const std::string& text)
-{
-    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(nID)))
-        button->setText(QString::fromStdString(text));
-    else if (auto* label = qobject_cast<QLabel*>(GetDlgItem(nID)))
-        label->setText(QString::fromStdString(text));
-}
-
-void CT7HelperDlg::EnableDlgItem(int nID, bool enable)
-{
-    if (QWidget* widget = GetDlgItem(nID))
-        widget->setEnabled(enable);
-}
-
-void CT7HelperDlg::OnSysCommand(unsigned nID, long)
-{
-    // The about command is consumed; other system commands have no counterpart here.
-    if ((nID & 0xFFF0) == IDM_ABOUTBOX)
-        return;
-}
-
-void CT7HelperDlg::OnPaint()
-{
-    // The window manager draws the icon of a minimised window; nothing to paint here.
-}
-
-QIcon CT7HelperDlg::OnQueryDragIcon() const
-{
-    return m_hIcon;
 }
 
 void CT7HelperDlg::closeEvent(QCloseEvent* event)
@@ -349,45 +315,52 @@ void CT7HelperDlg::OnCancel()
         QDialog::done(IDCANCEL);
 }
 
-void CT7HelperDlg::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::RightButton)
-        OnRButtonDown();
-    QDialog::mousePressEvent(event);
-}
-
-void CT7HelperDlg::OnRButtonDown() { }
-
 bool CT7HelperDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonDblClick) {
         if (watched == m_treeSource.viewport())
             OnDblClkSource();
         else if (watched == m_treeInstalled.viewport())
             OnDblClkInstalled();
     }
+    // The right button only opens the installed tree's menu (through its context-menu
+    // request); the tree must not select the item under the mouse first, which would
+    // enable Open and Delete for an item the menu does not act on.
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease)
+        && watched == m_treeInstalled.viewport() && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        return true;
     // The trees' own handling goes on (a double click on a group expands it).
     return QDialog::eventFilter(watched, event);
 }
 
+// ---- Controls ----
+
+QWidget* CT7HelperDlg::GetDlgItem(int nID) const
+{
+    const auto it = m_controls.find(nID);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void CT7HelperDlg::SetDlgItemText(int nID, const std::string& text)
+{
+    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(nID)))
+        button->setText(QString::fromStdString(text));
+    else if (auto* label = qobject_cast<QLabel*>(GetDlgItem(nID)))
+        label->setText(QString::fromStdString(text));
+}
+
+void CT7HelperDlg::EnableDlgItem(int nID, bool enable)
+{
+    if (QWidget* widget = GetDlgItem(nID))
+        widget->setEnabled(enable);
+}
+
+// ---- Installation and texts ----
+
 std::string CT7HelperDlg::FindDataFolder() const
 {
     return ::FindDataFolder();
-}
-
-std::string CT7HelperDlg::GetParentFolder(const std::string& path) const
-{
-    return ::GetParentFolder(path);
-}
-
-std::string CT7HelperDlg::GetSiblingPath(const std::string& path, const std::string& name) const
-{
-    return ::GetSiblingPath(path, name);
-}
-
-bool CT7HelperDlg::PathExists(const std::string& path) const
-{
-    return ::PathExists(path);
 }
 
 std::string CT7HelperDlg::GetDatabasePath() const
@@ -398,4 +371,363 @@ std::string CT7HelperDlg::GetDatabasePath() const
 std::string CT7HelperDlg::GetDataDir() const
 {
     return m_strDataDir;
+}
+
+CTextLookup CT7HelperDlg::Texts()
+{
+    return CTextLookup(m_database, m_nLanguage);
+}
+
+std::string CT7HelperDlg::GetCommonText(int nNumber)
+{
+    return Texts().GetCommonText(nNumber);
+}
+
+std::string CT7HelperDlg::GetConstText(int nNumber)
+{
+    return Texts().GetConstText(nNumber);
+}
+
+std::string CT7HelperDlg::GetSystemText(int nNumber, int nField)
+{
+    return Texts().GetSystemText(nNumber, nField);
+}
+
+std::string CT7HelperDlg::GetHelpKeyPath(int key, const std::string& folder)
+{
+    const CTextLookup texts = Texts();
+    return CHelpCatalogue(texts).GetHelpKeyPath(key, folder);
+}
+
+void CT7HelperDlg::ApplyDialogTexts()
+{
+    setWindowTitle(QString::fromStdString(GetCommonText(19000) + " " + GetVersionField(platform::ProgramPath(), 1)));
+
+    SetDlgItemText(IDCANCEL, GetCommonText(1003));
+    const std::string open = GetCommonText(1026);
+    SetDlgItemText(IDC_OPEN_SOURCE, open);
+    SetDlgItemText(IDC_OPEN_INSTALLED, open);
+    SetDlgItemText(IDC_COPY, GetCommonText(1017));
+    SetDlgItemText(IDC_DELETE, GetCommonText(1016));
+    SetDlgItemText(IDC_COPY_ALL, GetCommonText(19034));
+
+    m_logoCompany.LoadFile(m_strDataDir + "/BMP/MV.BMP");
+    m_logoProduct.LoadFile(m_strDataDir + "/BMP/TRVTLOGO0.bmp");
+
+    // One level only; an existing folder or a missing data folder is passed over.
+    platform::MakeDirectory(GetInstalledFolder());
+}
+
+// ---- Sources ----
+
+void CT7HelperDlg::FindHelpSource()
+{
+    m_labelSource.ShowOnYellow("..Searching help files..");
+    m_labelSource.repaint(); // the search blocks while discs and folders are probed
+    const CTextLookup texts = Texts();
+    m_strHelpSource = m_sources.Search(texts);
+}
+
+std::string CT7HelperDlg::GetSourceFolder() const
+{
+    return m_strHelpSource;
+}
+
+std::string CT7HelperDlg::GetInstalledFolder() const
+{
+    return ::GetInstalledFolder(m_strDataDir);
+}
+
+void CT7HelperDlg::OnBrowse()
+{
+    const std::string path = m_sources.BrowseForFolder("");
+    if (path.empty())
+        return;
+    m_bDownloadList = false;
+    m_strHelpSource = path;
+    m_sources.RememberBrowsed(path);
+    const CBusyGuard busy(m_bBusy);
+    RefreshWindow();
+}
+
+void CT7HelperDlg::OnClickSourceLabel()
+{
+    m_sources.ForgetRemembered();
+    SetTimer(kSetupTimerId, 100);
+}
+
+void CT7HelperDlg::OnClickLogo()
+{
+    ShowDownloadList();
+}
+
+void CT7HelperDlg::UpdateSourceLabel()
+{
+    if (!m_sourceTree.IsEmpty()) {
+        m_labelSource.ShowOnGreen(GetCommonText(19002) + ": " + GetSourceFolder());
+        EnableDlgItem(IDC_COPY_ALL, true);
+        return;
+    }
+    EnableDlgItem(IDC_COPY_ALL, false);
+    if (m_bDownloadList) {
+        m_labelSource.ShowOnRed(GetCommonText(19050));
+        return;
+    }
+    const CTextLookup texts = Texts();
+    if (CDownloadOffer(texts).Ask(this))
+        ShowDownloadList();
+    else
+        m_labelSource.ShowOnRed(GetCommonText(19050));
+}
+
+// ---- Trees ----
+
+void CT7HelperDlg::ShowDownloadList()
+{
+    m_bDownloadList = true;
+    const CTextLookup texts = Texts();
+    m_sourceTree.FillDownloadList(CHelpCatalogue(texts), m_strVariantLabel);
+    // Nothing is selected in the new list: nothing to copy or open yet.
+    UpdateSourceButtons(0);
+    m_labelSource.ShowOnYellow(GetCommonText(19003));
+    EnableDlgItem(IDC_COPY_ALL, false);
+}
+
+void CT7HelperDlg::RefreshSourceTree()
+{
+    const CTextLookup texts = Texts();
+    m_sourceTree.RebuildHelpTree(CHelpCatalogue(texts), GetSourceFolder(), m_strVariantLabel);
+    m_status.ShowPlain("");
+    UpdateSourceButtons(0);
+    UpdateSourceLabel();
+}
+
+void CT7HelperDlg::RefreshInstalledTree()
+{
+    const CTextLookup texts = Texts();
+    m_installedTree.RebuildHelpTree(CHelpCatalogue(texts), GetInstalledFolder(), m_strVariantLabel);
+    // No current item, set as such: a tree without one takes its first item when the focus
+    // comes back from the context menu, which would enable Open and Delete.
+    m_treeInstalled.setCurrentItem(nullptr);
+    m_status.ShowPlain("");
+    UpdateInstalledButtons(0);
+    if (!m_installedTree.IsEmpty()) {
+        // Turns green the first time and stays so, even when the tree empties again.
+        QPalette pal = m_treeInstalled.palette();
+        pal.setColor(QPalette::Base, QColor(0, 255, 0));
+        m_treeInstalled.setPalette(pal);
+        m_labelInstalled.ShowOnGreen(GetCommonText(19001) + ": " + m_strDataDir);
+    } else {
+        m_labelInstalled.ShowOnRed(GetCommonText(19010));
+    }
+}
+
+void CT7HelperDlg::UpdateSourceButtons(int key)
+{
+    const bool enabled = key > 0;
+    EnableDlgItem(IDC_OPEN_SOURCE, enabled);
+    EnableDlgItem(IDC_COPY, enabled);
+    if (enabled && IsGroupKey(key))
+        EnableDlgItem(IDC_OPEN_SOURCE, false); // a group can be copied, not opened
+}
+
+void CT7HelperDlg::UpdateInstalledButtons(int key)
+{
+    const bool enabled = key > 0;
+    EnableDlgItem(IDC_OPEN_INSTALLED, enabled);
+    EnableDlgItem(IDC_DELETE, enabled);
+    if (enabled && IsGroupKey(key))
+        EnableDlgItem(IDC_OPEN_INSTALLED, false);
+}
+
+int CT7HelperDlg::GetSelectedSourceKey() const
+{
+    return m_sourceTree.GetSelectedKey();
+}
+
+int CT7HelperDlg::GetSelectedInstalledKey() const
+{
+    return m_installedTree.GetSelectedKey();
+}
+
+void CT7HelperDlg::OnSelChangedSource()
+{
+    const int key = GetSelectedSourceKey();
+    if (m_bDownloadList) {
+        // A group leaves buttons and captions as they are.
+        if (!IsGroupKey(key)) {
+            EnableDlgItem(IDC_COPY, true);
+            SetDlgItemText(IDC_COPY, GetCommonText(19302));
+        }
+        return;
+    }
+    SetDlgItemText(IDC_COPY, GetCommonText(1017));
+    ShowSelection(m_sourceTree, key, GetSourceFolder(), &CT7HelperDlg::UpdateSourceButtons);
+}
+
+void CT7HelperDlg::OnSelChangedInstalled()
+{
+    ShowSelection(
+        m_installedTree, GetSelectedInstalledKey(), GetInstalledFolder(), &CT7HelperDlg::UpdateInstalledButtons);
+}
+
+void CT7HelperDlg::ShowSelection(
+    const CHelpTree& tree, int key, const std::string& folder, void (CT7HelperDlg::*updateButtons)(int))
+{
+    if (IsGroupKey(key)) {
+        // A group is good when it holds a file.
+        const bool hasFiles = tree.SelectedHasChildren();
+        (this->*updateButtons)(hasFiles ? key : 0);
+        if (hasFiles)
+            m_status.ShowOnGreen(GetCommonText(19011));
+        else
+            m_status.ShowOnRed(GetCommonText(19010));
+        return;
+    }
+    (this->*updateButtons)(key);
+    m_status.ShowOnGreen(GetCommonText(19011) + "  " + GetFileTimeText(GetHelpKeyPath(key, folder)));
+}
+
+// ---- Help-file operations ----
+// Failures are not reported here: the installed tree is rebuilt afterwards and shows what
+// is present.
+
+namespace {
+
+// The wait cursor for the length of a blocking command.
+class WaitCursor final
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+void CT7HelperDlg::ShowCopyProgress(const std::string& sourcePath)
+{
+    m_status.ShowOnYellow(GetCommonText(19020) + " " + sourcePath);
+    m_status.repaint(); // the copy blocks the event loop
+}
+
+void CT7HelperDlg::OnCopy()
+{
+    const CBusyGuard busy(m_bBusy);
+    UpdateSourceButtons(0);
+    UpdateInstalledButtons(0);
+    if (!m_bDownloadList) {
+        const WaitCursor wait;
+        CopyHelpFiles(GetSelectedSourceKey());
+    } else {
+        DownloadHelpFile();
+    }
+}
+
+void CT7HelperDlg::CopyHelpFiles(int key)
+{
+    const CTextLookup texts = Texts();
+    ::CopyHelpFiles(CHelpCatalogue(texts), key, GetSourceFolder(), GetInstalledFolder(),
+        [this](const std::string& source) { ShowCopyProgress(source); });
+    RefreshInstalledTree();
+    m_status.ShowPlain("");
+}
+
+void CT7HelperDlg::DownloadHelpFile()
+{
+    const CTextLookup texts = Texts();
+    CHelpFileDownload(texts, m_strDataDir).Run(GetSelectedSourceKey(), GetInstalledFolder());
+    RefreshInstalledTree();
+}
+
+std::string CT7HelperDlg::ReadDownloadBase(const std::string& path)
+{
+    return ::ReadDownloadBase(path, Texts());
+}
+
+void CT7HelperDlg::OnCopyAll()
+{
+    const CBusyGuard busy(m_bBusy);
+    UpdateSourceButtons(0);
+    UpdateInstalledButtons(0);
+    const WaitCursor wait;
+    CopyAllFromSource();
+    RefreshInstalledTree();
+}
+
+void CT7HelperDlg::CopyAllFromSource()
+{
+    ::CopyAllFromSource(
+        GetSourceFolder(), GetInstalledFolder(), [this](const std::string& source) { ShowCopyProgress(source); });
+}
+
+void CT7HelperDlg::UpdateInstalledFromSource()
+{
+    ::UpdateInstalledFromSource(
+        GetSourceFolder(), GetInstalledFolder(), [this](const std::string& source) { ShowCopyProgress(source); });
+}
+
+void CT7HelperDlg::OnDelete()
+{
+    DeleteHelpFiles(GetSelectedInstalledKey());
+}
+
+void CT7HelperDlg::DeleteHelpFiles(int key)
+{
+    const CTextLookup texts = Texts();
+    ::DeleteHelpFiles(CHelpCatalogue(texts), key, GetInstalledFolder());
+    RefreshInstalledTree();
+    m_status.ShowPlain("");
+}
+
+void CT7HelperDlg::OnOpenSource()
+{
+    OpenDocument(GetHelpKeyPath(GetSelectedSourceKey(), GetSourceFolder()));
+}
+
+void CT7HelperDlg::OnOpenInstalled()
+{
+    OpenDocument(GetHelpKeyPath(GetSelectedInstalledKey(), GetInstalledFolder()));
+}
+
+void CT7HelperDlg::OnDblClkSource()
+{
+    if (!m_bDownloadList && !IsGroupKey(GetSelectedSourceKey()))
+        OnOpenSource();
+}
+
+void CT7HelperDlg::OnDblClkInstalled()
+{
+    if (!IsGroupKey(GetSelectedInstalledKey()))
+        OnOpenInstalled();
+}
+
+void CT7HelperDlg::OpenDocument(const std::string& path)
+{
+    m_documents.OpenDocument(path);
+}
+
+// ---- The installed tree's context menu ----
+
+void CT7HelperDlg::OnRClickInstalled()
+{
+    ShowInstalledMenu();
+}
+
+void CT7HelperDlg::ShowInstalledMenu()
+{
+    const CTextLookup texts = Texts();
+    switch (CInstalledMenu(texts).Track(m_treeInstalled)) {
+    case CInstalledMenu::Choice::DeleteAll:
+        DeleteMatchingFiles(GetInstalledFolder(), kHelpFilePattern, true);
+        RefreshInstalledTree();
+        break;
+    case CInstalledMenu::Choice::UpdateAll:
+        UpdateInstalledFromSource();
+        RefreshInstalledTree();
+        break;
+    case CInstalledMenu::Choice::None:
+        break;
+    }
 }

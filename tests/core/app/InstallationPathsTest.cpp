@@ -91,14 +91,23 @@ TEST_F(FindDataFolderTest, ProgramInRootOrWithoutFolder)
     EXPECT_EQ(FindDataFolder(), m_dir.Path("common") + "/Morvane/T7MGR2_R09-60/DB");
 }
 
-TEST(InstallationPaths, DatabasePathClearsReadOnlyAndTouchesNothingElse)
+TEST(InstallationPaths, DatabasePathOnlyNamesTheFile)
 {
     TempDir dir;
     const std::string db = dir.Write("TRVT_T7MGR.mdb", "db");
     ::chmod(db.c_str(), 0444);
     EXPECT_EQ(GetDatabasePath(dir.Path()), db);
+    EXPECT_TRUE(platform::IsReadOnly(db));
+}
+
+TEST(InstallationPaths, MakeDatabaseWritableClearsReadOnlyAndTouchesNothingElse)
+{
+    TempDir dir;
+    const std::string db = dir.Write("TRVT_T7MGR.mdb", "db");
+    ::chmod(db.c_str(), 0444);
+    MakeDatabaseWritable(db);
     EXPECT_FALSE(platform::IsReadOnly(db));
 
-    EXPECT_EQ(GetDatabasePath(dir.Path("missing")), dir.Path("missing") + "/TRVT_T7MGR.mdb");
+    MakeDatabaseWritable(dir.Path("missing") + "/TRVT_T7MGR.mdb");
     EXPECT_FALSE(platform::PathExists(dir.Path("missing")));
 }

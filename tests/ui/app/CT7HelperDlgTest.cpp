@@ -1,15 +1,14 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "platform/Platform.h"
+#include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
-#include "ui/catalogue/CDlgInfo.h"
+#include "ui/app/CBusyGuard.h"
 #include "ui/res/DialogTemplate.h"
 #include "ui/res/Resource.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,12 +26,6 @@ class MainDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Without a source the set-up pass offers the download list; decline it.
-        QObject::connect(&m_declineOffers, &QTimer::timeout, [] {
-            if (auto* offer = qobject_cast<CDlgInfo*>(QApplication::activeModalWidget()))
-                offer->findChild<QPushButton*>(QString::number(IDCANCEL))->click();
-        });
-        m_declineOffers.start(20);
         m_dir.Write("Tools/DB/TRVT_T7MGR.mdb", "not a database");
         platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
         platform::OverrideCommonDataRoot(std::optional<std::string> { m_dir.Path("common") });
@@ -52,7 +45,8 @@ protected:
     }
 
     TempDir m_dir;
-    QTimer m_declineOffers;
+    // Without a source the set-up pass offers the download list; decline it.
+    ModalAnswerer m_declineOffers { [](QDialog& offer) { ModalAnswerer::Click(offer, QString::number(IDCANCEL)); } };
 };
 
 } // namespace
@@ -172,14 +166,6 @@ TEST_F(MainDialogTest, TimersFireOnceAndOnlyTheSetUpTimerRunsThePass)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.IsTimerArmed(kSetupTimerId); }, 2000));
 }
 
-TEST_F(MainDialogTest, AboutSystemCommandDoesNothing)
-{
-    CT7HelperDlg dlg;
-    ShowAndSetUp(dlg);
-    dlg.OnSysCommand(16, 0);
-    EXPECT_TRUE(dlg.isVisible());
-}
-
 TEST_F(MainDialogTest, WindowKeepsTheTemplateProportions)
 {
     CT7HelperDlg dlg;
@@ -193,4 +179,52 @@ TEST_F(MainDialogTest, WindowKeepsTheTemplateProportions)
     EXPECT_EQ(cancel.left(), source.left());
     EXPECT_EQ(cancel.right(), installed.right());
     EXPECT_LT(cancel.bottom(), size.height());
+}
+
+// Every control answers to an object name of its own, the same control its number gives.
+TEST_F(MainDialogTest, ControlsCarryObjectNames)
+{
+    CT7HelperDlg dlg;
+    const struct
+    {
+        int id;
+        const char* name;
+    } controls[] = {
+        { IDCANCEL, "cancel" },
+        { IDC_TREE_SOURCE, "sourceTree" },
+        { IDC_LABEL_SOURCE, "sourceLabel" },
+        { IDC_TREE_INSTALLED, "installedTree" },
+        { IDC_LABEL_INSTALLED, "installedLabel" },
+        { IDC_COPY, "copy" },
+        { IDC_OPEN_SOURCE, "openSource" },
+        { IDC_OPEN_INSTALLED, "openInstalled" },
+        { IDC_DELETE, "delete" },
+        { IDC_STATUS, "status" },
+        { IDC_COPY_ALL, "copyAll" },
+        { IDC_LOGO_PRODUCT, "productLogo" },
+        { IDC_LOGO_COMPANY, "companyLogo" },
+        { IDC_BROWSE, "browse" },
+    };
+    for (const auto& c : controls) {
+        const QList<QWidget*> found = dlg.findChildren<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_EQ(found.size(), 1) << c.name;
+        EXPECT_EQ(found.front(), dlg.GetDlgItem(c.id)) << c.name;
+    }
+}
+
+// A guard gives the flag back the value it found, so a busy command inside the set-up pass
+// leaves the window busy.
+TEST(BusyGuard, RestoresTheValueItFound)
+{
+    bool bBusy = false;
+    {
+        const CBusyGuard outer(bBusy);
+        EXPECT_TRUE(bBusy);
+        {
+            const CBusyGuard inner(bBusy);
+            EXPECT_TRUE(bBusy);
+        }
+        EXPECT_TRUE(bBusy);
+    }
+    EXPECT_FALSE(bBusy);
 }

@@ -1,9 +1,9 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "LoopbackServer.h"
+#include "support/SuiteInstallation.h"
 #include "support/TempDir.h"
-#include "ui/catalogue/CDlgInfo.h"
-#include "ui/catalogue/SuiteInstallation.h"
+#include "ui/mainwindow/CDlgInfo.h"
 #include "ui/res/Resource.h"
 
 #include <QApplication>

@@ -1,8 +1,7 @@
-#include "MainWindowDriver.h"
-#include "SuiteInstallation.h"
-
 #include "core/controls/ColorRef.h"
 #include "support/FakeHelpViewer.h"
+#include "support/MainWindowDriver.h"
+#include "support/SuiteInstallation.h"
 #include "support/TempDir.h"
 #include "ui/controls/CPopupMenu.h"
 #include "ui/controls/CPopupMenuWindow.h"
@@ -29,7 +28,7 @@ QColor TreeBackground(QTreeWidget& tree)
 
 } // namespace
 
-TEST(MainWindowCatalogue, TreesListThePresentVariantsOfTheCatalogue)
+TEST(MainWindow, TreesListThePresentVariantsOfTheCatalogue)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
     const std::string source = suite.MakeSource("src", { "b5.chm", "B7_ENG.CHM", "other.chm" });
@@ -59,7 +58,7 @@ TEST(MainWindowCatalogue, TreesListThePresentVariantsOfTheCatalogue)
     EXPECT_EQ(window.Button(IDC_BROWSE).text(), "Browse");
 }
 
-TEST(MainWindowCatalogue, EmptyRangeLeavesBothSidesRedAndOffersTheDownloadList)
+TEST(MainWindow, EmptyRangeLeavesBothSidesRedAndOffersTheDownloadList)
 {
     SuiteInstallation suite(7, 5, kEntries5To7);
     suite.Remember(suite.MakeSource("src", { "b5.chm" }));
@@ -84,7 +83,7 @@ TEST(MainWindowCatalogue, EmptyRangeLeavesBothSidesRedAndOffersTheDownloadList)
 
 // A range no real catalogue has (a damaged database) is not walked: the window finishes
 // its set-up at once with both trees empty, and so does the download list.
-TEST(MainWindowCatalogue, ARangeBeyondTheBoundIsNotWalked)
+TEST(MainWindow, ARangeBeyondTheBoundIsNotWalked)
 {
     SuiteInstallation suite(5, 2147483647, kEntries5To7);
     suite.Remember(suite.MakeSource("src", { "b5.chm" }));
@@ -98,7 +97,7 @@ TEST(MainWindowCatalogue, ARangeBeyondTheBoundIsNotWalked)
     EXPECT_TRUE(window.Items(IDC_TREE_SOURCE).empty());
 }
 
-TEST(MainWindowCatalogue, AcceptedOfferShowsTheWholeCatalogueForDownload)
+TEST(MainWindow, AcceptedOfferShowsTheWholeCatalogueForDownload)
 {
     SuiteInstallation suite(5, 6, kEntries5To7);
     MainWindowDriver window;
@@ -122,7 +121,7 @@ TEST(MainWindowCatalogue, AcceptedOfferShowsTheWholeCatalogueForDownload)
     EXPECT_TRUE(window.Dlg().IsDownloadList());
 }
 
-TEST(MainWindowCatalogue, SelectionSetsButtonsCaptionAndStatusLine)
+TEST(MainWindow, SelectionSetsButtonsCaptionAndStatusLine)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
     const std::string source = suite.MakeSource("src", { "b5.chm", "b5_eng.chm" });
@@ -164,7 +163,7 @@ TEST(MainWindowCatalogue, SelectionSetsButtonsCaptionAndStatusLine)
     // its download caption, and a group after that leaves it so.
     window.Dlg().OnClickLogo();
     EXPECT_TRUE(window.Dlg().IsDownloadList());
-    window.Dlg().UpdateSourceButtons(0);
+    EXPECT_FALSE(copy.isEnabled());
     window.Select(IDC_TREE_SOURCE, 699);
     EXPECT_FALSE(copy.isEnabled());
     window.Select(IDC_TREE_SOURCE, 701);
@@ -175,7 +174,7 @@ TEST(MainWindowCatalogue, SelectionSetsButtonsCaptionAndStatusLine)
     EXPECT_EQ(copy.text(), "C19302");
 }
 
-TEST(MainWindowCatalogue, CopyDoesNotReplaceAReadOnlyTargetButCopyAllDoes)
+TEST(MainWindow, CopyDoesNotReplaceAReadOnlyTargetButCopyAllDoes)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
     const std::string source = suite.MakeSource("src", { "b5.chm", "other.chm" });
@@ -199,7 +198,7 @@ TEST(MainWindowCatalogue, CopyDoesNotReplaceAReadOnlyTargetButCopyAllDoes)
     EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), (Items { "Five[599]", "  K10100[500]" }));
 }
 
-TEST(MainWindowCatalogue, CopyOfAGroupCopiesTheVariantsTheSourceHas)
+TEST(MainWindow, CopyOfAGroupCopiesTheVariantsTheSourceHas)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
     suite.Remember(suite.MakeSource("src", { "b7.chm" }));
@@ -211,7 +210,7 @@ TEST(MainWindowCatalogue, CopyOfAGroupCopiesTheVariantsTheSourceHas)
     EXPECT_EQ(window.Label(IDC_LABEL_INSTALLED).GetBackColor(), kColorGreen);
 }
 
-TEST(MainWindowCatalogue, DeleteClearsReadOnlyAndTheTreeStaysGreenWhenEmpty)
+TEST(MainWindow, DeleteClearsReadOnlyAndTheTreeStaysGreenWhenEmpty)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
     suite.Remember(suite.MakeSource("src", { "b5.chm" }));
@@ -228,7 +227,7 @@ TEST(MainWindowCatalogue, DeleteClearsReadOnlyAndTheTreeStaysGreenWhenEmpty)
     EXPECT_EQ(TreeBackground(window.Tree(IDC_TREE_INSTALLED)), QColor(0, 255, 0));
 }
 
-TEST(MainWindowCatalogue, OpenHandsTheFileToTheDesktopButNotInDownloadMode)
+TEST(MainWindow, OpenHandsTheFileToTheDesktopButNotInDownloadMode)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
     const std::string source = suite.MakeSource("src", { "b5.chm" });
@@ -254,7 +253,7 @@ TEST(MainWindowCatalogue, OpenHandsTheFileToTheDesktopButNotInDownloadMode)
 // A help file (told by its content, names matched ignoring case) goes to the help viewer,
 // as its full path; a .chm that is no help file, and any file when there is no viewer, goes
 // to the desktop as before.
-TEST(MainWindowCatalogue, OpenStartsTheHelpViewerForHelpFiles)
+TEST(MainWindow, OpenStartsTheHelpViewerForHelpFiles)
 {
     const std::string help = std::string("ITSF\x03\x00\x00\x00", 8) + "rest of a help file";
     SuiteInstallation suite(5, 7, kEntries5To7);
@@ -293,7 +292,7 @@ TEST(MainWindowCatalogue, OpenStartsTheHelpViewerForHelpFiles)
     EXPECT_EQ(viewer.Starts().size(), 3u);
 }
 
-TEST(MainWindowCatalogue, BrowseTakesTheFolderWithoutAMarkerTest)
+TEST(MainWindow, BrowseTakesTheFolderWithoutAMarkerTest)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
     MainWindowDriver window;
@@ -346,7 +345,7 @@ void ChooseInNextMenu(std::uint32_t command)
 
 } // namespace
 
-TEST(MainWindowCatalogue, ContextMenuDeletesOrRefreshesEveryInstalledFile)
+TEST(MainWindow, ContextMenuDeletesOrRefreshesEveryInstalledFile)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
     const std::string source = suite.MakeSource("src", { "b5.chm", "b7.chm" });
@@ -379,7 +378,7 @@ TEST(MainWindowCatalogue, ContextMenuDeletesOrRefreshesEveryInstalledFile)
     EXPECT_EQ(window.Label(IDC_LABEL_INSTALLED).GetBackColor(), kColorRed);
 }
 
-TEST(MainWindowCatalogue, DamagedInstallationStillShowsWhatIsPresent)
+TEST(MainWindow, DamagedInstallationStillShowsWhatIsPresent)
 {
     SuiteInstallation suite(5, 7, kEntries5To7);
     const std::string source = suite.MakeSource("src", { "b7_eng.chm" });
@@ -403,4 +402,88 @@ TEST(MainWindowCatalogue, DamagedInstallationStillShowsWhatIsPresent)
     window.Button(IDC_COPY_ALL).click();
     EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), (Items { "Seven[799]", "  K10101[701]" }));
     EXPECT_TRUE(fs::is_directory(suite.Installed() + "/b6.chm"));
+}
+
+// The menu acts on the whole folder, so a right click selects nothing: Open and Delete
+// stay as they were.
+TEST(MainWindow, RightClickOpensTheMenuWithoutSelecting)
+{
+    SuiteInstallation suite(5, 7, kEntries5To7);
+    suite.Remember(suite.MakeSource("src", { "b5.chm" }));
+    suite.Install("b5.chm");
+    suite.Install("b5_eng.chm");
+    MainWindowDriver window;
+    window.Start();
+
+    QTreeWidget& tree = window.Tree(IDC_TREE_INSTALLED);
+    tree.expandAll();
+    QTreeWidgetItem* item = tree.topLevelItem(0)->child(1);
+    const QPoint point = tree.viewport()->mapTo(&window.Dlg(), tree.visualItemRect(item).center());
+    QWindow* handle = window.Dlg().windowHandle();
+    ASSERT_NE(handle, nullptr);
+
+    bool menuOpened = false;
+    QTimer::singleShot(50, [&menuOpened] { menuOpened = CPopupMenu::OpenMenuWindow() != nullptr; });
+    ChooseInNextMenu(0);
+    QTest::mouseClick(handle, Qt::RightButton, {}, point);
+    EXPECT_TRUE(QTest::qWaitFor([] { return CPopupMenu::OpenMenuWindow() == nullptr; }, 2000));
+    EXPECT_TRUE(menuOpened);
+    EXPECT_EQ(tree.currentItem(), nullptr) << (tree.currentItem() ? tree.currentItem()->text(0).toStdString() : "");
+    EXPECT_FALSE(window.Button(IDC_OPEN_INSTALLED).isEnabled());
+    EXPECT_FALSE(window.Button(IDC_DELETE).isEnabled());
+
+    // A left click still selects.
+    QTest::mouseClick(handle, Qt::LeftButton, {}, point);
+    EXPECT_EQ(tree.currentItem(), item);
+    EXPECT_TRUE(window.Button(IDC_DELETE).isEnabled());
+}
+
+// The download list starts with nothing selected, so there is nothing to copy or open,
+// whatever the source tree had selected before.
+TEST(MainWindow, LogoClickLeavesCopyAndOpenDisabled)
+{
+    SuiteInstallation suite(5, 7, kEntries5To7);
+    suite.Remember(suite.MakeSource("src", { "b5.chm" }));
+    MainWindowDriver window;
+    window.Start();
+    window.Select(IDC_TREE_SOURCE, 500);
+    ASSERT_TRUE(window.Button(IDC_COPY).isEnabled());
+    ASSERT_TRUE(window.Button(IDC_OPEN_SOURCE).isEnabled());
+
+    for (const int logo : { IDC_LOGO_PRODUCT, IDC_LOGO_COMPANY }) {
+        QTest::mouseClick(window.Dlg().GetDlgItem(logo), Qt::LeftButton);
+        EXPECT_TRUE(window.Dlg().IsDownloadList()) << logo;
+        EXPECT_EQ(window.Tree(IDC_TREE_SOURCE).currentItem(), nullptr) << logo;
+        EXPECT_FALSE(window.Button(IDC_COPY).isEnabled()) << logo;
+        EXPECT_FALSE(window.Button(IDC_OPEN_SOURCE).isEnabled()) << logo;
+    }
+}
+
+// A new search that finds a folder ends the download list: the tree and Copy both use the
+// folder (no download window opens: the driver fails on any window but the offer).
+TEST(MainWindow, SourceLabelClickThatFindsAFolderLeavesTheDownloadList)
+{
+    SuiteInstallation suite(5, 7, kEntries5To7);
+    const std::string source = suite.MakeSource("default", { "b5.chm", "b7_eng.chm" });
+    suite.SetDefaultSource(source);
+    MainWindowDriver window;
+    window.Start();
+    const Items expected = { "Five[599]", "  K10100[500]", "Seven[799]", "  K10101[701]" };
+    ASSERT_EQ(window.Items(IDC_TREE_SOURCE), expected);
+
+    window.Dlg().OnClickLogo();
+    ASSERT_TRUE(window.Dlg().IsDownloadList());
+    window.Label(IDC_LABEL_SOURCE).clicked();
+    window.WaitIdle();
+    EXPECT_FALSE(window.Dlg().IsDownloadList());
+    EXPECT_EQ(window.Items(IDC_TREE_SOURCE), expected);
+    EXPECT_EQ(window.Label(IDC_LABEL_SOURCE).GetText(), "C19002: " + source);
+    EXPECT_EQ(window.Label(IDC_LABEL_SOURCE).GetBackColor(), kColorGreen);
+    EXPECT_TRUE(window.Button(IDC_COPY_ALL).isEnabled());
+
+    window.Select(IDC_TREE_SOURCE, 500);
+    EXPECT_EQ(window.Button(IDC_COPY).text(), "C1017");
+    window.Button(IDC_COPY).click();
+    EXPECT_EQ(ReadWholeFile(suite.Installed() + "/b5.chm"), "source b5.chm");
+    EXPECT_EQ(window.Offers(), 0);
 }

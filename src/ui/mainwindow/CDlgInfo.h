@@ -3,8 +3,8 @@
 // A small modal message dialog with a coloured message area and two buttons; the main
 // window uses it to offer the download list when no help-file source was found.
 
-#include "ui/catalogue/InfoRequest.h"
 #include "ui/controls/CColorStaticST.h"
+#include "ui/mainwindow/InfoRequest.h"
 
 #include <QDialog>
 

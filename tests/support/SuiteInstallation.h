@@ -8,6 +8,7 @@
 // download addresses.
 
 #include "CJet4Writer.h"
+#include "core/catalogue/CHelpCatalogue.h"
 #include "platform/Platform.h"
 #include "support/TempDir.h"
 
@@ -43,8 +44,8 @@ public:
         for (int number : { 10100, 10101, 35100, 35101 })
             d += "row " + std::to_string(number) + ", \"\", \"\", \"K" + std::to_string(number) + "\", \"\"\n";
         d += "table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n";
-        d += "row 90001, \"" + std::to_string(first) + "\", \"\"\n";
-        d += "row 90002, \"" + std::to_string(last) + "\", \"\"\n";
+        d += "row " + std::to_string(CHelpCatalogue::kFirstEntryValue) + ", \"" + std::to_string(first) + "\", \"\"\n";
+        d += "row " + std::to_string(CHelpCatalogue::kLastEntryValue) + ", \"" + std::to_string(last) + "\", \"\"\n";
         for (const CatalogueEntry& e : entries)
             d += "row " + std::to_string(90000 + e.n) + ", \"" + e.name + "\", \"" + e.baseName + "\"\n";
         if (!defaultSource.empty())
@@ -52,9 +53,9 @@ public:
         for (const auto& [number, value] : systemRows)
             d += "row " + std::to_string(number) + ", \"" + value + "\", \"\"\n";
 
-        std::string error;
         m_dir.MakeDir("Tools/DB/CHM");
-        EXPECT_TRUE(jet4::WriteDescription(d, m_dir.Path("Tools/DB/TRVT_T7MGR.mdb"), error)) << error;
+        m_strDescription = d;
+        WriteDatabase();
         m_dir.Write("Tools/DB/trovent.ini", "[SYSTEM]\r\nLANG=1\r\n");
         platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
         platform::OverrideCommonDataRoot(std::optional<std::string> { m_dir.Path("common") });
@@ -95,8 +96,23 @@ public:
         return m_dir.Write("Tools/DB/CHM/" + file, content);
     }
 
+    // Makes folder the suite's default source (a folder inside the installation, known
+    // only once it exists).
+    void SetDefaultSource(const std::string& folder)
+    {
+        m_strDescription += "row 90010, \"" + folder + "\", \"\"\n";
+        WriteDatabase();
+    }
+
     const TempDir& Dir() const { return m_dir; }
 
 private:
+    void WriteDatabase() const
+    {
+        std::string error;
+        EXPECT_TRUE(jet4::WriteDescription(m_strDescription, m_dir.Path("Tools/DB/TRVT_T7MGR.mdb"), error)) << error;
+    }
+
     TempDir m_dir;
+    std::string m_strDescription;
 };

@@ -1,4 +1,4 @@
-#include "ui/catalogue/CDlgInfo.h"
+#include "ui/mainwindow/CDlgInfo.h"
 
 #include "ui/res/DialogTemplate.h"
 #include "ui/res/Resource.h"

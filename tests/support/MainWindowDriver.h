@@ -1,17 +1,16 @@
 #pragma once
 
-// Drives the main window in tests: answers the download offer, records documents handed
-// to the desktop (no help viewer is found unless a test names one), picks folders, and
-// reads the trees, labels and buttons.
+// Drives the main window in tests: answers the download offer (any other modal window is a
+// failure), records documents handed to the desktop (no help viewer is found unless a test
+// names one), picks folders, and reads the trees, labels and buttons.
 
+#include "support/ModalAnswerer.h"
 #include "ui/app/CT7HelperDlg.h"
-#include "ui/catalogue/CDlgInfo.h"
+#include "ui/mainwindow/CDlgInfo.h"
 #include "ui/res/Resource.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,17 +28,6 @@ public:
         // No help viewer unless a test gives one: a path that cannot exist.
         m_dlg.SetHelpViewer("/dev/null/t7helpview");
         m_dlg.SetFolderPicker([this](const std::string&) { return m_nextFolder; });
-        QObject::connect(&m_offerWatch, &QTimer::timeout, [this] {
-            auto* offer = qobject_cast<CDlgInfo*>(QApplication::activeModalWidget());
-            if (!offer || !offer->isVisible())
-                return;
-            ++m_offers;
-            m_lastOfferText = offer->Message().GetText();
-            m_lastOfferBack = offer->Message().GetBackColor();
-            const int button = m_offerAnswer == Offer::Accept ? IDOK : IDCANCEL;
-            offer->findChild<QPushButton*>(QString::number(button))->click();
-        });
-        m_offerWatch.start(10);
     }
 
     // Shows the window and waits for the end of its set-up pass.
@@ -100,8 +88,22 @@ private:
         return item->text(0).toStdString() + "[" + std::to_string(item->data(0, Qt::UserRole).toInt()) + "]";
     }
 
+    void Answer(QDialog& dialog)
+    {
+        auto* offer = qobject_cast<CDlgInfo*>(&dialog);
+        if (!offer) {
+            ADD_FAILURE() << "unexpected window " << dialog.metaObject()->className();
+            dialog.reject();
+            return;
+        }
+        ++m_offers;
+        m_lastOfferText = offer->Message().GetText();
+        m_lastOfferBack = offer->Message().GetBackColor();
+        ModalAnswerer::Click(*offer, QString::number(m_offerAnswer == Offer::Accept ? IDOK : IDCANCEL));
+    }
+
     CT7HelperDlg m_dlg;
-    QTimer m_offerWatch;
+    ModalAnswerer m_answerer { [this](QDialog& dialog) { Answer(dialog); } };
     Offer m_offerAnswer = Offer::Decline;
     int m_offers = 0;
     std::string m_lastOfferText;
