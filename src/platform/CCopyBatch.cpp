@@ -181,6 +181,11 @@ bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIf
         errno = saved;
         return false;
     }
+    struct stat tempStat
+    {
+    };
+    if (::fstat(copy.fd, &tempStat) == 0)
+        copy.device = tempStat.st_dev;
     // The disk starts on this file while the next one is copied; Commit waits for it.
     ::sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     m_pending.push_back(std::move(copy));
@@ -191,11 +196,32 @@ std::vector<int> CCopyBatch::Commit()
 {
     std::vector<int> errors(m_pending.size(), 0);
     // Every copy's data and attributes are on the disk before any target changes, so that
-    // after a crash each target holds its old file or the whole new one.
+    // after a crash each target holds its old file or the whole new one. A flush of each
+    // file would make the disk empty its cache once per file; where a file system holds
+    // several copies, one flush of the file system writes them all, and a wait on each
+    // file then names the copy whose writing failed.
+    std::vector<std::pair<dev_t, int>> flushes; // device, the error of its flush
+    for (const StagedCopy& copy : m_pending) {
+        const auto sameDevice = [&copy](const StagedCopy& other) { return other.device == copy.device; };
+        const auto flushed = [&copy](const auto& flush) { return flush.first == copy.device; };
+        if (std::count_if(m_pending.begin(), m_pending.end(), sameDevice) > 1
+            && std::find_if(flushes.begin(), flushes.end(), flushed) == flushes.end())
+            flushes.emplace_back(copy.device, ::syncfs(copy.fd) == 0 ? 0 : errno);
+    }
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
         StagedCopy& copy = m_pending[i];
-        if (::fsync(copy.fd) != 0)
+        const auto flush
+            = std::find_if(flushes.begin(), flushes.end(), [&copy](const auto& f) { return f.first == copy.device; });
+        if (flush == flushes.end()) {
+            if (::fsync(copy.fd) != 0)
+                errors[i] = errno;
+        } else if (flush->second != 0) {
+            errors[i] = flush->second;
+        } else if (::sync_file_range(
+                       copy.fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+            != 0) {
             errors[i] = errno;
+        }
         if (::close(copy.fd) != 0 && errors[i] == 0)
             errors[i] = errno;
         copy.fd = -1;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 class CCopyBatch final
 {
 public:
@@ -48,6 +50,7 @@ private:
         std::string strTemp;
         std::string strTarget;
         bool bFailIfExists = false;
+        dev_t device = 0;
     };
 
     void Drop(StagedCopy& copy);
