@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@ namespace {
 // Large enough that the kernel copies at full speed, small enough that a stop is seen soon.
 constexpr std::size_t kKernelChunk = 8 * 1024 * 1024;
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kCloseThreads = 4;
 
 std::string FolderOf(const std::string& path)
 {
@@ -102,6 +104,25 @@ bool CopyData(int in, int out, off_t& copied, const std::atomic<bool>* stop, con
     }
 }
 
+// The last close of a replaced file frees its blocks in the closing thread; the disk takes
+// several such requests at once as fast as one.
+void CloseAll(const std::vector<int>& fds)
+{
+    const std::size_t threads = std::min<std::size_t>(kCloseThreads, fds.size() / 8);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back([&fds, t, threads] {
+            for (std::size_t i = t; i < fds.size(); i += threads)
+                ::close(fds[i]);
+        });
+    }
+    const std::size_t step = std::max<std::size_t>(threads, 1);
+    for (std::size_t i = 0; i < fds.size(); i += step)
+        ::close(fds[i]);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 } // namespace
 
 CCopyBatch::~CCopyBatch()
@@ -186,8 +207,6 @@ bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIf
     };
     if (::fstat(copy.fd, &tempStat) == 0)
         copy.device = tempStat.st_dev;
-    // The disk starts on this file while the next one is copied; Commit waits for it.
-    ::sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     m_pending.push_back(std::move(copy));
     return true;
 }
@@ -227,11 +246,19 @@ std::vector<int> CCopyBatch::Commit()
         copy.fd = -1;
     }
     std::vector<std::string> folders;
+    std::vector<int> replaced;
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
         StagedCopy& copy = m_pending[i];
         // The target may have changed since the copy began.
         if (errors[i] == 0)
             errors[i] = TargetRefusal(copy.strTarget, copy.bFailIfExists);
+        // The old file stays open over its replacement: freeing its blocks (a discard the
+        // disk waits for, on some file systems) then happens below, several at once.
+        if (errors[i] == 0) {
+            const int old = ::open(copy.strTarget.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (old >= 0)
+                replaced.push_back(old);
+        }
         if (errors[i] == 0 && ::rename(copy.strTemp.c_str(), copy.strTarget.c_str()) != 0)
             errors[i] = errno;
         if (errors[i] != 0) {
@@ -251,6 +278,7 @@ std::vector<int> CCopyBatch::Commit()
             ::close(fd);
         }
     }
+    CloseAll(replaced);
     m_pending.clear();
     return errors;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 // A run of file copies made durable together. Add writes a source into a temporary file
-// beside its target and starts its write-back; Commit waits for all of them at once, then
-// renames each over its target in the order they were added and flushes each folder once.
-// A flush per file would make every copy wait for the disk on its own; here the disk works
-// while the next file is written. A copy that fails, and every copy of a batch dropped
-// without Commit, leaves its target as it was and no temporary file behind.
+// beside its target; Commit puts them all on the disk with one flush of their file system
+// (one file alone gets a flush of its own), then renames each over its target in the order
+// they were added and flushes each folder once. A flush per file would make the disk empty
+// its cache once per file. A copy that fails, and every copy of a batch dropped without
+// Commit, leaves its target as it was and no temporary file behind.
 
 #include <atomic>
 #include <cstddef>
