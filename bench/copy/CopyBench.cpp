@@ -1,11 +1,13 @@
 // Copies of help files next to the cp tool on the same files and folder: a run of many
-// files (Copy all) against cp followed by one sync, and one large file against cp alone.
+// files (Copy all) against cp followed by one sync, and one large file against cp alone
+// and against cp and sync (our copy is on the disk when it returns; cp's is not).
 // Each iteration times both, one after the other, so that the ratio holds while the
 // machine's speed drifts; speed_vs_cp is cp's time over ours (1.0: as fast as cp).
 //
-// The files go to T7_COPY_BENCH_DIR (default: copy-bench-data in the working folder, on
-// a disk rather than a tmpfs /tmp). T7_COPY_BENCH_MB sets the size of the many-file run
-// (default 201 MiB in 201 files), T7_COPY_BENCH_LARGE_MB the large file (default 256).
+// The files go to T7_COPY_BENCH_DIR (default: copy-bench-data beside the program, in the
+// build folder on a disk rather than on a tmpfs /tmp). T7_COPY_BENCH_MB sets the size of
+// the many-file run (default 201 MiB in 201 files), T7_COPY_BENCH_LARGE_MB the large file
+// (default 256).
 // "t7_copy_bench --copy-all SRC DST" copies once and exits, to time it as a process.
 
 #include "core/catalogue/HelpFileOperations.h"
@@ -35,7 +37,11 @@ std::size_t FromEnvironment(const char* name, std::size_t fallback)
 fs::path DataFolder()
 {
     const char* value = std::getenv("T7_COPY_BENCH_DIR");
-    return fs::absolute(value && *value ? value : "copy-bench-data");
+    if (value && *value)
+        return fs::absolute(value);
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return (error ? fs::current_path() : program.parent_path()) / "copy-bench-data";
 }
 
 void WriteFile(const fs::path& path, std::size_t size, unsigned seed)
@@ -133,8 +139,17 @@ void BM_LargeFileVsCp(benchmark::State& state)
     Compare(state, folders, "cp -r " + folders.source.string() + "/. " + folders.theirs.string() + "/", bytes);
 }
 
+// The same file against cp made as durable as our copy.
+void BM_LargeFileVsCpAndSync(benchmark::State& state)
+{
+    const std::size_t bytes = FromEnvironment("T7_COPY_BENCH_LARGE_MB", 256) * kMiB;
+    const Folders folders("large", 1, bytes * 2);
+    Compare(state, folders, "cp -r " + folders.source.string() + "/. " + folders.theirs.string() + "/ && sync", bytes);
+}
+
 BENCHMARK(BM_ManyFilesVsCpAndSync)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeFileVsCp)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeFileVsCpAndSync)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
