@@ -96,15 +96,21 @@ std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const s
         figures(now);
     };
 
+    // The figures follow the file's name, which a caller may print on a line of its own.
+    const auto announce = [&](const std::string& path) {
+        if (progress)
+            progress(path);
+        if (figures)
+            figures(now);
+    };
+
     CopyRun run;
     for (const std::string& name : names) {
         if (stop && *stop)
             break;
-        if (figures)
-            figures(now);
         const std::string dst = JoinPath(installedFolder, name);
         platform::ClearReadOnlyAttribute(dst);
-        run.Copy(JoinPath(sourceFolder, name), dst, progress, stop,
+        run.Copy(JoinPath(sourceFolder, name), dst, announce, stop,
             figures ? CCopyBatch::ByteProgress(bytes) : CCopyBatch::ByteProgress());
         ++now.nFilesDone;
     }
