@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -104,21 +106,38 @@ bool CopyData(int in, int out, off_t& copied, const std::atomic<bool>* stop, con
     }
 }
 
+// Puts a copy in place; where it must not replace anything, a target that appeared since it
+// was looked at is not replaced either.
+bool Rename(const std::string& temp, const std::string& target, bool failIfExists)
+{
+    if (failIfExists) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without that option: the look taken just before must do.
+    }
+    return ::rename(temp.c_str(), target.c_str()) == 0;
+}
+
 // The last close of a replaced file frees its blocks in the closing thread; the disk takes
 // several such requests at once as fast as one.
 void CloseAll(const std::vector<int>& fds)
 {
-    const std::size_t threads = std::min<std::size_t>(kCloseThreads, fds.size() / 8);
+    const std::size_t threads = std::max<std::size_t>(std::min<std::size_t>(kCloseThreads, fds.size() / 8), 1);
+    const auto closeShare = [&fds, threads](std::size_t share) {
+        for (std::size_t i = share; i < fds.size(); i += threads)
+            ::close(fds[i]);
+    };
     std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        workers.emplace_back([&fds, t, threads] {
-            for (std::size_t i = t; i < fds.size(); i += threads)
-                ::close(fds[i]);
-        });
+    for (std::size_t share = 1; share < threads; ++share) {
+        try {
+            workers.emplace_back(closeShare, share);
+        } catch (const std::system_error&) {
+            closeShare(share); // no thread to spare: this one does it
+        }
     }
-    const std::size_t step = std::max<std::size_t>(threads, 1);
-    for (std::size_t i = 0; i < fds.size(); i += step)
-        ::close(fds[i]);
+    closeShare(0);
     for (std::thread& worker : workers)
         worker.join();
 }
@@ -259,7 +278,7 @@ std::vector<int> CCopyBatch::Commit()
             if (old >= 0)
                 replaced.push_back(old);
         }
-        if (errors[i] == 0 && ::rename(copy.strTemp.c_str(), copy.strTarget.c_str()) != 0)
+        if (errors[i] == 0 && !Rename(copy.strTemp, copy.strTarget, copy.bFailIfExists))
             errors[i] = errno;
         if (errors[i] != 0) {
             ::unlink(copy.strTemp.c_str());
