@@ -1,5 +1,6 @@
 #include "CCliApp.h"
 
+#include "CCopyProgress.h"
 #include "CHelpItemResolver.h"
 #include "CHelpListing.h"
 #include "CJsonWriter.h"
@@ -261,6 +262,14 @@ void CCliApp::Failure(const std::string& what, const std::string& reason)
 void CCliApp::ShowCopyProgress(const std::string& sourcePath)
 {
     Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextCopying) + " " + sourcePath));
+}
+
+CCopyProgress CCliApp::CopyProgressLine() const
+{
+    // As a download's line: on the terminal of the messages, not in a log, not when quiet.
+    CCopyProgress line(m_err, m_bTerminal && !m_options.m_bQuiet, [] { return platform::TickCount(); });
+    line.SetWidth(m_nWidth);
+    return line;
 }
 
 std::string CCliApp::CopyFailureReason(const HelpFileResult& result) const
@@ -706,8 +715,15 @@ int CCliApp::Install()
 
     // One call, as Copy all: every .chm file of the source, catalogue or not.
     std::vector<std::string> listing;
+    CCopyProgress line = CopyProgressLine();
     const std::vector<HelpFileResult> results = ::CopyAllFromSource(
-        source, installed, [this](const std::string& path) { ShowCopyProgress(path); }, &m_interrupt, &listing);
+        source, installed,
+        [&](const std::string& path) {
+            line.MakeWay();
+            ShowCopyProgress(path);
+        },
+        &m_interrupt, &listing, [&line](const CopyRunFigures& figures) { line.Show(figures); });
+    line.End();
     return FinishCopyRun(results, listing.size(), source, "Installed");
 }
 
@@ -745,9 +761,15 @@ int CCliApp::Update()
     const std::string installed = m_session.GetInstalledFolder();
     // As the context menu's update: only what is installed is copied again.
     std::vector<std::string> listing;
+    CCopyProgress line = CopyProgressLine();
     const std::vector<HelpFileResult> results = ::UpdateInstalledFromSource(
-        m_session.m_source.folder, installed, [this](const std::string& path) { ShowCopyProgress(path); }, &m_interrupt,
-        &listing);
+        m_session.m_source.folder, installed,
+        [&](const std::string& path) {
+            line.MakeWay();
+            ShowCopyProgress(path);
+        },
+        &m_interrupt, &listing, [&line](const CopyRunFigures& figures) { line.Show(figures); });
+    line.End();
     return FinishCopyRun(results, listing.size(), installed, "Updated");
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CCopyProgress;
 struct CliStatus;
 struct HelpFileResult;
 struct HelpItem;
@@ -91,6 +92,7 @@ private:
     void Error(const std::string& message);
     void Line(const std::string& text);
     void ShowCopyProgress(const std::string& sourcePath);
+    CCopyProgress CopyProgressLine() const;
     std::string CopyFailureReason(const HelpFileResult& result) const;
     static std::string DeleteFailureReason(const HelpFileResult& result);
 

@@ -5,6 +5,7 @@
 CTerminalProgress::CTerminalProgress(std::ostream& out, Mode mode)
     : m_out(out)
     , m_mode(mode)
+    , m_line(out)
 {
 }
 
@@ -16,7 +17,7 @@ void CTerminalProgress::Begin(const std::string& caption)
     m_nPercent = -1;
     m_strRate.clear();
     m_strTimeLeft.clear();
-    m_nLineLength = 0;
+    m_line.Restart();
     if (m_mode == Mode::Lines)
         m_out << caption << '\n' << std::flush;
     else if (m_mode == Mode::Terminal)
@@ -25,10 +26,8 @@ void CTerminalProgress::Begin(const std::string& caption)
 
 void CTerminalProgress::End()
 {
-    if (m_mode == Mode::Terminal && m_bLineOpen) {
-        m_out << '\n' << std::flush;
-        m_bLineOpen = false;
-    }
+    if (m_mode == Mode::Terminal)
+        m_line.End();
 }
 
 std::string CTerminalProgress::FiguresText() const
@@ -55,20 +54,7 @@ void CTerminalProgress::Redraw()
     const std::string& detail = figures.empty() ? m_strStatus : figures;
     if (!detail.empty())
         line += "  " + detail;
-    if (m_nWidth > 1 && line.size() >= m_nWidth) {
-        // A wrapped line could not be rewritten; the cut does not split a UTF-8 character.
-        std::size_t cut = m_nWidth - 1;
-        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-            --cut;
-        line.resize(cut);
-    }
-    // Blanks over what is left of a longer earlier line.
-    const std::size_t length = line.size();
-    if (length < m_nLineLength)
-        line.append(m_nLineLength - length, ' ');
-    m_nLineLength = length;
-    m_out << '\r' << line << std::flush;
-    m_bLineOpen = true;
+    m_line.Draw(std::move(line));
 }
 
 void CTerminalProgress::ShowStatus(const std::string& label, const std::string& value)

@@ -6,6 +6,7 @@
 // each refresh of the rate, at most one a second; quiet shows nothing. The transfer runs on
 // the calling thread, so the calls come from there.
 
+#include "CTerminalLine.h"
 #include "core/download/IDownloadDisplay.h"
 
 #include <ostream>
@@ -23,7 +24,7 @@ public:
     CTerminalProgress(std::ostream& out, Mode mode);
 
     // The terminal's width: the line is cut to fit, so that it can be rewritten. 0: no limit.
-    void SetWidth(std::size_t width) { m_nWidth = width; }
+    void SetWidth(std::size_t width) { m_line.SetWidth(width); }
     // Before each transfer: the caption starts a new line.
     void Begin(const std::string& caption);
     // After the transfer: ends the line on a terminal.
@@ -56,7 +57,5 @@ private:
     int m_nPercent = -1;
     std::string m_strRate;
     std::string m_strTimeLeft;
-    std::size_t m_nLineLength = 0;
-    std::size_t m_nWidth = 0;
-    bool m_bLineOpen = false;
+    CTerminalLine m_line;
 };

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/CCopyBatch.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -28,18 +30,16 @@ std::string g_mountTable = "/proc/self/mountinfo";
 
 constexpr std::size_t kMaxOpticalDrives = 22; // the letters D to Y
 
-// The temporary file of a copy: this prefix and mkstemp's six letters or digits.
-constexpr char kCopyTempPrefix[] = ".t7copy-";
-constexpr std::size_t kCopyTempLetters = 6;
 // A copy under way writes its file all the time; one untouched this long is a leftover.
 constexpr time_t kLeftoverCopyAgeSeconds = 10 * 60;
 
 bool IsCopyTempName(const char* name)
 {
-    const std::size_t prefix = sizeof kCopyTempPrefix - 1;
-    if (std::strncmp(name, kCopyTempPrefix, prefix) != 0 || std::strlen(name) != prefix + kCopyTempLetters)
+    const std::size_t prefix = sizeof CCopyBatch::kTempPrefix - 1;
+    if (std::strncmp(name, CCopyBatch::kTempPrefix, prefix) != 0
+        || std::strlen(name) != prefix + CCopyBatch::kTempLetters)
         return false;
-    for (std::size_t i = prefix; i < prefix + kCopyTempLetters; ++i) {
+    for (std::size_t i = prefix; i < prefix + CCopyBatch::kTempLetters; ++i) {
         const char c = name[i];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
@@ -325,111 +325,13 @@ bool MakeDirectory(const std::string& path)
 
 bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop)
 {
-    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
-    const int in = ::open(ResolvePath(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
+    CCopyBatch batch;
+    if (!batch.Add(src, dst, failIfExists, stop))
         return false;
-    struct stat srcStat
-    {
-    };
-    if (::fstat(in, &srcStat) != 0 || !S_ISREG(srcStat.st_mode)) {
-        const int saved = S_ISREG(srcStat.st_mode) ? errno : EISDIR;
-        ::close(in);
-        errno = saved;
-        return false;
-    }
-
-    const std::string target = ResolvePath(dst);
-    struct stat dstStat
-    {
-    };
-    // A link at the target is replaced by the copy, whatever it points at.
-    if (::lstat(target.c_str(), &dstStat) == 0) {
-        int refusal = 0;
-        if (failIfExists)
-            refusal = EEXIST;
-        else if (S_ISLNK(dstStat.st_mode))
-            refusal = 0;
-        else if (!S_ISREG(dstStat.st_mode))
-            refusal = EISDIR;
-        else if ((dstStat.st_mode & S_IWUSR) == 0)
-            refusal = EACCES;
-        if (refusal) {
-            ::close(in);
-            errno = refusal;
-            return false;
-        }
-    }
-
-    std::string temp = FolderOf(target) + "/" + kCopyTempPrefix + std::string(kCopyTempLetters, 'X');
-    const int out = ::mkstemp(temp.data());
-    if (out < 0) {
-        const int saved = errno;
-        ::close(in);
-        errno = saved;
-        return false;
-    }
-
-    bool ok = true;
-    char buffer[64 * 1024];
-    off_t copied = 0;
-    for (;;) {
-        // A large file takes long: an interrupt is acted on between its blocks.
-        if (stopped()) {
-            ok = false;
-            errno = EINTR;
-            break;
-        }
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (!WriteAll(out, buffer, static_cast<std::size_t>(n))) {
-            ok = false;
-            break;
-        }
-        copied += n;
-    }
-    // A source cut short or rewritten while it was read (another program at work, a medium
-    // going away) gives no copy: the target keeps the file it had.
-    struct stat endStat
-    {
-    };
-    if (ok
-        && (::fstat(in, &endStat) != 0 || copied != srcStat.st_size || endStat.st_size != srcStat.st_size
-            || endStat.st_mtim.tv_sec != srcStat.st_mtim.tv_sec
-            || endStat.st_mtim.tv_nsec != srcStat.st_mtim.tv_nsec)) {
-        ok = false;
-        errno = EIO;
-    }
-    if (ok && stopped()) {
-        ok = false;
-        errno = EINTR;
-    }
-    if (ok) {
-        const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
-        ok = ::fchmod(out, srcStat.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
-    }
-    int saved = errno;
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    ::close(in);
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        errno = saved;
-    }
-    return ok;
+    const int error = batch.Commit().front();
+    if (error != 0)
+        errno = error;
+    return error == 0;
 }
 
 std::size_t RemoveLeftoverCopies(const std::string& folder)

@@ -2,9 +2,11 @@
 
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpKeys.h"
+#include "platform/CCopyBatch.h"
 #include "platform/Platform.h"
 
 #include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -16,14 +18,45 @@ HelpFileResult Outcome(const std::string& path, const std::string& source, bool 
     return { path, source, ok, error };
 }
 
-HelpFileResult Copy(
-    const std::string& src, const std::string& dst, const CopyProgress& progress, const std::atomic<bool>* stop)
+// The copies of a run, staged in order and put in place a batch at a time; each result
+// is final once its batch is committed.
+struct CopyRun
 {
-    if (progress)
-        progress(src);
-    const bool ok = platform::CopyFile(src, dst, false, stop);
-    return Outcome(dst, src, ok);
-}
+    CCopyBatch batch;
+    std::vector<HelpFileResult> results;
+    std::vector<std::size_t> staged; // indexes into results of the batch's copies
+
+    void Commit()
+    {
+        const std::vector<int> errors = batch.Commit();
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            results[staged[i]].ok = errors[i] == 0;
+            results[staged[i]].error = errors[i];
+        }
+        staged.clear();
+    }
+
+    void Copy(const std::string& src, const std::string& dst, const CopyProgress& progress,
+        const std::atomic<bool>* stop, const CCopyBatch::ByteProgress& bytes = {})
+    {
+        if (progress)
+            progress(src);
+        if (!batch.Add(src, dst, false, stop, bytes)) {
+            results.push_back(Outcome(dst, src, false));
+            return;
+        }
+        staged.push_back(results.size());
+        results.push_back({ dst, src, false, 0 });
+        if (batch.Full())
+            Commit();
+    }
+
+    std::vector<HelpFileResult> Finish()
+    {
+        Commit();
+        return std::move(results);
+    }
+};
 
 HelpFileResult Delete(const std::string& path, bool clearReadOnly)
 {
@@ -45,16 +78,46 @@ std::vector<std::string> ListNames(
 
 std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop,
-    std::vector<std::string>* listing)
+    std::vector<std::string>* listing, const CopyRunProgress& figures)
 {
-    std::vector<HelpFileResult> results;
-    for (const std::string& name : ListNames(listedFolder, kHelpFilePattern, listing)) {
+    const std::vector<std::string> names = ListNames(listedFolder, kHelpFilePattern, listing);
+    CopyRunFigures now;
+    now.nFiles = names.size();
+    if (figures) {
+        for (const std::string& name : names) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(platform::ResolvePath(JoinPath(sourceFolder, name)), error);
+            if (!error)
+                now.nBytes += size;
+        }
+    }
+    const auto bytes = [&](std::uint64_t n) {
+        now.nBytesDone += n;
+        figures(now);
+    };
+
+    // The figures follow the file's name, which a caller may print on a line of its own.
+    const auto announce = [&](const std::string& path) {
+        if (progress)
+            progress(path);
+        if (figures)
+            figures(now);
+    };
+
+    CopyRun run;
+    for (const std::string& name : names) {
         if (stop && *stop)
             break;
         const std::string dst = JoinPath(installedFolder, name);
         platform::ClearReadOnlyAttribute(dst);
-        results.push_back(Copy(JoinPath(sourceFolder, name), dst, progress, stop));
+        run.Copy(JoinPath(sourceFolder, name), dst, announce, stop,
+            figures ? CCopyBatch::ByteProgress(bytes) : CCopyBatch::ByteProgress());
+        ++now.nFilesDone;
     }
+    // The files before a stop are whole: they go in place as they would have without it.
+    std::vector<HelpFileResult> results = run.Finish();
+    if (figures && !results.empty())
+        figures(now);
     return results;
 }
 
@@ -73,30 +136,31 @@ std::vector<int> VariantsOfKey(int key)
 std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop)
 {
-    std::vector<HelpFileResult> results;
+    CopyRun run;
     const int n = key / 100;
     for (int w : VariantsOfKey(key)) {
         const std::string name = catalogue.GetHelpFileName(n, w);
         if (!IsSafeFileName(name)) {
-            results.push_back({ JoinPath(installedFolder, name), JoinPath(sourceFolder, name), false, EINVAL });
+            run.results.push_back({ JoinPath(installedFolder, name), JoinPath(sourceFolder, name), false, EINVAL });
             continue;
         }
-        results.push_back(Copy(JoinPath(sourceFolder, name), JoinPath(installedFolder, name), progress, stop));
+        run.Copy(JoinPath(sourceFolder, name), JoinPath(installedFolder, name), progress, stop);
     }
-    return results;
+    return run.Finish();
 }
 
 std::vector<HelpFileResult> CopyAllFromSource(const std::string& sourceFolder, const std::string& installedFolder,
-    const CopyProgress& progress, const std::atomic<bool>* stop, std::vector<std::string>* listing)
+    const CopyProgress& progress, const std::atomic<bool>* stop, std::vector<std::string>* listing,
+    const CopyRunProgress& figures)
 {
-    return CopyListing(sourceFolder, sourceFolder, installedFolder, progress, stop, listing);
+    return CopyListing(sourceFolder, sourceFolder, installedFolder, progress, stop, listing, figures);
 }
 
 std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop,
-    std::vector<std::string>* listing)
+    std::vector<std::string>* listing, const CopyRunProgress& figures)
 {
-    return CopyListing(installedFolder, sourceFolder, installedFolder, progress, stop, listing);
+    return CopyListing(installedFolder, sourceFolder, installedFolder, progress, stop, listing, figures);
 }
 
 std::vector<HelpFileResult> DeleteHelpFiles(

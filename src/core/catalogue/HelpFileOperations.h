@@ -5,6 +5,8 @@
 // are kept for callers that report them, such as the command-line program.
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,23 +24,37 @@ struct HelpFileResult
 // Called with each source path before it is copied, for the progress line.
 using CopyProgress = std::function<void(const std::string& sourcePath)>;
 
+// Where a run of copies stands: reported as each file starts and as its bytes go.
+struct CopyRunFigures
+{
+    std::size_t nFilesDone = 0; // files the run has been through, failed ones too
+    std::size_t nFiles = 0; // files listed for the run
+    std::uint64_t nBytesDone = 0;
+    std::uint64_t nBytes = 0; // the sizes of the listed sources when the run began
+};
+using CopyRunProgress = std::function<void(const CopyRunFigures& figures)>;
+
 // The variants of a key: both for a group key, else the key's own.
 std::vector<int> VariantsOfKey(int key);
 
 // Copies the key's variants from source to installed, replacing existing targets; a
 // read-only target is left as it is. Names that would leave the folders are skipped. A
 // stop flag that is set ends a copy between its blocks (error EINTR, the target as it was).
+// The copies of a run reach the disk together, then replace their targets, so a run that
+// fails or is stopped leaves each target with its old file or the whole new one.
 std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop = nullptr);
 // Copies every help file of the source folder, clearing read-only targets first. A stop
 // flag that is set ends the copy under way (as above) and the run before the next file (the results then cover fewer
-// files than the listing). listing, when given, receives the names the run listed.
+// files than the listing); the files copied before it are kept. listing, when given,
+// receives the names the run listed; figures, when given, follows the run's bytes.
 std::vector<HelpFileResult> CopyAllFromSource(const std::string& sourceFolder, const std::string& installedFolder,
-    const CopyProgress& progress, const std::atomic<bool>* stop = nullptr, std::vector<std::string>* listing = nullptr);
-// Copies again from the source every help file that is installed; stop and listing as above.
+    const CopyProgress& progress, const std::atomic<bool>* stop = nullptr, std::vector<std::string>* listing = nullptr,
+    const CopyRunProgress& figures = {});
+// Copies again from the source every help file that is installed; the rest as above.
 std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop = nullptr,
-    std::vector<std::string>* listing = nullptr);
+    std::vector<std::string>* listing = nullptr, const CopyRunProgress& figures = {});
 // Deletes the key's variants from the installed folder.
 std::vector<HelpFileResult> DeleteHelpFiles(
     const CHelpCatalogue& catalogue, int key, const std::string& installedFolder);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -203,4 +204,57 @@ TEST(HelpFileOperations, LinksInTheInstalledFolderAreReplacedOrDeletedNeverFollo
         else
             EXPECT_FALSE(fs::exists(fs::symlink_status(inst + "/a.chm")));
     }
+}
+
+// More files than one batch holds, with failures among them: every result in the listing's
+// order, each target replaced or kept as its own result says, the figures adding up.
+TEST(HelpFileOperations, ALongRunKeepsItsOrderAndCountsItsBytes)
+{
+    TempDir dir;
+    const std::string src = dir.MakeDir("src");
+    const std::string inst = dir.MakeDir("CHM");
+    const std::size_t count = 300;
+    const auto missing = [](std::size_t i) { return i % 50 == 7; };
+    std::uint64_t bytes = 0;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03zu.chm", i);
+        names.emplace_back(name);
+        dir.Write(std::string("CHM/") + name, "old");
+        if (!missing(i)) {
+            const std::string content(i * 37, static_cast<char>('a' + i % 26));
+            dir.Write(std::string("src/") + name, content);
+            bytes += content.size();
+        }
+    }
+
+    std::vector<CopyRunFigures> seen;
+    std::vector<std::string> shown;
+    const auto results = UpdateInstalledFromSource(
+        src, inst, [&](const std::string& path) { shown.push_back(path); }, nullptr, nullptr,
+        [&](const CopyRunFigures& figures) { seen.push_back(figures); });
+
+    ASSERT_EQ(results.size(), count);
+    ASSERT_EQ(shown.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(results[i].path, inst + "/" + names[i]);
+        EXPECT_EQ(shown[i], src + "/" + names[i]);
+        EXPECT_EQ(results[i].ok, !missing(i));
+        EXPECT_EQ(results[i].error, missing(i) ? ENOENT : 0);
+        EXPECT_EQ(ReadWholeFile(inst + "/" + names[i]) == "old", missing(i));
+    }
+    EXPECT_EQ(Names(inst), names) << "temporary file left";
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i].nFilesDone, seen[i - 1].nFilesDone);
+        EXPECT_GE(seen[i].nBytesDone, seen[i - 1].nBytesDone);
+    }
+    for (const CopyRunFigures& figures : seen) {
+        EXPECT_EQ(figures.nFiles, count);
+        EXPECT_EQ(figures.nBytes, bytes);
+    }
+    EXPECT_EQ(seen.back().nFilesDone, count);
+    EXPECT_EQ(seen.back().nBytesDone, bytes);
 }

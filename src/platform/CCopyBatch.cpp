@@ -1,0 +1,303 @@
+#include "platform/CCopyBatch.h"
+
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Large enough that the kernel copies at full speed, small enough that a stop is seen soon.
+constexpr std::size_t kKernelChunk = 8 * 1024 * 1024;
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kCloseThreads = 4;
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// 0 when a copy may replace what is at target (or nothing is there), else why not. A link
+// at the target is replaced by the copy, whatever it points at.
+int TargetRefusal(const std::string& target, bool failIfExists)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(target.c_str(), &st) != 0)
+        return 0;
+    if (failIfExists)
+        return EEXIST;
+    if (S_ISLNK(st.st_mode))
+        return 0;
+    if (!S_ISREG(st.st_mode))
+        return EISDIR;
+    if ((st.st_mode & S_IWUSR) == 0)
+        return EACCES;
+    return 0;
+}
+
+// Copies from the files' positions to the end of in. The kernel copies where the file
+// systems allow it (no trip through user space; a clone on btrfs or XFS); where it cannot,
+// or once it reports the end, a buffer does the rest, so that the end is a read's answer.
+bool CopyData(int in, int out, off_t& copied, const std::atomic<bool>* stop, const CCopyBatch::ByteProgress& progress)
+{
+    bool kernel = true;
+    char buffer[kBufferSize];
+    for (;;) {
+        // A large file takes long: an interrupt is acted on between its blocks.
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            errno = EINTR;
+            return false;
+        }
+        ssize_t n = 0;
+        if (kernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, kKernelChunk, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                kernel = false;
+                continue;
+            }
+            if (n == 0) {
+                kernel = false; // some file systems (proc, some network ones) stop early
+                continue;
+            }
+        } else {
+            n = ::read(in, buffer, sizeof buffer);
+            if (n == 0)
+                return true;
+            if (n > 0 && !WriteAll(out, buffer, static_cast<std::size_t>(n)))
+                return false;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        copied += n;
+        if (progress)
+            progress(static_cast<std::uint64_t>(n));
+    }
+}
+
+// Puts a copy in place; where it must not replace anything, a target that appeared since it
+// was looked at is not replaced either.
+bool Rename(const std::string& temp, const std::string& target, bool failIfExists)
+{
+    if (failIfExists) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without that option: the look taken just before must do.
+    }
+    return ::rename(temp.c_str(), target.c_str()) == 0;
+}
+
+// The last close of a replaced file frees its blocks in the closing thread; the disk takes
+// several such requests at once as fast as one.
+void CloseAll(const std::vector<int>& fds)
+{
+    const std::size_t threads = std::max<std::size_t>(std::min<std::size_t>(kCloseThreads, fds.size() / 8), 1);
+    const auto closeShare = [&fds, threads](std::size_t share) {
+        for (std::size_t i = share; i < fds.size(); i += threads)
+            ::close(fds[i]);
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t share = 1; share < threads; ++share) {
+        try {
+            workers.emplace_back(closeShare, share);
+        } catch (const std::system_error&) {
+            closeShare(share); // no thread to spare: this one does it
+        }
+    }
+    closeShare(0);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+} // namespace
+
+CCopyBatch::~CCopyBatch()
+{
+    for (StagedCopy& copy : m_pending)
+        Drop(copy);
+}
+
+void CCopyBatch::Drop(StagedCopy& copy)
+{
+    if (copy.fd >= 0)
+        ::close(copy.fd);
+    copy.fd = -1;
+    ::unlink(copy.strTemp.c_str());
+}
+
+bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
+    const ByteProgress& progress)
+{
+    const int in = ::open(platform::ResolvePath(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return false;
+    struct stat srcStat
+    {
+    };
+    if (::fstat(in, &srcStat) != 0 || !S_ISREG(srcStat.st_mode)) {
+        const int saved = S_ISREG(srcStat.st_mode) ? errno : EISDIR;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+
+    StagedCopy copy;
+    copy.strTarget = platform::ResolvePath(dst);
+    copy.bFailIfExists = failIfExists;
+    if (const int refusal = TargetRefusal(copy.strTarget, failIfExists)) {
+        ::close(in);
+        errno = refusal;
+        return false;
+    }
+
+    copy.strTemp = FolderOf(copy.strTarget) + "/" + kTempPrefix + std::string(kTempLetters, 'X');
+    copy.fd = ::mkstemp(copy.strTemp.data());
+    if (copy.fd < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+
+    off_t copied = 0;
+    bool ok = CopyData(in, copy.fd, copied, stop, progress);
+    // A source cut short or rewritten while it was read (another program at work, a medium
+    // going away) gives no copy: the target keeps the file it had.
+    struct stat endStat
+    {
+    };
+    if (ok
+        && (::fstat(in, &endStat) != 0 || copied != srcStat.st_size || endStat.st_size != srcStat.st_size
+            || endStat.st_mtim.tv_sec != srcStat.st_mtim.tv_sec
+            || endStat.st_mtim.tv_nsec != srcStat.st_mtim.tv_nsec)) {
+        ok = false;
+        errno = EIO;
+    }
+    if (ok && stop && stop->load(std::memory_order_relaxed)) {
+        ok = false;
+        errno = EINTR;
+    }
+    if (ok) {
+        const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
+        ok = ::fchmod(copy.fd, srcStat.st_mode & 07777) == 0 && ::futimens(copy.fd, times) == 0;
+    }
+    const int saved = errno;
+    ::close(in);
+    if (!ok) {
+        Drop(copy);
+        errno = saved;
+        return false;
+    }
+    struct stat tempStat
+    {
+    };
+    if (::fstat(copy.fd, &tempStat) == 0)
+        copy.device = tempStat.st_dev;
+    m_pending.push_back(std::move(copy));
+    return true;
+}
+
+std::vector<int> CCopyBatch::Commit()
+{
+    std::vector<int> errors(m_pending.size(), 0);
+    // Every copy's data and attributes are on the disk before any target changes, so that
+    // after a crash each target holds its old file or the whole new one. A flush of each
+    // file would make the disk empty its cache once per file; where a file system holds
+    // several copies, one flush of the file system writes them all, and a wait on each
+    // file then names the copy whose writing failed.
+    std::vector<std::pair<dev_t, int>> flushes; // device, the error of its flush
+    for (const StagedCopy& copy : m_pending) {
+        const auto sameDevice = [&copy](const StagedCopy& other) { return other.device == copy.device; };
+        const auto flushed = [&copy](const auto& flush) { return flush.first == copy.device; };
+        if (std::count_if(m_pending.begin(), m_pending.end(), sameDevice) > 1
+            && std::find_if(flushes.begin(), flushes.end(), flushed) == flushes.end())
+            flushes.emplace_back(copy.device, ::syncfs(copy.fd) == 0 ? 0 : errno);
+    }
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        StagedCopy& copy = m_pending[i];
+        const auto flush
+            = std::find_if(flushes.begin(), flushes.end(), [&copy](const auto& f) { return f.first == copy.device; });
+        if (flush == flushes.end()) {
+            if (::fsync(copy.fd) != 0)
+                errors[i] = errno;
+        } else if (flush->second != 0) {
+            errors[i] = flush->second;
+        } else if (::sync_file_range(
+                       copy.fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+            != 0) {
+            errors[i] = errno;
+        }
+        if (::close(copy.fd) != 0 && errors[i] == 0)
+            errors[i] = errno;
+        copy.fd = -1;
+    }
+    std::vector<std::string> folders;
+    std::vector<int> replaced;
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        StagedCopy& copy = m_pending[i];
+        // The target may have changed since the copy began.
+        if (errors[i] == 0)
+            errors[i] = TargetRefusal(copy.strTarget, copy.bFailIfExists);
+        // The old file stays open over its replacement: freeing its blocks (a discard the
+        // disk waits for, on some file systems) then happens below, several at once.
+        if (errors[i] == 0) {
+            const int old = ::open(copy.strTarget.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (old >= 0)
+                replaced.push_back(old);
+        }
+        if (errors[i] == 0 && !Rename(copy.strTemp, copy.strTarget, copy.bFailIfExists))
+            errors[i] = errno;
+        if (errors[i] != 0) {
+            ::unlink(copy.strTemp.c_str());
+            continue;
+        }
+        std::string folder = FolderOf(copy.strTarget);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    }
+    // The renames themselves last through a crash once their folders are flushed; the
+    // copies are complete either way, so a folder that cannot be flushed fails nothing.
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    CloseAll(replaced);
+    m_pending.clear();
+    return errors;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// A run of file copies made durable together. Add writes a source into a temporary file
+// beside its target; Commit puts them all on the disk with one flush of their file system
+// (one file alone gets a flush of its own), then renames each over its target in the order
+// they were added and flushes each folder once. A flush per file would make the disk empty
+// its cache once per file. A copy that fails, and every copy of a batch dropped without
+// Commit, leaves its target as it was and no temporary file behind.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+class CCopyBatch final
+{
+public:
+    // The temporary file of a copy: this prefix and mkstemp's six letters or digits.
+    static constexpr char kTempPrefix[] = ".t7copy-";
+    static constexpr std::size_t kTempLetters = 6;
+    // Each pending copy keeps its file open; a caller commits when the batch is full.
+    static constexpr std::size_t kMaxPending = 128;
+
+    // Bytes copied since the last call, while a file is copied.
+    using ByteProgress = std::function<void(std::uint64_t bytes)>;
+
+    CCopyBatch() = default;
+    ~CCopyBatch();
+    CCopyBatch(const CCopyBatch&) = delete;
+    CCopyBatch& operator=(const CCopyBatch&) = delete;
+
+    // Copies src into a temporary file for dst, as platform::CopyFile describes. False with
+    // errno set when it fails; the target is then untouched and nothing was added.
+    bool Add(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
+        const ByteProgress& progress = {});
+    std::size_t Pending() const { return m_pending.size(); }
+    bool Full() const { return m_pending.size() >= kMaxPending; }
+    // Puts the pending copies in place: 0 for each that is, else its errno, in the order
+    // they were added. The batch is empty afterwards.
+    std::vector<int> Commit();
+
+private:
+    struct StagedCopy
+    {
+        int fd = -1;
+        std::string strTemp;
+        std::string strTarget;
+        bool bFailIfExists = false;
+        dev_t device = 0;
+    };
+
+    void Drop(StagedCopy& copy);
+
+    std::vector<StagedCopy> m_pending;
+};

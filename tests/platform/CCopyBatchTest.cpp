@@ -1,0 +1,141 @@
+// CCopyBatch: copies that are written first and put in place together. Until Commit no
+// target changes; a batch dropped before it leaves every target as it was; a target that
+// changed in between is judged again at Commit. The bytes arrive whole whichever way they
+// are copied (in the kernel on one file system, through a buffer across two).
+
+#include "platform/CCopyBatch.h"
+
+#include "support/ScopedTmpfs.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Pattern(std::size_t size, char seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + static_cast<char>(i % 251));
+    return bytes;
+}
+
+TEST(CCopyBatch, TargetsChangeOnlyAtCommitAndInTheOrderAdded)
+{
+    TempDir dir;
+    const std::string a = dir.Write("dst/a.chm", "old a");
+    const std::string b = dir.Path("dst/b.chm");
+    CCopyBatch batch;
+    ASSERT_TRUE(batch.Add(dir.Write("src/a.chm", "new a"), a, false, nullptr));
+    ASSERT_TRUE(batch.Add(dir.Write("src/b.chm", "new b"), b, false, nullptr));
+    // The same target twice: the later copy wins, as one after the other would.
+    ASSERT_TRUE(batch.Add(dir.Write("src/a2.chm", "newer a"), a, false, nullptr));
+    EXPECT_EQ(batch.Pending(), 3u);
+    EXPECT_EQ(ReadWholeFile(a), "old a");
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(FolderEntries(dir.Path("dst")).size(), 4u) << "three temporary files beside a.chm";
+
+    EXPECT_EQ(batch.Commit(), (std::vector<int> { 0, 0, 0 }));
+    EXPECT_EQ(batch.Pending(), 0u);
+    EXPECT_EQ(ReadWholeFile(a), "newer a");
+    EXPECT_EQ(ReadWholeFile(b), "new b");
+    EXPECT_EQ(FolderEntries(dir.Path("dst")), (std::vector<std::string> { "a.chm", "b.chm" }));
+    EXPECT_TRUE(batch.Commit().empty());
+}
+
+TEST(CCopyBatch, ABatchDroppedWithoutCommitLeavesEveryTarget)
+{
+    TempDir dir;
+    const std::string a = dir.Write("dst/a.chm", "old a");
+    {
+        CCopyBatch batch;
+        ASSERT_TRUE(batch.Add(dir.Write("src/a.chm", "new a"), a, false, nullptr));
+        ASSERT_TRUE(batch.Add(dir.Write("src/b.chm", "new b"), dir.Path("dst/b.chm"), false, nullptr));
+    }
+    EXPECT_EQ(ReadWholeFile(a), "old a");
+    EXPECT_EQ(FolderEntries(dir.Path("dst")), std::vector<std::string> { "a.chm" });
+}
+
+TEST(CCopyBatch, ATargetThatChangedBeforeCommitIsJudgedAgain)
+{
+    TempDir dir;
+    const std::string readOnly = dir.Write("dst/ro.chm", "old ro");
+    const std::string becameFolder = dir.Path("dst/dir.chm");
+    const std::string appeared = dir.Path("dst/new.chm");
+    const std::string fine = dir.Write("dst/fine.chm", "old fine");
+    const std::string src = dir.Write("src/x.chm", "x");
+
+    CCopyBatch batch;
+    ASSERT_TRUE(batch.Add(src, readOnly, false, nullptr));
+    ASSERT_TRUE(batch.Add(src, becameFolder, false, nullptr));
+    ASSERT_TRUE(batch.Add(src, appeared, true, nullptr));
+    ASSERT_TRUE(batch.Add(src, fine, false, nullptr));
+    ::chmod(readOnly.c_str(), 0444);
+    fs::create_directory(becameFolder);
+    dir.Write("dst/new.chm", "someone else's");
+
+    EXPECT_EQ(batch.Commit(), (std::vector<int> { EACCES, EISDIR, EEXIST, 0 }));
+    EXPECT_EQ(ReadWholeFile(readOnly), "old ro");
+    EXPECT_TRUE(fs::is_directory(becameFolder));
+    EXPECT_EQ(ReadWholeFile(appeared), "someone else's");
+    EXPECT_EQ(ReadWholeFile(fine), "x");
+    EXPECT_EQ(FolderEntries(dir.Path("dst")), (std::vector<std::string> { "dir.chm", "fine.chm", "new.chm", "ro.chm" }))
+        << "temporary file left";
+}
+
+// Sizes around the buffer's and the kernel's blocks, on one file system and across two.
+TEST(CCopyBatch, EveryByteArrivesAndIsCounted)
+{
+    ScopedTmpfs other(24 * 1024 * 1024);
+    TempDir dir;
+    const std::size_t sizes[] = { 0, 1, 64 * 1024 - 1, 64 * 1024 + 1, 8 * 1024 * 1024 + 3 };
+    for (const bool across : { false, true }) {
+        if (across && !other.Available())
+            continue; // the buffer's path is then left to the file systems that need it
+        for (const std::size_t size : sizes) {
+            SCOPED_TRACE(std::to_string(size) + (across ? " across file systems" : ""));
+            const std::string content = Pattern(size, static_cast<char>('a' + size % 7));
+            const std::string src = across ? other.Path("src.chm") : dir.Path("src.chm");
+            {
+                std::ofstream out(src, std::ios::binary | std::ios::trunc);
+                out << content;
+            }
+            const std::string dst = dir.Path("dst.chm");
+            std::uint64_t counted = 0;
+            CCopyBatch batch;
+            ASSERT_TRUE(batch.Add(src, dst, false, nullptr, [&counted](std::uint64_t n) { counted += n; }));
+            EXPECT_EQ(batch.Commit(), std::vector<int> { 0 });
+            EXPECT_EQ(counted, size);
+            EXPECT_TRUE(ReadWholeFile(dst) == content);
+            fs::remove(src);
+        }
+    }
+    if (!other.Available())
+        GTEST_SKIP() << "copied on one file system only: " << other.Reason();
+}
+
+TEST(CCopyBatch, AFullBatchSaysSo)
+{
+    TempDir dir;
+    const std::string src = dir.Write("src/a.chm", "a");
+    CCopyBatch batch;
+    for (std::size_t i = 0; i < CCopyBatch::kMaxPending; ++i) {
+        EXPECT_FALSE(batch.Full());
+        ASSERT_TRUE(batch.Add(src, dir.Path("dst" + std::to_string(i) + ".chm"), false, nullptr));
+    }
+    EXPECT_TRUE(batch.Full());
+    const std::vector<int> errors = batch.Commit();
+    EXPECT_EQ(errors, std::vector<int>(CCopyBatch::kMaxPending, 0));
+    EXPECT_FALSE(batch.Full());
+}
+
+} // namespace
