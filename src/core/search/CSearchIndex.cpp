@@ -1,7 +1,9 @@
 #include "core/search/CSearchIndex.h"
 
 #include "core/search/CChmTopicSource.h"
+#include "core/search/CTopicLengths.h"
 #include "core/search/CjkTokenizer.h"
+#include "core/search/RankFunction.h"
 #include "core/search/SearchQuery.h"
 #include "platform/Platform.h"
 
@@ -143,6 +145,10 @@ struct CSearchIndex::Impl
     int nLockFd = -1;
     std::unique_ptr<IHelpTopicSource> pSource;
     Statement pSearch;
+    Statement pDataVersion;
+    // For the ranking; valid while the data version is the one read with them.
+    CTopicLengths lengths;
+    std::int64_t nLengthsVersion = -1;
     // Whether this opening of the file was checked; the first refresh checks it.
     bool bChecked = false;
 
@@ -151,6 +157,8 @@ struct CSearchIndex::Impl
     void CloseConnection()
     {
         pSearch.reset();
+        pDataVersion.reset();
+        lengths.Clear();
         if (pDb)
             sqlite3_close_v2(pDb);
         pDb = nullptr;
@@ -172,6 +180,20 @@ struct CSearchIndex::Impl
         if (rc != SQLITE_OK)
             error = Error(rc);
         return rc == SQLITE_OK;
+    }
+
+    // The topics' lengths for the ranking, read again when another connection changed the
+    // file since (this one's changes clear them); without them the ranking asks FTS5.
+    void UpdateLengths()
+    {
+        std::int64_t nVersion = -1;
+        if (sqlite3_step(pDataVersion.get()) == SQLITE_ROW)
+            nVersion = sqlite3_column_int64(pDataVersion.get(), 0);
+        sqlite3_reset(pDataVersion.get());
+        if (lengths.IsLoaded() && nVersion == nLengthsVersion)
+            return;
+        lengths.Load(pDb, "topic");
+        nLengthsVersion = nVersion;
     }
 
     bool Prepare(const char* sql, Statement& statement, DbError& error) const
@@ -247,7 +269,7 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(std::string& st
     }
     sqlite3_extended_result_codes(pDb, 1);
     sqlite3_busy_timeout(pDb, kBusyTimeoutMs);
-    if (!RegisterCjkTokenizer(pDb, strError))
+    if (!RegisterCjkTokenizer(pDb, strError) || !RegisterRankFunction(pDb, &lengths, strError))
         return OpenOutcome::Failed;
 
     DbError error;
@@ -276,9 +298,12 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(std::string& st
         strError = "the index has another layout";
         return OpenOutcome::Damaged;
     }
+    // The table's own rank stays bm25, for anyone reading the file without this program's
+    // ranking; t7rank orders as it does.
     if (!Prepare("SELECT file, path, title, snippet(topic, 1, ?2, ?3, '\u2026', 24), rank FROM topic "
-                 "WHERE topic MATCH ?1 ORDER BY rank LIMIT ?4",
-            pSearch, error))
+                 "WHERE topic MATCH ?1 AND rank MATCH 't7rank(10.0, 1.0)' ORDER BY rank LIMIT ?4",
+            pSearch, error)
+        || !Prepare("PRAGMA data_version", pDataVersion, error))
         return failed();
     return OpenOutcome::Ok;
 }
@@ -666,6 +691,7 @@ RefreshResult CSearchIndex::Refresh(
         impl.bChecked = true;
         bDamaged = checked == Impl::OpenOutcome::Damaged;
     }
+    impl.lengths.Clear();
     if (!bDamaged)
         result = impl.RefreshLocked(progress, pCancel, bDamaged);
     // A damaged index is thrown away and built from nothing, once.
@@ -694,6 +720,7 @@ bool CSearchIndex::Search(const std::string& strQuery, int nLimit, std::vector<S
     const std::string strExpression = BuildMatchExpression(ParseSearchQuery(strQuery));
     if (strExpression.empty() || nLimit <= 0)
         return true;
+    impl.UpdateLengths();
     sqlite3_stmt* p = impl.pSearch.get();
     const char open[] = { kHitOpen, 0 };
     const char close[] = { kHitClose, 0 };
