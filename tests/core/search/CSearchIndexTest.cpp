@@ -260,6 +260,15 @@ TEST_F(SearchIndexTest, RanksAsBm25WithTitlesWeighted)
                     EXPECT_LE(scores.at(found[i - 1]), scores.at(found[i]) + 1e-12);
                 }
             }
+            // A limit keeps the best.
+            std::vector<double> best;
+            for (const auto& [strHit, dScore] : scores)
+                best.push_back(dScore);
+            std::sort(best.begin(), best.end());
+            const std::vector<SearchHit> limited = Hits(pszQuery, 5);
+            ASSERT_EQ(limited.size(), 5u);
+            for (std::size_t i = 0; i < limited.size(); ++i)
+                EXPECT_NEAR(scores.at(limited[i].strFile + ":" + limited[i].strPath), best[i], 1e-12);
         }
     };
     check();
