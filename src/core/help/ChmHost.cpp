@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 #include <sys/stat.h>
 
@@ -16,6 +17,10 @@ namespace {
 
 // Errors the helper sends are shown to people; more than this is not a message.
 constexpr std::size_t kMaxErrorText = 2000;
+// Reads asked for ahead of the answer being waited for, and the bytes those requests may
+// take; a socket pair holds far more than that.
+constexpr std::size_t kReadAhead = 8;
+constexpr std::size_t kMaxBytesInFlight = 16 * 1024;
 
 std::string AbsolutePath(const std::string& strPath)
 {
@@ -207,6 +212,11 @@ ChmStatus CChmHost::Exchange(const OpenFile& file, const std::string& request, c
     if (m_helper.Exchange(request, chmipc::kMaxMessage, m_options.nAnswerTimeoutMs, strDoing, answer, strFailure,
             chmipc::kAnswerHeadSize, pHead))
         return ChmStatus::Ok;
+    return HelperFailed(file, strFailure, strError);
+}
+
+ChmStatus CChmHost::HelperFailed(const OpenFile& file, const std::string& strFailure, std::string& strError)
+{
     ++m_nHelperFailures;
     CountFailure(file.strFullPath);
     strError = "The help file reader " + strFailure + ".";
@@ -324,6 +334,68 @@ ChmStatus CChmHost::ReadObject(int nHandle, const std::string& strObject, std::s
         bytes.clear();
     }
     return status;
+}
+
+ChmStatus CChmHost::ReadObjects(
+    int nHandle, const std::vector<std::string>& objects, const ObjectHandler& onObject, std::string& strError)
+{
+    OpenFile* pFile = nullptr;
+    ChmStatus status = Prepare(nHandle, pFile, strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    // A copy: the map may change under a careless handler.
+    const OpenFile file = *pFile;
+    const auto doing = [&](std::size_t nIndex) {
+        return "reading " + Quoted(NormaliseChmPath(objects[nIndex])) + " from " + Quoted(file.strPath);
+    };
+    // Requests in flight: at most kReadAhead, and (beyond the first) no more bytes than the
+    // socket holds, so that sending never waits for a helper that waits for us to read.
+    std::deque<std::size_t> inFlight; // their sizes
+    std::size_t nInFlightBytes = 0;
+    std::size_t nSent = 0;
+    std::size_t nReceived = 0;
+    bool bWanted = true;
+    bool bSendFailed = false;
+    std::string head;
+    std::string bytes;
+    std::string strFailure;
+    while (nReceived < nSent || (bWanted && nSent < objects.size())) {
+        if (inFlight.empty())
+            bSendFailed = false;
+        while (bWanted && !bSendFailed && nSent < objects.size() && inFlight.size() < kReadAhead) {
+            const std::string request = chmipc::EncodeRead(file.nHelperHandle, NormaliseChmPath(objects[nSent]));
+            if (!inFlight.empty() && nInFlightBytes + request.size() > kMaxBytesInFlight)
+                break;
+            if (inFlight.empty()) {
+                if (!m_helper.Send(request, chmipc::kMaxMessage, doing(nSent), strFailure))
+                    return HelperFailed(file, strFailure, strError);
+            } else if (!ipc::SendMessage(m_helper.Socket(), request, {}, chmipc::kMaxMessage)) {
+                // The helper is gone; the answers in flight tell on which object it ended.
+                bSendFailed = true;
+                break;
+            }
+            inFlight.push_back(request.size());
+            nInFlightBytes += request.size();
+            ++nSent;
+        }
+        if (inFlight.empty())
+            continue;
+        const std::size_t nIndex = nReceived;
+        if (!m_helper.Receive(chmipc::kMaxMessage, m_options.nAnswerTimeoutMs, doing(nIndex), bytes, strFailure,
+                chmipc::kAnswerHeadSize, &head))
+            return HelperFailed(file, strFailure, strError);
+        nInFlightBytes -= inFlight.front();
+        inFlight.pop_front();
+        ++nReceived;
+        if (!chmipc::DecodeHead(head, chmipc::Request::Read, status) || status == ChmStatus::NotHelpFile)
+            return BadAnswer(file, doing(nIndex), strError);
+        if (status != ChmStatus::Ok)
+            bytes = ErrorText(std::move(bytes));
+        // After a stop the answers in flight are read all the same, to keep the exchange in step.
+        if (bWanted && !onObject(nIndex, status, bytes))
+            bWanted = false;
+    }
+    return ChmStatus::Ok;
 }
 
 ChmStatus CChmHost::ListObjects(int nHandle, std::vector<ChmObject>& objects, std::string& strError)

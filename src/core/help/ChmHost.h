@@ -14,7 +14,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,6 +73,15 @@ public:
 
     // One object's bytes. The object's name is matched ignoring ASCII case.
     ChmStatus ReadObject(int nHandle, const std::string& strObject, std::string& bytes, std::string& strError);
+    // Many objects of one file, in order. Several requests go out before the first answer
+    // is read, so the helper reads the next objects while onObject handles one. onObject gets
+    // each object's index in objects, its status (Ok, NotFound, or what the helper said) and
+    // its bytes (or, when not Ok, the error text); it must not use this host, and returning
+    // false stops the reading. The result is Ok when every object was handed over or
+    // onObject stopped; otherwise it fails as ReadObject does, and no further object comes.
+    using ObjectHandler = std::function<bool(std::size_t nIndex, ChmStatus status, std::string& bytes)>;
+    ChmStatus ReadObjects(
+        int nHandle, const std::vector<std::string>& objects, const ObjectHandler& onObject, std::string& strError);
     // Every file object (not folders, not the internal "::" and "#"/"$" records).
     ChmStatus ListObjects(int nHandle, std::vector<ChmObject>& objects, std::string& strError);
     ChmStatus ReadSystemInfo(int nHandle, ChmSystemInfo& info, std::string& strError);
@@ -105,6 +116,8 @@ private:
     // says what happened while doing what.
     ChmStatus Exchange(const OpenFile& file, const std::string& request, const std::string& strDoing,
         std::string* pHead, std::string& answer, std::string& strError);
+    // A failed exchange (strFailure as CHelperProcess words it), counted against the file.
+    ChmStatus HelperFailed(const OpenFile& file, const std::string& strFailure, std::string& strError);
     // Stops a helper whose answer could not be read, counting it against the file.
     ChmStatus BadAnswer(const OpenFile& file, const std::string& strDoing, std::string& strError);
     void CountFailure(const std::string& strFullPath);

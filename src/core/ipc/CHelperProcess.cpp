@@ -156,24 +156,30 @@ bool CHelperProcess::Exchange(const std::string& request, std::size_t nMaxMessag
     const std::string& strDoing, std::string& answer, std::string& strFailure, std::size_t nHeadSize,
     std::string* pHead)
 {
-    using ipc::ReceiveStatus;
-    ReceiveStatus status = ReceiveStatus::Closed;
-    if (ipc::SendMessage(m_fd, request, {}, nMaxMessage)) {
-        status = pHead ? ipc::ReceiveMessage(m_fd, nHeadSize, *pHead, answer, nTimeoutMs, nMaxMessage)
-                       : ipc::ReceiveMessage(m_fd, answer, nTimeoutMs, nMaxMessage);
+    if (!Send(request, nMaxMessage, strDoing, strFailure)) {
+        answer.clear();
+        return false;
     }
-    if (status == ReceiveStatus::Received)
+    return Receive(nMaxMessage, nTimeoutMs, strDoing, answer, strFailure, nHeadSize, pHead);
+}
+
+bool CHelperProcess::Send(
+    const std::string& request, std::size_t nMaxMessage, const std::string& strDoing, std::string& strFailure)
+{
+    if (ipc::SendMessage(m_fd, request, {}, nMaxMessage))
         return true;
-    answer.clear();
-    strFailure = Failed(status, nTimeoutMs, strDoing);
+    const std::string how = Stop(true);
+    strFailure = "ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while " + strDoing;
     return false;
 }
 
-bool CHelperProcess::Receive(
-    std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer, std::string& strFailure)
+bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
+    std::string& strFailure, std::size_t nHeadSize, std::string* pHead)
 {
-    const ipc::ReceiveStatus status = ipc::ReceiveMessage(m_fd, answer, nTimeoutMs, nMaxMessage);
-    if (status == ipc::ReceiveStatus::Received)
+    using ipc::ReceiveStatus;
+    const ReceiveStatus status = pHead ? ipc::ReceiveMessage(m_fd, nHeadSize, *pHead, answer, nTimeoutMs, nMaxMessage)
+                                       : ipc::ReceiveMessage(m_fd, answer, nTimeoutMs, nMaxMessage);
+    if (status == ReceiveStatus::Received)
         return true;
     answer.clear();
     strFailure = Failed(status, nTimeoutMs, strDoing);

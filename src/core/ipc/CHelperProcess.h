@@ -37,9 +37,12 @@ public:
     // 5000 ms while reading 'x' and was stopped".
     bool Exchange(const std::string& request, std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing,
         std::string& answer, std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr);
-    // Waits for one more answer to a request that asked for several, as Exchange does.
+    // The two halves of Exchange, for owners that send several requests before reading
+    // their answers (in order). Failures stop the helper and are worded as Exchange's.
+    bool Send(
+        const std::string& request, std::size_t nMaxMessage, const std::string& strDoing, std::string& strFailure);
     bool Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
-        std::string& strFailure);
+        std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr);
     // Stops a helper whose answer could not be read; what happened, in the same words.
     std::string StopAfterBadAnswer(const std::string& strDoing);
     bool IsRunning() const { return m_pid > 0; }

@@ -92,27 +92,48 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
             CollectTitles(ParseSitemap(DecodeHelpText(bytes, strCodePage)), titles);
     }
 
+    // The pages are asked for in one go: the helper reads the next ones while this thread
+    // extracts the text of the last.
+    std::vector<std::string> pages;
     for (const ChmObject& object : objects) {
-        if (!IsChmPage(object.strPath))
-            continue;
-        if (IsCancelled(pCancel))
-            return TopicReadStatus::Cancelled;
-        status = m_pHost->ReadObject(nHandle, object.strPath, bytes, strError);
-        if (status == ChmStatus::NotFound)
-            continue;
-        if (status != ChmStatus::Ok)
-            return Failure(status);
-        PageText page = ExtractPageText(DecodeHelpText(bytes, strCodePage));
-        HelpTopic topic;
-        topic.strPath = object.strPath;
-        topic.strTitle = std::move(page.strTitle);
-        if (topic.strTitle.empty()) {
-            const auto it = titles.find(ascii::Lower(NormaliseChmPath(object.strPath)));
-            topic.strTitle = it != titles.end() ? it->second : object.strPath;
-        }
-        topic.strText = std::move(page.strText);
-        topics.push_back(std::move(topic));
+        if (IsChmPage(object.strPath))
+            pages.push_back(object.strPath);
     }
+    ChmStatus failed = ChmStatus::Ok;
+    bool bCancelled = false;
+    status = m_pHost->ReadObjects(
+        nHandle, pages,
+        [&](std::size_t nIndex, ChmStatus answer, std::string& page) {
+            if (answer == ChmStatus::NotFound)
+                return true;
+            if (answer != ChmStatus::Ok) {
+                failed = answer;
+                strError = std::move(page);
+                return false;
+            }
+            if (IsCancelled(pCancel)) {
+                bCancelled = true;
+                return false;
+            }
+            PageText text = ExtractPageText(DecodeHelpText(page, strCodePage));
+            HelpTopic topic;
+            topic.strPath = pages[nIndex];
+            topic.strTitle = std::move(text.strTitle);
+            if (topic.strTitle.empty()) {
+                const auto it = titles.find(ascii::Lower(NormaliseChmPath(topic.strPath)));
+                topic.strTitle = it != titles.end() ? it->second : topic.strPath;
+            }
+            topic.strText = std::move(text.strText);
+            topics.push_back(std::move(topic));
+            return true;
+        },
+        strError);
+    if (status != ChmStatus::Ok)
+        return Failure(status);
+    if (failed != ChmStatus::Ok)
+        return Failure(failed);
+    if (bCancelled)
+        return TopicReadStatus::Cancelled;
     strError.clear();
     return TopicReadStatus::Ok;
 }

@@ -1,7 +1,9 @@
 #include "core/search/CSearchIndex.h"
 
 #include "core/search/CChmTopicSource.h"
+#include "core/search/CTopicLengths.h"
 #include "core/search/CjkTokenizer.h"
+#include "core/search/RankFunction.h"
 #include "core/search/SearchQuery.h"
 #include "platform/Platform.h"
 
@@ -133,6 +135,14 @@ std::uint64_t Fnv1a(const std::string& text)
     return hash;
 }
 
+// t7wanted(rowid): whether the row is one of the search's best.
+void IsWanted(sqlite3_context* pContext, int, sqlite3_value** values)
+{
+    const auto* pWanted = static_cast<const std::vector<std::int64_t>*>(sqlite3_user_data(pContext));
+    sqlite3_result_int(
+        pContext, std::binary_search(pWanted->begin(), pWanted->end(), sqlite3_value_int64(values[0])) ? 1 : 0);
+}
+
 } // namespace
 
 struct CSearchIndex::Impl
@@ -143,6 +153,14 @@ struct CSearchIndex::Impl
     int nLockFd = -1;
     std::unique_ptr<IHelpTopicSource> pSource;
     Statement pSearch;
+    Statement pRank;
+    Statement pDetails;
+    Statement pDataVersion;
+    // The row ids whose details a search reads, sorted; for t7wanted().
+    std::vector<std::int64_t> wanted;
+    // For the ranking; valid while the data version is the one read with them.
+    CTopicLengths lengths;
+    std::int64_t nLengthsVersion = -1;
     // Whether this opening of the file was checked; the first refresh checks it.
     bool bChecked = false;
 
@@ -151,6 +169,10 @@ struct CSearchIndex::Impl
     void CloseConnection()
     {
         pSearch.reset();
+        pRank.reset();
+        pDetails.reset();
+        pDataVersion.reset();
+        lengths.Clear();
         if (pDb)
             sqlite3_close_v2(pDb);
         pDb = nullptr;
@@ -172,6 +194,20 @@ struct CSearchIndex::Impl
         if (rc != SQLITE_OK)
             error = Error(rc);
         return rc == SQLITE_OK;
+    }
+
+    // The topics' lengths for the ranking, read again when another connection changed the
+    // file since (this one's changes clear them); without them the ranking asks FTS5.
+    void UpdateLengths()
+    {
+        std::int64_t nVersion = -1;
+        if (sqlite3_step(pDataVersion.get()) == SQLITE_ROW)
+            nVersion = sqlite3_column_int64(pDataVersion.get(), 0);
+        sqlite3_reset(pDataVersion.get());
+        if (lengths.IsLoaded() && nVersion == nLengthsVersion)
+            return;
+        lengths.Load(pDb, "topic");
+        nLengthsVersion = nVersion;
     }
 
     bool Prepare(const char* sql, Statement& statement, DbError& error) const
@@ -235,6 +271,9 @@ struct CSearchIndex::Impl
     bool IndexFile(const ListedFile& file, std::int64_t nFileId, std::vector<HelpTopic>& topics, bool bSkipped,
         const std::atomic<bool>* pCancel, bool& bCancelled, DbError& error);
     bool RemoveFile(std::int64_t nFileId, DbError& error) const;
+    // The two ways of searching; both return the last step's SQLite code (SQLITE_DONE).
+    int SearchBest(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits);
+    int SearchSorted(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits);
 };
 
 CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(std::string& strError)
@@ -247,7 +286,7 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(std::string& st
     }
     sqlite3_extended_result_codes(pDb, 1);
     sqlite3_busy_timeout(pDb, kBusyTimeoutMs);
-    if (!RegisterCjkTokenizer(pDb, strError))
+    if (!RegisterCjkTokenizer(pDb, strError) || !RegisterRankFunction(pDb, &lengths, strError))
         return OpenOutcome::Failed;
 
     DbError error;
@@ -276,9 +315,26 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(std::string& st
         strError = "the index has another layout";
         return OpenOutcome::Damaged;
     }
+    // Words and prefixes: a search ranks every match without FTS5's sorter (which copies
+    // each match's positions to sort them all), keeps the best, and then reads titles and
+    // snippets of those alone. A phrase costs more to find a second time than the sorter
+    // costs: FTS5 sorts those. The table's own rank stays bm25, for anyone reading the file
+    // without this program's ranking; t7rank orders as it does.
+    if (sqlite3_create_function_v2(
+            pDb, "t7wanted", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &wanted, IsWanted, nullptr, nullptr, nullptr)
+        != SQLITE_OK) {
+        strError = Error(sqlite3_errcode(pDb)).strMessage;
+        return OpenOutcome::Failed;
+    }
     if (!Prepare("SELECT file, path, title, snippet(topic, 1, ?2, ?3, '\u2026', 24), rank FROM topic "
-                 "WHERE topic MATCH ?1 ORDER BY rank LIMIT ?4",
-            pSearch, error))
+                 "WHERE topic MATCH ?1 AND rank MATCH 't7rank(10.0, 1.0)' ORDER BY rank LIMIT ?4",
+            pSearch, error)
+        || !Prepare(
+            "SELECT rowid, rank FROM topic WHERE topic MATCH ?1 AND rank MATCH 't7rank(10.0, 1.0)'", pRank, error)
+        || !Prepare("SELECT rowid, file, path, title, snippet(topic, 1, ?2, ?3, '\u2026', 24) FROM topic "
+                    "WHERE topic MATCH ?1 AND rowid BETWEEN ?4 AND ?5 AND t7wanted(rowid)",
+            pDetails, error)
+        || !Prepare("PRAGMA data_version", pDataVersion, error))
         return failed();
     return OpenOutcome::Ok;
 }
@@ -597,6 +653,85 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
     return result;
 }
 
+int CSearchIndex::Impl::SearchBest(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits)
+{
+    // The best nLimit matches, with equal ranks in row order: a heap whose top is the worst.
+    using Ranked = std::pair<double, std::int64_t>;
+    std::vector<Ranked> best;
+    sqlite3_stmt* p = pRank.get();
+    sqlite3_bind_text(p, 1, strExpression.data(), static_cast<int>(strExpression.size()), SQLITE_STATIC);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
+        const Ranked ranked { sqlite3_column_double(p, 1), sqlite3_column_int64(p, 0) };
+        if (best.size() < static_cast<std::size_t>(nLimit)) {
+            best.push_back(ranked);
+            std::push_heap(best.begin(), best.end());
+        } else if (ranked < best.front()) {
+            std::pop_heap(best.begin(), best.end());
+            best.back() = ranked;
+            std::push_heap(best.begin(), best.end());
+        }
+    }
+    sqlite3_reset(p);
+    sqlite3_clear_bindings(p);
+    std::sort(best.begin(), best.end());
+
+    if (rc == SQLITE_DONE && !best.empty()) {
+        wanted.clear();
+        for (const Ranked& ranked : best)
+            wanted.push_back(ranked.second);
+        std::sort(wanted.begin(), wanted.end());
+        std::map<std::int64_t, SearchHit> details;
+        p = pDetails.get();
+        const char open[] = { kHitOpen, 0 };
+        const char close[] = { kHitClose, 0 };
+        sqlite3_bind_text(p, 1, strExpression.data(), static_cast<int>(strExpression.size()), SQLITE_STATIC);
+        sqlite3_bind_text(p, 2, open, 1, SQLITE_STATIC);
+        sqlite3_bind_text(p, 3, close, 1, SQLITE_STATIC);
+        sqlite3_bind_int64(p, 4, wanted.front());
+        sqlite3_bind_int64(p, 5, wanted.back());
+        const auto text = [&p](int nColumn) {
+            const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(p, nColumn));
+            return std::string(pText ? pText : "", static_cast<std::size_t>(sqlite3_column_bytes(p, nColumn)));
+        };
+        while ((rc = sqlite3_step(p)) == SQLITE_ROW)
+            details[sqlite3_column_int64(p, 0)] = { text(1), text(2), text(3), text(4), 0 };
+        sqlite3_reset(p);
+        sqlite3_clear_bindings(p);
+        wanted.clear();
+        // A row that another process removed in between is left out.
+        for (const Ranked& ranked : best) {
+            const auto found = details.find(ranked.second);
+            if (found == details.end())
+                continue;
+            hits.push_back(std::move(found->second));
+            hits.back().dRank = ranked.first;
+        }
+    }
+    return rc;
+}
+
+int CSearchIndex::Impl::SearchSorted(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits)
+{
+    sqlite3_stmt* p = pSearch.get();
+    const char open[] = { kHitOpen, 0 };
+    const char close[] = { kHitClose, 0 };
+    sqlite3_bind_text(p, 1, strExpression.data(), static_cast<int>(strExpression.size()), SQLITE_STATIC);
+    sqlite3_bind_text(p, 2, open, 1, SQLITE_STATIC);
+    sqlite3_bind_text(p, 3, close, 1, SQLITE_STATIC);
+    sqlite3_bind_int(p, 4, nLimit);
+    const auto text = [p](int nColumn) {
+        const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(p, nColumn));
+        return std::string(pText ? pText : "", static_cast<std::size_t>(sqlite3_column_bytes(p, nColumn)));
+    };
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(p)) == SQLITE_ROW)
+        hits.push_back({ text(0), text(1), text(2), text(3), sqlite3_column_double(p, 4) });
+    sqlite3_reset(p);
+    sqlite3_clear_bindings(p);
+    return rc;
+}
+
 CSearchIndex::CSearchIndex()
     : m_pImpl(std::make_unique<Impl>())
 {
@@ -666,6 +801,7 @@ RefreshResult CSearchIndex::Refresh(
         impl.bChecked = true;
         bDamaged = checked == Impl::OpenOutcome::Damaged;
     }
+    impl.lengths.Clear();
     if (!bDamaged)
         result = impl.RefreshLocked(progress, pCancel, bDamaged);
     // A damaged index is thrown away and built from nothing, once.
@@ -687,29 +823,20 @@ bool CSearchIndex::Search(const std::string& strQuery, int nLimit, std::vector<S
     Impl& impl = *m_pImpl;
     hits.clear();
     strError.clear();
-    if (!impl.pDb || !impl.pSearch) {
+    if (!impl.pDb || !impl.pSearch || !impl.pRank || !impl.pDetails) {
         strError = "the index is not open";
         return false;
     }
-    const std::string strExpression = BuildMatchExpression(ParseSearchQuery(strQuery));
+    const std::vector<SearchTerm> terms = ParseSearchQuery(strQuery);
+    const std::string strExpression = BuildMatchExpression(terms);
     if (strExpression.empty() || nLimit <= 0)
         return true;
-    sqlite3_stmt* p = impl.pSearch.get();
-    const char open[] = { kHitOpen, 0 };
-    const char close[] = { kHitClose, 0 };
-    sqlite3_bind_text(p, 1, strExpression.data(), static_cast<int>(strExpression.size()), SQLITE_STATIC);
-    sqlite3_bind_text(p, 2, open, 1, SQLITE_STATIC);
-    sqlite3_bind_text(p, 3, close, 1, SQLITE_STATIC);
-    sqlite3_bind_int(p, 4, nLimit);
-    const auto text = [p](int nColumn) {
-        const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(p, nColumn));
-        return std::string(pText ? pText : "", static_cast<std::size_t>(sqlite3_column_bytes(p, nColumn)));
-    };
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(p)) == SQLITE_ROW)
-        hits.push_back({ text(0), text(1), text(2), text(3), sqlite3_column_double(p, 4) });
-    sqlite3_reset(p);
-    sqlite3_clear_bindings(p);
+    impl.UpdateLengths();
+    const bool bPhrase = std::any_of(terms.begin(), terms.end(), [](const SearchTerm& term) {
+        return term.bPhrase && !term.bPrefix && term.strText.find(' ') != std::string::npos;
+    });
+    const int rc
+        = bPhrase ? impl.SearchSorted(strExpression, nLimit, hits) : impl.SearchBest(strExpression, nLimit, hits);
     if (rc == SQLITE_DONE)
         return true;
     hits.clear();

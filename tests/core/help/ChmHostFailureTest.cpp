@@ -76,6 +76,78 @@ TEST_F(ChmHostFailureTest, AFailedReadIsReportedAndTheNextOneWorks)
     }
 }
 
+// The same in the middle of many reads at once: the objects before the failing one are
+// handed over, the failure names the object it happened on, nothing after it comes, and
+// the next batch is read whole by a new helper.
+TEST_F(ChmHostFailureTest, AFailureInTheMiddleOfManyReadsStopsThemThere)
+{
+    const struct
+    {
+        const char* pszAction;
+        int nTimeoutMs;
+        const char* pszSays;
+    } cases[] = {
+        { "crash", 20000, "ended unexpectedly (signal 11) while reading '/sub/second.htm' from '" },
+        { "exit", 20000, "ended unexpectedly (exit code 3) while reading '/sub/second.htm'" },
+        { "hang", 1500, "did not answer within 1500 ms while reading '/sub/second.htm'" },
+        { "garbage", 20000, "answer that could not be read while reading '/sub/second.htm'" },
+        { "huge", 20000, "answer that could not be read while reading '/sub/second.htm'" },
+    };
+    const std::vector<std::string> names
+        = { "/index.htm", "/style.css", "/missing.htm", "/sub/second.htm", "/index.htm", "/images/dot.gif" };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszAction);
+        const std::string strMarker = Marker(std::string("batch-") + c.pszAction);
+        CChmHost host(FakeOptions({ "--on=/sub/second.htm:once:" + strMarker + ":" + c.pszAction }, c.nTimeoutMs));
+        int nHandle = 0;
+        std::string strError;
+        ASSERT_EQ(host.Open(m_strChm, nHandle, strError), ChmStatus::Ok) << strError;
+        std::vector<std::pair<std::size_t, ChmStatus>> handed;
+        const auto collect = [&](std::size_t nIndex, ChmStatus status, std::string&) {
+            handed.emplace_back(nIndex, status);
+            return true;
+        };
+        EXPECT_EQ(host.ReadObjects(nHandle, names, collect, strError), ChmStatus::Failed);
+        EXPECT_NE(strError.find(c.pszSays), std::string::npos) << strError;
+        const std::vector<std::pair<std::size_t, ChmStatus>> before
+            = { { 0, ChmStatus::Ok }, { 1, ChmStatus::Ok }, { 2, ChmStatus::NotFound } };
+        EXPECT_EQ(handed, before);
+        EXPECT_EQ(host.GetHelperFailures(), 1);
+        EXPECT_FALSE(host.IsMarkedDamaged(m_strChm)) << "one failure is not yet damage";
+
+        handed.clear();
+        EXPECT_EQ(host.ReadObjects(nHandle, names, collect, strError), ChmStatus::Ok) << strError;
+        EXPECT_EQ(handed.size(), names.size());
+        EXPECT_EQ(host.GetHelperStarts(), 2);
+    }
+}
+
+// Failing in the middle of many reads counts against the file like a single read: twice,
+// and the file is refused without a helper being asked.
+TEST_F(ChmHostFailureTest, ManyReadsThatEndTheHelperTwiceMarkTheFileDamaged)
+{
+    CChmHost host(FakeOptions({ "--on=/sub/second.htm:crash" }));
+    int nHandle = 0;
+    std::string strError;
+    ASSERT_EQ(host.Open(m_strChm, nHandle, strError), ChmStatus::Ok);
+    const std::vector<std::string> names(20, "/sub/second.htm");
+    int nCalls = 0;
+    const auto count = [&](std::size_t, ChmStatus, std::string&) {
+        ++nCalls;
+        return true;
+    };
+    EXPECT_EQ(host.ReadObjects(nHandle, names, count, strError), ChmStatus::Failed);
+    EXPECT_FALSE(host.IsMarkedDamaged(m_strChm));
+    EXPECT_EQ(host.ReadObjects(nHandle, names, count, strError), ChmStatus::Failed);
+    EXPECT_TRUE(host.IsMarkedDamaged(m_strChm));
+    const int nStarts = host.GetHelperStarts();
+    EXPECT_EQ(host.ReadObjects(nHandle, names, count, strError), ChmStatus::Damaged);
+    EXPECT_NE(strError.find("damaged until it changes"), std::string::npos) << strError;
+    EXPECT_EQ(nCalls, 0);
+    EXPECT_EQ(host.GetHelperStarts(), nStarts);
+    EXPECT_EQ(host.GetHelperFailures(), 2);
+}
+
 TEST_F(ChmHostFailureTest, FailuresWhileOpeningListingAndReadingRecords)
 {
     {

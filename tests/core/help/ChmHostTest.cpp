@@ -283,6 +283,96 @@ TEST(ChmHostTest, DamagedFilesGiveAStatusAndNoCrash)
     EXPECT_EQ(bytes, recipe.pages.back().second);
 }
 
+// What ReadObjects handed over, one entry per call.
+struct Handed
+{
+    std::size_t nIndex = 0;
+    ChmStatus status = ChmStatus::Failed;
+    std::string bytes;
+};
+
+// Many objects at once come in order, each as ReadObject gives it: more names than are
+// asked for ahead, missing ones among them, and names long enough that their requests
+// exceed what may be in flight at a time.
+TEST(ChmHostTest, ReadObjectsGivesEachObjectInOrderAsReadObjectDoes)
+{
+    TempDir dir;
+    const ChmRecipe recipe = SimpleChmRecipe();
+    const std::string strChm = BuildChm(dir, recipe);
+    ASSERT_FALSE(strChm.empty());
+    CChmHost host;
+    int nHandle = 0;
+    std::string strError;
+    ASSERT_EQ(host.Open(strChm, nHandle, strError), ChmStatus::Ok) << strError;
+
+    const std::vector<std::string> kinds
+        = { "/index.htm", "/SUB/second.htm", "/style.css", "/missing.htm", "/images/dot.gif", "" };
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back(i % 13 == 12 ? "/" + std::string(5000, 'x') + std::to_string(i) : kinds[i % kinds.size()]);
+    std::vector<Handed> handed;
+    ASSERT_EQ(host.ReadObjects(
+                  nHandle, names,
+                  [&](std::size_t nIndex, ChmStatus status, std::string& bytes) {
+                      handed.push_back({ nIndex, status, bytes });
+                      return true;
+                  },
+                  strError),
+        ChmStatus::Ok)
+        << strError;
+    ASSERT_EQ(handed.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].substr(0, 40));
+        EXPECT_EQ(handed[i].nIndex, i);
+        std::string bytes;
+        std::string strOneError;
+        const ChmStatus status = host.ReadObject(nHandle, names[i], bytes, strOneError);
+        EXPECT_EQ(handed[i].status, status);
+        EXPECT_EQ(handed[i].bytes, status == ChmStatus::Ok ? bytes : strOneError);
+    }
+    EXPECT_EQ(handed[1].bytes, recipe.pages[1].second);
+    EXPECT_EQ(host.GetHelperStarts(), 1);
+    EXPECT_EQ(host.GetHelperFailures(), 0);
+
+    // No names: no call, and nothing goes wrong.
+    EXPECT_EQ(host.ReadObjects(
+                  nHandle, {}, [](std::size_t, ChmStatus, std::string&) { return false; }, strError),
+        ChmStatus::Ok);
+}
+
+// A handler that stops early gets nothing more; the answers still on their way are read
+// and dropped, so the same helper goes on answering the right questions.
+TEST(ChmHostTest, ReadObjectsStopsWhenTheHandlerSaysSo)
+{
+    TempDir dir;
+    const ChmRecipe recipe = SimpleChmRecipe();
+    const std::string strChm = BuildChm(dir, recipe);
+    ASSERT_FALSE(strChm.empty());
+    CChmHost host;
+    int nHandle = 0;
+    std::string strError;
+    ASSERT_EQ(host.Open(strChm, nHandle, strError), ChmStatus::Ok) << strError;
+    const std::vector<std::string> names(40, "/index.htm");
+    for (const std::size_t nStopAt : { std::size_t(0), std::size_t(3), std::size_t(39) }) {
+        SCOPED_TRACE(nStopAt);
+        std::vector<std::size_t> calls;
+        EXPECT_EQ(host.ReadObjects(
+                      nHandle, names,
+                      [&](std::size_t nIndex, ChmStatus, std::string&) {
+                          calls.push_back(nIndex);
+                          return nIndex != nStopAt;
+                      },
+                      strError),
+            ChmStatus::Ok);
+        EXPECT_EQ(calls.size(), nStopAt + 1);
+        std::string bytes;
+        EXPECT_EQ(host.ReadObject(nHandle, "/sub/second.htm", bytes, strError), ChmStatus::Ok) << strError;
+        EXPECT_EQ(bytes, recipe.pages[1].second);
+    }
+    EXPECT_EQ(host.GetHelperStarts(), 1);
+    EXPECT_EQ(host.GetHelperFailures(), 0);
+}
+
 TEST(ChmHostTest, SeveralFilesOpenAtOnce)
 {
     TempDir dir;

@@ -1,4 +1,6 @@
 #include "core/search/CSearchIndex.h"
+#include "core/search/CjkTokenizer.h"
+#include "core/search/SearchQuery.h"
 
 #include "FakeTopicSource.h"
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <fcntl.h>
@@ -194,6 +197,92 @@ TEST_F(SearchQueriesTest, RanksTitleHitsFirstAndMarksSnippets)
 
     EXPECT_EQ(Hits("help", 1).size(), 1u);
     EXPECT_TRUE(Hits("help", 0).empty());
+}
+
+// FTS5's own bm25 score of every match by "file:path", read from the index file apart from
+// CSearchIndex: the order its ranking must give.
+std::map<std::string, double> Bm25Scores(const std::string& strIndex, const std::string& strQuery)
+{
+    std::map<std::string, double> found;
+    sqlite3* pDb = nullptr;
+    std::string strError;
+    sqlite3_stmt* p = nullptr;
+    if (sqlite3_open_v2(strIndex.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && RegisterCjkTokenizer(pDb, strError)
+        && sqlite3_prepare_v2(
+               pDb, "SELECT file, path, bm25(topic, 10.0, 1.0) FROM topic WHERE topic MATCH ?1", -1, &p, nullptr)
+            == SQLITE_OK) {
+        const std::string strExpression = BuildMatchExpression(ParseSearchQuery(strQuery));
+        sqlite3_bind_text(p, 1, strExpression.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(p) == SQLITE_ROW) {
+            found[std::string(reinterpret_cast<const char*>(sqlite3_column_text(p, 0))) + ":"
+                + reinterpret_cast<const char*>(sqlite3_column_text(p, 1))]
+                = sqlite3_column_double(p, 2);
+        }
+    }
+    sqlite3_finalize(p);
+    sqlite3_close(pDb);
+    return found;
+}
+
+// The index ranks as bm25 with titles weighted would, for every kind of query, also after
+// another connection changed the topics (whose lengths the ranking keeps).
+TEST_F(SearchIndexTest, RanksAsBm25WithTitlesWeighted)
+{
+    // Topics of different lengths with different counts of the words, some in the title.
+    const auto topics = [](int nVariant) {
+        std::vector<FakeTopic> list;
+        for (int i = 0; i < 16; ++i) {
+            std::string text;
+            for (int w = 0; w < 3 + (i * 7 + nVariant * 5) % 40; ++w)
+                text += (w % (2 + (i + nVariant) % 5) == 0 ? "pump curve " : "water ") + std::to_string(w % 3) + " ";
+            const std::string strTitle = i % 6 == 0 ? "Pump" : "Topic " + std::to_string(i);
+            list.push_back({ "/t" + std::to_string(i) + ".htm", strTitle, text + (i % 4 ? "pumping" : "") });
+        }
+        return list;
+    };
+    WriteHelp("a.chm", topics(0));
+    WriteHelp("b.chm", topics(1));
+    Refresh();
+    const char* const queries[] = { "pump", "pump water", "\"pump curve\"", "pum*", "curve pump*" };
+    const auto check = [&] {
+        for (const char* pszQuery : queries) {
+            SCOPED_TRACE(pszQuery);
+            const std::map<std::string, double> scores = Bm25Scores(IndexPath(), pszQuery);
+            EXPECT_GT(scores.size(), 5u);
+            const std::vector<std::string> found = Found(pszQuery);
+            EXPECT_EQ(found.size(), scores.size());
+            // Best first; equal scores in any order.
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                SCOPED_TRACE(found[i]);
+                ASSERT_EQ(scores.count(found[i]), 1u);
+                if (i > 0) {
+                    EXPECT_LE(scores.at(found[i - 1]), scores.at(found[i]) + 1e-12);
+                }
+            }
+            // A limit keeps the best.
+            std::vector<double> best;
+            for (const auto& [strHit, dScore] : scores)
+                best.push_back(dScore);
+            std::sort(best.begin(), best.end());
+            const std::vector<SearchHit> limited = Hits(pszQuery, 5);
+            ASSERT_EQ(limited.size(), 5u);
+            for (std::size_t i = 0; i < limited.size(); ++i)
+                EXPECT_NEAR(scores.at(limited[i].strFile + ":" + limited[i].strPath), best[i], 1e-12);
+        }
+    };
+    check();
+
+    // Another index object on the same file changes the topics: this one must notice.
+    m_dir.Write("help/a.chm", FakeHelpFile(topics(3)));
+    m_dir.Write("help/c.chm", FakeHelpFile(topics(4)));
+    const std::unique_ptr<CSearchIndex> pOther = OpenIndex();
+    EXPECT_EQ(pOther->Refresh().nFilesIndexed, 2);
+    check();
+    // And its own refresh likewise.
+    WriteHelp("b.chm", topics(2));
+    Refresh();
+    check();
 }
 
 TEST_F(SearchIndexTest, TextHoldingTheHitMarksCannotForgeHits)
