@@ -1,6 +1,7 @@
 #include "platform/CCopyBatch.h"
 
 #include "platform/Platform.h"
+#include "platform/PosixIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,30 +20,8 @@ constexpr std::size_t kKernelChunk = 8 * 1024 * 1024;
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kCloseThreads = 4;
 
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using platform::posix::FolderOf;
+using platform::posix::WriteAll;
 
 // 0 when a copy may replace what is at target (or nothing is there), else why not. A link
 // at the target is replaced by the copy, whatever it points at.

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/CCopyBatch.h"
+#include "platform/PosixIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,30 +88,8 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, cons
     return found;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using posix::FolderOf;
+using posix::WriteAll;
 
 FileStatus ToFileStatus(const struct stat& st)
 {

@@ -1,0 +1,40 @@
+#pragma once
+
+// Small POSIX helpers that the platform's own files share; not part of its interface.
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+
+#include <unistd.h>
+
+namespace platform::posix {
+
+// The folder part of a path: "." for a bare name, "/" for a file in the root.
+inline std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Writes all of data, going on after short writes and interrupted calls.
+inline bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace platform::posix
