@@ -7,6 +7,7 @@
 #include "core/download/IDownloadDisplay.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,10 @@ public:
         m_logins.push_back(request);
         return m_onLogin ? m_onLogin(request) : false;
     }
-    void TransferDone(int wParam, const std::string& error) override
+    void TransferDone(TransferEnd end, const std::string& error) override
     {
         ++m_nDone;
-        m_nWParam = wParam;
+        m_end = end;
         m_strError = error;
     }
 
@@ -70,6 +71,6 @@ public:
     std::vector<TimeLeft> m_timeLeft;
     std::vector<LoginRequest> m_logins;
     int m_nDone = 0;
-    int m_nWParam = -1;
+    std::optional<TransferEnd> m_end;
     std::string m_strError;
 };
