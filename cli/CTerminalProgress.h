@@ -29,7 +29,6 @@ public:
     // After the transfer: ends the line on a terminal.
     void End();
 
-    bool OnConnectionOpened() override { return true; }
     void PlayAnimation() override { }
     void ShowStatus(const std::string& label, const std::string& value) override;
     void ShowStatusText(const std::string& text) override;

@@ -121,18 +121,19 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
         return false;
     }
 
-    // Without a wish to resume, only a side file whose note can vouch for its bytes is.
-    const bool resumeAny = resumeFrom == 0;
+    // Unasked, only a side file whose note vouches for its bytes is resumed from (all of
+    // them); the target's bytes never are.
+    const bool unasked = resumeFrom == 0;
     const std::string validator = ReadValidator();
-    if (resumeAny && !validator.empty())
+    if (unasked && !validator.empty())
         resumeFrom = std::numeric_limits<std::uint64_t>::max();
     if (resumeFrom != 0)
         OpenOwnSideFile();
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
         m_strValidator = validator;
-    if (m_fd < 0 && resumeAny)
-        resumeFrom = 0;
-    if (m_fd < 0) {
+    } else {
+        if (unasked)
+            resumeFrom = 0;
         ::unlink(m_strValidatorPath.c_str());
         // Whatever else is there goes: the body must land in a file of this run's making.
         if (::unlink(m_strSidePath.c_str()) != 0 && errno != ENOENT)

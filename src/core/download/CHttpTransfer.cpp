@@ -236,8 +236,6 @@ void CHttpTransfer::RunTransfer()
         return ReportSetupError(kMsgConnect);
     if (Aborted())
         return PostDone();
-    if (!m_display.OnConnectionOpened())
-        return PostDone();
     m_display.PlayAnimation();
     if (!OpenRequest())
         return ReportSetupError(kMsgConnect);

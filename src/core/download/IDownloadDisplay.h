@@ -31,8 +31,6 @@ class IDownloadDisplay
 public:
     virtual ~IDownloadDisplay() = default;
 
-    // Asked once the connection settings are in place; false stops the run quietly.
-    virtual bool OnConnectionOpened() = 0;
     virtual void PlayAnimation() = 0;
 
     // Status line "<label> <value>".

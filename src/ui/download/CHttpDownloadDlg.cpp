@@ -287,11 +287,6 @@ void CHttpDownloadDlg::OnDestroy()
 
 // --- The display, called on the worker thread ---------------------------------------
 
-bool CHttpDownloadDlg::OnConnectionOpened()
-{
-    return true;
-}
-
 void CHttpDownloadDlg::PlayAnimation()
 {
     QMetaObject::invokeMethod(

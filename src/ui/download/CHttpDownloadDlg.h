@@ -60,7 +60,6 @@ public:
     DownloadSettings m_settings;
 
     // The display, called by the worker from its thread.
-    bool OnConnectionOpened() override;
     void PlayAnimation() override;
     void ShowStatus(const std::string& label, const std::string& value) override;
     void ShowStatusText(const std::string& text) override;

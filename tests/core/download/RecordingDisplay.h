@@ -14,7 +14,6 @@
 class RecordingDisplay final : public IDownloadDisplay
 {
 public:
-    bool OnConnectionOpened() override { return true; }
     void PlayAnimation() override { ++m_nAnimationStarts; }
     void ShowStatus(const std::string& label, const std::string& value) override
     {
