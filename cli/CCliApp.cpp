@@ -233,7 +233,7 @@ Exit codes:
   4    no help-file source, for a command that needs one (install, update, list --source)
   130  interrupted (Ctrl-C or SIGTERM): work stops at once; a copy in progress is dropped
        and a download in progress stops, both leaving the installed file as it was (a
-       download keeps the bytes received in <file>.part)
+       download keeps the bytes received in <file>.part for the next one to resume)
 )";
 }
 

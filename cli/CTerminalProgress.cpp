@@ -112,7 +112,7 @@ bool CTerminalProgress::AskLogin(LoginRequest&)
     return false;
 }
 
-void CTerminalProgress::TransferDone(int, const std::string&)
+void CTerminalProgress::TransferDone(TransferEnd, const std::string&)
 {
     if (m_mode == Mode::Terminal)
         Redraw();

@@ -30,7 +30,6 @@ public:
     // After the transfer: ends the line on a terminal.
     void End();
 
-    bool OnConnectionOpened() override { return true; }
     void PlayAnimation() override { }
     void ShowStatus(const std::string& label, const std::string& value) override;
     void ShowStatusText(const std::string& text) override;
@@ -41,7 +40,7 @@ public:
     void ShowTimeLeft(std::uint64_t seconds, std::uint64_t copied, std::uint64_t total) override;
     // Nobody is asked from a script: the answer is a refusal.
     bool AskLogin(LoginRequest& request) override;
-    void TransferDone(int wParam, const std::string& error) override;
+    void TransferDone(TransferEnd end, const std::string& error) override;
 
     // The figures as one text: "42%  120 Kb/s  00:03 (1.2 MB of 2.9 MB copied)".
     std::string FiguresText() const;

@@ -77,7 +77,6 @@ PatternServer& Server()
 class CountingDisplay final : public IDownloadDisplay
 {
 public:
-    bool OnConnectionOpened() override { return true; }
     void PlayAnimation() override { ++m_calls; }
     void ShowStatus(const std::string&, const std::string&) override { ++m_calls; }
     void ShowStatusText(const std::string&) override { ++m_calls; }
@@ -103,16 +102,16 @@ public:
     }
     void ShowTimeLeft(std::uint64_t, std::uint64_t, std::uint64_t) override { ++m_calls; }
     bool AskLogin(LoginRequest&) override { return false; }
-    void TransferDone(int wParam, const std::string& error) override
+    void TransferDone(TransferEnd end, const std::string& error) override
     {
-        m_wParam = wParam;
+        m_failed = end == TransferEnd::Failed;
         m_error = error;
     }
 
     int m_calls = 0;
     int m_percents = 0;
     int m_rates = 0;
-    int m_wParam = -1;
+    bool m_failed = true;
     std::string m_error;
     std::chrono::steady_clock::time_point m_bodyStart;
     std::chrono::steady_clock::time_point m_bodyEnd;
@@ -185,7 +184,7 @@ EngineRun RunEngine(std::size_t mib, double maxRate)
     sampling = false;
     sampler.join();
     run.rssGrowthKiB = peak - before;
-    if (run.display.m_wParam != 0 || std::filesystem::file_size(target) != mib * kMiB)
+    if (run.display.m_failed || std::filesystem::file_size(target) != mib * kMiB)
         std::fprintf(stderr, "engine download failed: %s\n", run.display.m_error.c_str());
     std::filesystem::remove_all(folder);
     return run;

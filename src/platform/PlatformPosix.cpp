@@ -313,7 +313,11 @@ bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists,
     return error == 0;
 }
 
-std::size_t RemoveLeftoverCopies(const std::string& folder)
+namespace {
+
+// Removes the regular files of the user's own in folder whose names are chosen and that
+// were not modified for ageSeconds; links are not followed.
+template <typename Chosen> std::size_t RemoveOldOwnFiles(const std::string& folder, time_t ageSeconds, Chosen chosen)
 {
     DIR* dir = ::opendir(ResolvePath(folder).c_str());
     if (!dir)
@@ -323,19 +327,26 @@ std::size_t RemoveLeftoverCopies(const std::string& folder)
     const time_t now = ::time(nullptr);
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsCopyTempName(entry->d_name))
+        if (!chosen(entry->d_name))
             continue;
         struct stat st
         {
         };
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user
-            || now - st.st_mtime < kLeftoverCopyAgeSeconds)
+            || now - st.st_mtime < ageSeconds)
             continue;
         if (::unlinkat(dirFd, entry->d_name, 0) == 0)
             ++removed;
     }
     ::closedir(dir);
     return removed;
+}
+
+} // namespace
+
+std::size_t RemoveLeftoverCopies(const std::string& folder)
+{
+    return RemoveOldOwnFiles(folder, kLeftoverCopyAgeSeconds, [](const char* name) { return IsCopyTempName(name); });
 }
 
 bool DeleteFile(const std::string& path)
@@ -560,6 +571,12 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
         ::close(folderFd);
     }
     return true;
+}
+
+std::size_t RemoveFilesOlderThan(const std::string& folder, const std::string& pattern, std::int64_t ageSeconds)
+{
+    return RemoveOldOwnFiles(folder, static_cast<time_t>(ageSeconds),
+        [&pattern](const char* name) { return ::fnmatch(pattern.c_str(), name, FNM_CASEFOLD) == 0; });
 }
 
 std::vector<std::string> OpticalMediaRoots()

@@ -16,7 +16,7 @@ void Transfer(CTerminalProgress& progress)
     progress.ShowRate(120.4);
     progress.ShowTimeLeft(63, 1258291, 3145728);
     progress.SetPercent(100);
-    progress.TransferDone(0, "");
+    progress.TransferDone(TransferEnd::Finished, "");
     progress.End();
 }
 

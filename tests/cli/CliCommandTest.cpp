@@ -287,10 +287,14 @@ const std::vector<CliCase>& Cases()
             [](const CliInstallation& i) {
                 i.Install("GS.chm");
                 MakeReadOnly(i.Install("GS_eng.chm"));
+                // What an aborted download left beside it goes with it.
+                i.Install("GS.chm.part");
+                i.Install("GS.chm.part.validator");
             },
             { "remove", "Getting Started", "--data-dir", "@DATA@" }, 0,
             { "Removed @DATA@/CHM/GS.chm", "Removed @DATA@/CHM/GS_eng.chm", "Removed 2 of 2 help files" }, {},
-            { { "Tools/DB/CHM/GS.chm", "-" }, { "Tools/DB/CHM/GS_eng.chm", "-" } } },
+            { { "Tools/DB/CHM/GS.chm", "-" }, { "Tools/DB/CHM/GS_eng.chm", "-" }, { "Tools/DB/CHM/GS.chm.part", "-" },
+                { "Tools/DB/CHM/GS.chm.part.validator", "-" } } },
         { "RemoveWhatIsNotInstalled", kStandard, [](const CliInstallation& i) { i.Install("GS.chm"); },
             { "remove", "key:1101", "entry:12", "1100", "--data-dir", "@DATA@" }, 1, { "Removed 1 of 3 help files" },
             { "GS_eng.chm: not removed: not installed", "entry:12: not removed: no file of entry 12" },
@@ -300,10 +304,17 @@ const std::vector<CliCase>& Cases()
                 i.Install("GS.chm");
                 i.Install("other.CHM");
                 i.Install("T7HELP.IDX");
+                // Side files of downloads go too, also of one that never arrived; not counted.
+                i.Install("GS.chm.part");
+                i.Install("Piping.chm.part");
+                i.Install("Piping.chm.part.validator");
+                i.Install("T7HELP.IDX.part");
             },
             { "remove", "--all", "--data-dir", "@DATA@" }, 0, { "Removed 2 of 2 help files" }, {},
             { { "Tools/DB/CHM/GS.chm", "-" }, { "Tools/DB/CHM/other.CHM", "-" },
-                { "Tools/DB/CHM/T7HELP.IDX", "installed" } } },
+                { "Tools/DB/CHM/T7HELP.IDX", "installed" }, { "Tools/DB/CHM/GS.chm.part", "-" },
+                { "Tools/DB/CHM/Piping.chm.part", "-" }, { "Tools/DB/CHM/Piping.chm.part.validator", "-" },
+                { "Tools/DB/CHM/T7HELP.IDX.part", "installed" } } },
 
         // --- update ------------------------------------------------------------------------
         { "UpdateCopiesInstalledFilesAgain", kStandard,
@@ -624,7 +635,10 @@ TEST(CliDownloadTest, ACertificateFailureIsNamedAsSuch)
         << result.err;
     EXPECT_NE(result.err.find("GS.chm: not downloaded: the server's certificate was not accepted: "), std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("(An error occurred connecting to the server, ERR 60 )"), std::string::npos)
+    EXPECT_NE(
+        result.err.find(
+            "(An error occurred connecting to the server, ERR 60: SSL peer certificate or SSH remote key was not OK)"),
+        std::string::npos)
         << result.err;
     EXPECT_EQ(https.AllRequests(), 0);
 }

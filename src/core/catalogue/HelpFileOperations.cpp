@@ -2,6 +2,7 @@
 
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpKeys.h"
+#include "core/download/CDownloadFile.h"
 #include "platform/CCopyBatch.h"
 #include "platform/Platform.h"
 
@@ -163,6 +164,17 @@ std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceF
     return CopyListing(installedFolder, sourceFolder, installedFolder, progress, stop, listing, figures);
 }
 
+namespace {
+
+// A download's side file is of no use once its help file is gone.
+void RemoveSideFilesOfGone(const std::string& path)
+{
+    if (!platform::PathExists(path))
+        CDownloadFile::RemoveSideFiles(path);
+}
+
+} // namespace
+
 std::vector<HelpFileResult> DeleteHelpFiles(
     const CHelpCatalogue& catalogue, int key, const std::string& installedFolder)
 {
@@ -174,7 +186,9 @@ std::vector<HelpFileResult> DeleteHelpFiles(
             results.push_back({ JoinPath(installedFolder, name), {}, false, EINVAL });
             continue;
         }
-        results.push_back(DeleteHelpFile(JoinPath(installedFolder, name)));
+        const std::string path = JoinPath(installedFolder, name);
+        results.push_back(DeleteHelpFile(path));
+        RemoveSideFilesOfGone(path);
     }
     return results;
 }
@@ -193,5 +207,9 @@ std::vector<HelpFileResult> DeleteMatchingFiles(
         if (!results.back().ok)
             break; // that file and the ones after it stay
     }
+    // Side files of downloads of such files, also of those that never arrived.
+    const std::string sidePattern = CDownloadFile::SidePathFor(pattern);
+    for (const std::string& side : platform::ListMatching(folder, sidePattern))
+        RemoveSideFilesOfGone(JoinPath(folder, side.substr(0, side.size() - (sidePattern.size() - pattern.size()))));
     return results;
 }

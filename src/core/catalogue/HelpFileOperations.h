@@ -55,13 +55,15 @@ std::vector<HelpFileResult> CopyAllFromSource(const std::string& sourceFolder, c
 std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop = nullptr,
     std::vector<std::string>* listing = nullptr, const CopyRunProgress& figures = {});
-// Deletes the key's variants from the installed folder.
+// Deletes the key's variants from the installed folder, and the download side files of
+// those that are gone.
 std::vector<HelpFileResult> DeleteHelpFiles(
     const CHelpCatalogue& catalogue, int key, const std::string& installedFolder);
 // Clears the read-only attribute, then deletes.
 HelpFileResult DeleteHelpFile(const std::string& path);
 // Deletes the folder's files that match the pattern, in name order, stopping at the first
 // that cannot be deleted. listing, when given, receives the names the run listed (also
-// those left after a failure).
+// those left after a failure). The download side files of matching names whose file is
+// gone (or never came) go as well; they are not among the results.
 std::vector<HelpFileResult> DeleteMatchingFiles(const std::string& folder, const std::string& pattern,
     bool clearReadOnly, std::vector<std::string>* listing = nullptr);

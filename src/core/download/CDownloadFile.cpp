@@ -1,8 +1,11 @@
 #include "core/download/CDownloadFile.h"
 
+#include "core/download/DownloadNames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include <fcntl.h>
@@ -22,6 +25,9 @@ bool IsOwnPlainFile(const struct stat& st)
     return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
 }
 
+// Longer validators are no servers' ETags or dates.
+constexpr std::size_t kMaxValidatorLength = 512;
+
 } // namespace
 
 CDownloadFile::~CDownloadFile()
@@ -32,6 +38,56 @@ CDownloadFile::~CDownloadFile()
 std::string CDownloadFile::SidePathFor(const std::string& targetPath)
 {
     return targetPath + ".part";
+}
+
+std::string CDownloadFile::ValidatorPathFor(const std::string& targetPath)
+{
+    return SidePathFor(targetPath) + ".validator";
+}
+
+void CDownloadFile::RemoveSideFiles(const std::string& targetPath)
+{
+    ::unlink(SidePathFor(targetPath).c_str());
+    ::unlink(ValidatorPathFor(targetPath).c_str());
+}
+
+bool CDownloadFile::IsUsableValidator(const std::string& validator)
+{
+    if (validator.empty() || validator.size() > kMaxValidatorLength)
+        return false;
+    // Nothing that could end the header line or start another one.
+    return std::all_of(validator.begin(), validator.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+std::string CDownloadFile::ReadValidator() const
+{
+    struct stat note
+    {
+    };
+    if (!LstatPath(m_strValidatorPath, note) || !IsOwnPlainFile(note))
+        return {};
+    const std::string validator = ReadFirstLine(m_strValidatorPath);
+    return IsUsableValidator(validator) ? validator : std::string();
+}
+
+void CDownloadFile::KeepValidator(const std::string& validator)
+{
+    m_strValidator = IsUsableValidator(validator) ? validator : std::string();
+    // A new note is a new file: a link planted at its name is replaced, never followed.
+    ::unlink(m_strValidatorPath.c_str());
+    if (m_strValidator.empty())
+        return;
+    const int fd = ::open(m_strValidatorPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    const std::string line = m_strValidator + "\n";
+    // A note cut short is no worse than none: the next run then starts again.
+    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    if (!ok) {
+        ::unlink(m_strValidatorPath.c_str());
+        m_strValidator.clear();
+    }
 }
 
 bool CDownloadFile::Fail()
@@ -47,6 +103,8 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
     m_bCommitted = false;
     m_strTargetPath = targetPath;
     m_strSidePath = SidePathFor(targetPath);
+    m_strValidatorPath = ValidatorPathFor(targetPath);
+    m_strValidator.clear();
 
     // A link at the target is replaced by the new file, never followed.
     struct stat target
@@ -63,9 +121,20 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
         return false;
     }
 
+    // Unasked, only a side file whose note vouches for its bytes is resumed from (all of
+    // them); the target's bytes never are.
+    const bool unasked = resumeFrom == 0;
+    const std::string validator = ReadValidator();
+    if (unasked && !validator.empty())
+        resumeFrom = std::numeric_limits<std::uint64_t>::max();
     if (resumeFrom != 0)
         OpenOwnSideFile();
-    if (m_fd < 0) {
+    if (m_fd >= 0) {
+        m_strValidator = validator;
+    } else {
+        if (unasked)
+            resumeFrom = 0;
+        ::unlink(m_strValidatorPath.c_str());
         // Whatever else is there goes: the body must land in a file of this run's making.
         if (::unlink(m_strSidePath.c_str()) != 0 && errno != ENOENT)
             return Fail();
@@ -86,6 +155,8 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
         return Fail();
     // Only bytes that are really there can be resumed from; a gap would corrupt the file.
     resumeFrom = std::min<std::uint64_t>(resumeFrom, static_cast<std::uint64_t>(present.st_size));
+    if (resumeFrom == 0)
+        m_strValidator.clear();
     return true;
 }
 
@@ -204,7 +275,7 @@ void CDownloadFile::Close()
     ::close(m_fd);
     m_fd = -1;
     if (empty)
-        ::unlink(m_strSidePath.c_str());
+        RemoveSideFiles(m_strTargetPath);
 }
 
 bool CDownloadFile::Commit()
@@ -224,14 +295,15 @@ bool CDownloadFile::Commit()
     }
     m_fd = -1;
     if (!ok) {
-        ::unlink(m_strSidePath.c_str());
+        RemoveSideFiles(m_strTargetPath);
         return false;
     }
     if (::rename(m_strSidePath.c_str(), m_strTargetPath.c_str()) != 0) {
         Fail();
-        ::unlink(m_strSidePath.c_str());
+        RemoveSideFiles(m_strTargetPath);
         return false;
     }
+    ::unlink(m_strValidatorPath.c_str());
     m_bCommitted = true;
     return true;
 }
@@ -243,5 +315,5 @@ void CDownloadFile::Discard()
         m_fd = -1;
     }
     if (!m_strSidePath.empty())
-        ::unlink(m_strSidePath.c_str());
+        RemoveSideFiles(m_strTargetPath);
 }

@@ -4,7 +4,9 @@
 // ("<target>.part") and replaces the target only when the transfer is complete, so a
 // failed or aborted transfer never destroys a good file that was there before and never
 // leaves a broken one under the target's name. A failure deletes the side file; an
-// abort keeps it, so that a later run can resume from the bytes it holds.
+// abort keeps it, so that a later run can resume from the bytes it holds. Beside the side
+// file a note ("<target>.part.validator") keeps the validator of the answer its bytes came
+// from: a later run resumes only when the server can tell that the file is unchanged.
 // Errors are errno values kept in the object.
 
 #include <cstdint>
@@ -25,10 +27,17 @@ public:
     CDownloadFile& operator=(const CDownloadFile&) = delete;
 
     static std::string SidePathFor(const std::string& targetPath);
+    static std::string ValidatorPathFor(const std::string& targetPath);
+    // Removes the side file of targetPath and its note; what is not there is no failure.
+    static void RemoveSideFiles(const std::string& targetPath);
+    // A validator that may go into a request header: one line of visible ASCII, not too long.
+    static bool IsUsableValidator(const std::string& validator);
 
-    // Opens the side file of targetPath for writing. resumeFrom 0 starts it empty.
-    // Otherwise the bytes already present are kept: those of an existing side file, else
-    // the first resumeFrom bytes of the target; resumeFrom is lowered to what is present.
+    // Opens the side file of targetPath for writing. resumeFrom 0 resumes from a side file
+    // of the user's own that has a validator note (resumeFrom becomes its length), else
+    // starts empty. Otherwise the bytes already present are kept: those of an existing side
+    // file, else the first resumeFrom bytes of the target; resumeFrom is lowered to what is
+    // present. GetValidator then tells the note of the bytes kept (empty: none).
     // Fails when the target is a folder or read-only, or the side file cannot be made.
     // The side file is made new unless a resume finds a plain file of the user's own
     // there; a link at either name is replaced, never written through.
@@ -36,12 +45,15 @@ public:
     // Moves to offset and cuts the file there.
     bool SeekAndSetLength(std::uint64_t offset);
     bool Write(const char* data, std::size_t size);
+    // Notes the validator of the bytes being written; an empty or unusable one removes the
+    // note, since those bytes cannot be resumed from safely.
+    void KeepValidator(const std::string& validator);
 
-    // Closes the file; a side file without any byte is removed.
+    // Closes the file; a side file without any byte is removed, with its note.
     void Close();
-    // Closes the file and moves it over the target.
+    // Closes the file and moves it over the target; the note goes.
     bool Commit();
-    // Closes the file and deletes it.
+    // Closes the file and deletes it and its note.
     void Discard();
 
     // Bytes the open file may still grow by: the free space of its file system less a
@@ -55,10 +67,12 @@ public:
     int GetError() const { return m_nError; }
     const std::string& GetTargetPath() const { return m_strTargetPath; }
     const std::string& GetSidePath() const { return m_strSidePath; }
+    const std::string& GetValidator() const { return m_strValidator; }
 
 private:
     bool Fail();
     void OpenOwnSideFile();
+    std::string ReadValidator() const;
     bool SeedFromTarget(std::uint64_t length);
 
     static constexpr std::uint64_t kFlushChunk = 8 * 1024 * 1024;
@@ -70,4 +84,6 @@ private:
     std::uint64_t m_nUnflushed = 0;
     std::string m_strTargetPath;
     std::string m_strSidePath;
+    std::string m_strValidatorPath;
+    std::string m_strValidator;
 };

@@ -2,7 +2,6 @@
 
 #include "core/download/CDownloadFile.h"
 #include "core/download/CHttpTransfer.h"
-#include "core/download/ParseURL.h"
 #include "platform/Platform.h"
 
 #include <utility>
@@ -22,34 +21,14 @@ TransferOutcome CDownloadJob::Run(
     if (abort)
         return TransferOutcome::Aborted;
 
-    std::string url = request.strUrl;
-    ParsedUrl parsed;
-    if (!ParseDownloadURL(url, parsed)) {
-        m_strError = std::string(kMsgBadUrl) + " " + RedactUrlPassword(request.strUrl);
-        return TransferOutcome::Failed;
-    }
-
     CDownloadFile file;
-    std::uint64_t resume = m_settings.dwResumeFrom;
-    if (!file.Open(m_strTargetPath, resume)) {
-        m_nFileError = file.GetError();
-        m_strError = CDownloadFile::kMsgOpen + std::to_string(m_nFileError);
+    PreparedDownload prepared = PrepareDownload(request, m_settings, file);
+    if (prepared.result != PreparedDownload::Result::Ready) {
+        m_strError = prepared.strError;
+        m_nFileError = prepared.nFileError;
         return TransferOutcome::Failed;
     }
-    if (!file.SeekAndSetLength(resume)) {
-        m_nFileError = file.GetError();
-        file.Discard();
-        m_strError = CDownloadFile::kMsgSeek + std::to_string(m_nFileError);
-        return TransferOutcome::Failed;
-    }
-
-    DownloadSettings settings = m_settings;
-    settings.dwServiceType = parsed.dwServiceType;
-    settings.strServer = parsed.strServer;
-    settings.strObject = parsed.strObject;
-    settings.nPort = parsed.nPort;
-    settings.dwResumeFrom = resume;
-    CHttpTransfer transfer(settings, file, display, abort);
+    CHttpTransfer transfer(std::move(prepared.settings), file, display, abort);
     transfer.RunTransfer();
 
     if (file.IsCommitted())

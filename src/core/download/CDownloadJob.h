@@ -1,12 +1,12 @@
 #pragma once
 
 // One download run to its end on the calling thread, for a program without a window: the
-// steps the download dialog takes (an address without a scheme read as http, the target
-// matched ignoring case, the body into the side file, the transfer engine), reporting to
-// a display of the caller's. The abort flag may be set from a signal handler: an aborted
+// preparation the download dialog makes too (PrepareDownload), then the transfer engine,
+// reporting to a display of the caller's. The abort flag may be set from a signal handler: an aborted
 // run keeps the target as it was and the bytes received in the side file.
 
 #include "core/download/DownloadSettings.h"
+#include "core/download/DownloadSetup.h"
 #include "core/download/HelpDownload.h"
 
 #include <atomic>
@@ -17,7 +17,7 @@ class IDownloadDisplay;
 class CDownloadJob final
 {
 public:
-    static constexpr const char* kMsgBadUrl = "The address cannot be read:";
+    static constexpr const char* kMsgBadUrl = PreparedDownload::kMsgBadUrl;
 
     // How to reach servers (agent, access, proxy, credentials, limits, resume offset);
     // the address parts are taken from each request.

@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,7 +31,6 @@ constexpr long kReceiveBufferSize = 256 * 1024;
 constexpr long kMaxRedirects = 10;
 // A sleep of the bandwidth limit is cut into slices so that an abort is seen soon.
 constexpr std::uint32_t kSleepSliceMs = 50;
-static_assert(CURL_ERROR_SIZE == 256, "the error buffer member has libcurl's size");
 
 std::mutex g_caMutex;
 std::string g_caFile;
@@ -40,18 +41,20 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-CURL* Handle(void* handle)
-{
-    return static_cast<CURL*>(handle);
-}
+using ascii::Trim;
 
-std::string_view Trim(std::string_view text)
+struct UrlCleanup
 {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlCleanup>;
+
+// A text libcurl allocated, as a string.
+std::string TakeCurlText(char* text)
+{
+    std::string result = text ? text : "";
+    curl_free(text);
+    return result;
 }
 
 // The value of a header line "Name: value", or nullopt when the line is another header.
@@ -100,36 +103,31 @@ std::string RealmOf(std::string_view challenge)
 // location made absolute against base (a Location header may be relative).
 std::string ResolveLocation(const std::string& base, const std::string& location)
 {
-    CURLU* url = curl_url();
-    if (!url)
-        return location;
-    std::string result = location;
-    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
-        && curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
-        char* text = nullptr;
-        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text) {
-            result = text;
-            curl_free(text);
-        }
-    }
-    curl_url_cleanup(url);
-    return result;
+    const UrlHandle url(curl_url());
+    char* text = nullptr;
+    if (url && curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
+        && curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) == CURLUE_OK
+        && curl_url_get(url.get(), CURLUPART_URL, &text, 0) == CURLUE_OK && text)
+        return TakeCurlText(text);
+    return location;
 }
 
 std::string HostOf(const std::string& address)
 {
-    std::string host;
-    CURLU* url = curl_url();
-    if (!url)
-        return host;
+    const UrlHandle url(curl_url());
     char* text = nullptr;
-    if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK
-        && curl_url_get(url, CURLUPART_HOST, &text, 0) == CURLUE_OK && text) {
-        host = text;
-        curl_free(text);
-    }
-    curl_url_cleanup(url);
-    return host;
+    if (url && curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) == CURLUE_OK
+        && curl_url_get(url.get(), CURLUPART_HOST, &text, 0) == CURLUE_OK)
+        return TakeCurlText(text);
+    return {};
+}
+
+// A validator for If-Range: a strong ETag, else the date; a weak ETag may not be used.
+std::string ValidatorOf(const std::string& etag, const std::string& lastModified)
+{
+    if (!etag.empty() && !ascii::StartsWithNoCase(etag, "W/"))
+        return etag;
+    return lastModified;
 }
 
 std::string AddressText(const sockaddr* address)
@@ -203,16 +201,8 @@ CHttpTransfer::CHttpTransfer(
     , m_file(file)
     , m_display(display)
     , m_bAbort(abort)
-    , m_dwResumeFrom(m_settings.dwResumeFrom)
+    , m_nResumeFrom(m_settings.nResumeFrom)
 {
-}
-
-CHttpTransfer::~CHttpTransfer()
-{
-    if (m_pHeaders)
-        curl_slist_free_all(static_cast<curl_slist*>(m_pHeaders));
-    if (m_hSession)
-        curl_easy_cleanup(Handle(m_hSession));
 }
 
 void CHttpTransfer::SetTrustedCaFile(const std::string& path)
@@ -226,33 +216,29 @@ bool CHttpTransfer::Aborted() const
     return m_bAbort.load(std::memory_order_relaxed);
 }
 
+bool CHttpTransfer::CurlFailed(CURLcode rc)
+{
+    m_curlError = rc;
+    return false;
+}
+
 void CHttpTransfer::RunTransfer()
 {
-    if (!OpenSession()) {
-        ReportError(kMsgAttempt, 0);
-        return;
-    }
+    if (!OpenSession())
+        return ReportSetupError(kMsgAttempt);
     if (Aborted())
         return PostDone();
-    if (!InstallCallbacks()) {
-        ReportError(kMsgAttempt, 0);
-        return;
-    }
+    if (!InstallCallbacks())
+        return ReportSetupError(kMsgAttempt);
     if (Aborted())
         return PostDone();
-    if (!Connect()) {
-        ReportError(kMsgConnect, 0);
-        return;
-    }
+    if (!Connect())
+        return ReportSetupError(kMsgConnect);
     if (Aborted())
-        return PostDone();
-    if (!m_display.OnConnectionOpened())
         return PostDone();
     m_display.PlayAnimation();
-    if (!OpenRequest()) {
-        ReportError(kMsgConnect, 0);
-        return;
-    }
+    if (!OpenRequest())
+        return ReportSetupError(kMsgConnect);
     if (Aborted())
         return PostDone();
     SendLoop();
@@ -262,16 +248,16 @@ bool CHttpTransfer::OpenSession()
 {
     if (m_settings.nAccessMode < 0 || m_settings.nAccessMode > 2
         || (m_settings.nAccessMode == 2 && m_settings.strProxyServer.empty())) {
-        m_nLastError = EINVAL;
+        m_nSystemError = EINVAL;
         return false;
     }
     GlobalInit();
-    m_hSession = curl_easy_init();
-    if (!m_hSession) {
-        m_nLastError = ENOMEM;
+    m_pSession.reset(curl_easy_init());
+    if (!m_pSession) {
+        m_nSystemError = ENOMEM;
         return false;
     }
-    CURL* curl = Handle(m_hSession);
+    CURL* curl = m_pSession.get();
     CURLcode rc = curl_easy_setopt(curl, CURLOPT_USERAGENT, m_settings.strAgent.c_str());
     // Mode 0 leaves libcurl to the proxy variables of the environment, the system's
     // configured access here; an empty proxy turns them off.
@@ -284,14 +270,12 @@ bool CHttpTransfer::OpenSession()
     }
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (rc != CURLE_OK)
-        m_nLastError = rc;
-    return rc == CURLE_OK;
+    return rc == CURLE_OK || CurlFailed(rc);
 }
 
 bool CHttpTransfer::InstallCallbacks()
 {
-    CURL* curl = Handle(m_hSession);
+    CURL* curl = m_pSession.get();
     const CURLcode results[] = {
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Callbacks::Header),
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this),
@@ -308,10 +292,8 @@ bool CHttpTransfer::InstallCallbacks()
         curl_easy_setopt(curl, CURLOPT_PREREQDATA, this),
     };
     for (const CURLcode rc : results) {
-        if (rc != CURLE_OK) {
-            m_nLastError = rc;
-            return false;
-        }
+        if (rc != CURLE_OK)
+            return CurlFailed(rc);
     }
     return true;
 }
@@ -325,19 +307,16 @@ bool CHttpTransfer::Connect()
     parsed.nPort = m_settings.nPort;
     m_strUrl = BuildRequestUrl(parsed);
 
-    CURL* curl = Handle(m_hSession);
-    CURLcode rc = curl_easy_setopt(curl, CURLOPT_URL, m_strUrl.c_str());
-    if (rc == CURLE_OK && !m_settings.strServerUser.empty()
-        && !SetCredentials(false, m_settings.strServerUser, m_settings.strServerPassword))
-        return false;
+    const CURLcode rc = curl_easy_setopt(m_pSession.get(), CURLOPT_URL, m_strUrl.c_str());
     if (rc != CURLE_OK)
-        m_nLastError = rc;
-    return rc == CURLE_OK;
+        return CurlFailed(rc);
+    return m_settings.strServerUser.empty()
+        || SetCredentials(false, m_settings.strServerUser, m_settings.strServerPassword);
 }
 
 bool CHttpTransfer::OpenRequest()
 {
-    CURL* curl = Handle(m_hSession);
+    CURL* curl = m_pSession.get();
     // Only web addresses, also after a redirect: a server cannot send the transfer to a
     // local file or another protocol.
     CURLcode rc = curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -369,157 +348,158 @@ bool CHttpTransfer::OpenRequest()
         if (!g_caFile.empty())
             rc = curl_easy_setopt(curl, CURLOPT_CAINFO, g_caFile.c_str());
     }
-    if (rc != CURLE_OK) {
-        m_nLastError = rc;
-        return false;
-    }
-    return true;
+    return rc == CURLE_OK || CurlFailed(rc);
 }
 
 bool CHttpTransfer::SetRequestHeaders()
 {
-    if (m_pHeaders) {
-        curl_slist_free_all(static_cast<curl_slist*>(m_pHeaders));
-        m_pHeaders = nullptr;
-    }
     // Always from the server: no cache on the way may answer.
-    curl_slist* headers = curl_slist_append(nullptr, "Pragma: no-cache");
-    if (headers)
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    if (headers && m_dwResumeFrom != 0) {
-        const std::string range = "Range: bytes=" + std::to_string(m_dwResumeFrom) + "-";
-        headers = curl_slist_append(headers, range.c_str());
+    std::vector<std::string> lines = { "Pragma: no-cache", "Cache-Control: no-cache" };
+    if (m_nResumeFrom != 0) {
+        lines.push_back("Range: bytes=" + std::to_string(m_nResumeFrom) + "-");
+        // The rest only if the file is the one the kept bytes came from; else all of it.
+        if (!m_settings.strIfRange.empty())
+            lines.push_back("If-Range: " + m_settings.strIfRange);
     }
-    if (!headers) {
-        m_nLastError = ENOMEM;
-        return false;
+    std::unique_ptr<curl_slist, SlistCleanup> headers;
+    for (const std::string& line : lines) {
+        curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
+        if (!longer) {
+            m_nSystemError = ENOMEM;
+            return false;
+        }
+        // The list grows in place: the holder keeps its head.
+        if (!headers)
+            headers.reset(longer);
     }
-    m_pHeaders = headers;
-    const CURLcode rc = curl_easy_setopt(Handle(m_hSession), CURLOPT_HTTPHEADER, headers);
+    // libcurl still points at the old list: the new one is set before the old one goes.
+    const CURLcode rc = curl_easy_setopt(m_pSession.get(), CURLOPT_HTTPHEADER, headers.get());
     if (rc != CURLE_OK)
-        m_nLastError = rc;
-    return rc == CURLE_OK;
+        return CurlFailed(rc);
+    m_pHeaders = std::move(headers);
+    return true;
 }
 
 bool CHttpTransfer::SetCredentials(bool proxy, const std::string& user, const std::string& password)
 {
-    CURL* curl = Handle(m_hSession);
+    CURL* curl = m_pSession.get();
     CURLcode rc = curl_easy_setopt(curl, proxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME, user.c_str());
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, proxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD, password.c_str());
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, proxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH, CURLAUTH_ANY);
-    if (rc != CURLE_OK)
-        m_nLastError = rc;
-    return rc == CURLE_OK;
+    return rc == CURLE_OK || CurlFailed(rc);
 }
 
 void CHttpTransfer::SendLoop()
 {
-    CURL* curl = Handle(m_hSession);
     int loginRetries = 0;
     for (;;) {
-        if (!SetRequestHeaders()) {
-            ReportError(kMsgConnect, 0);
-            return;
-        }
+        if (!SetRequestHeaders())
+            return ReportSetupError(kMsgConnect);
         m_nStatus = 0;
         m_bHeadersDone = false;
-        m_bStoppedEarly = false;
 
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = curl_easy_perform(m_pSession.get());
 
-        if (m_bAbortSeen || Aborted())
-            return PostDone();
-        if (m_nWriteError != 0) {
-            ReportError(kMsgWrite, static_cast<std::uint32_t>(m_nWriteError));
+        if (EndedByTheFile())
             return;
-        }
-        if (m_bBadRange) {
-            ReportResponseError(kMsgNoResponse);
+        if (m_bBody)
+            return FinishBody(rc);
+        if (EndedWithoutAnswer(rc))
             return;
-        }
-
-        if (m_bBody) {
-            if (rc != CURLE_OK) {
-                m_nLastError = rc;
-                ReportError(kMsgRead, 0);
-                return;
-            }
-            // The last read, which delivers nothing.
-            Refresh();
-            // A body that ends before its announced length is broken, not complete.
-            if (m_bGotSize && m_dwTotal != m_dwFileSize) {
-                m_nLastError = CURLE_PARTIAL_FILE;
-                ReportError(kMsgRead, 0);
-                return;
-            }
-            if (!m_file.Commit()) {
-                ReportError(kMsgWrite, static_cast<std::uint32_t>(m_file.GetError()));
-                return;
-            }
-            m_display.TransferDone(0, std::string());
+        if (m_nStatus != 401 && m_nStatus != 407)
+            return ReportStatusError(m_nStatus);
+        if (AnswerLogin(loginRetries) == Next::Stop)
             return;
-        }
-
-        long connectCode = 0;
-        if (m_nStatus == 0 && curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK
-            && connectCode != 0 && connectCode != 200) {
-            m_nStatus = connectCode;
-            m_bHeadersDone = true;
-        }
-        if (m_nStatus == 0 || !m_bHeadersDone) {
-            if (rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_UNSUPPORTED_PROTOCOL) {
-                ReportResponseError(kMsgNoResponse);
-            } else {
-                m_nLastError = rc != CURLE_OK ? rc : CURLE_GOT_NOTHING;
-                ReportError(kMsgConnect, 0);
-            }
-            return;
-        }
-
-        const auto status = static_cast<std::uint32_t>(m_nStatus);
-        if (status != 401 && status != 407) {
-            ReportError(kMsgStatus, status);
-            return;
-        }
-
-        // A login answer: send again with credentials, but only a few times, since a
-        // wrong password would otherwise loop without end.
-        const bool proxy = status == 407;
-        if (loginRetries >= kMaxLoginRetries) {
-            ReportError(kMsgStatus, status);
-            return;
-        }
-        ++loginRetries;
-        const std::string& configuredUser = proxy ? m_settings.strProxyUser : m_settings.strServerUser;
-        const std::string& configuredPassword = proxy ? m_settings.strProxyPassword : m_settings.strServerPassword;
-        if (!configuredUser.empty()) {
-            if (!SetCredentials(proxy, configuredUser, configuredPassword)) {
-                ReportError(kMsgConnect, 0);
-                return;
-            }
-            continue;
-        }
-        if (proxy ? m_settings.bAskProxyLogin : m_settings.bAskServerLogin) {
-            LoginRequest request;
-            request.bProxy = proxy;
-            request.strSite = proxy ? m_settings.strProxyServer : m_settings.strServer;
-            request.strRealm = m_strRealm;
-            const bool retry = m_display.AskLogin(request);
-            if (Aborted())
-                return PostDone();
-            if (retry) {
-                if (!SetCredentials(proxy, request.strUser, request.strPassword)) {
-                    ReportError(kMsgConnect, 0);
-                    return;
-                }
-                continue;
-            }
-        }
-        ReportError(kMsgStatus, status);
-        return;
     }
+}
+
+// An abort, a write that failed or a piece that does not fit ends the run whatever
+// libcurl says.
+bool CHttpTransfer::EndedByTheFile()
+{
+    if (m_bAbortSeen || Aborted())
+        PostDone();
+    else if (m_nWriteError != 0)
+        ReportSystemError(kMsgRead, m_nWriteError);
+    else if (m_bBadRange)
+        ReportFailure(kMsgNoResponse);
+    else
+        return false;
+    return true;
+}
+
+void CHttpTransfer::FinishBody(CURLcode rc)
+{
+    if (rc != CURLE_OK)
+        return ReportCurlError(kMsgRead, rc);
+    // The last read, which delivers nothing.
+    Refresh();
+    // A body that ends before its announced length is broken, not complete.
+    if (m_bGotSize && m_nTotal != m_nFileSize)
+        return ReportCurlError(kMsgRead, CURLE_PARTIAL_FILE);
+    if (!m_file.Commit())
+        return ReportSystemError(kMsgRead, m_file.GetError());
+    m_display.TransferDone(TransferEnd::Finished, std::string());
+}
+
+// No answer of the server's own: the connection failed, the answer was no HTTP, or a
+// tunnelling proxy refused (its code stands for the answer then).
+bool CHttpTransfer::EndedWithoutAnswer(CURLcode rc)
+{
+    long connectCode = 0;
+    if (m_nStatus == 0 && curl_easy_getinfo(m_pSession.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK
+        && connectCode != 0 && connectCode != 200) {
+        m_nStatus = connectCode;
+        m_bHeadersDone = true;
+    }
+    if (m_nStatus != 0 && m_bHeadersDone)
+        return false;
+    if (rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_UNSUPPORTED_PROTOCOL)
+        ReportFailure(kMsgNoResponse);
+    else
+        ReportCurlError(kMsgConnect, rc != CURLE_OK ? rc : CURLE_GOT_NOTHING);
+    return true;
+}
+
+// A login answer: send again with credentials, but only a few times, since a wrong
+// password would otherwise loop without end. The configured ones first, else the user's.
+CHttpTransfer::Next CHttpTransfer::AnswerLogin(int& loginRetries)
+{
+    const bool proxy = m_nStatus == 407;
+    if (loginRetries >= kMaxLoginRetries) {
+        ReportStatusError(m_nStatus);
+        return Next::Stop;
+    }
+    ++loginRetries;
+    const std::string& configuredUser = proxy ? m_settings.strProxyUser : m_settings.strServerUser;
+    const std::string& configuredPassword = proxy ? m_settings.strProxyPassword : m_settings.strServerPassword;
+    LoginRequest request;
+    bool answered = false;
+    if (!configuredUser.empty()) {
+        request.strUser = configuredUser;
+        request.strPassword = configuredPassword;
+        answered = true;
+    } else if (proxy ? m_settings.bAskProxyLogin : m_settings.bAskServerLogin) {
+        request.bProxy = proxy;
+        request.strSite = proxy ? m_settings.strProxyServer : m_settings.strServer;
+        request.strRealm = m_strRealm;
+        answered = m_display.AskLogin(request);
+        if (Aborted()) {
+            PostDone();
+            return Next::Stop;
+        }
+    }
+    if (!answered) {
+        ReportStatusError(m_nStatus);
+        return Next::Stop;
+    }
+    if (!SetCredentials(proxy, request.strUser, request.strPassword)) {
+        ReportSetupError(kMsgConnect);
+        return Next::Stop;
+    }
+    return Next::Retry;
 }
 
 bool CHttpTransfer::OnHeaderLine(std::string_view line)
@@ -535,6 +515,8 @@ bool CHttpTransfer::OnHeaderLine(std::string_view line)
         m_contentRangeStart.reset();
         m_strLocation.clear();
         m_strRealm.clear();
+        m_strETag.clear();
+        m_strLastModified.clear();
         return true;
     }
     const std::string_view trimmed = Trim(line);
@@ -555,6 +537,10 @@ bool CHttpTransfer::OnHeaderLine(std::string_view line)
             m_contentRangeStart = std::numeric_limits<std::uint64_t>::max();
     } else if (const auto location = HeaderValue(trimmed, "Location")) {
         m_strLocation = std::string(*location);
+    } else if (const auto etag = HeaderValue(trimmed, "ETag")) {
+        m_strETag = std::string(*etag);
+    } else if (const auto modified = HeaderValue(trimmed, "Last-Modified")) {
+        m_strLastModified = std::string(*modified);
     } else if (const auto challenge
         = HeaderValue(trimmed, m_nStatus == 407 ? "Proxy-Authenticate" : "WWW-Authenticate")) {
         if (m_strRealm.empty())
@@ -567,23 +553,26 @@ bool CHttpTransfer::OnHeadersComplete()
 {
     m_bHeadersDone = true;
     if (m_nStatus == 200 || m_nStatus == 206) {
-        if (m_nStatus == 206 && m_contentRangeStart && *m_contentRangeStart != m_dwResumeFrom) {
+        if (m_nStatus == 206 && m_contentRangeStart && *m_contentRangeStart != m_nResumeFrom) {
             // The piece would not join the bytes already present.
             m_bBadRange = true;
             return false;
         }
-        if (m_nStatus == 200 && m_dwResumeFrom != 0) {
-            // The whole file after all: it replaces the bytes kept, it does not follow them.
+        if (m_nStatus == 200 && m_nResumeFrom != 0) {
+            // The whole file after all (no ranges, or the file changed): it replaces the
+            // bytes kept, it does not follow them.
             if (!m_file.SeekAndSetLength(0)) {
                 m_nWriteError = m_file.GetError();
                 return false;
             }
-            m_dwResumeFrom = 0;
+            m_nResumeFrom = 0;
         }
+        // Kept before the first byte, so that even a run that is killed can be resumed.
+        m_file.KeepValidator(ValidatorOf(m_strETag, m_strLastModified));
         return BeginBody();
     } else if (m_nStatus >= 300 && m_nStatus < 400 && !m_strLocation.empty()) {
         char* current = nullptr;
-        curl_easy_getinfo(Handle(m_hSession), CURLINFO_EFFECTIVE_URL, &current);
+        curl_easy_getinfo(m_pSession.get(), CURLINFO_EFFECTIVE_URL, &current);
         OnInternetStatus(
             kStatusRedirect, RedactUrlPassword(ResolveLocation(current ? current : m_strUrl, m_strLocation)));
     }
@@ -602,21 +591,21 @@ bool CHttpTransfer::BeginBody()
     m_display.ShowStatusText("Getting file information");
     // A chunked body has no length, whatever else the answer says.
     m_bGotSize = m_contentLength.has_value() && !m_bChunked;
-    m_dwFileSize = m_bGotSize ? *m_contentLength : 0;
+    m_nFileSize = m_bGotSize ? *m_contentLength : 0;
     if (m_bGotSize)
         m_display.SetProgressRange(0, 100);
     m_display.ShowCaptionAsStatus();
-    m_dwStartTicks = platform::TickCount();
-    m_dwLastRefresh = m_dwStartTicks;
-    m_dwLastTotal = 0;
+    m_nStartTicks = platform::TickCount();
+    m_nLastRefresh = m_nStartTicks;
+    m_nLastTotal = 0;
     m_nLastPercent = 0;
-    m_dwTotal = 0;
+    m_nTotal = 0;
     m_bBody = true;
     // A length no disk here holds is refused before a byte is written.
     const std::optional<std::uint64_t> room = m_file.GetRoom();
-    if (m_bGotSize && room && m_dwFileSize > *room) {
+    if (m_bGotSize && room && m_nFileSize > *room) {
         return RefuseBody(ENOSPC,
-            "the server announces " + std::to_string(m_dwFileSize) + " bytes, more than the disk has room for ("
+            "the server announces " + std::to_string(m_nFileSize) + " bytes, more than the disk has room for ("
                 + std::to_string(*room) + " bytes)");
     }
     return true;
@@ -629,21 +618,16 @@ std::size_t CHttpTransfer::OnBody(const char* data, std::size_t size)
         // is final, so its body is not waited for.
         if (m_nStatus == 401 || m_nStatus == 407 || (m_nStatus >= 300 && m_nStatus < 400))
             return size;
-        m_bStoppedEarly = true;
         return CURL_WRITEFUNC_ERROR;
     }
     if (Aborted()) {
         m_bAbortSeen = true;
         return CURL_WRITEFUNC_ERROR;
     }
-    // The engine stops at the announced length by itself; a body without one may be
+    // libcurl stops at the announced length by itself; a body without one may be
     // endless and stops while the disk still has its margin.
-    if (m_bGotSize && size > m_dwFileSize - std::min(m_dwTotal, m_dwFileSize)) {
-        RefuseBody(EFBIG, "the server sent more than the " + std::to_string(m_dwFileSize) + " bytes it announced");
-        return CURL_WRITEFUNC_ERROR;
-    }
     if (const std::optional<std::uint64_t> room = m_file.GetRoom(); room && size > *room) {
-        RefuseBody(ENOSPC, "the disk is nearly full: the download stops after " + std::to_string(m_dwTotal) + " bytes");
+        RefuseBody(ENOSPC, "the disk is nearly full: the download stops after " + std::to_string(m_nTotal) + " bytes");
         return CURL_WRITEFUNC_ERROR;
     }
     if (!m_file.Write(data, size)) {
@@ -651,7 +635,7 @@ std::size_t CHttpTransfer::OnBody(const char* data, std::size_t size)
         return CURL_WRITEFUNC_ERROR;
     }
     LimitBandwidth();
-    m_dwTotal += size;
+    m_nTotal += size;
     Refresh();
     if (Aborted()) {
         m_bAbortSeen = true;
@@ -666,9 +650,9 @@ void CHttpTransfer::LimitBandwidth()
         return;
     // The average since the start, from the bytes before this piece; sleeping until it
     // is down to the limit.
-    const std::uint32_t elapsed = platform::TickCount() - m_dwStartTicks;
-    const double total = static_cast<double>(m_dwTotal);
-    const double rate = elapsed != 0 ? total / elapsed : (m_dwTotal != 0 ? HUGE_VAL : 0.0);
+    const std::uint32_t elapsed = platform::TickCount() - m_nStartTicks;
+    const double total = static_cast<double>(m_nTotal);
+    const double rate = elapsed != 0 ? total / elapsed : (m_nTotal != 0 ? HUGE_VAL : 0.0);
     if (rate > m_settings.dMaxRate) {
         const double wait = total / m_settings.dMaxRate - elapsed;
         if (wait >= 1.0)
@@ -693,8 +677,8 @@ bool CHttpTransfer::SleepUnlessAborted(std::uint32_t milliseconds) const
 
 void CHttpTransfer::Refresh()
 {
-    UpdateProgress(m_display, m_dwResumeFrom, m_dwStartTicks, m_dwLastRefresh, m_dwTotal, m_dwLastTotal, m_nLastPercent,
-        m_bGotSize, m_dwFileSize, platform::TickCount());
+    UpdateProgress(m_display, m_nResumeFrom, m_nStartTicks, m_nLastRefresh, m_nTotal, m_nLastTotal, m_nLastPercent,
+        m_bGotSize, m_nFileSize, platform::TickCount());
 }
 
 void CHttpTransfer::OnInternetStatus(int status, const std::string& info)
@@ -725,7 +709,7 @@ void CHttpTransfer::OnInternetStatus(int status, const std::string& info)
 std::string CHttpTransfer::CurrentHost() const
 {
     char* current = nullptr;
-    curl_easy_getinfo(Handle(m_hSession), CURLINFO_EFFECTIVE_URL, &current);
+    curl_easy_getinfo(m_pSession.get(), CURLINFO_EFFECTIVE_URL, &current);
     const std::string host = current ? HostOf(current) : std::string();
     return host.empty() ? m_settings.strServer : host;
 }
@@ -734,43 +718,64 @@ void CHttpTransfer::PostDone()
 {
     // An abort keeps what was received, so that a later run can resume from it.
     m_file.Close();
-    m_display.TransferDone(0, std::string());
+    m_display.TransferDone(TransferEnd::Finished, std::string());
 }
 
-void CHttpTransfer::NameCause(int curlCode)
+void CHttpTransfer::NameCause(CURLcode code)
 {
     if (!m_strCause.empty())
         return;
     const std::string detail = m_curlMessage.data();
-    if (curlCode == CURLE_PEER_FAILED_VERIFICATION || curlCode == CURLE_SSL_ISSUER_ERROR
-        || curlCode == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
+    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_ISSUER_ERROR
+        || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
         m_strCause = "the server's certificate was not accepted: " + detail;
-    } else if (curlCode == CURLE_SSL_CONNECT_ERROR) {
+    } else if (code == CURLE_SSL_CONNECT_ERROR) {
         m_strCause = "no secure connection could be set up: " + detail;
-    } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
         m_strCause = m_bConnected
             ? "the server stalled: less than a byte a second for " + SecondsText(m_settings.nStallSeconds)
             : "no connection to the server within " + SecondsText(m_settings.nConnectSeconds);
     }
 }
 
-void CHttpTransfer::ReportError(const std::string& message, std::uint32_t code)
+std::string CHttpTransfer::CurlErrorText(const std::string& message, int curlCode)
 {
-    const int lastError = m_nLastError;
-    if (code == 0)
-        NameCause(lastError);
-    if (code != 0)
-        m_strError = message + " " + std::to_string(code) + " ";
-    else
-        m_strError = message + ", ERR " + std::to_string(lastError) + " ";
-    // The old target stays as it was; only the side file goes.
-    m_file.Discard();
-    m_display.TransferDone(1, m_strError);
+    return message + ", ERR " + std::to_string(curlCode) + ": " + curl_easy_strerror(static_cast<CURLcode>(curlCode));
 }
 
-void CHttpTransfer::ReportResponseError(const std::string& message)
+std::string CHttpTransfer::SystemErrorText(const std::string& message, int error)
 {
-    m_strError = message;
+    return message + ", ERR errno " + std::to_string(error) + ": " + std::strerror(error);
+}
+
+void CHttpTransfer::ReportSetupError(const std::string& message)
+{
+    if (m_nSystemError != 0)
+        ReportSystemError(message, m_nSystemError);
+    else
+        ReportCurlError(message, m_curlError);
+}
+
+void CHttpTransfer::ReportCurlError(const std::string& message, CURLcode code)
+{
+    NameCause(code);
+    ReportFailure(CurlErrorText(message, code));
+}
+
+void CHttpTransfer::ReportSystemError(const std::string& message, int error)
+{
+    ReportFailure(SystemErrorText(message, error));
+}
+
+void CHttpTransfer::ReportStatusError(long status)
+{
+    ReportFailure(std::string(kMsgStatus) + " " + std::to_string(status) + " ");
+}
+
+void CHttpTransfer::ReportFailure(std::string text)
+{
+    m_strError = std::move(text);
+    // The old target stays as it was; only the side file goes.
     m_file.Discard();
-    m_display.TransferDone(1, m_strError);
+    m_display.TransferDone(TransferEnd::Failed, m_strError);
 }

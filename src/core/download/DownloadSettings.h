@@ -35,5 +35,8 @@ struct DownloadSettings
     std::uint32_t nStallSeconds = 60;
     std::uint32_t nConnectSeconds = 30;
     // Bytes of the file already present; the request asks for the rest.
-    std::uint64_t dwResumeFrom = 0;
+    std::uint64_t nResumeFrom = 0;
+    // The validator (an ETag, else a Last-Modified date) of the answer the present bytes
+    // came from; sent with the range, so that a file changed on the server comes whole.
+    std::string strIfRange;
 };

@@ -5,6 +5,7 @@
 #include "core/catalogue/HelpKeys.h"
 #include "core/data/CTextLookup.h"
 #include "core/download/DownloadNames.h"
+#include "core/download/DownloadSetup.h"
 #include "core/download/ParseURL.h"
 
 namespace {
@@ -32,6 +33,7 @@ std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextLookup& texts, const 
 {
     std::vector<HelpDownloadStep> steps;
     bool aborted = false;
+    RemoveOldSideFiles(installedFolder);
 
     HelpDownloadStep index;
     index.bIndex = true;

@@ -57,7 +57,7 @@ std::string ReadDownloadBase(const std::string& indexPath, const CTextLookup& te
 // The index file (system values 8000 and 8001; the old index file is deleted first, so
 // that it cannot stand in for one that was not fetched), then the help file of each key
 // (the file name of key / 100 in variant key % 100) from the base address, each with one
-// call of transfer. An index that fails leaves the fallback address. An aborted transfer
-// ends the sequence. Returns the steps in order, the index first.
+// call of transfer. Side files a week old are removed from the folder first. An index that fails leaves the fallback
+// address. An aborted transfer ends the sequence. Returns the steps in order, the index first.
 std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextLookup& texts, const std::vector<int>& keys,
     const std::string& installedFolder, const DownloadTransfer& transfer);

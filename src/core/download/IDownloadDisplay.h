@@ -8,6 +8,13 @@
 #include <cstdint>
 #include <string>
 
+// How a run ended: Finished when the file is complete or the run was stopped by an
+// abort, Failed with a failure text.
+enum class TransferEnd {
+    Finished,
+    Failed,
+};
+
 // A login question for a 401 (server) or 407 (proxy) answer. strSite and strRealm are
 // for display; the user's answer comes back in strUser and strPassword.
 struct LoginRequest
@@ -24,8 +31,6 @@ class IDownloadDisplay
 public:
     virtual ~IDownloadDisplay() = default;
 
-    // Asked once the connection settings are in place; false stops the run quietly.
-    virtual bool OnConnectionOpened() = 0;
     virtual void PlayAnimation() = 0;
 
     // Status line "<label> <value>".
@@ -44,7 +49,6 @@ public:
     // send the request again, false when the user declined (or the run is aborted).
     virtual bool AskLogin(LoginRequest& request) = 0;
 
-    // The end of the run: wParam 0 = complete or stopped by an abort, 1 = failed with
-    // the text error.
-    virtual void TransferDone(int wParam, const std::string& error) = 0;
+    // The end of the run; error is empty unless it Failed.
+    virtual void TransferDone(TransferEnd end, const std::string& error) = 0;
 };

@@ -3,8 +3,6 @@
 #include "core/download/CHttpTransfer.h"
 #include "core/download/DownloadNames.h"
 #include "core/download/DownloadProgress.h"
-#include "core/download/ParseURL.h"
-#include "platform/Platform.h"
 #include "ui/download/CLoginDlg.h"
 #include "ui/res/DialogTemplate.h"
 #include "ui/res/Resource.h"
@@ -19,8 +17,6 @@
 #include <optional>
 #include <system_error>
 
-#include <sys/stat.h>
-
 namespace {
 
 // Template 132 in dialog units.
@@ -30,12 +26,12 @@ constexpr int kTemplateHeight = 185;
 class CTransferDoneEvent final : public QEvent
 {
 public:
-    explicit CTransferDoneEvent(int wParam)
+    explicit CTransferDoneEvent(TransferEnd end)
         : QEvent(CHttpDownloadDlg::WM_TRANSFER_DONE)
-        , m_wParam(wParam)
+        , m_end(end)
     {
     }
-    int m_wParam;
+    TransferEnd m_end;
 };
 
 std::string ApplicationName()
@@ -66,16 +62,14 @@ CHttpDownloadDlg::CHttpDownloadDlg(QWidget* pParent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(DialogFont());
     CreateControls();
-    DoDataExchange();
 }
 
 CHttpDownloadDlg::~CHttpDownloadDlg()
 {
-    // Normally the run's teardown has joined the worker already; this is the last guard.
-    if (m_pWorker && m_pWorker->joinable()) {
+    // Normally the run's teardown has joined the worker already; this is the last guard
+    // (the worker joins as it goes).
+    if (m_worker.joinable())
         m_bAbort = true;
-        m_pWorker->join();
-    }
 }
 
 void CHttpDownloadDlg::CreateControls()
@@ -121,22 +115,6 @@ void CHttpDownloadDlg::CreateControls()
         text->setTextFormat(Qt::PlainText);
     }
     connect(&m_buttonCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-}
-
-void CHttpDownloadDlg::DoDataExchange()
-{
-    // The members are the controls; binding gives each its control id, in this order.
-    const std::pair<int, QWidget*> bindings[] = {
-        { IDC_STATUS_TEXT, &m_statusText },
-        { IDC_RATE, &m_rateText },
-        { IDC_TIME_LEFT, &m_timeLeftText },
-        { IDC_PROGRESS, &m_progress },
-        { IDC_FILE_TEXT, &m_fileText },
-        { IDC_ANIMATION, &m_animation },
-        { IDC_DOWNLOAD_LOGO, &m_logo },
-    };
-    for (const auto& [id, widget] : bindings)
-        m_controls[id] = widget;
 }
 
 QWidget* CHttpDownloadDlg::GetDlgItem(int nID) const
@@ -196,68 +174,37 @@ bool CHttpDownloadDlg::OnInitDialog()
 {
     m_animation.Open(IDR_DOWNLOAD_AVI);
 
-    ParsedUrl parsed;
-    if (!ParseDownloadURL(m_strUrl, parsed)) {
-        EndDialog(IDCANCEL);
-        return true;
-    }
-    m_dwServiceType = parsed.dwServiceType;
-    m_strServer = parsed.strServer;
-    m_strObject = parsed.strObject;
-    m_nPort = parsed.nPort;
-
-    // Names match ignoring case, so an existing file of another spelling is the target.
-    const std::string target = platform::ResolvePath(m_strTargetPath);
-    struct stat st
-    {
-    };
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && m_dwResumeFrom == 0 && m_bAskBeforeReplace) {
+    DownloadSettings reach = m_settings;
+    if (reach.strAgent.empty())
+        reach.strAgent = ApplicationName();
+    const ReplaceQuestion askReplace = [this](const std::string&) {
         const std::string question = "The file '" + m_strTargetPath + "' already exists.\nDo you want to replace it?";
-        if (MessageBox(question, true) != QMessageBox::Yes) {
-            EndDialog(IDCANCEL);
-            return true;
-        }
-    }
-
-    // The body goes to a side file; the target is replaced only when it is complete.
-    std::uint64_t resume = m_dwResumeFrom;
-    if (!m_file.Open(target, resume)) {
-        MessageBox(CDownloadFile::kMsgOpen + std::to_string(m_file.GetError()), false);
+        return MessageBox(question, true) == QMessageBox::Yes;
+    };
+    m_prepared = PrepareDownload({ m_strCaption, m_strUrl, m_strTargetPath }, reach, m_file,
+        m_bAskBeforeReplace ? askReplace : ReplaceQuestion());
+    m_strUrl = m_prepared.strUrl;
+    switch (m_prepared.result) {
+    case PreparedDownload::Result::Ready:
+        break;
+    case PreparedDownload::Result::OpenFailed:
+        MessageBox(m_prepared.strError, false);
+        EndDialog(IDCANCEL);
+        return true;
+    case PreparedDownload::Result::SeekFailed:
+        MessageBox(m_prepared.strError + "\n", false);
+        EndDialog(IDCANCEL);
+        return true;
+    case PreparedDownload::Result::BadUrl:
+    case PreparedDownload::Result::Declined:
         EndDialog(IDCANCEL);
         return true;
     }
-    m_dwResumeFrom = resume;
-    if (!m_file.SeekAndSetLength(m_dwResumeFrom)) {
-        const int error = m_file.GetError();
-        m_file.Discard();
-        MessageBox(CDownloadFile::kMsgSeek + std::to_string(error) + "\n", false);
-        EndDialog(IDCANCEL);
-        return true;
-    }
 
-    m_strFileName = GetObjectFileName(m_strObject);
-    m_fileText.ShowOnYellow(m_strFileName + " --- " + m_strServer);
-
-    DownloadSettings settings;
-    settings.dwServiceType = m_dwServiceType;
-    settings.strServer = m_strServer;
-    settings.strObject = m_strObject;
-    settings.nPort = m_nPort;
-    settings.strAgent = m_strAgent.empty() ? ApplicationName() : m_strAgent;
-    settings.nAccessMode = m_nAccessMode;
-    settings.strProxyServer = m_strProxyServer;
-    settings.strProxyUser = m_strProxyUser;
-    settings.strProxyPassword = m_strProxyPassword;
-    settings.strServerUser = m_strServerUser;
-    settings.strServerPassword = m_strServerPassword;
-    settings.bAskProxyLogin = m_bAskProxyLogin;
-    settings.bAskServerLogin = m_bAskServerLogin;
-    settings.dMaxRate = m_dMaxRate;
-    settings.dwResumeFrom = m_dwResumeFrom;
-    m_pTransfer = std::make_unique<CHttpTransfer>(settings, m_file, *this, m_bAbort);
+    m_fileText.ShowOnYellow(m_prepared.strFileName + " --- " + m_prepared.settings.strServer);
+    m_pTransfer = std::make_unique<CHttpTransfer>(m_prepared.settings, m_file, *this, m_bAbort);
     try {
-        m_pWorker = std::make_unique<std::thread>([this] { RunTransfer(); });
+        m_worker = std::jthread([this] { m_pTransfer->RunTransfer(); });
     } catch (const std::system_error&) {
         m_pTransfer.reset();
         m_file.Discard();
@@ -270,11 +217,6 @@ bool CHttpDownloadDlg::OnInitDialog()
     m_buttonCancel.setText(QString::fromStdString(m_strCancelText));
     m_buttonCancel.setFocus();
     return true;
-}
-
-void CHttpDownloadDlg::RunTransfer()
-{
-    m_pTransfer->RunTransfer();
 }
 
 void CHttpDownloadDlg::OnCancel()
@@ -308,37 +250,34 @@ void CHttpDownloadDlg::closeEvent(QCloseEvent* event)
 bool CHttpDownloadDlg::event(QEvent* event)
 {
     if (event->type() == WM_TRANSFER_DONE) {
-        OnTransferDone(static_cast<CTransferDoneEvent*>(event)->m_wParam, 0);
+        OnTransferDone(static_cast<CTransferDoneEvent*>(event)->m_end);
         return true;
     }
     return QDialog::event(event);
 }
 
-long CHttpDownloadDlg::OnTransferDone(int wParam, long)
+void CHttpDownloadDlg::OnTransferDone(TransferEnd end)
 {
     m_bFinished = true;
     m_animation.Stop();
     if (m_bAbort) {
         EndDialog(IDCANCEL);
-    } else if (wParam != 0) {
+    } else if (end == TransferEnd::Failed) {
         MessageBox(m_strError, false);
         EndDialog(IDCANCEL);
     } else {
         EndDialog(IDOK);
     }
-    return 0;
 }
 
 void CHttpDownloadDlg::OnDestroy()
 {
-    if (m_pWorker) {
+    if (m_worker.joinable()) {
         // A loop ended from outside (the application quitting, say) does not wait for a
         // whole transfer: the worker is told to stop as if the user had aborted.
         if (!m_bEnded)
             m_bAbort = true;
-        if (m_pWorker->joinable())
-            m_pWorker->join();
-        m_pWorker.reset();
+        m_worker.join();
     }
     // What the worker queued for a window that is gone must not reach the next run.
     QCoreApplication::removePostedEvents(this);
@@ -347,11 +286,6 @@ void CHttpDownloadDlg::OnDestroy()
 }
 
 // --- The display, called on the worker thread ---------------------------------------
-
-bool CHttpDownloadDlg::OnConnectionOpened()
-{
-    return true;
-}
 
 void CHttpDownloadDlg::PlayAnimation()
 {
@@ -405,17 +339,18 @@ void CHttpDownloadDlg::ShowTimeLeft(std::uint64_t seconds, std::uint64_t copied,
 bool CHttpDownloadDlg::AskLogin(LoginRequest& request)
 {
     using Answer = std::optional<std::pair<std::string, std::string>>;
-    auto promise = std::make_shared<std::promise<Answer>>();
-    std::future<Answer> answer = promise->get_future();
+    std::promise<Answer> promise;
+    std::future<Answer> answer = promise.get_future();
+    // The promise travels with the call: dropped unanswered, it breaks the future.
     QMetaObject::invokeMethod(
         this,
-        [this, promise, request] {
+        [this, promise = std::move(promise), request]() mutable {
             CLoginDlg login(this);
             login.SetRequest(request);
             if (login.exec() == QDialog::Accepted)
-                promise->set_value(std::make_pair(login.GetUser(), login.GetPassword()));
+                promise.set_value(std::make_pair(login.GetUser(), login.GetPassword()));
             else
-                promise->set_value(std::nullopt);
+                promise.set_value(std::nullopt);
         },
         Qt::QueuedConnection);
     // Waits for the user; a dialog torn down meanwhile sets the abort flag.
@@ -435,9 +370,9 @@ bool CHttpDownloadDlg::AskLogin(LoginRequest& request)
     }
 }
 
-void CHttpDownloadDlg::TransferDone(int wParam, const std::string& error)
+void CHttpDownloadDlg::TransferDone(TransferEnd end, const std::string& error)
 {
     // Written before the post and read after it: the event queue orders the two.
     m_strError = error;
-    QCoreApplication::postEvent(this, new CTransferDoneEvent(wParam));
+    QCoreApplication::postEvent(this, new CTransferDoneEvent(end));
 }

@@ -6,11 +6,13 @@
 // worker, passes on the user's wish to abort, and ends when the worker reports that it
 // has finished: IDOK when the whole file arrived, IDCANCEL in every other case.
 //
+// The set-up before the transfer is the core's (PrepareDownload), as for the command line.
 // The worker never touches a widget: each display call it makes is queued to the
 // dialog's thread, and its end arrives as a posted event. DoModal may run again on the
 // same object; the abort flag and the finished flag keep their values from run to run.
 
 #include "core/download/CDownloadFile.h"
+#include "core/download/DownloadSetup.h"
 #include "core/download/IDownloadDisplay.h"
 #include "ui/controls/CColorStaticST.h"
 #include "ui/controls/CDIBStatic.h"
@@ -37,7 +39,7 @@ class CHttpDownloadDlg : public QDialog, public IDownloadDisplay
     Q_OBJECT
 
 public:
-    // The worker's end of a run; wParam 0 = no failure, 1 = a failure in m_strError.
+    // The worker's end of a run; a failure's text is in m_strError.
     static const QEvent::Type WM_TRANSFER_DONE;
 
     explicit CHttpDownloadDlg(QWidget* pParent = nullptr);
@@ -47,27 +49,17 @@ public:
     // completely, IDCANCEL otherwise.
     int DoModal();
 
-    // Settings: filled in between construction and DoModal.
+    // Filled in between construction and DoModal.
     std::string m_strCaption;
     std::string m_strUrl;
     std::string m_strTargetPath;
-    std::string m_strProxyServer;
-    std::string m_strProxyUser;
-    std::string m_strProxyPassword;
-    std::string m_strServerUser;
-    std::string m_strServerPassword;
-    std::string m_strAgent; // empty: the application's name
     std::string m_strLogoPath;
     std::string m_strCancelText;
-    int m_nAccessMode = 0; // 0 the system's setting, 1 direct, 2 m_strProxyServer
     bool m_bAskBeforeReplace = true;
-    bool m_bAskProxyLogin = true;
-    bool m_bAskServerLogin = true;
-    double m_dMaxRate = 0.0; // bytes per millisecond; 0 or less: no limit
-    std::uint64_t m_dwResumeFrom = 0;
+    // How to reach the server; an empty agent is the application's name.
+    DownloadSettings m_settings;
 
     // The display, called by the worker from its thread.
-    bool OnConnectionOpened() override;
     void PlayAnimation() override;
     void ShowStatus(const std::string& label, const std::string& value) override;
     void ShowStatusText(const std::string& text) override;
@@ -77,16 +69,16 @@ public:
     void ShowRate(double bytesPerMs) override;
     void ShowTimeLeft(std::uint64_t seconds, std::uint64_t copied, std::uint64_t total) override;
     bool AskLogin(LoginRequest& request) override;
-    void TransferDone(int wParam, const std::string& error) override;
+    void TransferDone(TransferEnd end, const std::string& error) override;
 
     // Read access for tests.
     QWidget* GetDlgItem(int nID) const;
     const std::string& GetError() const { return m_strError; }
-    const std::string& GetServer() const { return m_strServer; }
-    const std::string& GetObject() const { return m_strObject; }
-    const std::string& GetFileName() const { return m_strFileName; }
-    std::uint16_t GetPort() const { return m_nPort; }
-    std::uint32_t GetServiceType() const { return m_dwServiceType; }
+    const std::string& GetServer() const { return m_prepared.settings.strServer; }
+    const std::string& GetObject() const { return m_prepared.settings.strObject; }
+    const std::string& GetFileName() const { return m_prepared.strFileName; }
+    std::uint16_t GetPort() const { return m_prepared.settings.nPort; }
+    std::uint32_t GetServiceType() const { return m_prepared.settings.dwServiceType; }
     bool IsAbortRequested() const { return m_bAbort; }
     bool IsFinished() const { return m_bFinished; }
 
@@ -95,9 +87,7 @@ protected:
     virtual void OnCancel();
     void OnClose();
     void OnDestroy();
-    long OnTransferDone(int wParam, long lParam);
-    // The worker's body.
-    void RunTransfer();
+    void OnTransferDone(TransferEnd end);
 
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -109,7 +99,6 @@ public:
 
 private:
     void CreateControls();
-    void DoDataExchange();
     // The controls as a freshly created window shows them.
     void ResetControls();
     void EndDialog(int nResult);
@@ -124,17 +113,13 @@ private:
     CAnimateCtrl m_animation;
 
     std::string m_strError;
-    std::string m_strServer;
-    std::uint32_t m_dwServiceType = 0;
-    std::string m_strObject;
-    std::string m_strFileName;
-    std::uint16_t m_nPort = 0;
+    // The run's address parts, file and settings, as the core prepared them.
+    PreparedDownload m_prepared;
     // Stands for the session, connection and request of the run.
     std::unique_ptr<CHttpTransfer> m_pTransfer;
     std::atomic<bool> m_bAbort { false };
     bool m_bFinished = false;
     CDownloadFile m_file;
-    std::unique_ptr<std::thread> m_pWorker;
 
     QPushButton m_buttonOk;
     QPushButton m_buttonCancel;
@@ -143,4 +128,6 @@ private:
     int m_nResult = 0;
     bool m_bEnded = false;
     bool m_bInModalLoop = false;
+    // Last, so that it is joined before anything it uses goes.
+    std::jthread m_worker;
 };

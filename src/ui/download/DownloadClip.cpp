@@ -133,12 +133,6 @@ QImage DrawFrame(int index)
 
 } // namespace
 
-QImage DownloadClipFrame(int index)
-{
-    const std::vector<QImage>& frames = DownloadClipFrames();
-    return index >= 0 && index < kClipFrameCount ? frames[static_cast<std::size_t>(index)] : QImage();
-}
-
 const std::vector<QImage>& DownloadClipFrames()
 {
     static const std::vector<QImage> frames = [] {

@@ -13,7 +13,5 @@ inline constexpr int kClipWidth = 272;
 inline constexpr int kClipHeight = 60;
 inline constexpr int kClipFramesPerSecond = 15;
 
-// Frame index (0 to kClipFrameCount - 1) of the clip; a null image for any other index.
-QImage DownloadClipFrame(int index);
 // All frames, drawn once and kept.
 const std::vector<QImage>& DownloadClipFrames();

@@ -60,8 +60,9 @@ TEST(CDownloadFileFaultTest, AFolderThatFillsUpDuringADownloadKeepsTheOldFile)
     ASSERT_NO_FATAL_FAILURE(DownloadInto(target, http, "/T7I10T10.chm", display, cause));
 
     EXPECT_EQ(display.m_nDone, 1);
-    EXPECT_EQ(display.m_nWParam, 1);
-    EXPECT_EQ(display.m_strError, "An error occurred while downloading the file, ERR  28 ");
+    EXPECT_EQ(display.m_end, TransferEnd::Failed);
+    EXPECT_EQ(
+        display.m_strError, "An error occurred while downloading the file, ERR errno 28: No space left on device");
     EXPECT_TRUE(ReadWholeFile(target) == old);
     EXPECT_FALSE(fs::exists(CDownloadFile::SidePathFor(target)));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
@@ -93,8 +94,9 @@ TEST(CDownloadFileFaultTest, ABodyWithoutEndStopsBeforeTheDiskIsFull)
     std::string cause;
     ASSERT_NO_FATAL_FAILURE(DownloadInto(target, http, "/endless", display, cause));
 
-    EXPECT_EQ(display.m_nWParam, 1);
-    EXPECT_EQ(display.m_strError, "An error occurred while downloading the file, ERR  28 ");
+    EXPECT_EQ(display.m_end, TransferEnd::Failed);
+    EXPECT_EQ(
+        display.m_strError, "An error occurred while downloading the file, ERR errno 28: No space left on device");
     // Stopped by the margin, not by a write that found the disk full.
     EXPECT_EQ(cause.rfind("the disk is nearly full", 0), 0u) << cause;
     EXPECT_EQ(ReadWholeFile(target), "old");

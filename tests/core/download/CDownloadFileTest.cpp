@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,4 +198,105 @@ TEST(CDownloadFileTest, ASideFileThatIsNotTheUsersOwnPlainFileIsReplaced)
             EXPECT_EQ(FolderEntries(dir.Path("CHM")), std::vector<std::string> { "t7.chm" });
         }
     }
+}
+
+// The note beside the side file says which answer its bytes came from; without a usable
+// one of the user's own, no run resumes from those bytes unasked.
+TEST(CDownloadFileTest, TheValidatorNoteDecidesWhetherKeptBytesAreResumed)
+{
+    TempDir dir;
+    const std::string target = dir.Path("t7.chm");
+    const std::string note = CDownloadFile::ValidatorPathFor(target);
+    EXPECT_EQ(note, target + ".part.validator");
+    const std::string elsewhere = dir.Write("elsewhere", "\"v9\"\n");
+    const struct
+    {
+        const char* name;
+        std::function<void()> plant;
+        std::uint64_t resume;
+        std::string validator;
+    } cases[] = {
+        { "a usable note", [&] { dir.Write("t7.chm.part.validator", "\"v1\"\n"); }, 10, "\"v1\"" },
+        { "no note", [] {}, 0, "" },
+        { "an empty note", [&] { dir.Write("t7.chm.part.validator", ""); }, 0, "" },
+        { "a note with a line break", [&] { dir.Write("t7.chm.part.validator", "\"v1\"\rX: y\n"); }, 0, "" },
+        { "a note far too long", [&] { dir.Write("t7.chm.part.validator", std::string(600, 'e') + "\n"); }, 0, "" },
+        { "a link as the note", [&] { fs::create_symlink(elsewhere, note); }, 0, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("t7.chm.part", "0123456789");
+        c.plant();
+        CDownloadFile file;
+        std::uint64_t resume = 0;
+        ASSERT_TRUE(file.Open(target, resume));
+        EXPECT_EQ(resume, c.resume);
+        EXPECT_EQ(file.GetValidator(), c.validator);
+        file.Discard();
+        EXPECT_FALSE(fs::exists(target + ".part"));
+        EXPECT_FALSE(fs::exists(note) || fs::is_symlink(note));
+    }
+    EXPECT_EQ(ReadWholeFile(elsewhere), "\"v9\"\n");
+}
+
+TEST(CDownloadFileTest, TheNoteLivesAsLongAsTheKeptBytes)
+{
+    TempDir dir;
+    const std::string target = dir.Write("t7.chm", "OLD");
+    const std::string note = CDownloadFile::ValidatorPathFor(target);
+    const std::string elsewhere = dir.Write("elsewhere", "untouched");
+    CDownloadFile file;
+    std::uint64_t resume = 0;
+
+    // Written through no link, replaced when the next answer says otherwise, gone when unusable.
+    fs::create_symlink(elsewhere, note);
+    ASSERT_TRUE(file.Open(target, resume));
+    file.KeepValidator("\"v1\"");
+    EXPECT_FALSE(fs::is_symlink(note));
+    EXPECT_EQ(ReadWholeFile(note), "\"v1\"\n");
+    EXPECT_EQ(ReadWholeFile(elsewhere), "untouched");
+    file.KeepValidator("W/\"weak\"\r\nX: y");
+    EXPECT_FALSE(fs::exists(note));
+    EXPECT_EQ(file.GetValidator(), "");
+    file.KeepValidator("\"v2\"");
+    EXPECT_EQ(file.GetValidator(), "\"v2\"");
+
+    // An abort keeps bytes and note; an empty side file goes with its note.
+    ASSERT_TRUE(file.Write("01234", 5));
+    file.Close();
+    EXPECT_EQ(ReadWholeFile(note), "\"v2\"\n");
+    ASSERT_TRUE(file.Open(target, resume));
+    EXPECT_EQ(resume, 5u);
+    ASSERT_TRUE(file.SeekAndSetLength(0));
+    file.Close();
+    EXPECT_FALSE(fs::exists(target + ".part"));
+    EXPECT_FALSE(fs::exists(note));
+
+    // Commit and Discard take the note along.
+    for (const bool commit : { true, false }) {
+        resume = 0;
+        ASSERT_TRUE(file.Open(target, resume));
+        file.KeepValidator("\"v3\"");
+        ASSERT_TRUE(file.Write("new", 3));
+        if (commit)
+            ASSERT_TRUE(file.Commit());
+        else
+            file.Discard();
+        EXPECT_FALSE(fs::exists(note)) << commit;
+        EXPECT_FALSE(fs::exists(target + ".part")) << commit;
+    }
+    EXPECT_EQ(ReadWholeFile(target), "new");
+}
+
+TEST(CDownloadFileTest, RemoveSideFilesTakesBothAndMindsNothingMissing)
+{
+    TempDir dir;
+    const std::string target = dir.Write("t7.chm", "kept");
+    dir.Write("t7.chm.part", "bytes");
+    dir.Write("t7.chm.part.validator", "\"v1\"\n");
+    CDownloadFile::RemoveSideFiles(target);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string> { "t7.chm" }));
+    CDownloadFile::RemoveSideFiles(target);
+    CDownloadFile::RemoveSideFiles(dir.Path("missing/none.chm"));
+    EXPECT_EQ(ReadWholeFile(target), "kept");
 }

@@ -63,10 +63,10 @@ protected:
     void Run(DownloadSettings settings)
     {
         CDownloadFile file;
-        std::uint64_t resume = settings.dwResumeFrom;
+        std::uint64_t resume = settings.nResumeFrom;
         ASSERT_TRUE(file.Open(m_target, resume));
         ASSERT_TRUE(file.SeekAndSetLength(resume));
-        settings.dwResumeFrom = resume;
+        settings.nResumeFrom = resume;
         CHttpTransfer transfer(settings, file, m_display, m_abort);
         transfer.RunTransfer();
         m_strCause = transfer.GetCause();
@@ -130,31 +130,35 @@ TEST_F(CHttpTransferTest, AnswersEndInTheRightResultAndNeverLoseTheOldFile)
     const struct
     {
         std::string url;
-        int wParam;
+        TransferEnd end;
         std::string error;
         std::string target;
     } cases[] = {
-        { http.Url("/ok"), 0, "", "hello" },
-        { http.Url("/partial"), 0, "", "12345" },
-        { http.Url("/chunked"), 0, "", Body(1000) + Body(1000) + Body(1000) },
-        { http.Url("/empty"), 0, "", "" },
-        { http.Url("/missing"), 1, "Failed to receive a valid HTTP response from the server, Response Code: 404 ",
+        { http.Url("/ok"), TransferEnd::Finished, "", "hello" },
+        { http.Url("/partial"), TransferEnd::Finished, "", "12345" },
+        { http.Url("/chunked"), TransferEnd::Finished, "", Body(1000) + Body(1000) + Body(1000) },
+        { http.Url("/empty"), TransferEnd::Finished, "", "" },
+        { http.Url("/missing"), TransferEnd::Failed,
+            "Failed to receive a valid HTTP response from the server, Response Code: 404 ", "OLD" },
+        { http.Url("/broken"), TransferEnd::Failed,
+            "Failed to receive a valid HTTP response from the server, Response Code: 500 ", "OLD" },
+        { scripted.Url("/short"), TransferEnd::Failed,
+            "An error occurred while downloading the file, ERR 18: Transferred a partial file", "OLD" },
+        { scripted.Url("/reset"), TransferEnd::Failed,
+            "An error occurred while downloading the file, ERR 56: Failure when receiving data from the peer", "OLD" },
+        { scripted.Url("/garbled"), TransferEnd::Failed, "Failed to receive a valid response from the server", "OLD" },
+        { scripted.Url("/silent"), TransferEnd::Failed,
+            "An error occurred connecting to the server, ERR 52: Server returned nothing (no headers, no data)",
             "OLD" },
-        { http.Url("/broken"), 1, "Failed to receive a valid HTTP response from the server, Response Code: 500 ",
-            "OLD" },
-        { scripted.Url("/short"), 1, "An error occurred while downloading the file, ERR 18 ", "OLD" },
-        { scripted.Url("/reset"), 1, "An error occurred while downloading the file, ERR 56 ", "OLD" },
-        { scripted.Url("/garbled"), 1, "Failed to receive a valid response from the server", "OLD" },
-        { scripted.Url("/silent"), 1, "An error occurred connecting to the server, ERR 52 ", "OLD" },
-        { "http://127.0.0.1:" + std::to_string(closedPort) + "/x", 1,
-            "An error occurred connecting to the server, ERR 7 ", "OLD" },
+        { "http://127.0.0.1:" + std::to_string(closedPort) + "/x", TransferEnd::Failed,
+            "An error occurred connecting to the server, ERR 7: Couldn't connect to server", "OLD" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         m_dir.Write("CHM/t7.chm", "OLD");
         m_display = RecordingDisplay();
         Run(c.url);
-        EXPECT_EQ(m_display.m_nWParam, c.wParam);
+        EXPECT_EQ(m_display.m_end, c.end);
         EXPECT_EQ(m_display.m_strError, c.error);
         EXPECT_EQ(ReadWholeFile(m_target), c.target);
         EXPECT_FALSE(fs::exists(Side()));
@@ -184,7 +188,7 @@ TEST_F(CHttpTransferTest, ProgressFollowsTheAnnouncedLengthOnly)
 
     m_display = RecordingDisplay();
     Run(http.Url("/chunked"));
-    EXPECT_EQ(m_display.m_nWParam, 0);
+    EXPECT_EQ(m_display.m_end, TransferEnd::Finished);
     EXPECT_TRUE(m_display.m_ranges.empty());
     EXPECT_TRUE(m_display.m_percents.empty());
     EXPECT_TRUE(m_display.m_timeLeft.empty());
@@ -199,7 +203,7 @@ TEST_F(CHttpTransferTest, StatusLineTellsEachStepAndTheRedirect)
     http.Start();
 
     Run(http.Url("/moved"));
-    EXPECT_EQ(m_display.m_nWParam, 0);
+    EXPECT_EQ(m_display.m_end, TransferEnd::Finished);
     EXPECT_EQ(ReadWholeFile(m_target), "hello");
     EXPECT_EQ(m_display.m_nAnimationStarts, 1);
     EXPECT_TRUE(InOrder(m_display.m_statuses,
@@ -218,7 +222,7 @@ struct LoginCase
     bool ask;
     // Answers of the login dialog in turn; nullopt is Cancel.
     std::vector<std::optional<std::pair<std::string, std::string>>> answers;
-    int wParam;
+    TransferEnd end;
     std::size_t asks;
 };
 
@@ -253,12 +257,12 @@ TEST_P(CHttpTransferLoginTest, CredentialsAreSentAgainOnlyAFewTimes)
     const std::string failure
         = "Failed to receive a valid HTTP response from the server, Response Code: " + std::to_string(status) + " ";
     const LoginCase cases[] = {
-        { "configured and right", "t7user", "right-pw", true, {}, 0, 0 },
-        { "configured and wrong", "t7user", "wrong-pw", true, {}, 1, 0 },
-        { "none and no asking", "", "", false, {}, 1, 0 },
-        { "asked, answered OK", "", "", true, { right }, 0, 1 },
-        { "asked, answered Cancel", "", "", true, { std::nullopt }, 1, 1 },
-        { "asked, always wrong", "", "", true, { wrong, wrong, wrong, wrong, wrong }, 1,
+        { "configured and right", "t7user", "right-pw", true, {}, TransferEnd::Finished, 0 },
+        { "configured and wrong", "t7user", "wrong-pw", true, {}, TransferEnd::Failed, 0 },
+        { "none and no asking", "", "", false, {}, TransferEnd::Failed, 0 },
+        { "asked, answered OK", "", "", true, { right }, TransferEnd::Finished, 1 },
+        { "asked, answered Cancel", "", "", true, { std::nullopt }, TransferEnd::Failed, 1 },
+        { "asked, always wrong", "", "", true, { wrong, wrong, wrong, wrong, wrong }, TransferEnd::Failed,
             CHttpTransfer::kMaxLoginRetries },
     };
     for (const LoginCase& c : cases) {
@@ -296,9 +300,9 @@ TEST_P(CHttpTransferLoginTest, CredentialsAreSentAgainOnlyAFewTimes)
         }
         Run(settings);
 
-        EXPECT_EQ(m_display.m_nWParam, c.wParam);
-        EXPECT_EQ(m_display.m_strError, c.wParam == 0 ? "" : failure);
-        EXPECT_EQ(ReadWholeFile(m_target), c.wParam == 0 ? "secret body" : "OLD");
+        EXPECT_EQ(m_display.m_end, c.end);
+        EXPECT_EQ(m_display.m_strError, c.end == TransferEnd::Finished ? "" : failure);
+        EXPECT_EQ(ReadWholeFile(m_target), c.end == TransferEnd::Finished ? "secret body" : "OLD");
         EXPECT_FALSE(fs::exists(Side()));
         EXPECT_EQ(m_display.m_logins.size(), c.asks);
         for (const LoginRequest& request : m_display.m_logins) {
@@ -336,7 +340,7 @@ TEST_F(CHttpTransferTest, AbortDuringTheBodyKeepsTheBytesQuietly)
             m_abort = true;
     };
     Run(http.Url("/slow"));
-    EXPECT_EQ(m_display.m_nWParam, 0);
+    EXPECT_EQ(m_display.m_end, TransferEnd::Finished);
     EXPECT_EQ(m_display.m_strError, "");
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
     const std::string kept = ReadWholeFile(Side());
@@ -352,7 +356,7 @@ TEST_F(CHttpTransferTest, AbortBeforeAndWhileConnectingFetchesNothing)
     http.Start();
     m_abort = true;
     Run(http.Url("/ok"));
-    EXPECT_EQ(m_display.m_nWParam, 0);
+    EXPECT_EQ(m_display.m_end, TransferEnd::Finished);
     EXPECT_EQ(http.AllRequests(), 0);
     EXPECT_FALSE(fs::exists(Side()));
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
@@ -368,7 +372,7 @@ TEST_F(CHttpTransferTest, AbortBeforeAndWhileConnectingFetchesNothing)
     });
     Run(mute.Url("/t7.chm"));
     user.join();
-    EXPECT_EQ(m_display.m_nWParam, 0);
+    EXPECT_EQ(m_display.m_end, TransferEnd::Finished);
     EXPECT_EQ(m_display.m_strError, "");
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
     EXPECT_FALSE(fs::exists(Side()));
@@ -390,9 +394,9 @@ TEST_F(CHttpTransferTest, ResumeJoinsA206AndStartsAgainOnA200)
 
     m_dir.Write("CHM/t7.chm.part", "01234");
     DownloadSettings settings = SettingsFor(http.Url("/file"));
-    settings.dwResumeFrom = 5;
+    settings.nResumeFrom = 5;
     Run(settings);
-    EXPECT_EQ(m_display.m_nWParam, 0);
+    EXPECT_EQ(m_display.m_end, TransferEnd::Finished);
     EXPECT_EQ(http.LastHeaders().find("Range")->second, "bytes=5-");
     EXPECT_EQ(ReadWholeFile(m_target), "0123456789");
     EXPECT_FALSE(fs::exists(Side()));
@@ -403,9 +407,9 @@ TEST_F(CHttpTransferTest, ResumeJoinsA206AndStartsAgainOnA200)
     m_dir.Write("CHM/t7.chm.part", "01234");
     m_display = RecordingDisplay();
     settings = SettingsFor(whole.Url("/whole"));
-    settings.dwResumeFrom = 5;
+    settings.nResumeFrom = 5;
     Run(settings);
-    EXPECT_EQ(m_display.m_nWParam, 0);
+    EXPECT_EQ(m_display.m_end, TransferEnd::Finished);
     EXPECT_NE(whole.RequestHeads().back().find("Range: bytes=5-"), std::string::npos);
     EXPECT_EQ(ReadWholeFile(m_target), "0123456789");
 
@@ -414,9 +418,9 @@ TEST_F(CHttpTransferTest, ResumeJoinsA206AndStartsAgainOnA200)
     m_dir.Write("CHM/t7.chm.part", "01234");
     m_display = RecordingDisplay();
     settings = SettingsFor(whole.Url("/misplaced"));
-    settings.dwResumeFrom = 5;
+    settings.nResumeFrom = 5;
     Run(settings);
-    EXPECT_EQ(m_display.m_nWParam, 1);
+    EXPECT_EQ(m_display.m_end, TransferEnd::Failed);
     EXPECT_EQ(m_display.m_strError, "Failed to receive a valid response from the server");
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
 }
@@ -434,8 +438,9 @@ TEST_F(CHttpTransferTest, HttpsVerifiesTheServersCertificate)
     https.Start();
 
     Run(https.Url("/ok"));
-    EXPECT_EQ(m_display.m_nWParam, 1);
-    EXPECT_EQ(m_display.m_strError, "An error occurred connecting to the server, ERR 60 ");
+    EXPECT_EQ(m_display.m_end, TransferEnd::Failed);
+    EXPECT_EQ(m_display.m_strError,
+        "An error occurred connecting to the server, ERR 60: SSL peer certificate or SSH remote key was not OK");
     EXPECT_EQ(m_strCause.rfind("the server's certificate was not accepted: SSL certificate problem", 0), 0u)
         << m_strCause;
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
@@ -446,7 +451,7 @@ TEST_F(CHttpTransferTest, HttpsVerifiesTheServersCertificate)
     m_display = RecordingDisplay();
     Run(https.Url("/ok"));
     CHttpTransfer::SetTrustedCaFile("");
-    EXPECT_EQ(m_display.m_nWParam, 0);
+    EXPECT_EQ(m_display.m_end, TransferEnd::Finished);
     EXPECT_EQ(ReadWholeFile(m_target), "hello");
 }
 
@@ -468,8 +473,8 @@ TEST_F(CHttpTransferTest, WriteFailureDeletesTheSideFileAndKeepsTheTarget)
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(m_display.m_nWParam, 1);
-    EXPECT_EQ(m_display.m_strError, "An error occurred while downloading the file, ERR  27 ");
+    EXPECT_EQ(m_display.m_end, TransferEnd::Failed);
+    EXPECT_EQ(m_display.m_strError, "An error occurred while downloading the file, ERR errno 27: File too large");
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
     EXPECT_FALSE(fs::exists(Side()));
 }
@@ -495,15 +500,17 @@ TEST_F(CHttpTransferTest, AccessModesChooseTheWay)
     {
         int mode;
         std::string proxyServer;
-        int wParam;
+        TransferEnd end;
         std::string target;
         std::string error;
     } cases[] = {
-        { 0, "", 0, "proxied", "" }, // the system's setting: the environment's proxy
-        { 1, "", 0, "direct", "" },
-        { 2, proxy.HostPort(), 0, "proxied", "" },
-        { 2, "", 1, "OLD", "An error occurred while attempting to download the file, ERR 22 " },
-        { 3, "", 1, "OLD", "An error occurred while attempting to download the file, ERR 22 " },
+        { 0, "", TransferEnd::Finished, "proxied", "" }, // the system's setting: the environment's proxy
+        { 1, "", TransferEnd::Finished, "direct", "" },
+        { 2, proxy.HostPort(), TransferEnd::Finished, "proxied", "" },
+        { 2, "", TransferEnd::Failed, "OLD",
+            "An error occurred while attempting to download the file, ERR errno 22: Invalid argument" },
+        { 3, "", TransferEnd::Failed, "OLD",
+            "An error occurred while attempting to download the file, ERR errno 22: Invalid argument" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -513,7 +520,7 @@ TEST_F(CHttpTransferTest, AccessModesChooseTheWay)
         settings.nAccessMode = c.mode;
         settings.strProxyServer = c.proxyServer;
         Run(settings);
-        EXPECT_EQ(m_display.m_nWParam, c.wParam);
+        EXPECT_EQ(m_display.m_end, c.end);
         EXPECT_EQ(m_display.m_strError, c.error);
         EXPECT_EQ(ReadWholeFile(m_target), c.target);
     }
@@ -545,8 +552,8 @@ TEST_F(CHttpTransferTest, AServerThatGoesQuietEndsTheTransfer)
         const char* path;
         const char* error;
     } cases[] = {
-        { "/mute", "An error occurred connecting to the server, ERR 28 " },
-        { "/drip", "An error occurred while downloading the file, ERR 28 " },
+        { "/mute", "An error occurred connecting to the server, ERR 28: Timeout was reached" },
+        { "/drip", "An error occurred while downloading the file, ERR 28: Timeout was reached" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -554,7 +561,7 @@ TEST_F(CHttpTransferTest, AServerThatGoesQuietEndsTheTransfer)
         DownloadSettings settings = SettingsFor(quiet.Url(c.path));
         settings.nStallSeconds = 1;
         Run(settings);
-        EXPECT_EQ(m_display.m_nWParam, 1);
+        EXPECT_EQ(m_display.m_end, TransferEnd::Failed);
         EXPECT_EQ(m_display.m_strError, c.error);
         EXPECT_EQ(m_strCause, "the server stalled: less than a byte a second for 1 second");
         EXPECT_EQ(ReadWholeFile(m_target), "OLD");
@@ -562,8 +569,8 @@ TEST_F(CHttpTransferTest, AServerThatGoesQuietEndsTheTransfer)
     }
 }
 
-// A length no disk holds is refused before a byte is written, and so is a body that
-// would run past the length it announced; the side file goes, the old file stays.
+// A length no disk holds is refused before a byte is written; the side file goes, the
+// old file stays.
 TEST_F(CHttpTransferTest, ABodyLargerThanTheDiskOrItsOwnLengthIsRefused)
 {
     ScriptedServer huge([](const std::string& head, ScriptedConnection& c, const std::atomic<bool>& stopping) {
@@ -590,12 +597,25 @@ TEST_F(CHttpTransferTest, ABodyLargerThanTheDiskOrItsOwnLengthIsRefused)
         if (c.resume != 0)
             m_dir.Write("CHM/t7.chm.part", "01234");
         DownloadSettings settings = SettingsFor(huge.Url(c.path));
-        settings.dwResumeFrom = c.resume;
+        settings.nResumeFrom = c.resume;
         Run(settings);
-        EXPECT_EQ(m_display.m_nWParam, 1);
-        EXPECT_EQ(m_display.m_strError, "An error occurred while downloading the file, ERR  28 ");
+        EXPECT_EQ(m_display.m_end, TransferEnd::Failed);
+        EXPECT_EQ(m_display.m_strError,
+            "An error occurred while downloading the file, ERR errno 28: No space left on device");
         EXPECT_EQ(m_strCause.rfind(c.cause, 0), 0u) << m_strCause;
         EXPECT_EQ(ReadWholeFile(m_target), "OLD");
         EXPECT_FALSE(fs::exists(Side()));
     }
+}
+
+// Bytes after the announced length are not the file's: the body ends at its length.
+TEST_F(CHttpTransferTest, ABodyEndsAtItsAnnouncedLength)
+{
+    ScriptedServer longer([](const std::string&, ScriptedConnection& c, const std::atomic<bool>&) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello and more that nobody announced");
+    });
+    Run(longer.Url("/t7.chm"));
+    EXPECT_EQ(m_display.m_end, TransferEnd::Finished) << m_display.m_strError;
+    EXPECT_EQ(ReadWholeFile(m_target), "hello");
+    EXPECT_FALSE(fs::exists(Side()));
 }

@@ -45,17 +45,17 @@ TEST(DemoServerTest, ADownloadResumesAgainstIt)
     settings.strObject = "/T7.CHM";
     settings.nPort = static_cast<std::uint16_t>(server.Port());
     settings.nAccessMode = 1;
-    settings.dwResumeFrom = 123456;
+    settings.nResumeFrom = 123456;
 
     CDownloadFile file;
-    ASSERT_TRUE(file.Open(target, settings.dwResumeFrom));
-    ASSERT_TRUE(file.SeekAndSetLength(settings.dwResumeFrom));
+    ASSERT_TRUE(file.Open(target, settings.nResumeFrom));
+    ASSERT_TRUE(file.SeekAndSetLength(settings.nResumeFrom));
     RecordingDisplay display;
     std::atomic<bool> abort { false };
     CHttpTransfer transfer(settings, file, display, abort);
     transfer.RunTransfer();
 
-    EXPECT_EQ(display.m_nWParam, 0) << display.m_strError;
+    EXPECT_EQ(display.m_end, TransferEnd::Finished) << display.m_strError;
     EXPECT_EQ(server.LastHeaders().find("Range")->second, "bytes=123456-");
     EXPECT_EQ(ReadWholeFile(target), content);
     EXPECT_FALSE(std::filesystem::exists(target + ".part"));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -158,4 +159,15 @@ TEST_F(HelpDownloadTest, AnAbortEndsTheSequence)
     const std::vector<HelpDownloadStep> early = Download({ 500 });
     EXPECT_EQ(m_requests.size(), 1u);
     EXPECT_FALSE(early[1].outcome.has_value());
+}
+
+TEST_F(HelpDownloadTest, ARunStartsBySweepingSideFilesAWeekOld)
+{
+    Write("http://server/index.txt", "T7HELP.IDX");
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(m_dir.Write("CHM/old.chm.part", "x"), now - std::chrono::hours(24 * 8));
+    fs::last_write_time(m_dir.Write("CHM/recent.chm.part", "x"), now - std::chrono::hours(24 * 6));
+    Download({});
+    EXPECT_FALSE(fs::exists(m_installed + "/old.chm.part"));
+    EXPECT_TRUE(fs::exists(m_installed + "/recent.chm.part"));
 }

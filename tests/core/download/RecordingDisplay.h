@@ -7,13 +7,13 @@
 #include "core/download/IDownloadDisplay.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class RecordingDisplay final : public IDownloadDisplay
 {
 public:
-    bool OnConnectionOpened() override { return true; }
     void PlayAnimation() override { ++m_nAnimationStarts; }
     void ShowStatus(const std::string& label, const std::string& value) override
     {
@@ -38,10 +38,10 @@ public:
         m_logins.push_back(request);
         return m_onLogin ? m_onLogin(request) : false;
     }
-    void TransferDone(int wParam, const std::string& error) override
+    void TransferDone(TransferEnd end, const std::string& error) override
     {
         ++m_nDone;
-        m_nWParam = wParam;
+        m_end = end;
         m_strError = error;
     }
 
@@ -70,6 +70,6 @@ public:
     std::vector<TimeLeft> m_timeLeft;
     std::vector<LoginRequest> m_logins;
     int m_nDone = 0;
-    int m_nWParam = -1;
+    std::optional<TransferEnd> m_end;
     std::string m_strError;
 };

@@ -27,8 +27,6 @@ TEST(CAnimateCtrlTest, ClipHasThirtyOneDistinctFramesOnATransparentGround)
                 ASSERT_EQ(qAlpha(frame.pixel(x, y)), 0) << x << "," << y;
         }
     }
-    EXPECT_TRUE(DownloadClipFrame(31).isNull());
-    EXPECT_TRUE(DownloadClipFrame(-1).isNull());
 }
 
 TEST(CAnimateCtrlTest, PlaysTheOpenedClipUntilStopped)

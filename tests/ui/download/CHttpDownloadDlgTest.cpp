@@ -142,7 +142,7 @@ protected:
         dlg.m_strCaption = "Download " + url + " ..";
         dlg.m_strCancelText = "Abbrechen";
         dlg.m_bAskBeforeReplace = false;
-        dlg.m_nAccessMode = 1;
+        dlg.m_settings.nAccessMode = 1;
     }
 
     std::string Side() const { return m_target + ".part"; }
@@ -258,7 +258,7 @@ TEST_F(CHttpDownloadDlgTest, ResumeContinuesFromTheKeptBytesWithoutAsking)
     CHttpDownloadDlg dlg;
     Prepare(dlg, m_server.Url("/help/t7.chm"));
     dlg.m_bAskBeforeReplace = true;
-    dlg.m_dwResumeFrom = 20000;
+    dlg.m_settings.nResumeFrom = 20000;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(watcher.m_messages.empty());
     EXPECT_EQ(m_server.LastHeaders().find("Range")->second, "bytes=20000-");
@@ -388,8 +388,8 @@ TEST_F(CHttpDownloadDlgTest, LoginDialogAnswersAServerAndAProxy)
         CHttpDownloadDlg dlg;
         if (c.viaProxy) {
             Prepare(dlg, "http://127.0.0.1:1/help/t7.chm");
-            dlg.m_nAccessMode = 2;
-            dlg.m_strProxyServer = proxy.HostPort();
+            dlg.m_settings.nAccessMode = 2;
+            dlg.m_settings.strProxyServer = proxy.HostPort();
         } else {
             Prepare(dlg, m_server.Url("/help/secret.chm"));
         }
@@ -416,7 +416,9 @@ TEST_F(CHttpDownloadDlgTest, UntrustedHttpsServerFailsWithAMessage)
     CHttpDownloadDlg dlg;
     Prepare(dlg, https.Url("/help/t7.chm"));
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(watcher.m_messages, (std::vector<std::string> { "An error occurred connecting to the server, ERR 60 " }));
+    EXPECT_EQ(watcher.m_messages,
+        (std::vector<std::string> {
+            "An error occurred connecting to the server, ERR 60: SSL peer certificate or SSH remote key was not OK" }));
     EXPECT_EQ(dlg.GetServiceType(), kInetServiceHttps);
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
 }

@@ -1,0 +1,60 @@
+#include "core/download/DownloadSetup.h"
+
+#include "core/download/CDownloadFile.h"
+#include "core/download/DownloadNames.h"
+#include "core/download/ParseURL.h"
+#include "platform/Platform.h"
+
+PreparedDownload PrepareDownload(const DownloadRequest& request, const DownloadSettings& reach, CDownloadFile& file,
+    const ReplaceQuestion& askReplace)
+{
+    PreparedDownload prepared;
+    prepared.strTargetPath = platform::ResolvePath(request.strTargetPath);
+
+    prepared.strUrl = request.strUrl;
+    ParsedUrl parsed;
+    if (!ParseDownloadURL(prepared.strUrl, parsed)) {
+        prepared.result = PreparedDownload::Result::BadUrl;
+        prepared.strError = std::string(PreparedDownload::kMsgBadUrl) + " " + RedactUrlPassword(request.strUrl);
+        return prepared;
+    }
+    if (askReplace && reach.nResumeFrom == 0 && platform::PathExists(prepared.strTargetPath)
+        && !askReplace(prepared.strTargetPath)) {
+        prepared.result = PreparedDownload::Result::Declined;
+        return prepared;
+    }
+
+    // The body goes to a side file; the target is replaced only when it is complete.
+    std::uint64_t resume = reach.nResumeFrom;
+    if (!file.Open(prepared.strTargetPath, resume)) {
+        prepared.result = PreparedDownload::Result::OpenFailed;
+        prepared.nFileError = file.GetError();
+        prepared.strError = CDownloadFile::kMsgOpen + std::to_string(prepared.nFileError);
+        return prepared;
+    }
+    if (!file.SeekAndSetLength(resume)) {
+        prepared.result = PreparedDownload::Result::SeekFailed;
+        prepared.nFileError = file.GetError();
+        file.Discard();
+        prepared.strError = CDownloadFile::kMsgSeek + std::to_string(prepared.nFileError);
+        return prepared;
+    }
+
+    prepared.settings = reach;
+    prepared.settings.dwServiceType = parsed.dwServiceType;
+    prepared.settings.strServer = parsed.strServer;
+    prepared.settings.strObject = parsed.strObject;
+    prepared.settings.nPort = parsed.nPort;
+    prepared.settings.nResumeFrom = resume;
+    prepared.settings.strIfRange = resume != 0 ? file.GetValidator() : std::string();
+    prepared.strFileName = GetObjectFileName(parsed.strObject);
+    return prepared;
+}
+
+std::size_t RemoveOldSideFiles(const std::string& folder)
+{
+    const std::string suffix = CDownloadFile::SidePathFor("");
+    const std::string note = CDownloadFile::ValidatorPathFor("");
+    return platform::RemoveFilesOlderThan(folder, "*" + suffix, kSideFileMaxAgeSeconds)
+        + platform::RemoveFilesOlderThan(folder, "*" + note, kSideFileMaxAgeSeconds);
+}
