@@ -5,9 +5,12 @@
 #include "core/catalogue/HelpKeys.h"
 #include "core/data/CTextLookup.h"
 #include "core/details/FileTimeText.h"
+#include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,22 @@ void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFil
     json.EndObject();
 }
 
+// The regular files of a folder by lower-case name, listed once for a walk: a file that is
+// not there in any case needs no search of the folder of its own. nullopt when the folder
+// is there but lists nothing (empty, or not readable): then each file is looked up.
+std::optional<std::set<std::string>> ListFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return std::nullopt;
+    const std::vector<std::string> names = platform::ListMatching(folder, "*");
+    if (names.empty() && platform::PathExists(folder))
+        return std::nullopt;
+    std::set<std::string> lower;
+    for (const std::string& name : names)
+        lower.insert(ascii::Lower(name));
+    return lower;
+}
+
 } // namespace
 
 CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catalogue, ListView view,
@@ -59,6 +78,10 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
     : m_view(view)
 {
     const std::string labels[2] = { texts.GetConstText(kVariantLabel0), texts.GetConstText(kVariantLabel0 + 1) };
+    if (view != ListView::Installed)
+        m_sourceFiles = ListFolder(sourceFolder);
+    if (view != ListView::Source)
+        m_installedFiles = ListFolder(installedFolder);
     // 64-bit counter: a last entry of INT_MAX must not overflow the loop.
     const long long first = catalogue.GetFirstEntry();
     const long long last = CHelpCatalogue::GetLastWalked(first, catalogue.GetLastEntry());
@@ -100,9 +123,9 @@ void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, cons
         // One lookup of the base name serves both variants and both folders.
         file.strFile = MakeHelpFileName(texts.strBaseName, v);
         if (lookAtSource)
-            file.source = StateOf(sourceFolder, file.strFile);
+            file.source = StateOf(sourceFolder, m_sourceFiles, file.strFile);
         if (lookAtInstalled)
-            file.installed = StateOf(installedFolder, file.strFile);
+            file.installed = StateOf(installedFolder, m_installedFiles, file.strFile);
         const bool shown = m_view == ListView::Catalogue
             || (m_view == ListView::Source && file.source && file.source->bPresent)
             || (m_view == ListView::Installed && file.installed && file.installed->bPresent);
@@ -113,10 +136,13 @@ void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, cons
         m_entries.push_back(item);
 }
 
-HelpFileState CHelpListing::StateOf(const std::string& folder, const std::string& fileName)
+HelpFileState CHelpListing::StateOf(
+    const std::string& folder, const std::optional<std::set<std::string>>& files, const std::string& fileName)
 {
     HelpFileState state;
     state.strPath = JoinPath(folder, fileName);
+    if (files && files->count(ascii::Lower(fileName)) == 0)
+        return state;
     state.bPresent = CHelpCatalogue::HelpFileExistsIn(folder, fileName);
     if (state.bPresent) {
         // One stat gives the figures and the date text; a file gone meanwhile shows its path.

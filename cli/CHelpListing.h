@@ -13,6 +13,7 @@
 #include <ctime>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,9 +77,13 @@ public:
 private:
     void AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2],
         const std::string& sourceFolder, const std::string& installedFolder);
-    static HelpFileState StateOf(const std::string& folder, const std::string& fileName);
+    // files: the folder's listing (ListFolder), or nullopt to look the file up alone.
+    static HelpFileState StateOf(
+        const std::string& folder, const std::optional<std::set<std::string>>& files, const std::string& fileName);
 
     ListView m_view;
+    std::optional<std::set<std::string>> m_sourceFiles;
+    std::optional<std::set<std::string>> m_installedFiles;
     std::vector<HelpListingEntry> m_entries;
     bool m_bStopped = false;
     std::string m_strDatabaseFailure;

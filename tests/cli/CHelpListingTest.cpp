@@ -43,14 +43,15 @@ private:
     int m_nQueriesLeft;
 };
 
-// Entries 11 to 60, each with a row.
-std::string WriteCatalogue(const TempDir& dir)
+// Entries 11 to last, each with a row.
+std::string WriteCatalogue(const TempDir& dir, int last = 60)
 {
     std::string d = "table constSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 text 255\ncolumn L1 text 255\n"
                     "row 10100, \"\", \"Deutsch\", \"German\"\nrow 10101, \"\", \"Englisch\", \"English\"\n"
                     "table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n"
-                    "row 90001, \"11\", \"\"\nrow 90002, \"60\", \"\"\n";
-    for (int n = 11; n <= 60; ++n)
+                    "row 90001, \"11\", \"\"\nrow 90002, \""
+        + std::to_string(last) + "\", \"\"\n";
+    for (int n = 11; n <= last; ++n)
         d += "row " + std::to_string(90000 + n) + ", \"Entry " + std::to_string(n) + "\", \"E" + std::to_string(n)
             + "\"\n";
     const std::string path = dir.Path("TRVT_T7MGR.mdb");
@@ -108,4 +109,54 @@ TEST(CHelpListingTest, NoWalkBeyondTheBoundAndAStopEndsTheWalk)
     EXPECT_TRUE(CHelpCatalogue::IsBeyondBound(11, 11 + CHelpCatalogue::kMaxEntries));
     EXPECT_EQ(CHelpCatalogue::GetLastWalked(11, 2147483647), 10);
     EXPECT_FALSE(CHelpCatalogue::IsBeyondBound(11, 10));
+}
+
+// A long catalogue is walked in order across its batches of lookups, and a file counts as
+// present exactly when it does looked up alone: in any case, regular files only, in a
+// folder that is missing or empty as well.
+TEST(CHelpListingTest, ALongWalkFindsEachFileAsALookupOfItsOwn)
+{
+    TempDir dir;
+    const std::string path = WriteCatalogue(dir, 610);
+    dir.Write("src/E11.chm", "x");
+    dir.Write("src/e300_ENG.CHM", "x");
+    dir.MakeDir("src/E12.chm");
+    dir.Write("src/notes.txt", "x");
+    dir.Write("CHM/E610_eng.chm", "x");
+    dir.MakeDir("empty");
+    CADODatabase database;
+    ASSERT_TRUE(database.OpenFile(path));
+    const CTextLookup texts(database, 1);
+    const CHelpCatalogue catalogue(texts);
+    struct Case
+    {
+        const char* name;
+        std::string source;
+        std::string installed;
+    };
+    const Case cases[] = {
+        { "files in both", dir.Path("src"), dir.Path("CHM") },
+        { "folder named in another case", dir.Path("SRC"), dir.Path("chm") },
+        { "missing and empty folders", dir.Path("missing"), dir.Path("empty") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CHelpListing listing(texts, catalogue, ListView::Catalogue, c.source, c.installed);
+        ASSERT_EQ(listing.GetEntries().size(), 600u);
+        std::size_t nPresent = 0;
+        for (std::size_t i = 0; i < listing.GetEntries().size(); ++i) {
+            const HelpListingEntry& entry = listing.GetEntries()[i];
+            EXPECT_EQ(entry.n, static_cast<int>(11 + i));
+            EXPECT_EQ(entry.strName, "Entry " + std::to_string(entry.n));
+            for (const HelpListingFile& file : entry.files) {
+                ASSERT_TRUE(file.source && file.installed);
+                EXPECT_EQ(file.source->bPresent, CHelpCatalogue::HelpFileExistsIn(c.source, file.strFile))
+                    << file.strFile;
+                EXPECT_EQ(file.installed->bPresent, CHelpCatalogue::HelpFileExistsIn(c.installed, file.strFile))
+                    << file.strFile;
+                nPresent += file.source->bPresent + file.installed->bPresent;
+            }
+        }
+        EXPECT_EQ(nPresent, c.source == dir.Path("missing") ? 0u : 3u);
+    }
 }

@@ -46,6 +46,34 @@ CChildProcessEngine::Options FakeHost(std::vector<std::string> arguments, int nT
     return options;
 }
 
+struct StatementCase
+{
+    const char* name;
+    SelectStatement statement;
+};
+
+// Lookups, a scan, and the statements an engine refuses.
+std::vector<StatementCase> VariedStatements()
+{
+    SelectStatement all;
+    all.strTable = "T7SYS";
+    all.orderColumn = "V1";
+    all.bDescending = true;
+    SelectStatement badColumn = Lookup("CommonSTR", 1003);
+    badColumn.whereColumn = "Nope";
+    SelectStatement textColumn = Lookup("CommonSTR", 1003);
+    textColumn.whereColumn = "Name";
+    return {
+        { "lookup", Lookup("CommonSTR", 19002) },
+        { "null field", Lookup("CommonSTR", 19001) },
+        { "no row", Lookup("constSTR", 4) },
+        { "scan with order", all },
+        { "missing table", Lookup("NoSuchSTR", 1) },
+        { "missing column", badColumn },
+        { "text column", textColumn },
+    };
+}
+
 std::vector<SelectOutcome> OneByOne(IDatabaseEngine& engine, const std::vector<SelectStatement>& statements)
 {
     std::vector<SelectOutcome> outcomes(statements.size());
@@ -100,28 +128,7 @@ protected:
 TEST_F(CChildProcessEngineTest, AnswersAsTheEngineInThisProcessDoes)
 {
     const std::string text = m_dir.Write("text.mdb", "[SYSTEM]\nLANG=1\n");
-    struct Case
-    {
-        const char* name;
-        SelectStatement statement;
-    };
-    SelectStatement all;
-    all.strTable = "T7SYS";
-    all.orderColumn = "V1";
-    all.bDescending = true;
-    SelectStatement badColumn = Lookup("CommonSTR", 1003);
-    badColumn.whereColumn = "Nope";
-    SelectStatement textColumn = Lookup("CommonSTR", 1003);
-    textColumn.whereColumn = "Name";
-    const Case cases[] = {
-        { "lookup", Lookup("CommonSTR", 19002) },
-        { "null field", Lookup("CommonSTR", 19001) },
-        { "no row", Lookup("constSTR", 4) },
-        { "scan with order", all },
-        { "missing table", Lookup("NoSuchSTR", 1) },
-        { "missing column", badColumn },
-        { "text column", textColumn },
-    };
+    const auto cases = VariedStatements();
 
     CMdbEngine local;
     CChildProcessEngine child;
@@ -165,25 +172,11 @@ TEST_F(CChildProcessEngineTest, AnswersAsTheEngineInThisProcessDoes)
 
 TEST_F(CChildProcessEngineTest, ABatchAnswersAsTheStatementsOneByOne)
 {
-    SelectStatement all;
-    all.strTable = "T7SYS";
-    all.orderColumn = "V1";
-    all.bDescending = true;
-    SelectStatement badColumn = Lookup("CommonSTR", 1003);
-    badColumn.whereColumn = "Nope";
-    SelectStatement textColumn = Lookup("CommonSTR", 1003);
-    textColumn.whereColumn = "Name";
-    const std::vector<SelectStatement> statements = {
-        Lookup("CommonSTR", 19002),
-        Lookup("CommonSTR", 19001),
-        Lookup("constSTR", 4),
-        all,
-        Lookup("NoSuchSTR", 1),
-        badColumn,
-        textColumn,
-        Lookup("t7sys", 8001),
-        Lookup("T7SYS", 90004),
-    };
+    std::vector<SelectStatement> statements;
+    for (const auto& c : VariedStatements())
+        statements.push_back(c.statement);
+    statements.push_back(Lookup("t7sys", 8001));
+    statements.push_back(Lookup("T7SYS", 90004));
 
     CMdbEngine local;
     CChildProcessEngine child;
