@@ -19,7 +19,7 @@ class CJet4Writer final
 public:
     // Builds the whole file in memory; false with a message on a value the format cannot
     // hold (a text too long, a number out of range, a row larger than a page ...).
-    bool Build(const Database& database, std::vector<std::uint8_t>& image);
+    bool Build(const Database& database, std::vector<std::uint8_t>& out);
     // Build, then write the file through a temporary file renamed over path.
     bool WriteFile(const Database& database, const std::string& path);
 

@@ -33,7 +33,7 @@ bool PathExists(const std::string& path)
 std::string FindDataFolder()
 {
     const std::string program = platform::ProgramPath();
-    const std::string local = GetSiblingPath(program, "DB");
+    std::string local = GetSiblingPath(program, "DB");
     if (PathExists(local) && platform::FileCanBeOpened(local + "/TRVT_T7MGR.MDB"))
         return local;
 

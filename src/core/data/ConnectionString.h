@@ -8,7 +8,7 @@
 #include <string>
 
 // Lower-case keys to values; false when a quoted value is not closed.
-bool ParseConnectionString(const std::string& strConnection, std::map<std::string, std::string>& values);
+bool ParseConnectionString(const std::string& text, std::map<std::string, std::string>& values);
 
 // The value as it can stand in a connection string: unchanged unless it holds ';', starts
 // with a quote or has blanks at either end; then in double quotes.

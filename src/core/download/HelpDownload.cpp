@@ -22,7 +22,7 @@ std::string MakeDownloadCaption(const std::string& what)
 
 std::string ReadDownloadBase(const std::string& indexPath, const CTextLookup& texts)
 {
-    const std::string line = indexPath.empty() ? std::string() : ReadFirstLine(indexPath);
+    std::string line = indexPath.empty() ? std::string() : ReadFirstLine(indexPath);
     if (line.size() > kMinBaseLength)
         return line;
     return texts.GetSystemText(kDownloadBaseUrlValue, 1);

@@ -45,7 +45,7 @@ std::string FindHelperProgram(const std::string& strName)
     const std::string exe = ExecutablePath();
     const auto slash = exe.rfind('/');
     if (slash != std::string::npos) {
-        const std::string beside = exe.substr(0, slash + 1) + strName;
+        std::string beside = exe.substr(0, slash + 1) + strName;
         if (platform::IsExecutableFile(beside))
             return beside;
     }
@@ -53,7 +53,7 @@ std::string FindHelperProgram(const std::string& strName)
     // Only programs of this build tree look into it; an installed program never does.
     const std::string buildDir = T7_BUILD_DIR;
     if (exe.compare(0, buildDir.size() + 1, buildDir + "/") == 0) {
-        const std::string built = buildDir + "/bin/" + strName;
+        std::string built = buildDir + "/bin/" + strName;
         if (platform::IsExecutableFile(built))
             return built;
     }
@@ -98,6 +98,7 @@ bool CHelperProcess::Start(
     std::vector<std::string> args { strProgram, "--socket=" + std::to_string(kChildSocketFd) };
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -48,25 +48,25 @@ void CColorStaticST::SetBackgroundColor(COLORREF back)
     ApplyColors();
 }
 
-void CColorStaticST::ShowPlain(std::string text)
+void CColorStaticST::ShowPlain(const std::string& text)
 {
     SetColors(ButtonFace(), kColorBlack);
     setText(QString::fromStdString(text));
 }
 
-void CColorStaticST::ShowOnRed(std::string text)
+void CColorStaticST::ShowOnRed(const std::string& text)
 {
     SetColors(kColorRed, kColorWhite);
     setText(QString::fromStdString(text));
 }
 
-void CColorStaticST::ShowOnGreen(std::string text)
+void CColorStaticST::ShowOnGreen(const std::string& text)
 {
     SetColors(kColorGreen, kColorBlack);
     setText(QString::fromStdString(text));
 }
 
-void CColorStaticST::ShowOnYellow(std::string text)
+void CColorStaticST::ShowOnYellow(const std::string& text)
 {
     SetColors(kColorYellow, kColorBlack);
     setText(QString::fromStdString(text));

@@ -22,10 +22,10 @@ public:
     void SetColors(COLORREF back, COLORREF text);
     void SetBackgroundColor(COLORREF back);
 
-    void ShowPlain(std::string text);
-    void ShowOnRed(std::string text);
-    void ShowOnGreen(std::string text);
-    void ShowOnYellow(std::string text);
+    void ShowPlain(const std::string& text);
+    void ShowOnRed(const std::string& text);
+    void ShowOnGreen(const std::string& text);
+    void ShowOnYellow(const std::string& text);
 
     COLORREF GetTextColor() const { return m_crText; }
     COLORREF GetBackColor() const { return m_crBack; }

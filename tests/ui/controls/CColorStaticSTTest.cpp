@@ -32,7 +32,7 @@ TEST(CColorStaticST, SchemesSetBothColoursAndTheText)
 {
     const struct
     {
-        void (CColorStaticST::*show)(std::string);
+        void (CColorStaticST::*show)(const std::string&);
         COLORREF back;
         COLORREF text;
     } cases[] = {
