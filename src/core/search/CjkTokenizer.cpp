@@ -1,5 +1,6 @@
 #include "core/search/CjkTokenizer.h"
 
+#include "core/search/Fts5Api.h"
 #include "core/text/Utf8.h"
 
 #include <sqlite3.h>
@@ -143,19 +144,9 @@ bool IsCjkCodePoint(char32_t c)
 
 bool RegisterCjkTokenizer(sqlite3* pDb, std::string& strError)
 {
-    fts5_api* pApi = nullptr;
-    sqlite3_stmt* pStatement = nullptr;
-    if (sqlite3_prepare_v2(pDb, "SELECT fts5(?1)", -1, &pStatement, nullptr) != SQLITE_OK) {
-        strError = std::string("this SQLite has no FTS5: ") + sqlite3_errmsg(pDb);
+    fts5_api* pApi = FindFts5Api(pDb, strError);
+    if (!pApi)
         return false;
-    }
-    sqlite3_bind_pointer(pStatement, 1, &pApi, "fts5_api_ptr", nullptr);
-    sqlite3_step(pStatement);
-    sqlite3_finalize(pStatement);
-    if (!pApi || pApi->iVersion < 2) {
-        strError = "this SQLite has no FTS5";
-        return false;
-    }
     static fts5_tokenizer tokenizer { Create, Delete, Tokenize };
     if (pApi->xCreateTokenizer(pApi, kCjkTokenizerName, pApi, &tokenizer, nullptr) != SQLITE_OK) {
         strError = std::string("cannot register the search tokenizer: ") + sqlite3_errmsg(pDb);

@@ -1,6 +1,7 @@
 #include "core/search/RankFunction.h"
 
 #include "core/search/CTopicLengths.h"
+#include "core/search/Fts5Api.h"
 
 #include <sqlite3.h>
 
@@ -112,19 +113,9 @@ void Rank(const Fts5ExtensionApi* pApi, Fts5Context* pFts, sqlite3_context* pCtx
 
 bool RegisterRankFunction(sqlite3* pDb, const CTopicLengths* pLengths, std::string& strError)
 {
-    fts5_api* pApi = nullptr;
-    sqlite3_stmt* pStatement = nullptr;
-    if (sqlite3_prepare_v2(pDb, "SELECT fts5(?1)", -1, &pStatement, nullptr) != SQLITE_OK) {
-        strError = std::string("this SQLite has no FTS5: ") + sqlite3_errmsg(pDb);
+    fts5_api* pApi = FindFts5Api(pDb, strError);
+    if (!pApi)
         return false;
-    }
-    sqlite3_bind_pointer(pStatement, 1, &pApi, "fts5_api_ptr", nullptr);
-    sqlite3_step(pStatement);
-    sqlite3_finalize(pStatement);
-    if (!pApi || pApi->iVersion < 2) {
-        strError = "this SQLite has no FTS5";
-        return false;
-    }
     if (pApi->xCreateFunction(pApi, kRankFunctionName, const_cast<CTopicLengths*>(pLengths), Rank, nullptr)
         != SQLITE_OK) {
         strError = std::string("cannot register the search ranking: ") + sqlite3_errmsg(pDb);
