@@ -51,7 +51,9 @@ void CHelpTree::FillHelpGroup(
         if (CHelpCatalogue::HelpFileExistsIn(folder, MakeHelpFileName(base, v)))
             InsertHelpItem(group, labels[static_cast<std::size_t>(v)], MakeHelpKey(n, v));
     }
-    RemoveEmptyGroups();
+    // A group without a file present is dropped.
+    if (group->childCount() == 0)
+        delete group;
 }
 
 void CHelpTree::AddDownloadGroup(const CHelpCatalogue& catalogue, int n, const VariantLabels& labels)
@@ -71,14 +73,6 @@ QTreeWidgetItem* CHelpTree::InsertHelpItem(QTreeWidgetItem* parent, const std::s
     else
         m_tree.addTopLevelItem(item);
     return item;
-}
-
-void CHelpTree::RemoveEmptyGroups()
-{
-    for (int i = m_tree.topLevelItemCount() - 1; i >= 0; --i) {
-        if (m_tree.topLevelItem(i)->childCount() == 0)
-            delete m_tree.takeTopLevelItem(i);
-    }
 }
 
 int CHelpTree::GetSelectedKey() const

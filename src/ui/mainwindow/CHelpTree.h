@@ -33,7 +33,6 @@ private:
     void FillHelpGroup(const CHelpCatalogue& catalogue, const std::string& folder, int n, const VariantLabels& labels);
     void AddDownloadGroup(const CHelpCatalogue& catalogue, int n, const VariantLabels& labels);
     QTreeWidgetItem* InsertHelpItem(QTreeWidgetItem* parent, const std::string& text, int key);
-    void RemoveEmptyGroups();
 
     QTreeWidget& m_tree;
 };
