@@ -27,7 +27,7 @@ public:
         m_dlg.SetDocumentOpener([this](const std::string& path) { m_opened.push_back(path); });
         // No help viewer unless a test gives one: a path that cannot exist.
         m_dlg.SetHelpViewer("/dev/null/t7helpview");
-        m_dlg.SetFolderPicker([this](const std::string&) { return m_nextFolder; });
+        m_dlg.SetFolderPicker([this] { return m_nextFolder; });
     }
 
     // Shows the window and waits for the end of its set-up pass.

@@ -15,11 +15,11 @@ std::string CHelpSourceChooser::Search(const CTextLookup& texts)
     return FindHelpSource(m_ini, texts).folder;
 }
 
-std::string CHelpSourceChooser::BrowseForFolder(const std::string& title) const
+std::string CHelpSourceChooser::BrowseForFolder() const
 {
     if (m_picker)
-        return m_picker(title);
-    return QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title)).toStdString();
+        return m_picker();
+    return QFileDialog::getExistingDirectory(nullptr, QString()).toStdString();
 }
 
 void CHelpSourceChooser::RememberBrowsed(const std::string& folder)

@@ -13,7 +13,7 @@ class CTextLookup;
 class CHelpSourceChooser final
 {
 public:
-    using FolderPicker = std::function<std::string(const std::string& title)>;
+    using FolderPicker = std::function<std::string()>;
 
     explicit CHelpSourceChooser(CIniFile& ini);
 
@@ -23,7 +23,7 @@ public:
     // The folder the search finds, empty when none holds the marker.
     std::string Search(const CTextLookup& texts);
     // The folder the user picks, empty when cancelled.
-    std::string BrowseForFolder(const std::string& title) const;
+    std::string BrowseForFolder() const;
     // Remembered as the folder chosen with Browse, which the search falls back on.
     void RememberBrowsed(const std::string& folder);
     // The next search does not take the remembered folder for granted.
