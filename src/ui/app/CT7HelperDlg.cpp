@@ -220,7 +220,6 @@ bool CT7HelperDlg::OnInitDialog()
     m_nLanguage = m_ini.ReadInt("SYSTEM", "LANG", 1);
     // Copies that a crash or a kill cut short left their temporary files here.
     platform::RemoveLeftoverCopies(GetInstalledFolder());
-    m_bDownloadList = false;
     SetTimer(kSetupTimerId, 10);
     // Default focus on the first tab stop, as a dialog manager does. A tree that took the
     // focus first would select its first item by itself, before the user chose anything.
@@ -440,7 +439,7 @@ std::string CT7HelperDlg::GetInstalledFolder() const
 
 void CT7HelperDlg::OnBrowse()
 {
-    const std::string path = m_sources.BrowseForFolder("");
+    const std::string path = m_sources.BrowseForFolder();
     if (path.empty())
         return;
     m_bDownloadList = false;
@@ -522,22 +521,17 @@ void CT7HelperDlg::RefreshInstalledTree()
     }
 }
 
+// A group can be copied or deleted, not opened.
 void CT7HelperDlg::UpdateSourceButtons(int key)
 {
-    const bool enabled = key > 0;
-    EnableDlgItem(IDC_OPEN_SOURCE, enabled);
-    EnableDlgItem(IDC_COPY, enabled);
-    if (enabled && IsGroupKey(key))
-        EnableDlgItem(IDC_OPEN_SOURCE, false); // a group can be copied, not opened
+    EnableDlgItem(IDC_OPEN_SOURCE, key > 0 && !IsGroupKey(key));
+    EnableDlgItem(IDC_COPY, key > 0);
 }
 
 void CT7HelperDlg::UpdateInstalledButtons(int key)
 {
-    const bool enabled = key > 0;
-    EnableDlgItem(IDC_OPEN_INSTALLED, enabled);
-    EnableDlgItem(IDC_DELETE, enabled);
-    if (enabled && IsGroupKey(key))
-        EnableDlgItem(IDC_OPEN_INSTALLED, false);
+    EnableDlgItem(IDC_OPEN_INSTALLED, key > 0 && !IsGroupKey(key));
+    EnableDlgItem(IDC_DELETE, key > 0);
 }
 
 int CT7HelperDlg::GetSelectedSourceKey() const
@@ -631,7 +625,6 @@ void CT7HelperDlg::CopyHelpFiles(int key)
     ::CopyHelpFiles(CHelpCatalogue(texts), key, GetSourceFolder(), GetInstalledFolder(),
         [this](const std::string& source) { ShowCopyProgress(source); });
     RefreshInstalledTree();
-    m_status.ShowPlain("");
 }
 
 void CT7HelperDlg::DownloadHelpFile()
@@ -678,7 +671,6 @@ void CT7HelperDlg::DeleteHelpFiles(int key)
     const CTextLookup texts = Texts();
     ::DeleteHelpFiles(CHelpCatalogue(texts), key, GetInstalledFolder());
     RefreshInstalledTree();
-    m_status.ShowPlain("");
 }
 
 void CT7HelperDlg::OnOpenSource()
