@@ -30,7 +30,7 @@ class SuiteInstallation final
 {
 public:
     explicit SuiteInstallation(int first, int last, std::vector<CatalogueEntry> entries,
-        const std::string& defaultSource = {}, const std::vector<std::pair<int, std::string>>& systemRows = {})
+        const std::vector<std::pair<int, std::string>>& systemRows = {})
     {
         std::string d
             = "table CommonSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 memo\ncolumn L1 memo\ncolumn L2 memo\n";
@@ -44,14 +44,12 @@ public:
         for (int number : { 10100, 10101, 35100, 35101 })
             d += "row " + std::to_string(number) + ", \"\", \"\", \"K" + std::to_string(number) + "\", \"\"\n";
         d += "table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n";
-        d += "row " + std::to_string(CHelpCatalogue::kFirstEntryValue) + ", \"" + std::to_string(first) + "\", \"\"\n";
-        d += "row " + std::to_string(CHelpCatalogue::kLastEntryValue) + ", \"" + std::to_string(last) + "\", \"\"\n";
+        d += SystemRow(CHelpCatalogue::kFirstEntryValue, std::to_string(first));
+        d += SystemRow(CHelpCatalogue::kLastEntryValue, std::to_string(last));
         for (const CatalogueEntry& e : entries)
             d += "row " + std::to_string(90000 + e.n) + ", \"" + e.name + "\", \"" + e.baseName + "\"\n";
-        if (!defaultSource.empty())
-            d += "row 90010, \"" + defaultSource + "\", \"\"\n";
         for (const auto& [number, value] : systemRows)
-            d += "row " + std::to_string(number) + ", \"" + value + "\", \"\"\n";
+            d += SystemRow(number, value);
 
         m_dir.MakeDir("Tools/DB/CHM");
         m_strDescription = d;
@@ -100,13 +98,19 @@ public:
     // only once it exists).
     void SetDefaultSource(const std::string& folder)
     {
-        m_strDescription += "row 90010, \"" + folder + "\", \"\"\n";
+        m_strDescription += SystemRow(90010, folder);
         WriteDatabase();
     }
 
     const TempDir& Dir() const { return m_dir; }
 
 private:
+    // A row of the system table with only its first field set.
+    static std::string SystemRow(int number, const std::string& value)
+    {
+        return "row " + std::to_string(number) + ", \"" + value + "\", \"\"\n";
+    }
+
     void WriteDatabase() const
     {
         std::string error;

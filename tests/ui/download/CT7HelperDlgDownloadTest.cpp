@@ -45,7 +45,7 @@ namespace {
 // list at a server on 127.0.0.1; entry 6 has a base name that would leave the folder.
 SuiteInstallation DownloadInstallation(const LoopbackServer& server)
 {
-    return SuiteInstallation(5, 6, { { 5, "Entry five", "b5" }, { 6, "Entry six", "../evil" } }, {},
+    return SuiteInstallation(5, 6, { { 5, "Entry five", "b5" }, { 6, "Entry six", "../evil" } },
         { { 8000, server.Url("/t7help/index.txt") }, { 8001, "T7HELP.IDX" }, { 8002, server.Url("/fallback") } });
 }
 
