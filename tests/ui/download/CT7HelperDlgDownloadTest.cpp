@@ -1,16 +1,15 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "LoopbackServer.h"
+#include "support/ModalAnswerer.h"
 #include "support/SuiteInstallation.h"
 #include "support/TempDir.h"
 #include "ui/mainwindow/CDlgInfo.h"
 #include "ui/res/Resource.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -76,17 +75,14 @@ TEST(CT7HelperDlgDownloadTest, CopyInTheDownloadListFetchesTheIndexThenTheFile)
 
     // No source: the offer of the download list is accepted; no other window may open.
     int messages = 0;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&messages] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* offer = qobject_cast<CDlgInfo*>(modal)) {
-            offer->findChild<QPushButton*>(QString::number(IDOK))->click();
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    const ModalAnswerer answerer([&messages](QDialog& dialog) {
+        if (qobject_cast<CDlgInfo*>(&dialog)) {
+            ModalAnswerer::Click(dialog, QString::number(IDOK));
+        } else if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             ++messages;
             box->button(QMessageBox::Ok)->click();
         }
     });
-    watch.start(10);
 
     CT7HelperDlg dlg;
     dlg.show();
