@@ -124,19 +124,25 @@ void Compare(benchmark::State& state, const Folders& folders, const std::string&
     state.counters["speed_vs_cp"] = ourTotal > 0 ? theirTotal / ourTotal : 0;
 }
 
+// cp of the source's files into cp's folder.
+std::string CpCommand(const Folders& folders)
+{
+    return "cp -r " + folders.source.string() + "/. " + folders.theirs.string() + "/";
+}
+
 void BM_ManyFilesVsCpAndSync(benchmark::State& state)
 {
     const std::size_t files = 201;
     const std::size_t bytes = FromEnvironment("T7_COPY_BENCH_MB", files) * kMiB;
     const Folders folders("many", files, bytes);
-    Compare(state, folders, "cp -r " + folders.source.string() + "/. " + folders.theirs.string() + "/ && sync", bytes);
+    Compare(state, folders, CpCommand(folders) + " && sync", bytes);
 }
 
 void BM_LargeFileVsCp(benchmark::State& state)
 {
     const std::size_t bytes = FromEnvironment("T7_COPY_BENCH_LARGE_MB", 256) * kMiB;
     const Folders folders("large", 1, bytes * 2); // the one file is mean / 2 bytes
-    Compare(state, folders, "cp -r " + folders.source.string() + "/. " + folders.theirs.string() + "/", bytes);
+    Compare(state, folders, CpCommand(folders), bytes);
 }
 
 // The same file against cp made as durable as our copy.
@@ -144,7 +150,7 @@ void BM_LargeFileVsCpAndSync(benchmark::State& state)
 {
     const std::size_t bytes = FromEnvironment("T7_COPY_BENCH_LARGE_MB", 256) * kMiB;
     const Folders folders("large", 1, bytes * 2);
-    Compare(state, folders, "cp -r " + folders.source.string() + "/. " + folders.theirs.string() + "/ && sync", bytes);
+    Compare(state, folders, CpCommand(folders) + " && sync", bytes);
 }
 
 BENCHMARK(BM_ManyFilesVsCpAndSync)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -73,10 +73,11 @@ bool DeleteFile(const std::string& path);
 // Names of the regular files in folder whose names match the wildcard pattern
 // ('*' and '?') ignoring case, sorted by name. Empty when the folder cannot be read.
 std::vector<std::string> ListMatching(const std::string& folder, const std::string& pattern);
-// Removes the regular files of the user's own in folder whose names match the pattern (as
-// ListMatching) and that were not modified for ageSeconds; links are not followed. Returns
-// how many went.
-std::size_t RemoveFilesOlderThan(const std::string& folder, const std::string& pattern, std::int64_t ageSeconds);
+// Removes the regular files of the user's own in folder whose names match one of the
+// patterns (as ListMatching) and that were not modified for ageSeconds; links are not
+// followed. The folder is read once. Returns how many went.
+std::size_t RemoveFilesOlderThan(
+    const std::string& folder, const std::vector<std::string>& patterns, std::int64_t ageSeconds);
 
 // What the system tells of one file.
 struct FileStatus

@@ -573,10 +573,13 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
     return true;
 }
 
-std::size_t RemoveFilesOlderThan(const std::string& folder, const std::string& pattern, std::int64_t ageSeconds)
+std::size_t RemoveFilesOlderThan(
+    const std::string& folder, const std::vector<std::string>& patterns, std::int64_t ageSeconds)
 {
-    return RemoveOldOwnFiles(folder, static_cast<time_t>(ageSeconds),
-        [&pattern](const char* name) { return ::fnmatch(pattern.c_str(), name, FNM_CASEFOLD) == 0; });
+    return RemoveOldOwnFiles(folder, static_cast<time_t>(ageSeconds), [&patterns](const char* name) {
+        return std::any_of(patterns.begin(), patterns.end(),
+            [name](const std::string& pattern) { return ::fnmatch(pattern.c_str(), name, FNM_CASEFOLD) == 0; });
+    });
 }
 
 std::vector<std::string> OpticalMediaRoots()

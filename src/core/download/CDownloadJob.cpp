@@ -17,12 +17,14 @@ TransferOutcome CDownloadJob::Run(
     m_strError.clear();
     m_strCause.clear();
     m_nFileError = 0;
-    m_strTargetPath = platform::ResolvePath(request.strTargetPath);
-    if (abort)
+    if (abort) {
+        m_strTargetPath = platform::ResolvePath(request.strTargetPath);
         return TransferOutcome::Aborted;
+    }
 
     CDownloadFile file;
     PreparedDownload prepared = PrepareDownload(request, m_settings, file);
+    m_strTargetPath = prepared.strTargetPath;
     if (prepared.result != PreparedDownload::Result::Ready) {
         m_strError = prepared.strError;
         m_nFileError = prepared.nFileError;

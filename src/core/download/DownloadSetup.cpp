@@ -18,7 +18,7 @@ PreparedDownload PrepareDownload(const DownloadRequest& request, const DownloadS
         prepared.strError = std::string(PreparedDownload::kMsgBadUrl) + " " + RedactUrlPassword(request.strUrl);
         return prepared;
     }
-    if (askReplace && reach.nResumeFrom == 0 && platform::PathExists(prepared.strTargetPath)
+    if (askReplace && reach.nResumeFrom == 0 && platform::StatusOf(prepared.strTargetPath)
         && !askReplace(prepared.strTargetPath)) {
         prepared.result = PreparedDownload::Result::Declined;
         return prepared;
@@ -53,8 +53,6 @@ PreparedDownload PrepareDownload(const DownloadRequest& request, const DownloadS
 
 std::size_t RemoveOldSideFiles(const std::string& folder)
 {
-    const std::string suffix = CDownloadFile::SidePathFor("");
-    const std::string note = CDownloadFile::ValidatorPathFor("");
-    return platform::RemoveFilesOlderThan(folder, "*" + suffix, kSideFileMaxAgeSeconds)
-        + platform::RemoveFilesOlderThan(folder, "*" + note, kSideFileMaxAgeSeconds);
+    return platform::RemoveFilesOlderThan(folder,
+        { "*" + CDownloadFile::SidePathFor(""), "*" + CDownloadFile::ValidatorPathFor("") }, kSideFileMaxAgeSeconds);
 }
