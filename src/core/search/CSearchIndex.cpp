@@ -803,7 +803,7 @@ RefreshResult CSearchIndex::Refresh(
         impl.bChecked = true;
         bDamaged = checked == Impl::OpenOutcome::Damaged;
     }
-    impl.lengths.Clear();
+    const int nChangesBefore = sqlite3_total_changes(impl.pDb);
     if (!bDamaged)
         result = impl.RefreshLocked(progress, pCancel, bDamaged);
     // A damaged index is thrown away and built from nothing, once.
@@ -816,6 +816,10 @@ RefreshResult CSearchIndex::Refresh(
             result.strError = strError;
         }
     }
+    // This connection's changes leave the data version as it was: the lengths go with them
+    // (a rebuild's new connection starts without any).
+    if (impl.pDb && sqlite3_total_changes(impl.pDb) != nChangesBefore)
+        impl.lengths.Clear();
     impl.Unlock();
     return result;
 }
