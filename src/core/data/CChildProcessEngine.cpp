@@ -161,13 +161,21 @@ bool CChildProcessEngine::IsGivenUp(const std::string& strTable, EngineError& er
         return false;
     if (!(CurrentFileId() == m_failedFile))
         m_failedTables.clear();
-    const auto failed = m_failedTables.find(ascii::Lower(strTable));
-    if (failed == m_failedTables.end() || failed->second < kTableFailureLimit)
+    const int nFailures = FailuresOf(strTable);
+    if (nFailures < kTableFailureLimit)
         return false;
     error = JetError(oledb::E_UNEXPECTED,
-        "The database engine ended " + std::to_string(failed->second) + " times on table '" + strTable + "' of '"
-            + m_strPath + "'; the table is not read again until the file changes.");
+        "The database engine ended " + std::to_string(nFailures) + " times on table '" + strTable + "' of '" + m_strPath
+            + "'; the table is not read again until the file changes.");
     return true;
+}
+
+int CChildProcessEngine::FailuresOf(const std::string& strTable) const
+{
+    if (m_failedTables.empty())
+        return 0;
+    const auto failed = m_failedTables.find(ascii::Lower(strTable));
+    return failed == m_failedTables.end() ? 0 : failed->second;
 }
 
 void CChildProcessEngine::CountTableFailure(const std::string& strTable)
@@ -230,7 +238,7 @@ bool CChildProcessEngine::SelectPrepared(const SelectStatement& statement, Engin
     return ReadSelectAnswer(answer, statement, result, error);
 }
 
-std::size_t CChildProcessEngine::BatchEnd(const std::vector<SelectStatement>& statements, std::size_t nFirst)
+std::size_t CChildProcessEngine::BatchEnd(const std::vector<SelectStatement>& statements, std::size_t nFirst) const
 {
     std::size_t nSize = engineipc::kBatchHeadSize;
     std::size_t nEnd = nFirst;
@@ -238,9 +246,9 @@ std::size_t CChildProcessEngine::BatchEnd(const std::vector<SelectStatement>& st
         nSize += engineipc::EncodedBatchShare(statements[nEnd]);
         if (nSize > engineipc::kMaxMessage)
             break;
-        // A table given up meanwhile is refused before anything is sent for it.
-        EngineError ignored;
-        if (nEnd > nFirst && IsGivenUp(statements[nEnd].strTable, ignored))
+        // A table given up meanwhile is refused before anything is sent for it. The file's
+        // identity was checked for the first statement just now: the failures stand.
+        if (nEnd > nFirst && FailuresOf(statements[nEnd].strTable) >= kTableFailureLimit)
             break;
         ++nEnd;
     }

@@ -85,6 +85,8 @@ private:
     FileIdentity CurrentFileId() const;
     // The table was given up (kTableFailureLimit), with error saying so.
     bool IsGivenUp(const std::string& strTable, EngineError& error);
+    // Times the child ended on the table, as counted for the file it was checked against last.
+    int FailuresOf(const std::string& strTable) const;
     void CountTableFailure(const std::string& strTable);
     // What precedes sending a statement: the file open, the table not given up, a child
     // that has the file. False with error when the statement fails here.
@@ -95,7 +97,7 @@ private:
         const std::string& answer, const SelectStatement& statement, EngineResult& result, EngineError& error);
     // The end of the batch that starts at nFirst: within the protocol's count and size, and
     // before a table given up.
-    std::size_t BatchEnd(const std::vector<SelectStatement>& statements, std::size_t nFirst);
+    std::size_t BatchEnd(const std::vector<SelectStatement>& statements, std::size_t nFirst) const;
     // Sends statements [nFirst, nEnd) as one request and reads their answers; returns where
     // the next batch starts (after the statement a failed child was on).
     std::size_t SelectBatch(const std::vector<SelectStatement>& statements, std::size_t nFirst, std::size_t nEnd,

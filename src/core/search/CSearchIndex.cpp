@@ -135,6 +135,22 @@ std::uint64_t Fnv1a(const std::string& text)
     return hash;
 }
 
+// Binds a search's match expression (?1) and the snippet's hit marks (?2, ?3).
+void BindMatch(sqlite3_stmt* p, const std::string& strExpression)
+{
+    static const char kOpen[] = { kHitOpen, 0 };
+    static const char kClose[] = { kHitClose, 0 };
+    sqlite3_bind_text(p, 1, strExpression.data(), static_cast<int>(strExpression.size()), SQLITE_STATIC);
+    sqlite3_bind_text(p, 2, kOpen, 1, SQLITE_STATIC);
+    sqlite3_bind_text(p, 3, kClose, 1, SQLITE_STATIC);
+}
+
+std::string ColumnText(sqlite3_stmt* p, int nColumn)
+{
+    const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(p, nColumn));
+    return std::string(pText ? pText : "", static_cast<std::size_t>(sqlite3_column_bytes(p, nColumn)));
+}
+
 // t7wanted(rowid): whether the row is one of the search's best.
 void IsWanted(sqlite3_context* pContext, int, sqlite3_value** values)
 {
@@ -683,19 +699,12 @@ int CSearchIndex::Impl::SearchBest(const std::string& strExpression, int nLimit,
         std::sort(wanted.begin(), wanted.end());
         std::map<std::int64_t, SearchHit> details;
         p = pDetails.get();
-        const char open[] = { kHitOpen, 0 };
-        const char close[] = { kHitClose, 0 };
-        sqlite3_bind_text(p, 1, strExpression.data(), static_cast<int>(strExpression.size()), SQLITE_STATIC);
-        sqlite3_bind_text(p, 2, open, 1, SQLITE_STATIC);
-        sqlite3_bind_text(p, 3, close, 1, SQLITE_STATIC);
+        BindMatch(p, strExpression);
         sqlite3_bind_int64(p, 4, wanted.front());
         sqlite3_bind_int64(p, 5, wanted.back());
-        const auto text = [&p](int nColumn) {
-            const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(p, nColumn));
-            return std::string(pText ? pText : "", static_cast<std::size_t>(sqlite3_column_bytes(p, nColumn)));
-        };
         while ((rc = sqlite3_step(p)) == SQLITE_ROW)
-            details[sqlite3_column_int64(p, 0)] = { text(1), text(2), text(3), text(4), 0 };
+            details[sqlite3_column_int64(p, 0)]
+                = { ColumnText(p, 1), ColumnText(p, 2), ColumnText(p, 3), ColumnText(p, 4), 0 };
         sqlite3_reset(p);
         sqlite3_clear_bindings(p);
         wanted.clear();
@@ -714,19 +723,12 @@ int CSearchIndex::Impl::SearchBest(const std::string& strExpression, int nLimit,
 int CSearchIndex::Impl::SearchSorted(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits)
 {
     sqlite3_stmt* p = pSearch.get();
-    const char open[] = { kHitOpen, 0 };
-    const char close[] = { kHitClose, 0 };
-    sqlite3_bind_text(p, 1, strExpression.data(), static_cast<int>(strExpression.size()), SQLITE_STATIC);
-    sqlite3_bind_text(p, 2, open, 1, SQLITE_STATIC);
-    sqlite3_bind_text(p, 3, close, 1, SQLITE_STATIC);
+    BindMatch(p, strExpression);
     sqlite3_bind_int(p, 4, nLimit);
-    const auto text = [p](int nColumn) {
-        const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(p, nColumn));
-        return std::string(pText ? pText : "", static_cast<std::size_t>(sqlite3_column_bytes(p, nColumn)));
-    };
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(p)) == SQLITE_ROW)
-        hits.push_back({ text(0), text(1), text(2), text(3), sqlite3_column_double(p, 4) });
+        hits.push_back(
+            { ColumnText(p, 0), ColumnText(p, 1), ColumnText(p, 2), ColumnText(p, 3), sqlite3_column_double(p, 4) });
     sqlite3_reset(p);
     sqlite3_clear_bindings(p);
     return rc;
@@ -801,7 +803,7 @@ RefreshResult CSearchIndex::Refresh(
         impl.bChecked = true;
         bDamaged = checked == Impl::OpenOutcome::Damaged;
     }
-    impl.lengths.Clear();
+    const int nChangesBefore = sqlite3_total_changes(impl.pDb);
     if (!bDamaged)
         result = impl.RefreshLocked(progress, pCancel, bDamaged);
     // A damaged index is thrown away and built from nothing, once.
@@ -814,6 +816,10 @@ RefreshResult CSearchIndex::Refresh(
             result.strError = strError;
         }
     }
+    // This connection's changes leave the data version as it was: the lengths go with them
+    // (a rebuild's new connection starts without any).
+    if (impl.pDb && sqlite3_total_changes(impl.pDb) != nChangesBefore)
+        impl.lengths.Clear();
     impl.Unlock();
     return result;
 }

@@ -60,6 +60,24 @@ class ChmLanguageTest : public testing::TestWithParam<LanguageCase>
 {
 };
 
+// A host with the simple help file open.
+class OpenChmHostTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string strChm = BuildChm(m_dir, m_recipe);
+        ASSERT_FALSE(strChm.empty());
+        ASSERT_EQ(m_host.Open(strChm, m_nHandle, m_strError), ChmStatus::Ok) << m_strError;
+    }
+
+    TempDir m_dir;
+    const ChmRecipe m_recipe = SimpleChmRecipe();
+    CChmHost m_host;
+    int m_nHandle = 0;
+    std::string m_strError;
+};
+
 } // namespace
 
 TEST_P(ChmLanguageTest, OpensListsReadsAndDescribesTheFile)
@@ -98,8 +116,9 @@ TEST_P(ChmLanguageTest, OpensListsReadsAndDescribesTheFile)
             std::string bytes;
             EXPECT_EQ(host.ReadObject(nHandle, "/" + strPath, bytes, strError), ChmStatus::Ok) << strPath << strError;
             EXPECT_EQ(bytes, content) << strPath;
+            const std::string strListed = "/" + strPath;
             const auto listed = std::find_if(
-                objects.begin(), objects.end(), [&](const ChmObject& o) { return o.strPath == "/" + strPath; });
+                objects.begin(), objects.end(), [&](const ChmObject& o) { return o.strPath == strListed; });
             ASSERT_NE(listed, objects.end());
             EXPECT_EQ(listed->nSize, content.size());
         }
@@ -120,18 +139,9 @@ TEST_P(ChmLanguageTest, OpensListsReadsAndDescribesTheFile)
 INSTANTIATE_TEST_SUITE_P(CodePages, ChmLanguageTest, testing::ValuesIn(kLanguages),
     [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.pszName); });
 
-TEST(ChmHostTest, ObjectNamesIgnoreCaseAndAreNormalised)
+TEST_F(OpenChmHostTest, ObjectNamesIgnoreCaseAndAreNormalised)
 {
-    TempDir dir;
-    const ChmRecipe recipe = SimpleChmRecipe();
-    const std::string strChm = BuildChm(dir, recipe);
-    ASSERT_FALSE(strChm.empty());
-    CChmHost host;
-    int nHandle = 0;
-    std::string strError;
-    ASSERT_EQ(host.Open(strChm, nHandle, strError), ChmStatus::Ok) << strError;
-
-    const std::string second = recipe.pages[1].second;
+    const std::string second = m_recipe.pages[1].second;
     const struct
     {
         const char* pszName;
@@ -152,16 +162,16 @@ TEST(ChmHostTest, ObjectNamesIgnoreCaseAndAreNormalised)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         std::string bytes = "stale";
-        strError.clear();
-        EXPECT_EQ(host.ReadObject(nHandle, c.pszName, bytes, strError), c.status);
+        m_strError.clear();
+        EXPECT_EQ(m_host.ReadObject(m_nHandle, c.pszName, bytes, m_strError), c.status);
         if (c.status == ChmStatus::Ok) {
             EXPECT_EQ(bytes, second);
         } else {
             EXPECT_TRUE(bytes.empty());
-            EXPECT_NE(strError.find("not in the help file"), std::string::npos) << strError;
+            EXPECT_NE(m_strError.find("not in the help file"), std::string::npos) << m_strError;
         }
     }
-    EXPECT_EQ(host.GetHelperFailures(), 0);
+    EXPECT_EQ(m_host.GetHelperFailures(), 0);
 }
 
 TEST(ChmHostTest, NormaliseChmPath)
@@ -234,8 +244,8 @@ TEST(ChmHostTest, DamagedFilesGiveAStatusAndNoCrash)
     ChmRecipe recipe = SimpleChmRecipe();
     // Enough text for several compressed blocks.
     for (int i = 0; i < 40; ++i)
-        recipe.pages.push_back(
-            { "page" + std::to_string(i) + ".htm", std::string(3000, static_cast<char>('a' + i % 26)) });
+        recipe.pages.emplace_back(
+            "page" + std::to_string(i) + ".htm", std::string(3000, static_cast<char>('a' + i % 26)));
     const std::string strGood = BuildChm(dir, recipe);
     ASSERT_FALSE(strGood.empty());
 
@@ -294,83 +304,67 @@ struct Handed
 // Many objects at once come in order, each as ReadObject gives it: more names than are
 // asked for ahead, missing ones among them, and names long enough that their requests
 // exceed what may be in flight at a time.
-TEST(ChmHostTest, ReadObjectsGivesEachObjectInOrderAsReadObjectDoes)
+TEST_F(OpenChmHostTest, ReadObjectsGivesEachObjectInOrderAsReadObjectDoes)
 {
-    TempDir dir;
-    const ChmRecipe recipe = SimpleChmRecipe();
-    const std::string strChm = BuildChm(dir, recipe);
-    ASSERT_FALSE(strChm.empty());
-    CChmHost host;
-    int nHandle = 0;
-    std::string strError;
-    ASSERT_EQ(host.Open(strChm, nHandle, strError), ChmStatus::Ok) << strError;
-
     const std::vector<std::string> kinds
         = { "/index.htm", "/SUB/second.htm", "/style.css", "/missing.htm", "/images/dot.gif", "" };
     std::vector<std::string> names;
+    names.reserve(60);
     for (int i = 0; i < 60; ++i)
         names.push_back(i % 13 == 12 ? "/" + std::string(5000, 'x') + std::to_string(i) : kinds[i % kinds.size()]);
     std::vector<Handed> handed;
-    ASSERT_EQ(host.ReadObjects(
-                  nHandle, names,
+    ASSERT_EQ(m_host.ReadObjects(
+                  m_nHandle, names,
                   [&](std::size_t nIndex, ChmStatus status, std::string& bytes) {
                       handed.push_back({ nIndex, status, bytes });
                       return true;
                   },
-                  strError),
+                  m_strError),
         ChmStatus::Ok)
-        << strError;
+        << m_strError;
     ASSERT_EQ(handed.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i].substr(0, 40));
         EXPECT_EQ(handed[i].nIndex, i);
         std::string bytes;
         std::string strOneError;
-        const ChmStatus status = host.ReadObject(nHandle, names[i], bytes, strOneError);
+        const ChmStatus status = m_host.ReadObject(m_nHandle, names[i], bytes, strOneError);
         EXPECT_EQ(handed[i].status, status);
         EXPECT_EQ(handed[i].bytes, status == ChmStatus::Ok ? bytes : strOneError);
     }
-    EXPECT_EQ(handed[1].bytes, recipe.pages[1].second);
-    EXPECT_EQ(host.GetHelperStarts(), 1);
-    EXPECT_EQ(host.GetHelperFailures(), 0);
+    EXPECT_EQ(handed[1].bytes, m_recipe.pages[1].second);
+    EXPECT_EQ(m_host.GetHelperStarts(), 1);
+    EXPECT_EQ(m_host.GetHelperFailures(), 0);
 
     // No names: no call, and nothing goes wrong.
-    EXPECT_EQ(host.ReadObjects(
-                  nHandle, {}, [](std::size_t, ChmStatus, std::string&) { return false; }, strError),
+    EXPECT_EQ(m_host.ReadObjects(
+                  m_nHandle, {}, [](std::size_t, ChmStatus, std::string&) { return false; }, m_strError),
         ChmStatus::Ok);
 }
 
 // A handler that stops early gets nothing more; the answers still on their way are read
 // and dropped, so the same helper goes on answering the right questions.
-TEST(ChmHostTest, ReadObjectsStopsWhenTheHandlerSaysSo)
+TEST_F(OpenChmHostTest, ReadObjectsStopsWhenTheHandlerSaysSo)
 {
-    TempDir dir;
-    const ChmRecipe recipe = SimpleChmRecipe();
-    const std::string strChm = BuildChm(dir, recipe);
-    ASSERT_FALSE(strChm.empty());
-    CChmHost host;
-    int nHandle = 0;
-    std::string strError;
-    ASSERT_EQ(host.Open(strChm, nHandle, strError), ChmStatus::Ok) << strError;
     const std::vector<std::string> names(40, "/index.htm");
     for (const std::size_t nStopAt : { std::size_t(0), std::size_t(3), std::size_t(39) }) {
         SCOPED_TRACE(nStopAt);
         std::vector<std::size_t> calls;
-        EXPECT_EQ(host.ReadObjects(
-                      nHandle, names,
+        EXPECT_EQ(m_host.ReadObjects(
+                      m_nHandle, names,
                       [&](std::size_t nIndex, ChmStatus, std::string&) {
                           calls.push_back(nIndex);
                           return nIndex != nStopAt;
                       },
-                      strError),
+                      m_strError),
             ChmStatus::Ok);
         EXPECT_EQ(calls.size(), nStopAt + 1);
         std::string bytes;
-        EXPECT_EQ(host.ReadObject(nHandle, "/sub/second.htm", bytes, strError), ChmStatus::Ok) << strError;
-        EXPECT_EQ(bytes, recipe.pages[1].second);
+        EXPECT_EQ(m_host.ReadObject(m_nHandle, "/sub/second.htm", bytes, m_strError), ChmStatus::Ok) << m_strError;
+        EXPECT_EQ(bytes, m_recipe.pages[1].second);
     }
-    EXPECT_EQ(host.GetHelperStarts(), 1);
-    EXPECT_EQ(host.GetHelperFailures(), 0);
+    EXPECT_EQ(m_host.GetHelperStarts(), 1);
+    EXPECT_EQ(m_host.GetHelperFailures(), 0);
 }
 
 TEST(ChmHostTest, SeveralFilesOpenAtOnce)
@@ -408,17 +402,9 @@ TEST(ChmHostTest, SeveralFilesOpenAtOnce)
     EXPECT_EQ(host.GetHelperStarts(), 1);
 }
 
-TEST(ChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
+TEST_F(OpenChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
 {
-    TempDir dir;
-    const ChmRecipe recipe = SimpleChmRecipe();
-    const std::string strChm = BuildChm(dir, recipe);
-    ASSERT_FALSE(strChm.empty());
-    CChmHost host;
-    int nHandle = 0;
-    std::string strError;
-    ASSERT_EQ(host.Open(strChm, nHandle, strError), ChmStatus::Ok);
-    const pid_t pid = host.GetHelperProcessId();
+    const pid_t pid = m_host.GetHelperProcessId();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
     // Until it has ended (a zombie until the host reaps it): a helper still dying would take
@@ -427,11 +413,11 @@ TEST(ChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
         ::usleep(1000);
 
     std::string bytes;
-    EXPECT_EQ(host.ReadObject(nHandle, "/index.htm", bytes, strError), ChmStatus::Ok) << strError;
-    EXPECT_EQ(bytes, recipe.pages[0].second);
-    EXPECT_EQ(host.GetHelperStarts(), 2);
-    EXPECT_EQ(host.GetHelperFailures(), 0);
-    EXPECT_NE(host.GetHelperProcessId(), pid);
+    EXPECT_EQ(m_host.ReadObject(m_nHandle, "/index.htm", bytes, m_strError), ChmStatus::Ok) << m_strError;
+    EXPECT_EQ(bytes, m_recipe.pages[0].second);
+    EXPECT_EQ(m_host.GetHelperStarts(), 2);
+    EXPECT_EQ(m_host.GetHelperFailures(), 0);
+    EXPECT_NE(m_host.GetHelperProcessId(), pid);
 }
 
 TEST(ChmHostTest, NoHelperProgramFailsClearly)
