@@ -565,11 +565,7 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    posix::FlushFolder(folder);
     return true;
 }
 
