@@ -264,14 +264,6 @@ void CCliApp::ShowCopyProgress(const std::string& sourcePath)
     Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextCopying) + " " + sourcePath));
 }
 
-CCopyProgress CCliApp::CopyProgressLine() const
-{
-    // As a download's line: on the terminal of the messages, not in a log, not when quiet.
-    CCopyProgress line(m_err, m_bTerminal && !m_options.m_bQuiet, [] { return platform::TickCount(); });
-    line.SetWidth(m_nWidth);
-    return line;
-}
-
 std::string CCliApp::CopyFailureReason(const HelpFileResult& result) const
 {
     if (!IsSafeFileName(FileName(result.path)) || result.error == EINVAL)
@@ -642,12 +634,24 @@ void CCliApp::NoHelpFilesIn(const std::string& folder)
     Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextNoHelpFiles)) + ": " + folder);
 }
 
-int CCliApp::FinishCopyRun(
-    const std::vector<HelpFileResult>& results, std::size_t listed, const std::string& folder, const std::string& verb)
+int CCliApp::CopyRun(FolderCopy copy, const std::string& source, const std::string& installed,
+    const std::string& folder, const std::string& verb)
 {
+    // As a download's line: on the terminal of the messages, not in a log, not when quiet.
+    CCopyProgress line(m_err, m_bTerminal && !m_options.m_bQuiet, [] { return platform::TickCount(); });
+    line.SetWidth(m_nWidth);
+    std::vector<std::string> listing;
+    const std::vector<HelpFileResult> results = copy(
+        source, installed,
+        [&](const std::string& path) {
+            line.MakeWay();
+            ShowCopyProgress(path);
+        },
+        &m_interrupt, &listing, [&line](const CopyRunFigures& figures) { line.Show(figures); });
+    line.End();
     const std::size_t done = Tally(results, FileOp::Copy);
     if (m_interrupt)
-        return Interrupted(StoppedText(done, listed));
+        return Interrupted(StoppedText(done, listing.size()));
     if (results.empty())
         NoHelpFilesIn(folder);
     return Finish(done, results.size(), verb);
@@ -714,17 +718,7 @@ int CCliApp::Install()
         return RunOnItems(items, FileOp::Copy);
 
     // One call, as Copy all: every .chm file of the source, catalogue or not.
-    std::vector<std::string> listing;
-    CCopyProgress line = CopyProgressLine();
-    const std::vector<HelpFileResult> results = ::CopyAllFromSource(
-        source, installed,
-        [&](const std::string& path) {
-            line.MakeWay();
-            ShowCopyProgress(path);
-        },
-        &m_interrupt, &listing, [&line](const CopyRunFigures& figures) { line.Show(figures); });
-    line.End();
-    return FinishCopyRun(results, listing.size(), source, "Installed");
+    return CopyRun(::CopyAllFromSource, source, installed, source, "Installed");
 }
 
 int CCliApp::Remove()
@@ -760,17 +754,7 @@ int CCliApp::Update()
         return kExitNoSource;
     const std::string installed = m_session.GetInstalledFolder();
     // As the context menu's update: only what is installed is copied again.
-    std::vector<std::string> listing;
-    CCopyProgress line = CopyProgressLine();
-    const std::vector<HelpFileResult> results = ::UpdateInstalledFromSource(
-        m_session.m_source.folder, installed,
-        [&](const std::string& path) {
-            line.MakeWay();
-            ShowCopyProgress(path);
-        },
-        &m_interrupt, &listing, [&line](const CopyRunFigures& figures) { line.Show(figures); });
-    line.End();
-    return FinishCopyRun(results, listing.size(), installed, "Updated");
+    return CopyRun(::UpdateInstalledFromSource, m_session.m_source.folder, installed, installed, "Updated");
 }
 
 // --- download ----------------------------------------------------------------------------

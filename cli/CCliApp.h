@@ -6,6 +6,7 @@
 
 #include "CCliOptions.h"
 #include "CCliSession.h"
+#include "core/catalogue/HelpFileOperations.h"
 
 #include <atomic>
 #include <cstddef>
@@ -13,9 +14,7 @@
 #include <string>
 #include <vector>
 
-class CCopyProgress;
 struct CliStatus;
-struct HelpFileResult;
 struct HelpItem;
 
 class CCliApp final
@@ -82,8 +81,10 @@ private:
     int RunOnItems(const std::vector<HelpItem>& items, FileOp op);
     // Names each failure (and each removed file); returns how many went well.
     std::size_t Tally(const std::vector<HelpFileResult>& results, FileOp op);
-    // The end of a run over a folder's listing (install --all, update).
-    int FinishCopyRun(const std::vector<HelpFileResult>& results, std::size_t listed, const std::string& folder,
+    // A run over a folder's listing (install --all, update) with its progress line: copy is
+    // CopyAllFromSource or UpdateInstalledFromSource; folder is named when it lists nothing.
+    using FolderCopy = decltype(&::CopyAllFromSource);
+    int CopyRun(FolderCopy copy, const std::string& source, const std::string& installed, const std::string& folder,
         const std::string& verb);
     void NoHelpFilesIn(const std::string& folder);
 
@@ -92,7 +93,6 @@ private:
     void Error(const std::string& message);
     void Line(const std::string& text);
     void ShowCopyProgress(const std::string& sourcePath);
-    CCopyProgress CopyProgressLine() const;
     std::string CopyFailureReason(const HelpFileResult& result) const;
     static std::string DeleteFailureReason(const HelpFileResult& result);
 

@@ -143,16 +143,14 @@ HelpFileState CHelpListing::StateOf(
     state.strPath = JoinPath(folder, fileName);
     if (files && files->count(ascii::Lower(fileName)) == 0)
         return state;
-    state.bPresent = CHelpCatalogue::HelpFileExistsIn(folder, fileName);
+    // The look that finds the file readable (as CHelpCatalogue::HelpFileExistsIn) gives
+    // the figures and the date text as well.
+    const auto status = IsSafeFileName(fileName) ? platform::ReadableFileStatus(state.strPath) : std::nullopt;
+    state.bPresent = status.has_value();
     if (state.bPresent) {
-        // One stat gives the figures and the date text; a file gone meanwhile shows its path.
-        if (const auto status = platform::StatusOf(platform::ResolvePath(state.strPath))) {
-            state.nSize = status->size;
-            state.modified = static_cast<std::time_t>(status->modifiedSeconds);
-            state.strDateText = FormatFileTimeText(state.modified, state.nSize);
-        } else {
-            state.strDateText = state.strPath;
-        }
+        state.nSize = status->size;
+        state.modified = static_cast<std::time_t>(status->modifiedSeconds);
+        state.strDateText = FormatFileTimeText(state.modified, state.nSize);
     }
     return state;
 }

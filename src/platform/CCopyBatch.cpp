@@ -20,6 +20,7 @@ constexpr std::size_t kKernelChunk = 8 * 1024 * 1024;
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kCloseThreads = 4;
 
+using platform::posix::FlushFolder;
 using platform::posix::FolderOf;
 using platform::posix::WriteAll;
 
@@ -269,13 +270,8 @@ std::vector<int> CCopyBatch::Commit()
     }
     // The renames themselves last through a crash once their folders are flushed; the
     // copies are complete either way, so a folder that cannot be flushed fails nothing.
-    for (const std::string& folder : folders) {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
+    for (const std::string& folder : folders)
+        FlushFolder(folder);
     CloseAll(replaced);
     m_pending.clear();
     return errors;

@@ -102,6 +102,9 @@ struct FileStatus
 std::optional<FileStatus> StatusOf(const std::string& path);
 // The same of the path itself: a link is described, not followed.
 std::optional<FileStatus> LinkStatusOf(const std::string& path);
+// The status of the regular file that FileCanBeOpened accepts (names matched ignoring case),
+// from the one look it takes; nullopt when it would refuse the file.
+std::optional<FileStatus> ReadableFileStatus(const std::string& path);
 // True when the path, as written, names a folder (links followed).
 bool IsFolder(const std::string& path);
 // True when the path, as written, names a regular file the process may execute.

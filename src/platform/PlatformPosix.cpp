@@ -248,18 +248,25 @@ bool PathExists(const std::string& path)
 
 bool FileCanBeOpened(const std::string& path)
 {
+    return ReadableFileStatus(path).has_value();
+}
+
+std::optional<FileStatus> ReadableFileStatus(const std::string& path)
+{
     if (path.empty())
-        return false;
+        return std::nullopt;
     // O_NONBLOCK keeps a FIFO or device from blocking the probe.
     const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return std::nullopt;
     struct stat st
     {
     };
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    return regular;
+    if (!regular)
+        return std::nullopt;
+    return ToFileStatus(st);
 }
 
 bool IsReadOnly(const std::string& path)
@@ -565,11 +572,7 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    posix::FlushFolder(folder);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform::posix {
@@ -35,6 +36,17 @@ inline bool WriteAll(int fd, const char* data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Flushes a folder, so that the renames made in it last through a crash. A failure is
+// ignored: the files themselves are complete either way.
+inline void FlushFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace platform::posix

@@ -21,14 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Pattern(std::size_t size, char seed)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(seed + static_cast<char>(i % 251));
-    return bytes;
-}
-
 TEST(CCopyBatch, TargetsChangeOnlyAtCommitAndInTheOrderAdded)
 {
     TempDir dir;
@@ -103,7 +95,7 @@ TEST(CCopyBatch, EveryByteArrivesAndIsCounted)
             continue; // the buffer's path is then left to the file systems that need it
         for (const std::size_t size : sizes) {
             SCOPED_TRACE(std::to_string(size) + (across ? " across file systems" : ""));
-            const std::string content = Pattern(size, static_cast<char>('a' + size % 7));
+            const std::string content = PatternBytes(size, static_cast<char>('a' + size % 7));
             const std::string src = across ? other.Path("src.chm") : dir.Path("src.chm");
             {
                 std::ofstream out(src, std::ios::binary | std::ios::trunc);

@@ -20,23 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Pattern(std::size_t size, char seed)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(seed + static_cast<char>(i % 251));
-    return bytes;
-}
-
 TEST(CopyFileFaultTest, ATargetFolderThatFillsUpKeepsTheOldFile)
 {
     ScopedTmpfs target(256 * 1024);
     T7_REQUIRE_TMPFS(target);
     TempDir dir;
-    const std::string old = Pattern(40 * 1024, 'o');
+    const std::string old = PatternBytes(40 * 1024, 'o');
     const std::string dst = target.Path("T7I10T10.chm");
     ASSERT_TRUE(fs::copy_file(dir.Write("old.chm", old), dst));
-    const std::string src = dir.Write("new.chm", Pattern(1024 * 1024, 'n'));
+    const std::string src = dir.Write("new.chm", PatternBytes(1024 * 1024, 'n'));
 
     errno = 0;
     EXPECT_FALSE(platform::CopyFile(src, dst, false));
@@ -51,7 +43,7 @@ TEST(CopyFileFaultTest, ATargetFolderThatFillsUpKeepsTheOldFile)
     fs::remove(filler);
 
     // With room again, the copy goes through.
-    const std::string fits = dir.Write("fits.chm", Pattern(100 * 1024, 'f'));
+    const std::string fits = dir.Write("fits.chm", PatternBytes(100 * 1024, 'f'));
     EXPECT_TRUE(platform::CopyFile(fits, dst, false));
     EXPECT_EQ(ReadWholeFile(dst), ReadWholeFile(fits));
 }
@@ -86,7 +78,7 @@ TEST(CopyFileFaultTest, ASourceCutShortWhileCopiedGivesNoCopy)
 {
     TempDir dir;
     const std::string dst = dir.Write("dst/a.chm", "old");
-    const std::string src = dir.Write("src/a.chm", Pattern(1 << 20, 's'));
+    const std::string src = dir.Write("src/a.chm", PatternBytes(1 << 20, 's'));
     FaultOnFirstRead fault(src, [&] { fs::resize_file(src, 100000); });
     if (!fault.Available())
         GTEST_SKIP() << "fanotify permission events need root";
@@ -100,7 +92,7 @@ TEST(CopyFileFaultTest, ASourceDeletedWhileCopiedIsCopiedWhole)
 {
     // Its data stays readable through the open file, as on any POSIX system.
     TempDir dir;
-    const std::string full = Pattern(1 << 20, 'd');
+    const std::string full = PatternBytes(1 << 20, 'd');
     const std::string dst = dir.Write("dst/a.chm", "old");
     const std::string src = dir.Write("src/a.chm", full);
     FaultOnFirstRead fault(src, [&] { fs::remove(src); });
@@ -116,7 +108,7 @@ TEST(CopyFileFaultTest, AStopDuringTheCopyKeepsTheOldFile)
 {
     TempDir dir;
     const std::string dst = dir.Write("dst/a.chm", "old");
-    const std::string src = dir.Write("src/a.chm", Pattern(1 << 20, 's'));
+    const std::string src = dir.Write("src/a.chm", PatternBytes(1 << 20, 's'));
     std::atomic<bool> stop { true };
     errno = 0;
     EXPECT_FALSE(platform::CopyFile(src, dst, false, &stop));

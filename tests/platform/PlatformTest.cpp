@@ -78,6 +78,22 @@ TEST(Platform, FileCanBeOpenedOnlyForRegularFiles)
     EXPECT_FALSE(platform::PathExists(dir.Path("missing")));
 }
 
+TEST(Platform, ReadableFileStatusDescribesWhatFileCanBeOpenedAccepts)
+{
+    TempDir dir;
+    dir.Write("file.chm", "12345");
+    dir.MakeDir("folder.chm");
+
+    const auto status = platform::ReadableFileStatus(dir.Path("FILE.CHM"));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->kind, platform::FileStatus::Kind::Regular);
+    EXPECT_EQ(status->size, 5u);
+    EXPECT_EQ(status->modifiedSeconds, platform::StatusOf(dir.Path("file.chm"))->modifiedSeconds);
+    EXPECT_FALSE(platform::ReadableFileStatus(dir.Path("folder.chm")).has_value());
+    EXPECT_FALSE(platform::ReadableFileStatus(dir.Path("missing.chm")).has_value());
+    EXPECT_FALSE(platform::ReadableFileStatus("").has_value());
+}
+
 TEST(Platform, ReadOnlyAttributeIsTheOwnerWriteBit)
 {
     TempDir dir;
@@ -305,7 +321,7 @@ TEST(Platform, LeftoverCopiesAreRemovedAndNothingElse)
         }
         age(path, e.ageSeconds);
         if (!e.removed)
-            expected.push_back(e.name);
+            expected.emplace_back(e.name);
     }
     std::sort(expected.begin(), expected.end());
 

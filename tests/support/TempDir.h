@@ -3,6 +3,7 @@
 // A temporary folder for one test, removed with everything in it (read-only files
 // included) when the object goes.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,6 @@ std::string ReadWholeFile(const std::string& path);
 
 // The names in a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// size bytes of a repeating pattern that starts at seed; different seeds give different files.
+std::string PatternBytes(std::size_t size, char seed);
