@@ -4,14 +4,13 @@
 #include "core/help/ChmProtocol.h"
 #include "core/help/ChmSystemParser.h"
 #include "core/ipc/MessageFraming.h"
+#include "core/text/LittleEndian.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -40,24 +39,22 @@ std::string Quoted(const std::string& text)
 ChmStatus CheckHelpFile(
     const std::string& strPath, const std::string& strFullPath, std::uint32_t& dwLcid, std::string& strError)
 {
-    struct stat st
-    {
-    };
-    if (::stat(strFullPath.c_str(), &st) != 0) {
+    const auto status = platform::StatusOf(strFullPath);
+    if (!status) {
         strError = errno == ENOENT || errno == ENOTDIR
             ? "The help file " + Quoted(strPath) + " does not exist."
             : "The help file " + Quoted(strPath) + " cannot be read: " + std::strerror(errno) + ".";
         return ChmStatus::NotHelpFile;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (status->kind == platform::FileStatus::Kind::Folder) {
         strError = Quoted(strPath) + " is a folder, not a help file.";
         return ChmStatus::NotHelpFile;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (status->kind != platform::FileStatus::Kind::Regular) {
         strError = Quoted(strPath) + " is not a regular file, so not a help file.";
         return ChmStatus::NotHelpFile;
     }
-    if (st.st_size == 0) {
+    if (status->size == 0) {
         strError = "The help file " + Quoted(strPath) + " is empty.";
         return ChmStatus::NotHelpFile;
     }
@@ -74,7 +71,7 @@ ChmStatus CheckHelpFile(
         return ChmStatus::NotHelpFile;
     }
     if (nHead == sizeof header)
-        dwLcid = header[0x14] | (header[0x15] << 8) | (header[0x16] << 16) | (std::uint32_t(header[0x17]) << 24);
+        dwLcid = le::Read32(header + 0x14);
     return ChmStatus::Ok;
 }
 
