@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -39,6 +40,10 @@ constexpr off_t kIntegrityCheckLimit = 16 * 1024 * 1024;
 constexpr int kBusyTimeoutMs = 30000;
 // Files read ahead of the one being inserted.
 constexpr std::size_t kReadAhead = 2;
+// Page text written in one transaction. Each commit makes FTS5 write its pending terms as
+// a new segment and merge segments: committing every few MB instead of every file halves
+// the work of a build, and a cancel throws away no more than this.
+constexpr std::size_t kBatchBytes = 8 * 1024 * 1024;
 
 // Titles weigh ten times the body. Merges of 8 segments at a time and a 16 MB buffer of
 // pending terms make building cheaper than FTS5's defaults, with queries as fast.
@@ -286,6 +291,9 @@ struct CSearchIndex::Impl
     bool StoreFile(const ListedFile& file, std::int64_t& nFileId, bool bSkipped, DbError& error) const;
     bool IndexFile(const ListedFile& file, std::int64_t nFileId, std::vector<HelpTopic>& topics, bool bSkipped,
         const std::atomic<bool>* pCancel, bool& bCancelled, DbError& error);
+    // Ends the open batch of files, if any: its files are all kept or all dropped.
+    bool CommitBatch(DbError& error) const;
+    void RollbackBatch() const;
     bool RemoveFile(std::int64_t nFileId, DbError& error) const;
     // The two ways of searching; both return the last step's SQLite code (SQLITE_DONE).
     int SearchBest(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits);
@@ -468,12 +476,14 @@ bool CSearchIndex::Impl::StoreFile(const ListedFile& file, std::int64_t& nFileId
     return true;
 }
 
-// One help file in one transaction: its old topics go, the new ones (none when skipped)
-// come, and its size and time are remembered.
+// One help file in the open batch (begun here if none is): its old topics go, the new ones
+// (none when skipped) come, and its size and time are remembered. On failure the whole
+// batch is rolled back, since a file cannot be undone alone (a savepoint would make FTS5
+// write its pending terms, as a commit does).
 bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId, std::vector<HelpTopic>& topics,
     bool bSkipped, const std::atomic<bool>* pCancel, bool& bCancelled, DbError& error)
 {
-    if (!Exec("BEGIN IMMEDIATE", error))
+    if (sqlite3_get_autocommit(pDb) != 0 && !Exec("BEGIN IMMEDIATE", error))
         return false;
     bool bOk = (nFileId == 0 || DeleteTopics(nFileId, error)) && StoreFile(file, nFileId, bSkipped, error);
     Statement insert;
@@ -505,12 +515,27 @@ bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId,
         }
     }
     insert.reset();
+    if (!bOk)
+        RollbackBatch();
+    return bOk;
+}
+
+bool CSearchIndex::Impl::CommitBatch(DbError& error) const
+{
+    if (sqlite3_get_autocommit(pDb) != 0)
+        return true;
+    if (Exec("COMMIT", error))
+        return true;
+    RollbackBatch();
+    return false;
+}
+
+void CSearchIndex::Impl::RollbackBatch() const
+{
+    // A failed statement may have ended the transaction already.
     DbError ignored;
-    if (!bOk) {
+    if (sqlite3_get_autocommit(pDb) == 0)
         Exec("ROLLBACK", ignored);
-        return false;
-    }
-    return Exec("COMMIT", error);
 }
 
 bool CSearchIndex::Impl::RemoveFile(std::int64_t nFileId, DbError& error) const
@@ -614,6 +639,19 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
         reader.join();
     };
 
+    // Files count as done once their batch is committed.
+    int nBatchIndexed = 0;
+    int nBatchSkipped = 0;
+    std::size_t nBatchBytes = 0;
+    const auto commit = [&] {
+        if (!CommitBatch(error))
+            return false;
+        result.nFilesIndexed += std::exchange(nBatchIndexed, 0);
+        result.nFilesSkipped += std::exchange(nBatchSkipped, 0);
+        nBatchBytes = 0;
+        return true;
+    };
+
     RefreshProgress state;
     state.nFilesToIndex = static_cast<int>(toIndex.size());
     for (const ListedFile& file : toIndex) {
@@ -636,8 +674,10 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
             break;
         }
         if (item.status == TopicReadStatus::Fail) {
-            result.strError = file.strName + ": " + item.strError;
             stopReader();
+            if (!commit())
+                return fail(error);
+            result.strError = file.strName + ": " + item.strError;
             return result;
         }
         if (item.status == TopicReadStatus::Cancelled) {
@@ -656,10 +696,19 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
             }
             return fail(error);
         }
-        ++(bSkipped ? result.nFilesSkipped : result.nFilesIndexed);
+        ++(bSkipped ? nBatchSkipped : nBatchIndexed);
         ++state.nFilesDone;
+        for (const HelpTopic& topic : item.topics)
+            nBatchBytes += topic.strTitle.size() + topic.strText.size();
+        if (nBatchBytes >= kBatchBytes && !commit()) {
+            stopReader();
+            return fail(error);
+        }
     }
     stopReader();
+    // Files done before a cancel between two files are kept.
+    if (!commit())
+        return fail(error);
     if (!result.bCancelled) {
         state.strCurrentFile.clear();
         if (progress)

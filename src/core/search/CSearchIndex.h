@@ -66,8 +66,9 @@ public:
     // The first refresh after Open checks the file first (about half a second for 100 MB of
     // page text) and rebuilds it when damaged: refresh off the user-interface thread.
     // Two processes may refresh the same index: the second waits for the first (or for
-    // pCancel) and then finds little left to do. A help file is indexed in one transaction,
-    // so a crash or Cancel leaves each file either fully old or fully new.
+    // pCancel) and then finds little left to do. Help files are written a few MB of text at
+    // a time, each batch in one transaction, so a crash or Cancel leaves each file either
+    // fully old or fully new; a cancel while a file is written leaves its batch to the next.
     RefreshResult Refresh(
         const std::function<void(const RefreshProgress&)>& progress = {}, const std::atomic<bool>* pCancel = nullptr);
 

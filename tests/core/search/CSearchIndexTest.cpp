@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -414,6 +416,78 @@ TEST_F(SearchIndexTest, CancelKeepsEveryFileWholeAndTheNextRefreshGoesOn)
     EXPECT_TRUE(result.bCancelled);
     EXPECT_TRUE(Found("late").empty());
     EXPECT_LE(m_pLog->nReads - nReads, 1);
+}
+
+TEST_F(SearchIndexTest, AReaderFailureStopsTheRefreshAndKeepsTheFilesBeforeIt)
+{
+    WriteHelp("a.chm", { { "/a.htm", "A", "apple common" } });
+    WriteHelp("b.chm", { { "/b.htm", "B", "banana common" } });
+    m_dir.Write("help/c.chm", "UNREADABLE");
+    WriteHelp("d.chm", { { "/d.htm", "D", "date common" } });
+    RefreshResult result = Index().Refresh();
+    EXPECT_FALSE(result.bSucceeded);
+    EXPECT_NE(result.strError.find("c.chm"), std::string::npos) << result.strError;
+    EXPECT_EQ(result.nFilesIndexed, 2);
+    EXPECT_EQ(FoundSorted("common"), (Paths { "a.chm:/a.htm", "b.chm:/b.htm" }));
+
+    // The reader works again: the rest is read, the files before it are not.
+    WriteHelp("c.chm", { { "/c.htm", "C", "cherry common" } });
+    const int nReads = m_pLog->nReads;
+    result = Refresh();
+    EXPECT_TRUE(result.bSucceeded);
+    EXPECT_EQ(result.nFilesIndexed, 2);
+    EXPECT_EQ(m_pLog->nReads - nReads, 2);
+    EXPECT_EQ(FoundSorted("common"), (Paths { "a.chm:/a.htm", "b.chm:/b.htm", "c.chm:/c.htm", "d.chm:/d.htm" }));
+}
+
+// A process killed while it builds the index (a crash, a power cut) leaves an index that
+// opens and searches, with each file in it whole; the next refresh does the rest.
+TEST_F(SearchIndexTest, ABuildKilledPartWayLeavesWholeFiles)
+{
+    // A few MB a file, so that the build has written some files when it dies.
+    constexpr int kFiles = 5;
+    constexpr int kTopics = 20;
+    std::string filler;
+    for (int i = 0; filler.size() < 150000; ++i)
+        filler += "w" + std::to_string(i % 5000) + " ";
+    for (int nFile = 0; nFile < kFiles; ++nFile) {
+        std::vector<FakeTopic> topics;
+        for (int nTopic = 0; nTopic < kTopics; ++nTopic)
+            topics.push_back(
+                { "/p" + std::to_string(nTopic) + ".htm", "P", "file" + std::to_string(nFile) + " " + filler });
+        WriteHelp("f" + std::to_string(nFile) + ".chm", topics);
+    }
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CSearchIndex index;
+        index.SetTopicSource(std::make_unique<FakeTopicSource>(std::make_shared<FakeSourceLog>()));
+        std::string strError;
+        if (index.Open(IndexPath(), Folder(), strError)) {
+            index.Refresh([](const RefreshProgress& progress) {
+                if (progress.nFilesDone == kFiles - 1)
+                    ::kill(::getpid(), SIGKILL);
+            });
+        }
+        ::_exit(1);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(child, &nStatus, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << "the build did not get that far";
+
+    int nWhole = 0;
+    for (int nFile = 0; nFile < kFiles; ++nFile) {
+        const std::size_t nHits = Hits("file" + std::to_string(nFile)).size();
+        EXPECT_TRUE(nHits == 0 || nHits == kTopics) << "f" << nFile << ".chm: " << nHits << " topics";
+        nWhole += nHits == kTopics ? 1 : 0;
+    }
+    EXPECT_GT(nWhole, 0) << "nothing was kept from before the kill: the files are too small for this test";
+    const RefreshResult result = Refresh();
+    EXPECT_TRUE(result.bSucceeded);
+    EXPECT_EQ(result.nFilesIndexed, kFiles - nWhole);
+    for (int nFile = 0; nFile < kFiles; ++nFile)
+        EXPECT_EQ(Hits("file" + std::to_string(nFile)).size(), static_cast<std::size_t>(kTopics)) << nFile;
 }
 
 TEST_F(SearchIndexTest, TwoRefreshesAtOnceIndexEachFileOnce)

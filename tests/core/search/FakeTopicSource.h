@@ -1,7 +1,8 @@
 #pragma once
 
 // Help files without chmcmd: a fake ".chm" is text, one topic per line as
-// "path<TAB>title<TAB>text"; a file that starts with "DAMAGED" is one the reader skips.
+// "path<TAB>title<TAB>text"; a file that starts with "DAMAGED" is one the reader skips, one
+// that starts with "UNREADABLE" fails as when the reader program is missing.
 // The source counts the files it reads and can raise a cancel flag after some of them.
 
 #include "core/search/IHelpTopicSource.h"
@@ -36,6 +37,10 @@ public:
         if (content.rfind("DAMAGED", 0) == 0) {
             strError = "damaged";
             return TopicReadStatus::Skip;
+        }
+        if (content.rfind("UNREADABLE", 0) == 0) {
+            strError = "no reader";
+            return TopicReadStatus::Fail;
         }
         std::istringstream lines(content);
         std::string line;
