@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -123,9 +124,12 @@ void DeleteIndexFiles(const std::string& strPath)
         ::unlink((strPath + suffix).c_str());
 }
 
-// Text bound to FTS5 must not hold the snippet's hit marks.
+// Text bound to FTS5 must not hold the snippet's hit marks. They are rare: memchr finds
+// that a page has none many times faster than a loop over its bytes.
 void StripMarks(std::string& text)
 {
+    if (!std::memchr(text.data(), kHitOpen, text.size()) && !std::memchr(text.data(), kHitClose, text.size()))
+        return;
     std::replace_if(
         text.begin(), text.end(), [](char ch) { return ch == kHitOpen || ch == kHitClose; }, ' ');
 }

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include <new>
 
@@ -28,8 +29,30 @@ struct Call
     TokenCallback xToken = nullptr;
     int nFlags = 0;
     const char* pText = nullptr;
+    int nText = 0;
     int nShift = 0; // offset of the text handed to the inner tokenizer within pText
+    int iNextHigh = 0; // the first byte at or after the last token's start that may begin CJK
 };
+
+// Every CJK character lies at U+1100 or above: three or four bytes from 0xE1 on. The text
+// is searched eight bytes at a time for a byte from 0xE0 on (its top three bits set), so
+// that tokens before the next one pass without a look at their bytes.
+int FindHighByte(const char* pText, int iFrom, int nText)
+{
+    constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+    int i = iFrom;
+    for (; i + 8 <= nText; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, pText + i, sizeof word);
+        if ((word & (word << 1) & (word << 2) & kTopBits) != 0)
+            break;
+    }
+    for (; i < nText; ++i) {
+        if (static_cast<unsigned char>(pText[i]) >= 0xE0)
+            return i;
+    }
+    return nText;
+}
 
 int ShiftedToken(void* pContext, int nTokenFlags, const char* pToken, int nToken, int iStart, int iEnd)
 {
@@ -48,7 +71,11 @@ int EmitFolded(const Call& call, int iStart, int iEnd)
 
 int SplitToken(void* pContext, int nTokenFlags, const char* pToken, int nToken, int iStart, int iEnd)
 {
-    const auto* pCall = static_cast<const Call*>(pContext);
+    auto* pCall = static_cast<Call*>(pContext);
+    if (iStart > pCall->iNextHigh)
+        pCall->iNextHigh = FindHighByte(pCall->pText, iStart, pCall->nText);
+    if (iEnd <= pCall->iNextHigh)
+        return pCall->xToken(pCall->pCtx, nTokenFlags, pToken, nToken, iStart, iEnd);
     const auto* begin = reinterpret_cast<const unsigned char*>(pCall->pText) + iStart;
     const auto* end = reinterpret_cast<const unsigned char*>(pCall->pText) + iEnd;
     // Every CJK character lies at U+1100 or above: three or four bytes from 0xE1 on.
@@ -119,7 +146,11 @@ void Delete(Fts5Tokenizer* pOpaque)
 int Tokenize(Fts5Tokenizer* pOpaque, void* pCtx, int nFlags, const char* pText, int nText, TokenCallback xToken)
 {
     auto* pTokenizer = reinterpret_cast<Tokenizer*>(pOpaque);
-    Call call { pTokenizer, pCtx, xToken, nFlags, pText, 0 };
+    // Most pages have no CJK at all: their tokens go straight to the caller.
+    const int iFirstHigh = FindHighByte(pText, 0, nText);
+    if (iFirstHigh >= nText)
+        return pTokenizer->inner.xTokenize(pTokenizer->pInner, pCtx, nFlags, pText, nText, xToken);
+    Call call { pTokenizer, pCtx, xToken, nFlags, pText, nText, 0, iFirstHigh };
     return pTokenizer->inner.xTokenize(pTokenizer->pInner, &call, nFlags, pText, nText, SplitToken);
 }
 

@@ -78,6 +78,13 @@ TEST_F(CjkTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
         { "第3章", { "第", "3", "章" } },
         { "ｶﾀｶﾅ", { "ｶ", "ﾀ", "ｶ", "ﾅ" } },
         { "𠀋x", { "𠀋", "x" } },
+        // CJK far into a text, between long runs of other text, after other three-byte
+        // characters, at the end.
+        { "Installation and configuration: 設定", { "installation", "and", "configuration", "設", "定" } },
+        { "abcdefghijklmnop東xyzabcdefghijklmnopq京", { "abcdefghijklmnop", "東", "xyzabcdefghijklmnopq", "京" } },
+        { "Weiter … zurück – 戻る and on and on and on 次",
+            { "weiter", "zuruck", "戻", "る", "and", "on", "and", "on", "and", "on", "次" } },
+        { "Weiter … zurück – ende", { "weiter", "zuruck", "ende" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
