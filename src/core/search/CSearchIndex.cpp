@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -124,11 +123,11 @@ void DeleteIndexFiles(const std::string& strPath)
         ::unlink((strPath + suffix).c_str());
 }
 
-// Text bound to FTS5 must not hold the snippet's hit marks. They are rare: memchr finds
-// that a page has none many times faster than a loop over its bytes.
+// Text bound to FTS5 must not hold the snippet's hit marks. They are rare: find (memchr)
+// tells that a page has none many times faster than a loop over its bytes.
 void StripMarks(std::string& text)
 {
-    if (!std::memchr(text.data(), kHitOpen, text.size()) && !std::memchr(text.data(), kHitClose, text.size()))
+    if (text.find(kHitOpen) == std::string::npos && text.find(kHitClose) == std::string::npos)
         return;
     std::replace_if(
         text.begin(), text.end(), [](char ch) { return ch == kHitOpen || ch == kHitClose; }, ' ');

@@ -452,6 +452,7 @@ TEST_F(SearchIndexTest, ABuildKilledPartWayLeavesWholeFiles)
         filler += "w" + std::to_string(i % 5000) + " ";
     for (int nFile = 0; nFile < kFiles; ++nFile) {
         std::vector<FakeTopic> topics;
+        topics.reserve(kTopics);
         for (int nTopic = 0; nTopic < kTopics; ++nTopic)
             topics.push_back(
                 { "/p" + std::to_string(nTopic) + ".htm", "P", "file" + std::to_string(nFile) + " " + filler });
