@@ -1,7 +1,9 @@
 #include "platform/Platform.h"
 #include "ui/app/CT7HelperApp.h"
+#include "ui/app/ProgramTranslation.h"
 
 #include <QApplication>
+#include <QLocale>
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +41,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("T7Helper"));
     QApplication::setDesktopFileName(QStringLiteral("t7helper"));
+    InstallProgramTranslation(QLocale());
 
     CT7HelperApp theApp;
     theApp.InitInstance();

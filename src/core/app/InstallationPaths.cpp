@@ -3,6 +3,8 @@
 #include "core/app/CIniFile.h"
 #include "platform/Platform.h"
 
+#include <optional>
+
 std::string GetParentFolder(const std::string& path)
 {
     // Windows stops at position 3 so that "C:\" survives; here the root is one character.
@@ -30,21 +32,40 @@ bool PathExists(const std::string& path)
     return platform::PathExists(path);
 }
 
-std::string FindDataFolder()
-{
-    const std::string program = platform::ProgramPath();
-    std::string local = GetSiblingPath(program, "DB");
-    if (PathExists(local) && platform::FileCanBeOpened(local + "/TRVT_T7MGR.MDB"))
-        return local;
+namespace {
 
+// The machine's shared folder for the release named beside the program, when there is a
+// place for shared data.
+std::optional<std::string> SharedDataFolder(const std::string& program)
+{
     CIniFile release;
     release.m_strFileName = GetSiblingPath(program, kReleaseFileName);
     const std::string releaseName = release.ReadString("RELEASE", "VERSION", kDefaultReleaseName);
 
     const auto root = platform::CommonDataRoot();
     if (!root)
-        return local;
+        return std::nullopt;
     return *root + "/Morvane/T7MGR2_" + releaseName + "/DB";
+}
+
+} // namespace
+
+std::string FindDataFolder()
+{
+    const std::string program = platform::ProgramPath();
+    std::string local = GetSiblingPath(program, "DB");
+    if (PathExists(local) && platform::FileCanBeOpened(local + "/TRVT_T7MGR.MDB"))
+        return local;
+    return SharedDataFolder(program).value_or(local);
+}
+
+std::vector<std::string> GetDataFolderCandidates()
+{
+    const std::string program = platform::ProgramPath();
+    std::vector<std::string> folders { GetSiblingPath(program, "DB") };
+    if (auto shared = SharedDataFolder(program))
+        folders.push_back(std::move(*shared));
+    return folders;
 }
 
 std::string GetDatabasePath(const std::string& dataDir)

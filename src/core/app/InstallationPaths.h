@@ -5,6 +5,7 @@
 // Folders are joined with "/" and never normalised.
 
 #include <string>
+#include <vector>
 
 inline constexpr const char* kDatabaseFileName = "TRVT_T7MGR.mdb";
 inline constexpr const char* kConfigFileName = "trovent.ini";
@@ -19,6 +20,9 @@ std::string GetSiblingPath(const std::string& path, const std::string& name);
 bool PathExists(const std::string& path);
 // The local data folder when it holds an openable database, else the shared one.
 std::string FindDataFolder();
+// The folders FindDataFolder chooses between, in its order: the local one, then the
+// shared one when the machine has a place for it.
+std::vector<std::string> GetDataFolderCandidates();
 // "<dataDir>/TRVT_T7MGR.mdb".
 std::string GetDatabasePath(const std::string& dataDir);
 // Clears the read-only attribute of the database at path when it can be opened: the

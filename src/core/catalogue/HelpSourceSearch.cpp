@@ -1,9 +1,12 @@
 #include "core/catalogue/HelpSourceSearch.h"
 
 #include "core/app/CIniFile.h"
+#include "core/app/InstallationPaths.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/data/CTextLookup.h"
 #include "platform/Platform.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -12,6 +15,19 @@ constexpr int kDefaultSourceValue = 90010;
 bool HoldsMarker(const std::string& folder)
 {
     return platform::FileCanBeOpened(JoinPath(folder, kSourceMarkerFile));
+}
+
+// A relative folder is taken from the data folder, which holds the configuration file, so
+// that an installation copied elsewhere finds its own help files and not the original's.
+std::string ResolveFolder(const CIniFile& ini, const std::string& folder)
+{
+    if (folder.empty() || folder.front() == '/' || ini.m_strFileName.empty())
+        return folder;
+    // Lexically only, so that the label shows ".../bin/Documentation", not ".../DB/../Documentation".
+    std::string resolved = std::filesystem::path(GetSiblingPath(ini.m_strFileName, folder)).lexically_normal().string();
+    if (resolved.size() > 1 && resolved.back() == '/')
+        resolved.pop_back();
+    return resolved;
 }
 
 std::string DriveKey(int n)
@@ -23,13 +39,13 @@ std::string DriveKey(int n)
 
 HelpSource FindHelpSource(CIniFile& ini, const CTextLookup& texts)
 {
-    const std::string remembered = ini.ReadString("DIR", "HELPSOURCE", "");
+    const std::string remembered = ResolveFolder(ini, ini.ReadString("DIR", "HELPSOURCE", ""));
     if (!remembered.empty()) {
         if (HoldsMarker(remembered))
             return { remembered, HelpSourceKind::Remembered };
         // The remembered folder lost its marker: use the Browse folder once, untested,
         // and start the next search from the drives.
-        HelpSource browsed { ini.ReadString("DIR", "HELPSOURCE2", ""), HelpSourceKind::Browsed };
+        HelpSource browsed { ResolveFolder(ini, ini.ReadString("DIR", "HELPSOURCE2", "")), HelpSourceKind::Browsed };
         ini.WriteString("DIR", "HELPSOURCE", "");
         return browsed;
     }
@@ -50,10 +66,12 @@ HelpSource FindHelpSource(CIniFile& ini, const CTextLookup& texts)
         }
     }
 
+    // Remembered as the database names it: a relative folder stays relative.
     const std::string fallback = texts.GetSystemText(kDefaultSourceValue, 1);
-    if (HoldsMarker(fallback)) {
+    const std::string fallbackFolder = ResolveFolder(ini, fallback);
+    if (HoldsMarker(fallbackFolder)) {
         ini.WriteString("DIR", "HELPSOURCE", fallback);
-        return { fallback, HelpSourceKind::DatabaseDefault };
+        return { fallbackFolder, HelpSourceKind::DatabaseDefault };
     }
     return {};
 }

@@ -144,6 +144,48 @@ bool CPopupMenuModel::OnChar(char32_t c)
     return false;
 }
 
+bool CPopupMenuModel::IsSelectable(int index) const
+{
+    // Greyed items stay reachable: the mouse can choose them too.
+    return (m_items[static_cast<std::size_t>(index)].m_nFlags & (PMF_SEPARATOR | PMF_NOSELECT)) == 0;
+}
+
+std::vector<int> CPopupMenuModel::MoveHot(int step)
+{
+    std::vector<int> redraw;
+    const int count = static_cast<int>(m_items.size());
+    if (count == 0 || step == 0)
+        return redraw;
+    const int direction = step > 0 ? 1 : -1;
+    int index = m_nHot;
+    for (int moved = 0; moved != step;) {
+        int next = index;
+        bool found = false;
+        for (int tries = 0; tries < count && !found; ++tries) {
+            next = next < 0 ? (direction > 0 ? 0 : count - 1) : (next + direction + count) % count;
+            found = IsSelectable(next);
+        }
+        if (!found)
+            break;
+        index = next;
+        moved += direction;
+    }
+    if (index == m_nHot || index < 0)
+        return redraw;
+    if (m_nHot != -1)
+        redraw.push_back(m_nHot);
+    m_nHot = index;
+    redraw.push_back(index);
+    return redraw;
+}
+
+bool CPopupMenuModel::ChooseHot()
+{
+    if (m_nHot == -1 || m_items[static_cast<std::size_t>(m_nHot)].m_nCommand == 0)
+        return false;
+    return Choose(m_items[static_cast<std::size_t>(m_nHot)].m_nCommand);
+}
+
 char32_t CPopupMenuModel::Mnemonic(const std::string& text)
 {
     const std::size_t amp = text.find('&');

@@ -80,6 +80,13 @@ public:
     bool OnButtonDown(int x, int y);
     bool OnButtonUp(MenuButton button, int x, int y);
     bool OnChar(char32_t c);
+    // The keyboard's way through the menu: the hot item moves by step over the items that
+    // can be chosen (wrapping around; from no hot item, Down takes the first and Up the
+    // last), returning the items to redraw. Return chooses the hot item as a click on it
+    // does; Escape dismisses. Both return whether the window must close.
+    std::vector<int> MoveHot(int step);
+    bool ChooseHot();
+    bool Cancel() { return Dismiss(); }
 
     int GetHot() const { return m_nHot; }
     std::uint32_t GetResult() const { return m_nResult; }
@@ -94,6 +101,7 @@ public:
 
 private:
     bool Dismiss();
+    bool IsSelectable(int index) const;
     bool Choose(std::uint32_t nCommand);
 
     std::vector<MenuItem> m_items;

@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -108,7 +110,6 @@ void CT7HelperDlg::CreateControls()
     const DialogUnits units(font());
     setFixedSize(units.Size(kTemplateWidth, kTemplateHeight));
 
-    QWidget* previous = nullptr;
     for (const ControlTemplate& control : kTemplate102) {
         QWidget* widget = nullptr;
         switch (control.kind) {
@@ -135,9 +136,6 @@ void CT7HelperDlg::CreateControls()
         widget->setGeometry(units.Rect(control.x, control.y, control.width, control.height));
         widget->setObjectName(QString::fromLatin1(control.name));
         m_controls[control.id] = widget;
-        if (previous)
-            setTabOrder(previous, widget);
-        previous = widget;
     }
 
     SetUpTree(m_treeSource, false);
@@ -150,6 +148,107 @@ void CT7HelperDlg::CreateControls()
     m_labelSource.setCursor(Qt::PointingHandCursor);
     m_logoProduct.setCursor(Qt::PointingHandCursor);
     m_logoCompany.setCursor(Qt::PointingHandCursor);
+    // What acts on a click is reached with Tab as well.
+    m_labelSource.SetKeyboardClickable(true);
+    m_logoProduct.SetKeyboardClickable(true);
+    m_logoCompany.SetKeyboardClickable(true);
+    // After the focus policies: the order links only controls that take the focus.
+    ApplyTabOrder();
+    NameControls();
+}
+
+void CT7HelperDlg::ApplyTabOrder()
+{
+    static constexpr int kTabOrder[] = {
+        IDC_LOGO_COMPANY,
+        IDC_BROWSE,
+        IDC_LABEL_SOURCE,
+        IDC_TREE_SOURCE,
+        IDC_OPEN_SOURCE,
+        IDC_COPY,
+        IDC_COPY_ALL,
+        IDC_LOGO_PRODUCT,
+        IDC_TREE_INSTALLED,
+        IDC_OPEN_INSTALLED,
+        IDC_DELETE,
+        IDCANCEL,
+    };
+    QWidget* previous = nullptr;
+    for (const int id : kTabOrder) {
+        QWidget* widget = GetDlgItem(id);
+        if (previous)
+            setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+namespace {
+
+struct AccessibleText
+{
+    int id;
+    const char* name; // the caption for labels and pictures; for buttons, used while blank
+    const char* description;
+};
+
+constexpr AccessibleText kAccessibleTexts[] = {
+    { IDC_LOGO_COMPANY, QT_TRANSLATE_NOOP("CT7HelperDlg", "Company logo"),
+        QT_TRANSLATE_NOOP("CT7HelperDlg", "Lists every help file of the catalogue for download") },
+    { IDC_LOGO_PRODUCT, QT_TRANSLATE_NOOP("CT7HelperDlg", "Product logo"),
+        QT_TRANSLATE_NOOP("CT7HelperDlg", "Lists every help file of the catalogue for download") },
+    { IDC_BROWSE, QT_TRANSLATE_NOOP("CT7HelperDlg", "Browse"),
+        QT_TRANSLATE_NOOP("CT7HelperDlg", "Chooses the folder the help files are copied from") },
+    { IDC_LABEL_SOURCE, QT_TRANSLATE_NOOP("CT7HelperDlg", "Help-file source"),
+        QT_TRANSLATE_NOOP("CT7HelperDlg", "Searches the help-file source again") },
+    { IDC_TREE_SOURCE, QT_TRANSLATE_NOOP("CT7HelperDlg", "Help files of the source"), nullptr },
+    { IDC_OPEN_SOURCE, QT_TRANSLATE_NOOP("CT7HelperDlg", "Open"),
+        QT_TRANSLATE_NOOP("CT7HelperDlg", "Opens the selected help file of the source") },
+    { IDC_COPY, QT_TRANSLATE_NOOP("CT7HelperDlg", "Copy"),
+        QT_TRANSLATE_NOOP("CT7HelperDlg", "Installs the selected help files") },
+    { IDC_COPY_ALL, QT_TRANSLATE_NOOP("CT7HelperDlg", "Copy all"),
+        QT_TRANSLATE_NOOP("CT7HelperDlg", "Installs every help file of the source") },
+    { IDC_STATUS, QT_TRANSLATE_NOOP("CT7HelperDlg", "Status"), nullptr },
+    { IDC_LABEL_INSTALLED, QT_TRANSLATE_NOOP("CT7HelperDlg", "Installed help files"), nullptr },
+    { IDC_TREE_INSTALLED, QT_TRANSLATE_NOOP("CT7HelperDlg", "Installed help files"), nullptr },
+    { IDC_OPEN_INSTALLED, QT_TRANSLATE_NOOP("CT7HelperDlg", "Open"),
+        QT_TRANSLATE_NOOP("CT7HelperDlg", "Opens the selected installed help file") },
+    { IDC_DELETE, QT_TRANSLATE_NOOP("CT7HelperDlg", "Delete"),
+        QT_TRANSLATE_NOOP("CT7HelperDlg", "Removes the selected installed help files") },
+    { IDCANCEL, QT_TRANSLATE_NOOP("CT7HelperDlg", "Close"), nullptr },
+};
+
+const AccessibleText* FindAccessibleText(int id)
+{
+    for (const AccessibleText& text : kAccessibleTexts) {
+        if (text.id == id)
+            return &text;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void CT7HelperDlg::NameControls()
+{
+    for (const AccessibleText& text : kAccessibleTexts) {
+        QWidget* widget = GetDlgItem(text.id);
+        if (text.description)
+            widget->setAccessibleDescription(tr(text.description));
+        if (qobject_cast<QPushButton*>(widget))
+            NameBlankButton(text.id);
+        else
+            widget->setAccessibleName(tr(text.name));
+    }
+}
+
+void CT7HelperDlg::NameBlankButton(int nID)
+{
+    auto* button = qobject_cast<QPushButton*>(GetDlgItem(nID));
+    const AccessibleText* text = FindAccessibleText(nID);
+    if (!button || !text)
+        return;
+    // An empty name lets the caption speak for the button.
+    button->setAccessibleName(button->text().isEmpty() ? tr(text->name) : QString());
 }
 
 void CT7HelperDlg::WireMessageMap()
@@ -171,6 +270,9 @@ void CT7HelperDlg::WireMessageMap()
     // button arrive through eventFilter.
     m_treeSource.viewport()->installEventFilter(this);
     m_treeInstalled.viewport()->installEventFilter(this);
+    // Their keys: Return as a double click, the Menu key as the right button.
+    m_treeSource.installEventFilter(this);
+    m_treeInstalled.installEventFilter(this);
     connect(button(IDC_BROWSE), &QPushButton::clicked, this, &CT7HelperDlg::OnBrowse);
     // timer: SetTimer connects each armed timer to OnTimer.
     connect(&m_logoProduct, &CDIBStatic::clicked, this, &CT7HelperDlg::OnClickLogo);
@@ -216,6 +318,7 @@ bool CT7HelperDlg::OnInitDialog()
     const std::string database = GetDatabasePath();
     MakeDatabaseWritable(database);
     m_database.OpenFile(database);
+    CheckDatabase();
     m_ini.m_strFileName = GetConfigPath(m_strDataDir);
     m_nLanguage = m_ini.ReadInt("SYSTEM", "LANG", 1);
     // Copies that a crash or a kill cut short left their temporary files here.
@@ -233,6 +336,7 @@ void CT7HelperDlg::OnTimer(int nIDEvent)
     if (nIDEvent != kSetupTimerId)
         return;
 
+    ShowDatabaseProblem();
     FindHelpSource();
     // A folder found ends the download list: the source tree and Copy both use it again.
     if (!m_strHelpSource.empty())
@@ -314,9 +418,75 @@ void CT7HelperDlg::OnCancel()
         QDialog::done(IDCANCEL);
 }
 
+void CT7HelperDlg::CheckDatabase()
+{
+    if (m_database.IsOpen())
+        return;
+    std::string report = m_database.GetErrorDescription();
+    if (report.empty())
+        report = m_database.GetLastErrorString();
+    m_databaseProblem.emplace(GetDataFolderCandidates(), report);
+    m_databaseProblem->WriteToStderr();
+}
+
+void CT7HelperDlg::ShowDatabaseProblem()
+{
+    // Once, when the window is up; a later search (a click on the source label) says nothing.
+    if (!m_databaseProblem)
+        return;
+    const CDatabaseProblem problem = *m_databaseProblem;
+    m_databaseProblem.reset();
+    problem.Show(this);
+}
+
+void CT7HelperDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Return presses the focused button, as Space does. Not Close: Return never closes
+    // the window, and the dialog's own handling would look for a default button.
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button && button != GetDlgItem(IDCANCEL) && button->isEnabled())
+            button->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool CT7HelperDlg::HandleTreeKey(QObject* watched, const QKeyEvent& event)
+{
+    const int key = event.key();
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        if (watched == &m_treeSource)
+            OnDblClkSource();
+        else
+            OnDblClkInstalled();
+        return true;
+    }
+    const bool menuKey = (key == Qt::Key_Menu && modifiers == Qt::NoModifier)
+        || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    if (menuKey && watched == &m_treeInstalled) {
+        OnRClickInstalled();
+        return true;
+    }
+    return false;
+}
+
 bool CT7HelperDlg::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == &m_treeSource || watched == &m_treeInstalled) {
+        if (type == QEvent::KeyPress && HandleTreeKey(watched, *static_cast<QKeyEvent*>(event)))
+            return true;
+        // The Menu key is handled as a key above; a context menu the system makes of it
+        // would open the menu a second time.
+        if (type == QEvent::ContextMenu
+            && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+            return true;
+        return QDialog::eventFilter(watched, event);
+    }
     if (type == QEvent::MouseButtonDblClick) {
         if (watched == m_treeSource.viewport())
             OnDblClkSource();
@@ -343,10 +513,12 @@ QWidget* CT7HelperDlg::GetDlgItem(int nID) const
 
 void CT7HelperDlg::SetDlgItemText(int nID, const std::string& text)
 {
-    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(nID)))
+    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(nID))) {
         button->setText(QString::fromStdString(text));
-    else if (auto* label = qobject_cast<QLabel*>(GetDlgItem(nID)))
+        NameBlankButton(nID);
+    } else if (auto* label = qobject_cast<QLabel*>(GetDlgItem(nID))) {
         label->setText(QString::fromStdString(text));
+    }
 }
 
 void CT7HelperDlg::EnableDlgItem(int nID, bool enable)

@@ -13,6 +13,7 @@
 #include "ui/app/CBusyGuard.h"
 #include "ui/controls/CColorStaticST.h"
 #include "ui/controls/CDIBStatic.h"
+#include "ui/mainwindow/CDatabaseProblem.h"
 #include "ui/mainwindow/CDocumentOpener.h"
 #include "ui/mainwindow/CHelpSourceChooser.h"
 #include "ui/mainwindow/CHelpTree.h"
@@ -26,6 +27,7 @@
 #include <string>
 
 class CTextLookup;
+class QKeyEvent;
 class QTimer;
 
 class CT7HelperDlg final : public QDialog
@@ -133,11 +135,24 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
     void WireMessageMap();
+    // Tab goes down the left column, then down the right one, then to Close.
+    void ApplyTabOrder();
+    // Names for screen readers, and a name for each button whose caption is blank.
+    void NameControls();
+    void NameBlankButton(int nID);
+    // Keys the trees handle for the window: Return opens, the Menu key and Shift+F10
+    // open the installed tree's menu.
+    bool HandleTreeKey(QObject* watched, const QKeyEvent& event);
+    // Without a database every text is blank: say why, on stderr at once and in a
+    // message when the window is up.
+    void CheckDatabase();
+    void ShowDatabaseProblem();
     // The set-up pass after the source is known: texts, logos, variant names, both trees.
     void RefreshWindow();
     CTextLookup Texts();
@@ -171,6 +186,7 @@ private:
     CHelpSourceChooser m_sources { m_ini };
     CDocumentOpener m_documents;
     bool m_bCreated = false;
+    std::optional<CDatabaseProblem> m_databaseProblem;
     std::map<int, QWidget*> m_controls;
     std::map<int, QTimer*> m_timers;
 };

@@ -1,8 +1,11 @@
 #include "ui/controls/CColorStaticST.h"
 
+#include "ui/controls/ControlsAccessibility.h"
+#include "ui/controls/FocusFrame.h"
 #include "ui/controls/QtColor.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 
@@ -31,6 +34,7 @@ CColorStaticST::CColorStaticST(QWidget* parent)
     setWordWrap(true);
     setAutoFillBackground(true);
     ApplyColors();
+    InstallControlsAccessibility();
 }
 
 CColorStaticST::~CColorStaticST() = default;
@@ -88,6 +92,28 @@ void CColorStaticST::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         emit clicked();
     QLabel::mousePressEvent(event);
+}
+
+void CColorStaticST::SetKeyboardClickable(bool clickable)
+{
+    // Tab only: a click acts at once and leaves no focus frame behind.
+    setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void CColorStaticST::keyPressEvent(QKeyEvent* event)
+{
+    if (IsClickKey(*this, *event)) {
+        emit clicked();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void CColorStaticST::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    DrawFocusFrame(*this);
 }
 
 void CColorStaticST::ApplyColors()

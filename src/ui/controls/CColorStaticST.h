@@ -27,6 +27,10 @@ public:
     void ShowOnGreen(const std::string& text);
     void ShowOnYellow(const std::string& text);
 
+    // A label that acts on a click takes the focus with Tab, shows it, and answers Space
+    // and Return as a click.
+    void SetKeyboardClickable(bool clickable);
+
     COLORREF GetTextColor() const { return m_crText; }
     COLORREF GetBackColor() const { return m_crBack; }
     std::string GetText() const;
@@ -38,6 +42,8 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyColors();

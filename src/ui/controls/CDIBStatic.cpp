@@ -2,8 +2,11 @@
 
 #include "core/controls/DibLayout.h"
 #include "platform/Platform.h"
+#include "ui/controls/ControlsAccessibility.h"
+#include "ui/controls/FocusFrame.h"
 
 #include <QByteArray>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,6 +18,7 @@
 CDIBStatic::CDIBStatic(QWidget* parent)
     : QFrame(parent)
 {
+    InstallControlsAccessibility();
 }
 
 CDIBStatic::~CDIBStatic() = default;
@@ -160,8 +164,27 @@ int CDIBStatic::Draw(QPainter& dc, const QRect& dest, const QRect& src) const
 void CDIBStatic::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
-    QPainter painter(this);
-    PaintArea(painter, m_bPaintShow && m_dib.IsLoaded());
+    {
+        QPainter painter(this);
+        PaintArea(painter, m_bPaintShow && m_dib.IsLoaded());
+    }
+    DrawFocusFrame(*this);
+}
+
+void CDIBStatic::SetKeyboardClickable(bool clickable)
+{
+    // Tab only: a click acts at once and leaves no focus frame behind.
+    setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void CDIBStatic::keyPressEvent(QKeyEvent* event)
+{
+    if (IsClickKey(*this, *event)) {
+        emit clicked();
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void CDIBStatic::PaintArea(QPainter& painter, bool bShow) const

@@ -36,6 +36,10 @@ public:
     // when nothing is loaded, as no entry ever changes.
     bool RealizeDibPalette(bool bBackground);
 
+    // A picture that acts on a click takes the focus with Tab, shows it, and answers
+    // Space and Return as a click.
+    void SetKeyboardClickable(bool clickable);
+
     const CDib& GetDib() const { return m_dib; }
     // The decoded picture; null when nothing is loaded or the pixels could not be decoded.
     const QImage& GetImage() const { return m_image; }
@@ -56,6 +60,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void PaintNow(bool bShow, const QRect& area);

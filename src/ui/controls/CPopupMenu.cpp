@@ -254,6 +254,28 @@ void CPopupMenu::OnChar(char32_t c)
         CloseIf(m_model.OnChar(c));
 }
 
+bool CPopupMenu::OnKey(int key)
+{
+    if (!m_bWindowOpen)
+        return false;
+    switch (key) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        for (const int index : m_model.MoveHot(key == Qt::Key_Down ? 1 : -1))
+            m_pWnd->repaint(ItemRect(index));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        CloseIf(m_model.ChooseHot());
+        return true;
+    case Qt::Key_Escape:
+        CloseIf(m_model.Cancel());
+        return true;
+    default:
+        return false;
+    }
+}
+
 QRect CPopupMenu::ItemRect(int nIndex) const
 {
     const MenuItem& item = m_model.Items()[static_cast<std::size_t>(nIndex)];

@@ -20,6 +20,7 @@
 //     QTest::mouseMove(w, QPoint(30, 30));
 //     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(30, 30));
 //     QTest::keyClick(w, 'd');
+//     QTest::keyClick(w, Qt::Key_Down); QTest::keyClick(w, Qt::Key_Return);
 // A point outside the window (negative or beyond its size) stands for a press elsewhere
 // on the screen. Item rows: Model().Items()[i].m_nTop + 1 to m_nTop + 15.
 
@@ -96,6 +97,8 @@ private:
     void OnButtonDown(int x, int y);
     void OnButtonUp(MenuButton button, int x, int y);
     void OnChar(char32_t c);
+    // Arrows, Return and Escape; false for any other key.
+    bool OnKey(int key);
     void OnDestroy();
 
     void DrawItem(QPainter& painter, int nIndex) const;

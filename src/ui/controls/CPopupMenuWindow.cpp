@@ -58,8 +58,11 @@ void CPopupMenuWindow::mouseReleaseEvent(QMouseEvent* event)
 
 void CPopupMenuWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Characters only: Escape, Return and the arrows do nothing (and a Qt popup would
-    // otherwise close on Escape).
+    // Not the base class either: a Qt popup would close on Escape by its own rules.
+    if (m_pMenu && m_pMenu->OnKey(event->key())) {
+        event->accept();
+        return;
+    }
     const QString text = event->text();
     if (m_pMenu && !text.isEmpty()) {
         const QList<uint> characters = text.toUcs4();

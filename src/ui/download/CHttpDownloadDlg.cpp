@@ -115,6 +115,21 @@ void CHttpDownloadDlg::CreateControls()
         text->setTextFormat(Qt::PlainText);
     }
     connect(&m_buttonCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    NameControls();
+}
+
+void CHttpDownloadDlg::NameControls()
+{
+    // For screen readers: each figure's text follows its caption.
+    m_progress.setAccessibleName(tr("Download progress"));
+    m_statusText.setAccessibleName(tr("Status"));
+    m_fileText.setAccessibleName(tr("File"));
+    m_timeLeftText.setAccessibleName(tr("Time left"));
+    m_rateText.setAccessibleName(tr("Transfer rate"));
+    m_animation.setAccessibleName(tr("Download animation"));
+    m_logo.setAccessibleName(tr("Logo"));
+    m_group.setAccessibleName(tr("Time left and transfer rate"));
+    m_buttonCancel.setAccessibleName(tr("Cancel"));
 }
 
 QWidget* CHttpDownloadDlg::GetDlgItem(int nID) const
@@ -215,6 +230,8 @@ bool CHttpDownloadDlg::OnInitDialog()
     setWindowTitle(QString::fromStdString(m_strCaption));
     m_logo.LoadFile(m_strLogoPath);
     m_buttonCancel.setText(QString::fromStdString(m_strCancelText));
+    // An empty name lets the caption speak for the button.
+    m_buttonCancel.setAccessibleName(m_strCancelText.empty() ? tr("Cancel") : QString());
     m_buttonCancel.setFocus();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "core/download/CDownloadFile.h"
 #include "core/download/DownloadSetup.h"
 #include "core/download/IDownloadDisplay.h"
+#include "ui/controls/CCaptionedLabel.h"
 #include "ui/controls/CColorStaticST.h"
 #include "ui/controls/CDIBStatic.h"
 #include "ui/download/CAnimateCtrl.h"
@@ -99,6 +100,7 @@ public:
 
 private:
     void CreateControls();
+    void NameControls();
     // The controls as a freshly created window shows them.
     void ResetControls();
     void EndDialog(int nResult);
@@ -106,8 +108,8 @@ private:
 
     CDIBStatic m_logo;
     CColorStaticST m_statusText;
-    QLabel m_rateText;
-    QLabel m_timeLeftText;
+    CCaptionedLabel m_rateText;
+    CCaptionedLabel m_timeLeftText;
     QProgressBar m_progress;
     CColorStaticST m_fileText;
     CAnimateCtrl m_animation;

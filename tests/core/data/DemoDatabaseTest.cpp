@@ -58,7 +58,8 @@ TEST_F(DemoDatabaseTest, CatalogueAndDownloadLocations)
     EXPECT_EQ(texts.GetSystemText(8000, 1), "http://127.0.0.1:8787/t7help/index.txt");
     EXPECT_EQ(texts.GetSystemText(8001, 1), "T7HELP.IDX");
     EXPECT_EQ(texts.GetSystemText(8002, 1), "http://127.0.0.1:8787/t7help/files");
-    EXPECT_EQ(texts.GetSystemText(90010, 1), kProgramDir + "/Documentation");
+    // Relative to the data folder, so that a copy of the demo reads its own help files.
+    EXPECT_EQ(texts.GetSystemText(90010, 1), "../Documentation");
     const int first = texts.GetSystemValue(90001);
     const int last = texts.GetSystemValue(90002);
     EXPECT_EQ(last - first + 1, 10);

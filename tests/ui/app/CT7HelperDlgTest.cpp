@@ -7,6 +7,7 @@
 #include "ui/res/DialogTemplate.h"
 #include "ui/res/Resource.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -45,8 +46,14 @@ protected:
     }
 
     TempDir m_dir;
-    // Without a source the set-up pass offers the download list; decline it.
-    ModalAnswerer m_declineOffers { [](QDialog& offer) { ModalAnswerer::Click(offer, QString::number(IDCANCEL)); } };
+    // The text file is no database: the set-up pass says so, then, without a source, offers
+    // the download list; take note and decline.
+    ModalAnswerer m_declineOffers { [](QDialog& dialog) {
+        if (qobject_cast<QMessageBox*>(&dialog))
+            dialog.accept();
+        else
+            ModalAnswerer::Click(dialog, QString::number(IDCANCEL));
+    } };
 };
 
 } // namespace

@@ -180,13 +180,13 @@ TEST(CPopupMenuTest, ButtonHeldWhenTheMenuOpensHasItsReleaseIgnored)
     EXPECT_EQ(menu.Track(100, 100, nullptr, true, false), 100u);
 }
 
-TEST(CPopupMenuTest, OnlyMnemonicsAnswerTheKeyboard)
+TEST(CPopupMenuTest, MnemonicsChooseAndOtherCharactersDoNothing)
 {
     CPopupMenu menu;
     BuildInstalledMenu(menu);
     WhileTracking([](QWindow* window) {
-        for (const Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Down, Qt::Key_Up })
-            QTest::keyClick(window, key);
+        // Return with nothing hot chooses nothing.
+        QTest::keyClick(window, Qt::Key_Return);
         EXPECT_TRUE(MenuOpen());
         QTest::keyClick(window, 'x');
         EXPECT_TRUE(MenuOpen());
