@@ -16,6 +16,7 @@
 #include "ui/mainwindow/CDocumentOpener.h"
 #include "ui/mainwindow/CHelpSourceChooser.h"
 #include "ui/mainwindow/CHelpTree.h"
+#include "ui/mainwindow/CTreeColours.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -44,6 +45,10 @@ public:
     void SetTimer(int nIDEvent, int nElapse);
     void KillTimer(int nIDEvent);
     bool IsTimerArmed(int nIDEvent) const;
+
+    // Lays the window out at its template size, or scaled down as a whole when that does
+    // not fit freeArea (a screen's free area) with the window's frame.
+    void FitToScreenArea(const QRect& freeArea);
 
     QWidget* GetDlgItem(int nID) const;
     void SetDlgItemText(int nID, const std::string& text);
@@ -137,7 +142,11 @@ protected:
 
 private:
     void CreateControls();
+    void LayOutControls();
+    QMargins ExpectedFrame() const;
+    void CentreOnScreen(const QRect& freeArea);
     void WireMessageMap();
+    void KeepSelectionsVisible();
     // The set-up pass after the source is known: texts, logos, variant names, both trees.
     void RefreshWindow();
     CTextLookup Texts();
@@ -168,6 +177,8 @@ private:
     std::optional<CBusyGuard> m_setUpPending;
     CHelpTree m_sourceTree { m_treeSource };
     CHelpTree m_installedTree { m_treeInstalled };
+    CTreeColours m_sourceColours { m_treeSource };
+    CTreeColours m_installedColours { m_treeInstalled };
     CHelpSourceChooser m_sources { m_ini };
     CDocumentOpener m_documents;
     bool m_bCreated = false;
