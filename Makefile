@@ -47,7 +47,7 @@ screenshot: build
 # The window on a light and on a dark desktop, at scale 1 and 2, on a 1280 x 1024 screen.
 screenshots: build
 	@for desktop in light dark; do for scale in 1 2; do \
-		SCREEN=1280x1024 scripts/screenshot $(BUILD_DIR) docs/window-$$desktop-x$$scale.png $$desktop $$scale || exit 1; \
+		SCREEN=1280x1024 INSTALLED=3 scripts/screenshot $(BUILD_DIR) docs/window-$$desktop-x$$scale.png $$desktop $$scale || exit 1; \
 	done; done
 
 # The Debian package, built by dpkg-buildpackage in a copy of the sources in build-pkg/.

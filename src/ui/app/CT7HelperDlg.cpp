@@ -272,8 +272,10 @@ int CT7HelperDlg::exec()
 
 void CT7HelperDlg::showEvent(QShowEvent* event)
 {
-    if (!m_bCreated) {
-        Create();
+    // exec() creates the window before it shows it: placing waits for the first show.
+    Create();
+    if (!m_bPlaced) {
+        m_bPlaced = true;
         if (const QScreen* screen = this->screen()) {
             FitToScreenArea(screen->availableGeometry());
             CentreOnScreen(screen->availableGeometry());

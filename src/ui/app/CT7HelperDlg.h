@@ -182,6 +182,7 @@ private:
     CHelpSourceChooser m_sources { m_ini };
     CDocumentOpener m_documents;
     bool m_bCreated = false;
+    bool m_bPlaced = false;
     std::map<int, QWidget*> m_controls;
     std::map<int, QTimer*> m_timers;
 };

@@ -3,6 +3,7 @@
 // path that keeps the source label on one line.
 
 #include "support/MainWindowDriver.h"
+#include "support/ModalAnswerer.h"
 #include "support/SuiteInstallation.h"
 #include "ui/res/DialogTemplate.h"
 
@@ -144,6 +145,31 @@ TEST(ScreenFit, ShownWindowLiesInsideTheScreen)
         << "frame " << window.Dlg().frameGeometry().width() << " x " << window.Dlg().frameGeometry().height() << " on "
         << free.width() << " x " << free.height();
     ExpectTemplateLayout(window.Dlg(), "shown");
+}
+
+// The program runs the window modally, which creates it before showing it: it is fitted
+// and placed all the same.
+TEST(ScreenFit, ModalWindowLiesInsideTheScreen)
+{
+    SuiteInstallation suite(5, 5, kEntries);
+    suite.Remember(suite.MakeSource("src", { "b5.chm" }));
+    CT7HelperDlg dlg;
+    QRect frame;
+    QRect free;
+    const ModalAnswerer answer([&](QDialog& shown) {
+        if (&shown != &dlg) {
+            ADD_FAILURE() << "unexpected window " << shown.metaObject()->className();
+            shown.reject();
+            return;
+        }
+        free = dlg.screen()->availableGeometry();
+        frame = dlg.frameGeometry();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.IsBusy(); }, 10000));
+        dlg.OnCancel();
+    });
+    EXPECT_EQ(dlg.exec(), IDCANCEL);
+    EXPECT_TRUE(free.contains(frame)) << "frame " << frame.width() << " x " << frame.height() << " at " << frame.x()
+                                      << ", " << frame.y() << " on " << free.width() << " x " << free.height();
 }
 
 // A source path longer than the label is shortened in its middle on one line, so both
