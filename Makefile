@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap configure build run test bench fuzz format format-check lint screenshot package package-check clean
+.PHONY: all bootstrap configure build run test bench fuzz format format-check lint screenshot screenshots package package-check clean
 
 all: build
 
@@ -43,6 +43,12 @@ lint: build
 
 screenshot: build
 	@scripts/screenshot $(BUILD_DIR) docs/screenshot.png
+
+# The window on a light and on a dark desktop, at scale 1 and 2, on a 1280 x 1024 screen.
+screenshots: build
+	@for desktop in light dark; do for scale in 1 2; do \
+		SCREEN=1280x1024 INSTALLED=3 scripts/screenshot $(BUILD_DIR) docs/window-$$desktop-x$$scale.png $$desktop $$scale || exit 1; \
+	done; done
 
 # The Debian package, built by dpkg-buildpackage in a copy of the sources in build-pkg/.
 package: bootstrap

@@ -28,6 +28,7 @@ constexpr unsigned BlueOf(COLORREF c)
 
 inline constexpr COLORREF kColorBlack = MakeColorRef(0, 0, 0);
 inline constexpr COLORREF kColorWhite = MakeColorRef(255, 255, 255);
-inline constexpr COLORREF kColorRed = MakeColorRef(255, 0, 0);
+// A deeper red than 255, 0, 0, on which white text reads (on pure red only at 4 : 1).
+inline constexpr COLORREF kColorRed = MakeColorRef(204, 0, 0);
 inline constexpr COLORREF kColorGreen = MakeColorRef(0, 255, 0);
 inline constexpr COLORREF kColorYellow = MakeColorRef(255, 255, 0);

@@ -23,7 +23,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -91,12 +96,15 @@ CT7HelperDlg::CT7HelperDlg(QWidget* pParent)
     , m_treeInstalled(this)
     , m_hIcon(ProgramIcon())
 {
-    // A captioned window without system-menu, minimise or maximise boxes.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // The program's main window: the window manager's close box and minimise button, no
+    // maximise button (the layout has one size).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("T7Helper"));
     setFont(DialogFont());
     CreateControls();
     WireMessageMap();
+    KeepSelectionsVisible();
 }
 
 CT7HelperDlg::~CT7HelperDlg()
@@ -107,9 +115,6 @@ CT7HelperDlg::~CT7HelperDlg()
 
 void CT7HelperDlg::CreateControls()
 {
-    const DialogUnits units(font());
-    setFixedSize(units.Size(kTemplateWidth, kTemplateHeight));
-
     for (const ControlTemplate& control : kTemplate102) {
         QWidget* widget = nullptr;
         switch (control.kind) {
@@ -133,7 +138,6 @@ void CT7HelperDlg::CreateControls()
             widget = control.id == IDC_LOGO_PRODUCT ? &m_logoProduct : &m_logoCompany;
             break;
         }
-        widget->setGeometry(units.Rect(control.x, control.y, control.width, control.height));
         widget->setObjectName(QString::fromLatin1(control.name));
         m_controls[control.id] = widget;
     }
@@ -155,6 +159,9 @@ void CT7HelperDlg::CreateControls()
     // After the focus policies: the order links only controls that take the focus.
     ApplyTabOrder();
     NameControls();
+    // A long source path stays on one line, shortened in its middle.
+    m_labelSource.SetElidedInMiddle(true);
+    LayOutControls();
 }
 
 void CT7HelperDlg::ApplyTabOrder()
@@ -251,6 +258,63 @@ void CT7HelperDlg::NameBlankButton(int nID)
     button->setAccessibleName(button->text().isEmpty() ? tr(text->name) : QString());
 }
 
+void CT7HelperDlg::LayOutControls()
+{
+    const DialogUnits units(font());
+    setFixedSize(units.Size(kTemplateWidth, kTemplateHeight));
+    for (const ControlTemplate& control : kTemplate102)
+        GetDlgItem(control.id)->setGeometry(units.Rect(control.x, control.y, control.width, control.height));
+}
+
+QMargins CT7HelperDlg::ExpectedFrame() const
+{
+    // The window manager's frame is known once the window is on the screen; before, a
+    // title bar of the style's height and thin borders.
+    if (const QWindow* window = windowHandle(); window && window->isVisible()) {
+        const QMargins frame = window->frameMargins();
+        if (!frame.isNull())
+            return frame;
+    }
+    const int border = 4;
+    return QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
+}
+
+void CT7HelperDlg::FitToScreenArea(const QRect& freeArea)
+{
+    const QSize room = freeArea.size().shrunkBy(ExpectedFrame());
+    const auto fits = [&room](const QFont& font) {
+        const QSize size = DialogUnits(font).Size(kTemplateWidth, kTemplateHeight);
+        return size.width() <= room.width() && size.height() <= room.height();
+    };
+    // Dialog units follow the font: a smaller font scales the whole layout down.
+    QFont font = DialogFont();
+    if (!fits(font) && room.width() > 0 && room.height() > 0) {
+        const QSize natural = DialogUnits(font).Size(kTemplateWidth, kTemplateHeight);
+        const double scale = std::min(
+            static_cast<double>(room.width()) / natural.width(), static_cast<double>(room.height()) / natural.height());
+        constexpr double kStep = 0.25;
+        double points = std::floor(font.pointSizeF() * scale / kStep) * kStep;
+        font.setPointSizeF(std::max(points, 1.0));
+        // Font heights do not scale exactly; a step or two more may be needed.
+        while (!fits(font) && points > 1.0) {
+            points -= kStep;
+            font.setPointSizeF(std::max(points, 1.0));
+        }
+    }
+    setFont(font);
+    LayOutControls();
+}
+
+void CT7HelperDlg::CentreOnScreen(const QRect& freeArea)
+{
+    const QMargins frame = ExpectedFrame();
+    const QSize outer = size().grownBy(frame);
+    // Centred, but never with the title bar above or left of the free area.
+    const int x = freeArea.left() + std::max(0, (freeArea.width() - outer.width()) / 2);
+    const int y = freeArea.top() + std::max(0, (freeArea.height() - outer.height()) / 2);
+    move(x, y);
+}
+
 void CT7HelperDlg::WireMessageMap()
 {
     // In the order of the original message map. The system command, painting and the drag
@@ -258,8 +322,9 @@ void CT7HelperDlg::WireMessageMap()
     // closing arrives through closeEvent.
     auto button = [this](int id) { return static_cast<QPushButton*>(GetDlgItem(id)); };
 
-    connect(&m_treeSource, &QTreeWidget::currentItemChanged, this, &CT7HelperDlg::OnSelChangedSource);
-    connect(&m_treeInstalled, &QTreeWidget::currentItemChanged, this, &CT7HelperDlg::OnSelChangedInstalled);
+    // The selection, not the current item: the focus alone makes an item current.
+    connect(&m_treeSource, &QTreeWidget::itemSelectionChanged, this, &CT7HelperDlg::OnSelChangedSource);
+    connect(&m_treeInstalled, &QTreeWidget::itemSelectionChanged, this, &CT7HelperDlg::OnSelChangedInstalled);
     connect(button(IDC_OPEN_SOURCE), &QPushButton::clicked, this, &CT7HelperDlg::OnOpenSource);
     connect(button(IDC_OPEN_INSTALLED), &QPushButton::clicked, this, &CT7HelperDlg::OnOpenInstalled);
     connect(button(IDC_DELETE), &QPushButton::clicked, this, &CT7HelperDlg::OnDelete);
@@ -283,6 +348,14 @@ void CT7HelperDlg::WireMessageMap()
     connect(button(IDCANCEL), &QPushButton::clicked, this, &CT7HelperDlg::OnCancel);
 }
 
+void CT7HelperDlg::KeepSelectionsVisible()
+{
+    connect(&m_treeSource, &QTreeWidget::itemCollapsed, this,
+        [this](QTreeWidgetItem* group) { m_sourceTree.SelectCollapsedGroup(group); });
+    connect(&m_treeInstalled, &QTreeWidget::itemCollapsed, this,
+        [this](QTreeWidgetItem* group) { m_installedTree.SelectCollapsedGroup(group); });
+}
+
 // ---- Lifecycle ----
 
 void CT7HelperDlg::Create()
@@ -301,10 +374,21 @@ int CT7HelperDlg::exec()
 
 void CT7HelperDlg::showEvent(QShowEvent* event)
 {
-    if (!m_bCreated) {
-        Create();
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+    // exec() creates the window before it shows it: placing waits for the first show.
+    Create();
+    if (!m_bPlaced) {
+        m_bPlaced = true;
+        if (const QScreen* screen = this->screen()) {
+            FitToScreenArea(screen->availableGeometry());
+            CentreOnScreen(screen->availableGeometry());
+        }
+        // Moved to another screen, the window fits that one.
+        if (QWindow* window = windowHandle()) {
+            connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {
+                if (screen)
+                    FitToScreenArea(screen->availableGeometry());
+            });
+        }
     }
     QDialog::showEvent(event);
 }
@@ -684,9 +768,7 @@ void CT7HelperDlg::RefreshInstalledTree()
     UpdateInstalledButtons(0);
     if (!m_installedTree.IsEmpty()) {
         // Turns green the first time and stays so, even when the tree empties again.
-        QPalette pal = m_treeInstalled.palette();
-        pal.setColor(QPalette::Base, QColor(0, 255, 0));
-        m_treeInstalled.setPalette(pal);
+        m_installedColours.SetBackground(kColorGreen);
         m_labelInstalled.ShowOnGreen(GetCommonText(19001) + ": " + m_strDataDir);
     } else {
         m_labelInstalled.ShowOnRed(GetCommonText(19010));
@@ -721,7 +803,7 @@ void CT7HelperDlg::OnSelChangedSource()
     const int key = GetSelectedSourceKey();
     if (m_bDownloadList) {
         // A group leaves buttons and captions as they are.
-        if (!IsGroupKey(key)) {
+        if (key > 0 && !IsGroupKey(key)) {
             EnableDlgItem(IDC_COPY, true);
             SetDlgItemText(IDC_COPY, GetCommonText(19302));
         }
@@ -740,6 +822,12 @@ void CT7HelperDlg::OnSelChangedInstalled()
 void CT7HelperDlg::ShowSelection(
     const CHelpTree& tree, int key, const std::string& folder, void (CT7HelperDlg::*updateButtons)(int))
 {
+    if (key <= 0) {
+        // The selection was taken away (Ctrl+click): nothing to act on.
+        (this->*updateButtons)(0);
+        m_status.ShowPlain("");
+        return;
+    }
     if (IsGroupKey(key)) {
         // A group is good when it holds a file.
         const bool hasFiles = tree.SelectedHasChildren();

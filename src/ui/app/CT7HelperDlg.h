@@ -17,6 +17,7 @@
 #include "ui/mainwindow/CDocumentOpener.h"
 #include "ui/mainwindow/CHelpSourceChooser.h"
 #include "ui/mainwindow/CHelpTree.h"
+#include "ui/mainwindow/CTreeColours.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -46,6 +47,10 @@ public:
     void SetTimer(int nIDEvent, int nElapse);
     void KillTimer(int nIDEvent);
     bool IsTimerArmed(int nIDEvent) const;
+
+    // Lays the window out at its template size, or scaled down as a whole when that does
+    // not fit freeArea (a screen's free area) with the window's frame.
+    void FitToScreenArea(const QRect& freeArea);
 
     QWidget* GetDlgItem(int nID) const;
     void SetDlgItemText(int nID, const std::string& text);
@@ -140,6 +145,9 @@ protected:
 
 private:
     void CreateControls();
+    void LayOutControls();
+    QMargins ExpectedFrame() const;
+    void CentreOnScreen(const QRect& freeArea);
     void WireMessageMap();
     // Tab goes down the left column, then down the right one, then to Close.
     void ApplyTabOrder();
@@ -153,6 +161,7 @@ private:
     // message when the window is up.
     void CheckDatabase();
     void ShowDatabaseProblem();
+    void KeepSelectionsVisible();
     // The set-up pass after the source is known: texts, logos, variant names, both trees.
     void RefreshWindow();
     CTextLookup Texts();
@@ -183,10 +192,13 @@ private:
     std::optional<CBusyGuard> m_setUpPending;
     CHelpTree m_sourceTree { m_treeSource };
     CHelpTree m_installedTree { m_treeInstalled };
+    CTreeColours m_sourceColours { m_treeSource };
+    CTreeColours m_installedColours { m_treeInstalled };
     CHelpSourceChooser m_sources { m_ini };
     CDocumentOpener m_documents;
     bool m_bCreated = false;
     std::optional<CDatabaseProblem> m_databaseProblem;
+    bool m_bPlaced = false;
     std::map<int, QWidget*> m_controls;
     std::map<int, QTimer*> m_timers;
 };

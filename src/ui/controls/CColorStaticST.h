@@ -2,7 +2,8 @@
 
 // A static text with its own text and background colours. The status line, the header
 // labels and the message areas use its four schemes (plain, white on red, black on
-// green, black on yellow) to say whether a side is working, good or empty.
+// green, black on yellow) to say whether a side is working, good or empty. A background
+// always comes with a text colour that reads on it, on a light desktop as on a dark one.
 
 #include "core/controls/ColorRef.h"
 
@@ -18,8 +19,10 @@ public:
     explicit CColorStaticST(QWidget* parent = nullptr);
     ~CColorStaticST() override;
 
-    // kSystemColor (-1) stands for the desktop's button face and button text colours.
+    // kSystemColor (-1) stands for the desktop's button face and button text colours;
+    // the desktop's text colour gives way to black or white where it would not read.
     void SetColors(COLORREF back, COLORREF text);
+    // Keeps the text colour where it reads on back, else takes black or white.
     void SetBackgroundColor(COLORREF back);
 
     void ShowPlain(const std::string& text);
@@ -35,6 +38,11 @@ public:
     COLORREF GetBackColor() const { return m_crBack; }
     std::string GetText() const;
 
+    // One line, a text too long for it shortened in the middle (a path keeps its start and
+    // its last folder), with the whole text as the tooltip.
+    void SetElidedInMiddle(bool on);
+    std::string GetShownText() const;
+
 signals:
     // The control notifies clicks, as a static with SS_NOTIFY does.
     void clicked();
@@ -44,10 +52,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ApplyColors();
+    void SetText(const std::string& text);
+    QString ShownText() const;
+    void UpdateToolTip();
 
     COLORREF m_crText;
     COLORREF m_crBack;
+    bool m_bElidedInMiddle = false;
 };

@@ -75,16 +75,36 @@ QTreeWidgetItem* CHelpTree::InsertHelpItem(QTreeWidgetItem* parent, const std::s
     return item;
 }
 
+QTreeWidgetItem* CHelpTree::SelectedItem() const
+{
+    // Not the current item: a tree that gets the focus from the keyboard makes its first
+    // item current without selecting it, and nothing may act on an item not shown selected.
+    const QList<QTreeWidgetItem*> selected = m_tree.selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
 int CHelpTree::GetSelectedKey() const
 {
-    const QTreeWidgetItem* item = m_tree.currentItem();
+    const QTreeWidgetItem* item = SelectedItem();
     return item ? item->data(0, kKeyRole).toInt() : 0;
 }
 
 bool CHelpTree::SelectedHasChildren() const
 {
-    const QTreeWidgetItem* item = m_tree.currentItem();
+    const QTreeWidgetItem* item = SelectedItem();
     return item && item->childCount() > 0;
+}
+
+void CHelpTree::SelectCollapsedGroup(QTreeWidgetItem* group)
+{
+    // A selected file hidden by closing its group would still be acted on: the group
+    // takes the selection, as it does on Windows.
+    for (const QTreeWidgetItem* item = SelectedItem(); item; item = item->parent()) {
+        if (item->parent() == group) {
+            m_tree.setCurrentItem(group);
+            return;
+        }
+    }
 }
 
 bool CHelpTree::IsEmpty() const

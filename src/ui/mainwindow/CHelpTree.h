@@ -24,15 +24,18 @@ public:
     // Empties the tree and fills every entry with both variants, for download.
     void FillDownloadList(const CHelpCatalogue& catalogue, const VariantLabels& labels);
 
-    // The key of the current item, 0 when there is none.
+    // The key of the selected item, 0 when there is none.
     int GetSelectedKey() const;
     bool SelectedHasChildren() const;
     bool IsEmpty() const;
+    // Moves the selection to group when group was closed over it.
+    void SelectCollapsedGroup(QTreeWidgetItem* group);
 
 private:
     void FillHelpGroup(const CHelpCatalogue& catalogue, const std::string& folder, int n, const VariantLabels& labels);
     void AddDownloadGroup(const CHelpCatalogue& catalogue, int n, const VariantLabels& labels);
     QTreeWidgetItem* InsertHelpItem(QTreeWidgetItem* parent, const std::string& text, int key);
+    QTreeWidgetItem* SelectedItem() const;
 
     QTreeWidget& m_tree;
 };

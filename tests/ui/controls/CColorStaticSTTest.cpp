@@ -36,7 +36,7 @@ TEST(CColorStaticST, SchemesSetBothColoursAndTheText)
         COLORREF back;
         COLORREF text;
     } cases[] = {
-        { &CColorStaticST::ShowOnRed, 0x000000FF, 0x00FFFFFF },
+        { &CColorStaticST::ShowOnRed, 0x000000CC, 0x00FFFFFF },
         { &CColorStaticST::ShowOnGreen, 0x0000FF00, 0x00000000 },
         { &CColorStaticST::ShowOnYellow, 0x0000FFFF, 0x00000000 },
         { &CColorStaticST::ShowPlain, ButtonFace(), 0x00000000 },
@@ -69,13 +69,26 @@ TEST(CColorStaticST, PlainAfterRedIsBlackNotTheSystemTextColour)
     EXPECT_EQ(label.GetTextColor(), kColorBlack);
 }
 
-TEST(CColorStaticST, BackgroundAloneKeepsTheTextColour)
+// A background set alone keeps the text colour where it reads on it, and takes black or
+// white where it does not.
+TEST(CColorStaticST, BackgroundAloneKeepsTheTextColourThatReads)
 {
+    const struct
+    {
+        COLORREF back;
+        COLORREF text;
+    } cases[] = {
+        { MakeColorRef(0, 0, 128), kColorWhite }, { kColorRed, kColorWhite },
+        { kColorYellow, kColorBlack }, // white on yellow would not read
+    };
+    for (const auto& c : cases) {
+        CColorStaticST label;
+        label.ShowOnRed("x");
+        label.SetBackgroundColor(c.back);
+        EXPECT_EQ(label.GetBackColor(), c.back);
+        EXPECT_EQ(label.GetTextColor(), c.text) << std::hex << c.back;
+    }
     CColorStaticST label;
-    label.ShowOnRed("x");
-    label.SetBackgroundColor(kColorYellow);
-    EXPECT_EQ(label.GetBackColor(), kColorYellow);
-    EXPECT_EQ(label.GetTextColor(), kColorWhite);
     label.SetBackgroundColor(kSystemColor);
     EXPECT_EQ(label.GetBackColor(), ButtonFace());
 }
@@ -89,7 +102,7 @@ TEST(CColorStaticST, PaintsTheWholeAreaInTheBackgroundColourAfterResize)
     EXPECT_EQ(PixelAt(label, QPoint(199, 49)), QColor(0, 255, 0));
     EXPECT_EQ(PixelAt(label, QPoint(0, 0)), QColor(0, 255, 0));
     label.ShowOnRed("");
-    EXPECT_EQ(PixelAt(label, QPoint(100, 25)), QColor(255, 0, 0));
+    EXPECT_EQ(PixelAt(label, QPoint(100, 25)), ToQColor(kColorRed));
 }
 
 TEST(CColorStaticST, ClickIsNotified)
