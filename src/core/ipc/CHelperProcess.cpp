@@ -4,7 +4,6 @@
 #include "platform/Platform.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -23,15 +22,6 @@ namespace {
 // The helper's end of the socket pair, as it finds it.
 constexpr int kChildSocketFd = 3;
 
-// The program as the system runs it, never a test's stand-in: helpers come from beside
-// the real executable, or from its build tree.
-std::string ExecutablePath()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
 void SleepMs(long ms)
 {
     timespec pause { 0, ms * 1000000L };
@@ -42,7 +32,9 @@ void SleepMs(long ms)
 
 std::string FindHelperProgram(const std::string& strName)
 {
-    const std::string exe = ExecutablePath();
+    // The program as the system runs it, never a test's stand-in: helpers come from beside
+    // the real executable, or from its build tree.
+    const std::string exe = platform::ExecutablePath();
     const auto slash = exe.rfind('/');
     if (slash != std::string::npos) {
         std::string beside = exe.substr(0, slash + 1) + strName;
