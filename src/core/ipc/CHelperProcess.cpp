@@ -112,6 +112,7 @@ bool CHelperProcess::Start(
 
 std::string CHelperProcess::Stop(bool bAskHow)
 {
+    m_receiver.Clear();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -170,8 +171,8 @@ bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const std:
     std::string& strFailure, std::size_t nHeadSize, std::string* pHead)
 {
     using ipc::ReceiveStatus;
-    const ReceiveStatus status = pHead ? ipc::ReceiveMessage(m_fd, nHeadSize, *pHead, answer, nTimeoutMs, nMaxMessage)
-                                       : ipc::ReceiveMessage(m_fd, answer, nTimeoutMs, nMaxMessage);
+    const ReceiveStatus status = pHead ? m_receiver.Receive(m_fd, nHeadSize, *pHead, answer, nTimeoutMs, nMaxMessage)
+                                       : m_receiver.Receive(m_fd, answer, nTimeoutMs, nMaxMessage);
     if (status == ReceiveStatus::Received)
         return true;
     answer.clear();
@@ -200,6 +201,10 @@ std::string CHelperProcess::StopAfterBadAnswer(const std::string& strDoing)
 
 bool CHelperProcess::WentAway() const
 {
+    if (m_fd < 0)
+        return false;
+    if (m_receiver.HasBuffered())
+        return true;
     pollfd pfd { m_fd, POLLIN, 0 };
-    return m_fd >= 0 && ::poll(&pfd, 1, 0) > 0;
+    return ::poll(&pfd, 1, 0) > 0;
 }
