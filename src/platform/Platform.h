@@ -77,6 +77,9 @@ bool DeleteFile(const std::string& path);
 // Names of the regular files in folder whose names match the wildcard pattern
 // ('*' and '?') ignoring case, sorted by name. Empty when the folder cannot be read.
 std::vector<std::string> ListMatching(const std::string& folder, const std::string& pattern);
+// True when the folder (names matched ignoring case) can be read, so that an empty listing
+// of it means that it holds nothing.
+bool FolderCanBeListed(const std::string& folder);
 // Removes the regular files of the user's own in folder whose names match one of the
 // patterns (as ListMatching) and that were not modified for ageSeconds; links are not
 // followed. The folder is read once. Returns how many went.

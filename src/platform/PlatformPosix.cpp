@@ -410,6 +410,16 @@ std::vector<std::string> ListMatching(const std::string& folder, const std::stri
     return names;
 }
 
+bool FolderCanBeListed(const std::string& folder)
+{
+    const std::string resolved = ResolvePath(folder);
+    DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
+}
+
 std::optional<FileStatus> StatusOf(const std::string& path)
 {
     struct stat st

@@ -725,3 +725,14 @@ TEST(Platform, RemoveFileTakesTheNameOnlyAndRenameReplaces)
     EXPECT_FALSE(fs::exists(dir.Path("part")));
     EXPECT_FALSE(platform::RenameFile(dir.Path("part"), target));
 }
+
+TEST(Platform, FolderCanBeListedTellsAnEmptyFolderFromNone)
+{
+    TempDir dir;
+    dir.MakeDir("Empty");
+    const std::string file = dir.Write("file", "x");
+    EXPECT_TRUE(platform::FolderCanBeListed(dir.Path("Empty")));
+    EXPECT_TRUE(platform::FolderCanBeListed(dir.Path("empty"))); // names matched ignoring case
+    EXPECT_FALSE(platform::FolderCanBeListed(dir.Path("none")));
+    EXPECT_FALSE(platform::FolderCanBeListed(file));
+}

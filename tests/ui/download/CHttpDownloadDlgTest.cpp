@@ -69,7 +69,7 @@ private:
 };
 
 // Runs action once the progress bar of dlg has moved.
-void WhenProgressShows(CHttpDownloadDlg& dlg, std::function<void()> action)
+void WhenProgressShows(CHttpDownloadDlg& dlg, const std::function<void()>& action)
 {
     auto* progress = static_cast<QProgressBar*>(dlg.GetDlgItem(IDC_PROGRESS));
     auto* poll = new QTimer(&dlg);
