@@ -57,13 +57,14 @@ void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFil
 
 // The regular files of a folder by lower-case name, listed once for a walk: a file that is
 // not there in any case needs no search of the folder of its own. nullopt when the folder
-// is there but lists nothing (empty, or not readable): then each file is looked up.
+// is there but cannot be read: then each file is looked up.
 std::optional<std::set<std::string>> ListFolder(const std::string& folder)
 {
     if (folder.empty())
         return std::nullopt;
     const std::vector<std::string> names = platform::ListMatching(folder, "*");
-    if (names.empty() && platform::PathExists(folder))
+    // An empty folder (the installed one before the first copy) needs no look per file.
+    if (names.empty() && platform::PathExists(folder) && !platform::FolderCanBeListed(folder))
         return std::nullopt;
     std::set<std::string> lower;
     for (const std::string& name : names)

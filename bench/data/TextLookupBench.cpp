@@ -13,6 +13,8 @@
 //                                     asked for together (CTextLookup::GetTexts,
 //                                     CHelpCatalogue::GetHelpEntries) as the program does
 //   SetupPassOneByOne                 the same lookups one at a time
+//   (the set-up passes also count cpu_ms_with_helper: the CPU time of a pass in this
+//   process and in the helper, the figure to compare on a loaded machine)
 //   Open/<engine>                     open the database and run the first lookup (the
 //                                     child: start the helper, which opens the file)
 //   Restart/child                     the lookup after the child was killed: a new
@@ -27,12 +29,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -184,9 +188,24 @@ std::size_t SetupBatched(const CTextLookup& texts, int& first, int& last)
     return queries.size() + 2 * entries.size();
 }
 
+// CPU seconds of this process and of its children that have ended (helpers are reaped
+// when their engine goes, so a pass's helper counts once its database is closed).
+double CpuSeconds()
+{
+    double seconds = 0;
+    for (const int who : { RUSAGE_SELF, RUSAGE_CHILDREN }) {
+        rusage usage {};
+        ::getrusage(who, &usage);
+        for (const timeval& t : { usage.ru_utime, usage.ru_stime })
+            seconds += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
 void SetupPass(benchmark::State& state, Kind kind, bool bBatched)
 {
     std::size_t nLookups = 0;
+    const double cpuBefore = CpuSeconds();
     for (auto _ : state) {
         CADODatabase database(Engine(kind));
         if (!database.OpenFile(Database().Path())) {
@@ -201,6 +220,9 @@ void SetupPass(benchmark::State& state, Kind kind, bool bBatched)
             state.SkipWithError("catalogue range not found");
     }
     state.counters["lookups"] = static_cast<double>(nLookups);
+    // Both processes' work, which wall time on a busy machine does not tell.
+    state.counters["cpu_ms_with_helper"] = 1000 * (CpuSeconds() - cpuBefore)
+        / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 void Open(benchmark::State& state, Kind kind)

@@ -21,6 +21,9 @@ namespace platform {
 void SetProgramArgument(const std::string& argv0);
 // The running executable's path (/proc/self/exe), else argv[0].
 std::string ProgramPath();
+// The running executable's path as the system names it, whatever a test put in place of
+// ProgramPath; empty when the system cannot tell.
+std::string ExecutablePath();
 // The machine's common application-data folder (/var/lib); nullopt when unavailable.
 std::optional<std::string> CommonDataRoot();
 
@@ -52,8 +55,9 @@ bool IsReadOnly(const std::string& path);
 // Gives the owner write permission back to a plain file; a link is not followed. Failures
 // are ignored.
 void ClearReadOnlyAttribute(const std::string& path);
-// Creates one folder level (mode 0777 before umask). False when it fails or exists.
-bool MakeDirectory(const std::string& path);
+// Creates one folder level, the path as written (permissions before umask). False when it
+// fails or exists.
+bool MakeDirectory(const std::string& path, unsigned permissions = 0777);
 
 // Copies src onto dst through a temporary file in dst's folder that is renamed over dst
 // only when complete, so a failed copy never leaves a half-written target. Fails when
@@ -73,6 +77,9 @@ bool DeleteFile(const std::string& path);
 // Names of the regular files in folder whose names match the wildcard pattern
 // ('*' and '?') ignoring case, sorted by name. Empty when the folder cannot be read.
 std::vector<std::string> ListMatching(const std::string& folder, const std::string& pattern);
+// True when the folder (names matched ignoring case) can be read, so that an empty listing
+// of it means that it holds nothing.
+bool FolderCanBeListed(const std::string& folder);
 // Removes the regular files of the user's own in folder whose names match one of the
 // patterns (as ListMatching) and that were not modified for ageSeconds; links are not
 // followed. The folder is read once. Returns how many went.
@@ -96,6 +103,7 @@ struct FileStatus
     std::int32_t changedNanoseconds = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t links = 0; // names the file has
 };
 // The status of the file the path names, links followed; nullopt (LastError set) when there
 // is none. Unlike the calls above, the path is taken as written, not matched ignoring case.
@@ -131,6 +139,83 @@ bool ReadFile(const std::string& path, std::string& bytes, std::size_t limit = s
 // where the process may keep it) stay; a new file's follow the umask. On failure the target
 // is as it was, the temporary file is gone, error says what failed and LastError why.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& error);
+
+// --- Open files ------------------------------------------------------------------------
+
+// Owns one open descriptor and closes it when it goes.
+class FileHandle final
+{
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileHandle() { Close(); }
+    FileHandle(FileHandle&& other) noexcept
+        : m_fd(other.Release())
+    {
+    }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Get() const { return m_fd; }
+    // Gives the descriptor up without closing it.
+    int Release();
+    // False (LastError set) when the system reports that written data may be lost.
+    bool Close();
+
+private:
+    int m_fd = -1;
+};
+
+// How OpenFile treats the path. Every open keeps the descriptor from child processes and
+// never waits: a FIFO without a reader or writer fails or opens at once instead of hanging.
+enum class OpenMode {
+    Read, // an existing file, for reading
+    Write, // an existing file, for writing
+    ReadWriteOrCreate, // for reading and writing, made when missing
+    CreateNew, // for writing, made here and now: fails (EEXIST) when anything has the name
+};
+// Opens path, as written; refuseLinks fails (ELOOP) when the last component is a link.
+// A closed handle (LastError set) on failure.
+FileHandle OpenFile(const std::string& path, OpenMode mode, bool refuseLinks, unsigned permissions = 0666);
+// The status of an open file; nullopt (LastError set) when the system cannot tell.
+std::optional<FileStatus> StatusOfOpenFile(int fd);
+// Reads at most size bytes at the current offset. The count read, 0 at the end, -1
+// (LastError set) on failure; an interrupted call is repeated.
+std::int64_t ReadSome(int fd, void* buffer, std::size_t size);
+// Writes all of data, going on after short writes and interrupted calls.
+bool WriteAll(int fd, const void* data, std::size_t size);
+// Moves the offset to the given one from the start.
+bool SeekTo(int fd, std::uint64_t offset);
+// The offset from the start; nullopt (LastError set) when the file has none.
+std::optional<std::uint64_t> CurrentOffset(int fd);
+// Cuts or extends the file to length bytes.
+bool SetFileLength(int fd, std::uint64_t length);
+// Waits until the file's data and size are on the disk.
+bool SyncFile(int fd);
+// Starts writing a range of the file out without waiting; a hint, where the system has it.
+void StartWriteOut(int fd, std::uint64_t offset, std::uint64_t length);
+// Takes the advisory lock of the whole file without waiting; false when another holds it.
+bool TryLockFile(int fd);
+void UnlockFile(int fd);
+
+// The size of the file system an open file is on and what of it the user may still fill.
+struct SpaceStatus
+{
+    std::uint64_t total = 0;
+    std::uint64_t available = 0;
+};
+// nullopt when the file system does not tell.
+std::optional<SpaceStatus> SpaceOfOpenFile(int fd);
+
+// Gives from the name to, as written, replacing what is there in one step.
+bool RenameFile(const std::string& from, const std::string& to);
+// Removes the name, as written, whatever its attributes; a link goes, not what it names.
+bool RemoveFile(const std::string& path);
 
 // --- Drives ------------------------------------------------------------------------
 

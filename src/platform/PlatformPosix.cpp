@@ -12,12 +12,15 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -114,6 +117,7 @@ FileStatus ToFileStatus(const struct stat& st)
     status.changedNanoseconds = static_cast<std::int32_t>(st.st_ctim.tv_nsec);
     status.device = st.st_dev;
     status.inode = st.st_ino;
+    status.links = static_cast<std::uint64_t>(st.st_nlink);
     return status;
 }
 
@@ -158,11 +162,18 @@ std::string ProgramPath()
 {
     if (g_programPathOverride)
         return *g_programPathOverride;
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n > 0)
-        return std::string(buffer, static_cast<std::size_t>(n));
-    return g_argv0;
+    std::string path = ExecutablePath();
+    return path.empty() ? g_argv0 : path;
+}
+
+std::string ExecutablePath()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    // A path that fills the buffer may have been cut short.
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+        return {};
+    return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 std::optional<std::string> CommonDataRoot()
@@ -304,9 +315,9 @@ void ClearReadOnlyAttribute(const std::string& path)
     ::close(fd);
 }
 
-bool MakeDirectory(const std::string& path)
+bool MakeDirectory(const std::string& path, unsigned permissions)
 {
-    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+    return !path.empty() && ::mkdir(path.c_str(), static_cast<mode_t>(permissions)) == 0;
 }
 
 bool CopyFile(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop)
@@ -397,6 +408,16 @@ std::vector<std::string> ListMatching(const std::string& folder, const std::stri
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool FolderCanBeListed(const std::string& folder)
+{
+    const std::string resolved = ResolvePath(folder);
+    DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
 }
 
 std::optional<FileStatus> StatusOf(const std::string& path)
@@ -583,6 +604,159 @@ std::size_t RemoveFilesOlderThan(
         return std::any_of(patterns.begin(), patterns.end(),
             [name](const std::string& pattern) { return ::fnmatch(pattern.c_str(), name, FNM_CASEFOLD) == 0; });
     });
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_fd = other.Release();
+    }
+    return *this;
+}
+
+int FileHandle::Release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+bool FileHandle::Close()
+{
+    if (m_fd < 0)
+        return true;
+    // Linux frees the descriptor even when close reports an error: never close it twice.
+    const bool ok = ::close(m_fd) == 0;
+    m_fd = -1;
+    return ok;
+}
+
+FileHandle OpenFile(const std::string& path, OpenMode mode, bool refuseLinks, unsigned permissions)
+{
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    switch (mode) {
+    case OpenMode::Read:
+        flags |= O_RDONLY;
+        break;
+    case OpenMode::Write:
+        flags |= O_WRONLY;
+        break;
+    case OpenMode::ReadWriteOrCreate:
+        flags |= O_RDWR | O_CREAT;
+        break;
+    case OpenMode::CreateNew:
+        flags |= O_WRONLY | O_CREAT | O_EXCL;
+        break;
+    }
+    if (refuseLinks)
+        flags |= O_NOFOLLOW;
+    if (path.empty()) {
+        errno = ENOENT;
+        return FileHandle();
+    }
+    return FileHandle(::open(path.c_str(), flags, static_cast<mode_t>(permissions)));
+}
+
+std::optional<FileStatus> StatusOfOpenFile(int fd)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return ToFileStatus(st);
+}
+
+std::int64_t ReadSome(int fd, void* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    return posix::WriteAll(fd, static_cast<const char*>(data), size);
+}
+
+bool SeekTo(int fd, std::uint64_t offset)
+{
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+std::optional<std::uint64_t> CurrentOffset(int fd)
+{
+    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    if (offset < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(offset);
+}
+
+bool SetFileLength(int fd, std::uint64_t length)
+{
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+}
+
+bool SyncFile(int fd)
+{
+    return ::fsync(fd) == 0;
+}
+
+void StartWriteOut(int fd, std::uint64_t offset, std::uint64_t length)
+{
+#ifdef __linux__
+    const auto limit = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset <= limit && length <= limit - offset)
+        ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)offset;
+    (void)length;
+#endif
+}
+
+bool TryLockFile(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+void UnlockFile(int fd)
+{
+    ::flock(fd, LOCK_UN);
+}
+
+std::optional<SpaceStatus> SpaceOfOpenFile(int fd)
+{
+    struct statvfs fs
+    {
+    };
+    if (::fstatvfs(fd, &fs) != 0 || fs.f_frsize == 0)
+        return std::nullopt;
+    SpaceStatus space;
+    space.total = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
+    space.available = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    return space;
+}
+
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
 }
 
 std::vector<std::string> OpticalMediaRoots()

@@ -518,3 +518,221 @@ TEST(Platform, SocketsAndDiscardedOutput)
     for (const int fd : { pair[0], pair[1], pipeFds[0], pipeFds[1] })
         ::close(fd);
 }
+
+TEST(Platform, ExecutablePathIgnoresTheProgramPathOverride)
+{
+    const std::string real = platform::ExecutablePath();
+    ASSERT_FALSE(real.empty());
+    EXPECT_EQ(fs::path(real), fs::canonical("/proc/self/exe"));
+    platform::OverrideProgramPath("/opt/suite/T7Helper");
+    EXPECT_EQ(platform::ExecutablePath(), real);
+    platform::OverrideProgramPath(std::nullopt);
+}
+
+TEST(Platform, MakeDirectoryTakesThePermissionsAsked)
+{
+    TempDir dir;
+    const mode_t old = ::umask(022);
+    EXPECT_TRUE(platform::MakeDirectory(dir.Path("private"), 0700));
+    EXPECT_TRUE(platform::MakeDirectory(dir.Path("shared")));
+    ::umask(old);
+    EXPECT_EQ(platform::StatusOf(dir.Path("private"))->permissions, 0700u);
+    EXPECT_EQ(platform::StatusOf(dir.Path("shared"))->permissions, 0755u);
+}
+
+// Every mode of OpenFile against what may lie at the name: a refused link must stay
+// untouched, and nothing may block on a FIFO that has no other end.
+TEST(Platform, OpenFileRefusesLinksWhenAskedAndNeverBlocks)
+{
+    using platform::OpenMode;
+    TempDir dir;
+    const std::string file = dir.Write("file", "abc");
+    const std::string outside = dir.Write("outside", "keep");
+    ASSERT_EQ(::symlink(outside.c_str(), dir.Path("link").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.Path("nowhere").c_str(), dir.Path("dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+
+    struct Case
+    {
+        std::string name;
+        OpenMode mode;
+        bool refuseLinks;
+        int error; // 0: the open succeeds
+    };
+    const Case cases[] = {
+        { "file", OpenMode::Read, true, 0 },
+        { "file", OpenMode::Write, true, 0 },
+        { "file", OpenMode::ReadWriteOrCreate, false, 0 },
+        { "file", OpenMode::CreateNew, true, EEXIST },
+        { "none", OpenMode::Read, false, ENOENT },
+        { "none", OpenMode::Write, true, ENOENT },
+        { "link", OpenMode::Read, false, 0 },
+        { "link", OpenMode::Read, true, ELOOP },
+        { "link", OpenMode::Write, true, ELOOP },
+        { "link", OpenMode::ReadWriteOrCreate, true, ELOOP },
+        { "link", OpenMode::CreateNew, true, EEXIST },
+        // Made new, never through a link whose target is missing.
+        { "dangling", OpenMode::CreateNew, true, EEXIST },
+        { "dangling", OpenMode::ReadWriteOrCreate, true, ELOOP },
+        { "pipe", OpenMode::Read, true, 0 },
+        { "pipe", OpenMode::Write, true, ENXIO },
+        { "", OpenMode::Read, false, ENOENT },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " mode " + std::to_string(static_cast<int>(c.mode)));
+        errno = 0;
+        const platform::FileHandle handle
+            = platform::OpenFile(c.name.empty() ? std::string() : dir.Path(c.name), c.mode, c.refuseLinks);
+        EXPECT_EQ(handle.IsOpen(), c.error == 0);
+        if (c.error != 0)
+            EXPECT_EQ(platform::LastError(), c.error);
+        else
+            EXPECT_NE(::fcntl(handle.Get(), F_GETFD) & FD_CLOEXEC, 0);
+    }
+    EXPECT_FALSE(fs::exists(dir.Path("nowhere")));
+    EXPECT_FALSE(fs::exists(dir.Path("none")));
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFile(outside, bytes));
+    EXPECT_EQ(bytes, "keep");
+}
+
+TEST(Platform, NewFilesFollowTheUmaskAndLinksCountNames)
+{
+    TempDir dir;
+    const mode_t old = ::umask(022);
+    platform::FileHandle made = platform::OpenFile(dir.Path("new"), platform::OpenMode::CreateNew, true);
+    platform::FileHandle lock
+        = platform::OpenFile(dir.Path("lock"), platform::OpenMode::ReadWriteOrCreate, false, 0600);
+    ::umask(old);
+    ASSERT_TRUE(made.IsOpen());
+    ASSERT_TRUE(lock.IsOpen());
+    auto status = platform::StatusOfOpenFile(made.Get());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->kind, platform::FileStatus::Kind::Regular);
+    EXPECT_EQ(status->permissions, 0644u);
+    EXPECT_EQ(status->links, 1u);
+    EXPECT_EQ(platform::StatusOfOpenFile(lock.Get())->permissions, 0600u);
+
+    // The open file is the one the name shows, until the name is given to another.
+    ASSERT_EQ(::link(dir.Path("new").c_str(), dir.Path("second").c_str()), 0);
+    status = platform::StatusOfOpenFile(made.Get());
+    const auto named = platform::LinkStatusOf(dir.Path("new"));
+    ASSERT_TRUE(status && named);
+    EXPECT_EQ(status->links, 2u);
+    EXPECT_EQ(status->device, named->device);
+    EXPECT_EQ(status->inode, named->inode);
+    ASSERT_TRUE(platform::RenameFile(dir.Path("lock"), dir.Path("new")));
+    EXPECT_NE(platform::LinkStatusOf(dir.Path("new"))->inode, status->inode);
+    EXPECT_FALSE(platform::StatusOfOpenFile(-1));
+    EXPECT_EQ(platform::LastError(), EBADF);
+}
+
+TEST(Platform, DescriptorsWriteSeekCutReadAndSync)
+{
+    TempDir dir;
+    platform::FileHandle out = platform::OpenFile(dir.Path("f"), platform::OpenMode::CreateNew, true);
+    ASSERT_TRUE(out.IsOpen());
+    const std::string big(300 * 1024, 'b');
+    ASSERT_TRUE(platform::WriteAll(out.Get(), big.data(), big.size()));
+    EXPECT_EQ(platform::CurrentOffset(out.Get()), big.size());
+    platform::StartWriteOut(out.Get(), 0, big.size());
+    ASSERT_TRUE(platform::SeekTo(out.Get(), 4));
+    ASSERT_TRUE(platform::SetFileLength(out.Get(), 4));
+    ASSERT_TRUE(platform::WriteAll(out.Get(), "xy", 2));
+    EXPECT_FALSE(platform::SeekTo(out.Get(), std::uint64_t(1) << 63));
+    EXPECT_FALSE(platform::SetFileLength(out.Get(), std::uint64_t(1) << 63));
+    EXPECT_EQ(platform::LastError(), EINVAL);
+    EXPECT_TRUE(platform::SyncFile(out.Get()));
+    EXPECT_EQ(platform::StatusOfOpenFile(out.Get())->size, 6u);
+    const auto space = platform::SpaceOfOpenFile(out.Get());
+    ASSERT_TRUE(space);
+    EXPECT_GT(space->total, 0u);
+    EXPECT_LE(space->available, space->total);
+    EXPECT_TRUE(out.Close());
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_TRUE(out.Close()); // a second close does nothing
+
+    const platform::FileHandle in = platform::OpenFile(dir.Path("f"), platform::OpenMode::Read, true);
+    char buffer[16] = {};
+    EXPECT_EQ(platform::ReadSome(in.Get(), buffer, sizeof buffer), 6);
+    EXPECT_EQ(std::string(buffer, 6), "bbbbxy");
+    EXPECT_EQ(platform::ReadSome(in.Get(), buffer, sizeof buffer), 0);
+    EXPECT_FALSE(platform::WriteAll(in.Get(), "z", 1));
+    EXPECT_EQ(platform::LastError(), EBADF);
+    EXPECT_EQ(platform::ReadSome(-1, buffer, sizeof buffer), -1);
+}
+
+TEST(Platform, FileHandlesCloseOnceAndMoveOwnership)
+{
+    TempDir dir;
+    const std::string file = dir.Write("f", "x");
+    int fd = -1;
+    {
+        platform::FileHandle first = platform::OpenFile(file, platform::OpenMode::Read, false);
+        fd = first.Get();
+        ASSERT_GE(fd, 0);
+        platform::FileHandle second = std::move(first);
+        EXPECT_FALSE(first.IsOpen()); // NOLINT(bugprone-use-after-move): moved-from state is defined
+        EXPECT_EQ(second.Get(), fd);
+        platform::FileHandle third;
+        third = std::move(second);
+        EXPECT_EQ(third.Get(), fd);
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1);
+    }
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1); // closed when its last owner went
+
+    platform::FileHandle kept = platform::OpenFile(file, platform::OpenMode::Read, false);
+    const int raw = kept.Release();
+    EXPECT_FALSE(kept.IsOpen());
+    EXPECT_NE(::fcntl(raw, F_GETFD), -1);
+    ::close(raw);
+}
+
+TEST(Platform, FileLocksExcludeOtherOpensUntilUnlocked)
+{
+    TempDir dir;
+    const std::string path = dir.Path("index.lock");
+    const auto a = platform::OpenFile(path, platform::OpenMode::ReadWriteOrCreate, false, 0600);
+    const auto b = platform::OpenFile(path, platform::OpenMode::ReadWriteOrCreate, false, 0600);
+    ASSERT_TRUE(a.IsOpen() && b.IsOpen());
+    EXPECT_TRUE(platform::TryLockFile(a.Get()));
+    EXPECT_FALSE(platform::TryLockFile(b.Get()));
+    EXPECT_EQ(platform::LastError(), EWOULDBLOCK);
+    platform::UnlockFile(a.Get());
+    EXPECT_TRUE(platform::TryLockFile(b.Get()));
+}
+
+TEST(Platform, RemoveFileTakesTheNameOnlyAndRenameReplaces)
+{
+    TempDir dir;
+    const std::string target = dir.Write("target", "keep");
+    ASSERT_EQ(::symlink(target.c_str(), dir.Path("link").c_str()), 0);
+    ::chmod(dir.Write("readonly", "r").c_str(), 0444);
+
+    EXPECT_TRUE(platform::RemoveFile(dir.Path("link")));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_TRUE(platform::RemoveFile(dir.Path("readonly")));
+    EXPECT_FALSE(platform::RemoveFile(dir.Path("readonly")));
+    EXPECT_EQ(platform::LastError(), ENOENT);
+    EXPECT_FALSE(platform::RemoveFile(dir.MakeDir("folder")));
+    EXPECT_TRUE(fs::is_directory(dir.Path("folder")));
+
+    dir.Write("part", "new");
+    ASSERT_TRUE(platform::RenameFile(dir.Path("part"), target));
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFile(target, bytes));
+    EXPECT_EQ(bytes, "new");
+    EXPECT_FALSE(fs::exists(dir.Path("part")));
+    EXPECT_FALSE(platform::RenameFile(dir.Path("part"), target));
+}
+
+TEST(Platform, FolderCanBeListedTellsAnEmptyFolderFromNone)
+{
+    TempDir dir;
+    dir.MakeDir("Empty");
+    const std::string file = dir.Write("file", "x");
+    EXPECT_TRUE(platform::FolderCanBeListed(dir.Path("Empty")));
+    EXPECT_TRUE(platform::FolderCanBeListed(dir.Path("empty"))); // names matched ignoring case
+    EXPECT_FALSE(platform::FolderCanBeListed(dir.Path("none")));
+    EXPECT_FALSE(platform::FolderCanBeListed(file));
+}

@@ -18,10 +18,6 @@
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 // mdbtools.h needs glib's declarations first when compiled as C++.
 #include <glib.h>
 #include <mdbtools.h>
@@ -551,14 +547,12 @@ namespace {
 std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineError& error)
 {
     const std::string resolved = platform::ResolvePath(path);
-    struct stat st
-    {
-    };
-    if (::stat(resolved.c_str(), &st) != 0) {
+    const auto st = platform::StatusOf(resolved);
+    if (!st) {
         error = JetError(oledb::E_FAIL, "Could not find file '" + path + "'.");
         return nullptr;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (st->kind != platform::FileStatus::Kind::Regular) {
         error = JetError(oledb::E_FAIL,
             "'" + path
                 + "' is not a valid path.  Make sure that the path name is spelled correctly and that you are "
@@ -566,7 +560,8 @@ std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineErro
         return nullptr;
     }
     unsigned char header[0x20] = {};
-    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    std::uint64_t nSize = 0;
+    const int fd = platform::OpenFileForReading(resolved, nSize);
     if (fd < 0) {
         error = JetError(oledb::E_FAIL,
             "The Microsoft Jet database engine cannot open the file '" + path
@@ -574,16 +569,16 @@ std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineErro
                   "data.");
         return nullptr;
     }
-    const ssize_t nRead = ::pread(fd, header, sizeof header, 0);
-    ::close(fd);
+    const bool bHeader = platform::ReadFileAt(fd, 0, header, sizeof header);
+    platform::CloseFile(fd);
 
     // libmdb "opens" empty, zero-filled and foreign files; check what makes a database.
     const bool bSignature
         = std::memcmp(header + 4, "Standard Jet DB", 16) == 0 || std::memcmp(header + 4, "Standard ACE DB", 16) == 0;
     const unsigned version = header[0x14];
     const off_t pageSize = version == MDB_VER_JET3 ? 2048 : 4096;
-    if (nRead != static_cast<ssize_t>(sizeof header) || header[0] != 0 || !bSignature || version > MDB_VER_ACCDB_2019
-        || st.st_size < 3 * pageSize) {
+    if (!bHeader || header[0] != 0 || !bSignature || version > MDB_VER_ACCDB_2019
+        || nSize < static_cast<std::uint64_t>(3 * pageSize)) {
         error = UnrecognizedFormat(path);
         return nullptr;
     }

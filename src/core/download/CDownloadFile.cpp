@@ -4,25 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
-bool LstatPath(const std::string& path, struct stat& st)
-{
-    return ::lstat(path.c_str(), &st) == 0;
-}
+using platform::FileStatus;
 
-bool IsOwnPlainFile(const struct stat& st)
+bool IsOwnPlainFile(const FileStatus& st)
 {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+    return st.kind == FileStatus::Kind::Regular && st.owner == ::geteuid() && st.links == 1;
 }
 
 // Longer validators are no servers' ETags or dates.
@@ -47,8 +40,8 @@ std::string CDownloadFile::ValidatorPathFor(const std::string& targetPath)
 
 void CDownloadFile::RemoveSideFiles(const std::string& targetPath)
 {
-    ::unlink(SidePathFor(targetPath).c_str());
-    ::unlink(ValidatorPathFor(targetPath).c_str());
+    platform::RemoveFile(SidePathFor(targetPath));
+    platform::RemoveFile(ValidatorPathFor(targetPath));
 }
 
 bool CDownloadFile::IsUsableValidator(const std::string& validator)
@@ -61,10 +54,8 @@ bool CDownloadFile::IsUsableValidator(const std::string& validator)
 
 std::string CDownloadFile::ReadValidator() const
 {
-    struct stat note
-    {
-    };
-    if (!LstatPath(m_strValidatorPath, note) || !IsOwnPlainFile(note))
+    const auto note = platform::LinkStatusOf(m_strValidatorPath);
+    if (!note || !IsOwnPlainFile(*note))
         return {};
     const std::string validator = ReadFirstLine(m_strValidatorPath);
     return IsUsableValidator(validator) ? validator : std::string();
@@ -74,18 +65,18 @@ void CDownloadFile::KeepValidator(const std::string& validator)
 {
     m_strValidator = IsUsableValidator(validator) ? validator : std::string();
     // A new note is a new file: a link planted at its name is replaced, never followed.
-    ::unlink(m_strValidatorPath.c_str());
+    platform::RemoveFile(m_strValidatorPath);
     if (m_strValidator.empty())
         return;
-    const int fd = ::open(m_strValidatorPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
+    platform::FileHandle note = platform::OpenFile(m_strValidatorPath, platform::OpenMode::CreateNew, true);
+    if (!note.IsOpen())
         return;
     const std::string line = m_strValidator + "\n";
     // A note cut short is no worse than none: the next run then starts again.
-    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(fd);
+    bool ok = platform::WriteAll(note.Get(), line.data(), line.size());
+    ok = note.Close() && ok;
     if (!ok) {
-        ::unlink(m_strValidatorPath.c_str());
+        platform::RemoveFile(m_strValidatorPath);
         m_strValidator.clear();
     }
 }
@@ -107,16 +98,14 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
     m_strValidator.clear();
 
     // A link at the target is replaced by the new file, never followed.
-    struct stat target
-    {
-    };
-    const bool targetExists = LstatPath(targetPath, target);
-    if (targetExists && S_ISDIR(target.st_mode)) {
+    const auto target = platform::LinkStatusOf(targetPath);
+    const bool targetIsFile = target && target->kind == FileStatus::Kind::Regular;
+    if (target && target->kind == FileStatus::Kind::Folder) {
         m_nError = EISDIR;
         return false;
     }
     // A read-only target is not replaced, as the file system of the suite's home refuses.
-    if (targetExists && S_ISREG(target.st_mode) && (target.st_mode & S_IWUSR) == 0) {
+    if (targetIsFile && (target->permissions & 0200) == 0) {
         m_nError = EACCES;
         return false;
     }
@@ -129,32 +118,30 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
         resumeFrom = std::numeric_limits<std::uint64_t>::max();
     if (resumeFrom != 0)
         OpenOwnSideFile();
-    if (m_fd >= 0) {
+    if (m_file.IsOpen()) {
         m_strValidator = validator;
     } else {
         if (unasked)
             resumeFrom = 0;
-        ::unlink(m_strValidatorPath.c_str());
+        platform::RemoveFile(m_strValidatorPath);
         // Whatever else is there goes: the body must land in a file of this run's making.
-        if (::unlink(m_strSidePath.c_str()) != 0 && errno != ENOENT)
+        if (!platform::RemoveFile(m_strSidePath) && platform::LastError() != ENOENT)
             return Fail();
-        m_fd = ::open(m_strSidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (m_fd < 0)
+        m_file = platform::OpenFile(m_strSidePath, platform::OpenMode::CreateNew, true);
+        if (!m_file.IsOpen())
             return Fail();
-        if (resumeFrom != 0 && targetExists && S_ISREG(target.st_mode)) {
-            if (!SeedFromTarget(std::min<std::uint64_t>(resumeFrom, static_cast<std::uint64_t>(target.st_size)))) {
+        if (resumeFrom != 0 && targetIsFile) {
+            if (!SeedFromTarget(std::min(resumeFrom, target->size))) {
                 Discard();
                 return false;
             }
         }
     }
-    struct stat present
-    {
-    };
-    if (::fstat(m_fd, &present) != 0)
+    const auto present = platform::StatusOfOpenFile(m_file.Get());
+    if (!present)
         return Fail();
     // Only bytes that are really there can be resumed from; a gap would corrupt the file.
-    resumeFrom = std::min<std::uint64_t>(resumeFrom, static_cast<std::uint64_t>(present.st_size));
+    resumeFrom = std::min(resumeFrom, present->size);
     if (resumeFrom == 0)
         m_strValidator.clear();
     return true;
@@ -164,156 +151,122 @@ void CDownloadFile::OpenOwnSideFile()
 {
     // Only a plain file of the user's own with no other name is resumed from: anything
     // else (a link, a FIFO, a file planted by someone else) could lead the body elsewhere.
-    struct stat side
-    {
-    };
-    if (!LstatPath(m_strSidePath, side) || !IsOwnPlainFile(side))
+    const auto side = platform::LinkStatusOf(m_strSidePath);
+    if (!side || !IsOwnPlainFile(*side))
         return;
-    const int fd = ::open(m_strSidePath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    platform::FileHandle file = platform::OpenFile(m_strSidePath, platform::OpenMode::Write, true);
+    if (!file.IsOpen())
         return;
-    struct stat opened
-    {
-    };
     // The name may have been swapped between the look and the open.
-    if (::fstat(fd, &opened) != 0 || !IsOwnPlainFile(opened) || opened.st_dev != side.st_dev
-        || opened.st_ino != side.st_ino) {
-        ::close(fd);
+    const auto opened = platform::StatusOfOpenFile(file.Get());
+    if (!opened || !IsOwnPlainFile(*opened) || opened->device != side->device || opened->inode != side->inode)
         return;
-    }
-    m_fd = fd;
+    m_file = std::move(file);
 }
 
 bool CDownloadFile::SeedFromTarget(std::uint64_t length)
 {
-    const int in = ::open(m_strTargetPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
+    const platform::FileHandle in = platform::OpenFile(m_strTargetPath, platform::OpenMode::Read, true);
+    if (!in.IsOpen())
         return Fail();
     std::vector<char> buffer(64 * 1024);
     while (length > 0) {
-        const ssize_t got = ::read(in, buffer.data(), std::min<std::uint64_t>(length, buffer.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const std::int64_t got
+            = platform::ReadSome(in.Get(), buffer.data(), std::min<std::uint64_t>(length, buffer.size()));
         if (got <= 0)
             break;
-        if (!Write(buffer.data(), static_cast<std::size_t>(got))) {
-            ::close(in);
+        if (!Write(buffer.data(), static_cast<std::size_t>(got)))
             return false;
-        }
         length -= static_cast<std::uint64_t>(got);
     }
-    ::close(in);
     return true;
 }
 
 bool CDownloadFile::SeekAndSetLength(std::uint64_t offset)
 {
-    if (m_fd < 0) {
+    if (!m_file.IsOpen()) {
         m_nError = EBADF;
         return false;
     }
-    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+    if (!platform::SeekTo(m_file.Get(), offset))
         return Fail();
-    if (::ftruncate(m_fd, static_cast<off_t>(offset)) != 0)
+    if (!platform::SetFileLength(m_file.Get(), offset))
         return Fail();
     return true;
 }
 
 bool CDownloadFile::Write(const char* data, std::size_t size)
 {
-    if (m_fd < 0) {
+    if (!m_file.IsOpen()) {
         m_nError = EBADF;
         return false;
     }
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return Fail();
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        m_nUnflushed += static_cast<std::uint64_t>(written);
-    }
-#ifdef __linux__
+    if (!platform::WriteAll(m_file.Get(), data, size))
+        return Fail();
+    m_nUnflushed += size;
     // Start writing the data out while more arrives, so that the sync before the
     // commit has little left to do.
     if (m_nUnflushed >= kFlushChunk) {
-        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
-        if (end > 0) {
-            const off_t start = end - static_cast<off_t>(m_nUnflushed);
-            ::sync_file_range(m_fd, start, static_cast<off_t>(m_nUnflushed), SYNC_FILE_RANGE_WRITE);
-        }
+        const auto end = platform::CurrentOffset(m_file.Get());
+        if (end && *end >= m_nUnflushed)
+            platform::StartWriteOut(m_file.Get(), *end - m_nUnflushed, m_nUnflushed);
         m_nUnflushed = 0;
     }
-#endif
     return true;
 }
 
 std::optional<std::uint64_t> CDownloadFile::GetRoom() const
 {
-    struct statvfs fs
-    {
-    };
-    if (m_fd < 0 || ::fstatvfs(m_fd, &fs) != 0 || fs.f_frsize == 0)
+    const auto space = m_file.IsOpen() ? platform::SpaceOfOpenFile(m_file.Get()) : std::nullopt;
+    if (!space)
         return std::nullopt;
-    const std::uint64_t size = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
-    const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
-    const std::uint64_t margin = std::min(kMaxMargin, size / 64);
-    return free > margin ? free - margin : 0;
+    const std::uint64_t margin = std::min(kMaxMargin, space->total / 64);
+    return space->available > margin ? space->available - margin : 0;
 }
 
 void CDownloadFile::Close()
 {
-    if (m_fd < 0)
+    if (!m_file.IsOpen())
         return;
-    struct stat st
-    {
-    };
-    const bool empty = ::fstat(m_fd, &st) == 0 && st.st_size == 0;
-    ::close(m_fd);
-    m_fd = -1;
+    const auto status = platform::StatusOfOpenFile(m_file.Get());
+    const bool empty = status && status->size == 0;
+    m_file.Close();
     if (empty)
         RemoveSideFiles(m_strTargetPath);
 }
 
 bool CDownloadFile::Commit()
 {
-    if (m_fd < 0) {
+    if (!m_file.IsOpen()) {
         m_nError = EBADF;
         return false;
     }
     // The data must be on disk before the name points at it, or a crash could leave
     // an empty file where the good old one was.
-    bool ok = ::fsync(m_fd) == 0;
+    bool ok = platform::SyncFile(m_file.Get());
     if (!ok)
         Fail();
-    if (::close(m_fd) != 0 && ok) {
+    if (!m_file.Close() && ok) {
         Fail();
         ok = false;
     }
-    m_fd = -1;
     if (!ok) {
         RemoveSideFiles(m_strTargetPath);
         return false;
     }
-    if (::rename(m_strSidePath.c_str(), m_strTargetPath.c_str()) != 0) {
+    if (!platform::RenameFile(m_strSidePath, m_strTargetPath)) {
         Fail();
         RemoveSideFiles(m_strTargetPath);
         return false;
     }
-    ::unlink(m_strValidatorPath.c_str());
+    platform::RemoveFile(m_strValidatorPath);
     m_bCommitted = true;
     return true;
 }
 
 void CDownloadFile::Discard()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_file.Close();
     if (!m_strSidePath.empty())
         RemoveSideFiles(m_strTargetPath);
 }

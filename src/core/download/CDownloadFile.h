@@ -9,6 +9,8 @@
 // from: a later run resumes only when the server can tell that the file is unchanged.
 // Errors are errno values kept in the object.
 
+#include "platform/Platform.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,7 +63,7 @@ public:
     // when the file system does not tell.
     std::optional<std::uint64_t> GetRoom() const;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_file.IsOpen(); }
     // True once Commit has put the file in place, until the next Open.
     bool IsCommitted() const { return m_bCommitted; }
     int GetError() const { return m_nError; }
@@ -78,7 +80,7 @@ private:
     static constexpr std::uint64_t kFlushChunk = 8 * 1024 * 1024;
     static constexpr std::uint64_t kMaxMargin = 64 * 1024 * 1024;
 
-    int m_fd = -1;
+    platform::FileHandle m_file;
     int m_nError = 0;
     bool m_bCommitted = false;
     std::uint64_t m_nUnflushed = 0;

@@ -4,7 +4,6 @@
 #include "platform/Platform.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -23,15 +22,6 @@ namespace {
 // The helper's end of the socket pair, as it finds it.
 constexpr int kChildSocketFd = 3;
 
-// The program as the system runs it, never a test's stand-in: helpers come from beside
-// the real executable, or from its build tree.
-std::string ExecutablePath()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
 void SleepMs(long ms)
 {
     timespec pause { 0, ms * 1000000L };
@@ -42,7 +32,9 @@ void SleepMs(long ms)
 
 std::string FindHelperProgram(const std::string& strName)
 {
-    const std::string exe = ExecutablePath();
+    // The program as the system runs it, never a test's stand-in: helpers come from beside
+    // the real executable, or from its build tree.
+    const std::string exe = platform::ExecutablePath();
     const auto slash = exe.rfind('/');
     if (slash != std::string::npos) {
         std::string beside = exe.substr(0, slash + 1) + strName;
@@ -120,6 +112,7 @@ bool CHelperProcess::Start(
 
 std::string CHelperProcess::Stop(bool bAskHow)
 {
+    m_receiver.Clear();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -178,8 +171,8 @@ bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const std:
     std::string& strFailure, std::size_t nHeadSize, std::string* pHead)
 {
     using ipc::ReceiveStatus;
-    const ReceiveStatus status = pHead ? ipc::ReceiveMessage(m_fd, nHeadSize, *pHead, answer, nTimeoutMs, nMaxMessage)
-                                       : ipc::ReceiveMessage(m_fd, answer, nTimeoutMs, nMaxMessage);
+    const ReceiveStatus status = pHead ? m_receiver.Receive(m_fd, nHeadSize, *pHead, answer, nTimeoutMs, nMaxMessage)
+                                       : m_receiver.Receive(m_fd, answer, nTimeoutMs, nMaxMessage);
     if (status == ReceiveStatus::Received)
         return true;
     answer.clear();
@@ -208,6 +201,10 @@ std::string CHelperProcess::StopAfterBadAnswer(const std::string& strDoing)
 
 bool CHelperProcess::WentAway() const
 {
+    if (m_fd < 0)
+        return false;
+    if (m_receiver.HasBuffered())
+        return true;
     pollfd pfd { m_fd, POLLIN, 0 };
-    return m_fd >= 0 && ::poll(&pfd, 1, 0) > 0;
+    return ::poll(&pfd, 1, 0) > 0;
 }

@@ -47,8 +47,10 @@ public:
     std::string StopAfterBadAnswer(const std::string& strDoing);
     bool IsRunning() const { return m_pid > 0; }
     // True when a running helper closed its end while idle (killed from outside, say): an
-    // idle helper never writes, so anything to read means it went away.
+    // idle helper never writes, so anything to read (or left unread) means it went away.
     bool WentAway() const;
+    // Receive may hold bytes read ahead: a reader that goes around it must first learn from
+    // WentAway that none are held.
     int Socket() const { return m_fd; }
     pid_t ProcessId() const { return m_pid; }
 
@@ -58,6 +60,7 @@ private:
 
     pid_t m_pid = -1;
     int m_fd = -1;
+    ipc::CMessageReceiver m_receiver;
 };
 
 // A helper program by name: next to the running executable, else, for programs of this

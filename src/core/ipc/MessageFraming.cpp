@@ -1,7 +1,9 @@
 #include "core/ipc/MessageFraming.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include <poll.h>
@@ -41,22 +43,71 @@ bool WaitReadable(int fd, std::int64_t deadline)
     }
 }
 
+// Reads what has arrived, at least one byte and at most nRoom, before the deadline. Bytes
+// already there are taken without a wait: a peer that is ahead costs one call, not two.
+ReceiveStatus ReadSome(int fd, char* buffer, std::size_t nRoom, std::int64_t deadline, std::size_t& nGot)
+{
+    bool bSocket = true;
+    for (;;) {
+        const ssize_t got = bSocket ? ::recv(fd, buffer, nRoom, MSG_DONTWAIT) : ::read(fd, buffer, nRoom);
+        if (got > 0) {
+            nGot = static_cast<std::size_t>(got);
+            return ReceiveStatus::Received;
+        }
+        if (got == 0)
+            return ReceiveStatus::Closed;
+        if (errno == EINTR)
+            continue;
+        if (errno == ENOTSOCK && bSocket)
+            bSocket = false; // a pipe, say: wait, then read
+        else if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return errno == ECONNRESET ? ReceiveStatus::Closed : ReceiveStatus::Failed;
+        if (!WaitReadable(fd, deadline))
+            return errno == ETIMEDOUT ? ReceiveStatus::TimedOut : ReceiveStatus::Failed;
+    }
+}
+
 // Fills buffer[0, nSize) before the deadline, reading straight into it.
 ReceiveStatus ReadExactly(int fd, char* buffer, std::size_t nSize, std::int64_t deadline)
 {
     std::size_t nDone = 0;
     while (nDone < nSize) {
-        if (!WaitReadable(fd, deadline))
-            return errno == ETIMEDOUT ? ReceiveStatus::TimedOut : ReceiveStatus::Failed;
-        const ssize_t got = ::read(fd, buffer + nDone, nSize - nDone);
-        if (got == 0)
-            return ReceiveStatus::Closed;
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return errno == ECONNRESET ? ReceiveStatus::Closed : ReceiveStatus::Failed;
+        std::size_t nGot = 0;
+        const ReceiveStatus status = ReadSome(fd, buffer + nDone, nSize - nDone, deadline, nGot);
+        if (status != ReceiveStatus::Received)
+            return status;
+        nDone += nGot;
+    }
+    return ReceiveStatus::Received;
+}
+
+std::size_t DecodeLength(const unsigned char (&header)[4])
+{
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= static_cast<std::uint32_t>(header[i]) << (8 * i);
+    return n;
+}
+
+// Reads nSize bytes into out with fill(data, size). The room is reserved at once (no copy
+// as it grows; the system commits pages only when written) and filled step by step, so a
+// peer that announces a large message and sends little makes the program touch little.
+template <typename Fill> ReceiveStatus ReadInto(std::string& out, std::size_t nSize, Fill fill)
+{
+    constexpr std::size_t kFirstStep = 1u << 20;
+    out.clear();
+    out.reserve(nSize);
+    std::size_t nDone = 0;
+    while (nDone < nSize) {
+        const std::size_t nStep = nDone == 0 ? kFirstStep : nDone;
+        const std::size_t nNext = nSize - nDone < nStep ? nSize : nDone + nStep;
+        out.resize(nNext);
+        const ReceiveStatus status = fill(out.data() + nDone, nNext - nDone);
+        if (status != ReceiveStatus::Received) {
+            out.clear();
+            return status;
         }
-        nDone += static_cast<std::size_t>(got);
+        nDone = nNext;
     }
     return ReceiveStatus::Received;
 }
@@ -67,36 +118,16 @@ ReceiveStatus ReadLength(int fd, std::int64_t deadline, std::size_t nMaxMessage,
     const ReceiveStatus status = ReadExactly(fd, reinterpret_cast<char*>(header), sizeof header, deadline);
     if (status != ReceiveStatus::Received)
         return status;
-    std::uint32_t n = 0;
-    for (int i = 0; i < 4; ++i)
-        n |= static_cast<std::uint32_t>(header[i]) << (8 * i);
-    if (n > nMaxMessage)
+    if (DecodeLength(header) > nMaxMessage)
         return ReceiveStatus::Malformed;
-    nLength = n;
+    nLength = DecodeLength(header);
     return ReceiveStatus::Received;
 }
 
-// Reads into out. The room is reserved at once (no copy as it grows; the system commits
-// pages only when written) and filled step by step, so a peer that announces a large
-// message and sends little makes the program touch little.
 ReceiveStatus ReadInto(int fd, std::string& out, std::size_t nSize, std::int64_t deadline)
 {
-    constexpr std::size_t kFirstStep = 1u << 20;
-    out.clear();
-    out.reserve(nSize);
-    std::size_t nDone = 0;
-    while (nDone < nSize) {
-        const std::size_t nStep = nDone == 0 ? kFirstStep : nDone;
-        const std::size_t nNext = nSize - nDone < nStep ? nSize : nDone + nStep;
-        out.resize(nNext);
-        const ReceiveStatus status = ReadExactly(fd, out.data() + nDone, nNext - nDone, deadline);
-        if (status != ReceiveStatus::Received) {
-            out.clear();
-            return status;
-        }
-        nDone = nNext;
-    }
-    return ReceiveStatus::Received;
+    return ReadInto(
+        out, nSize, [fd, deadline](char* data, std::size_t n) { return ReadExactly(fd, data, n, deadline); });
 }
 
 std::int64_t Deadline(int nTimeoutMs)
@@ -167,6 +198,93 @@ ReceiveStatus ReceiveMessage(
     if (status == ReceiveStatus::Received)
         status = ReadInto(fd, body, nLength - nHeadSize, deadline);
     return status;
+}
+
+ReceiveStatus CMessageReceiver::Fill(int fd, char* out, std::size_t nSize, std::int64_t deadline)
+{
+    while (nSize > 0) {
+        if (m_nStart < m_nEnd) {
+            const std::size_t nTake = std::min(nSize, m_nEnd - m_nStart);
+            std::memcpy(out, m_buffer.data() + m_nStart, nTake);
+            m_nStart += nTake;
+            out += nTake;
+            nSize -= nTake;
+            continue;
+        }
+        m_nStart = m_nEnd = 0;
+        std::size_t nGot = 0;
+        ReceiveStatus status = ReceiveStatus::Received;
+        if (nSize >= kBufferSize) {
+            // A large piece goes straight to the caller's memory, not through the buffer.
+            status = ReadSome(fd, out, nSize, deadline, nGot);
+            out += nGot;
+            nSize -= nGot;
+        } else {
+            m_buffer.resize(kBufferSize);
+            status = ReadSome(fd, m_buffer.data(), m_buffer.size(), deadline, nGot);
+            m_nEnd = nGot;
+        }
+        if (status != ReceiveStatus::Received)
+            return status;
+    }
+    return ReceiveStatus::Received;
+}
+
+ReceiveStatus CMessageReceiver::ReadInto(int fd, std::string& out, std::size_t nSize, std::int64_t deadline)
+{
+    return ipc::ReadInto(
+        out, nSize, [this, fd, deadline](char* data, std::size_t n) { return Fill(fd, data, n, deadline); });
+}
+
+ReceiveStatus CMessageReceiver::ReadLength(int fd, std::int64_t deadline, std::size_t nMaxMessage, std::size_t& nLength)
+{
+    unsigned char header[4];
+    const ReceiveStatus status = Fill(fd, reinterpret_cast<char*>(header), sizeof header, deadline);
+    if (status != ReceiveStatus::Received)
+        return status;
+    if (DecodeLength(header) > nMaxMessage)
+        return ReceiveStatus::Malformed;
+    nLength = DecodeLength(header);
+    return ReceiveStatus::Received;
+}
+
+ReceiveStatus CMessageReceiver::Receive(int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage)
+{
+    payload.clear();
+    const std::int64_t deadline = Deadline(nTimeoutMs);
+    std::size_t nLength = 0;
+    ReceiveStatus status = ReadLength(fd, deadline, nMaxMessage, nLength);
+    if (status == ReceiveStatus::Received)
+        status = ReadInto(fd, payload, nLength, deadline);
+    // After a failure the stream is out of step: what is left of it is of no use.
+    if (status != ReceiveStatus::Received)
+        Clear();
+    return status;
+}
+
+ReceiveStatus CMessageReceiver::Receive(
+    int fd, std::size_t nHeadSize, std::string& head, std::string& body, int nTimeoutMs, std::size_t nMaxMessage)
+{
+    head.clear();
+    body.clear();
+    const std::int64_t deadline = Deadline(nTimeoutMs);
+    std::size_t nLength = 0;
+    ReceiveStatus status = ReadLength(fd, deadline, nMaxMessage, nLength);
+    if (status == ReceiveStatus::Received && nLength < nHeadSize)
+        status = ReceiveStatus::Malformed;
+    if (status == ReceiveStatus::Received)
+        status = ReadInto(fd, head, nHeadSize, deadline);
+    if (status == ReceiveStatus::Received)
+        status = ReadInto(fd, body, nLength - nHeadSize, deadline);
+    if (status != ReceiveStatus::Received)
+        Clear();
+    return status;
+}
+
+void CMessageReceiver::Clear()
+{
+    m_nStart = m_nEnd = 0;
+    // The buffer stays: the next helper is read through it as well.
 }
 
 } // namespace ipc

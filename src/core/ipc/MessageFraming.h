@@ -5,8 +5,10 @@
 // on both sides, so a helper gone wrong cannot make the program allocate without bound.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ipc {
 
@@ -25,5 +27,33 @@ ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs, std::
 // is shorter than nHeadSize.
 ReceiveStatus ReceiveMessage(
     int fd, std::size_t nHeadSize, std::string& head, std::string& body, int nTimeoutMs, std::size_t nMaxMessage);
+
+// The receiving end of one stream for a reader that takes many answers in a row: each
+// wakeup reads what the socket holds (up to a buffer's worth), and the messages in it are
+// handed out one by one, so that a run of small answers costs a few reads instead of two
+// waits and two reads each. Bytes of the next message may wait here: all reads of the
+// stream must go through the same receiver, and Clear drops them when the peer is dropped.
+// The limits and the timeout are those of ReceiveMessage.
+class CMessageReceiver final
+{
+public:
+    ReceiveStatus Receive(int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage);
+    ReceiveStatus Receive(
+        int fd, std::size_t nHeadSize, std::string& head, std::string& body, int nTimeoutMs, std::size_t nMaxMessage);
+    // True when bytes beyond the messages handed out have arrived.
+    bool HasBuffered() const { return m_nStart < m_nEnd; }
+    void Clear();
+
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+private:
+    ReceiveStatus Fill(int fd, char* out, std::size_t nSize, std::int64_t deadline);
+    ReceiveStatus ReadInto(int fd, std::string& out, std::size_t nSize, std::int64_t deadline);
+    ReceiveStatus ReadLength(int fd, std::int64_t deadline, std::size_t nMaxMessage, std::size_t& nLength);
+
+    std::vector<char> m_buffer;
+    std::size_t m_nStart = 0;
+    std::size_t m_nEnd = 0;
+};
 
 } // namespace ipc

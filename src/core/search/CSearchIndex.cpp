@@ -21,10 +21,7 @@
 #include <thread>
 #include <utility>
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,7 +33,7 @@ constexpr int kLayoutVersion = 1;
 constexpr int kRowIdShift = 24;
 constexpr std::int64_t kMaxTopicsPerFile = (std::int64_t(1) << kRowIdShift) - 1;
 // The FTS5 integrity check reads the whole index; it runs only on small ones.
-constexpr off_t kIntegrityCheckLimit = 16 * 1024 * 1024;
+constexpr std::uint64_t kIntegrityCheckLimit = 16 * 1024 * 1024;
 constexpr int kBusyTimeoutMs = 30000;
 // Files read ahead of the one being inserted.
 constexpr std::size_t kReadAhead = 2;
@@ -105,22 +102,19 @@ struct ReadFile
 void MakeFolders(const std::string& strFolder)
 {
     // The exact name: a folder that differs only in case is another folder here.
-    struct stat st
-    {
-    };
-    if (strFolder.empty() || ::stat(strFolder.c_str(), &st) == 0)
+    if (strFolder.empty() || platform::StatusOf(strFolder))
         return;
     const std::size_t slash = strFolder.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         MakeFolders(strFolder.substr(0, slash));
     // The index holds the text of the user's files: only the user may read it.
-    ::mkdir(strFolder.c_str(), 0700);
+    platform::MakeDirectory(strFolder, 0700);
 }
 
 void DeleteIndexFiles(const std::string& strPath)
 {
     for (const char* suffix : { "", "-wal", "-shm", "-journal" })
-        ::unlink((strPath + suffix).c_str());
+        platform::RemoveFile(strPath + suffix);
 }
 
 // Text bound to FTS5 must not hold the snippet's hit marks. They are rare: find (memchr)
@@ -174,7 +168,7 @@ struct CSearchIndex::Impl
     sqlite3* pDb = nullptr;
     std::string strIndexPath;
     std::string strHelpFolder;
-    int nLockFd = -1;
+    platform::FileHandle lockFile;
     std::unique_ptr<IHelpTopicSource> pSource;
     Statement pSearch;
     Statement pRank;
@@ -205,9 +199,7 @@ struct CSearchIndex::Impl
     void CloseDatabase()
     {
         CloseConnection();
-        if (nLockFd >= 0)
-            ::close(nLockFd);
-        nLockFd = -1;
+        lockFile.Close();
     }
 
     DbError Error(int rc) const { return { rc, pDb ? sqlite3_errmsg(pDb) : sqlite3_errstr(rc) }; }
@@ -263,9 +255,9 @@ struct CSearchIndex::Impl
     // Exclusive use of the index file among processes; waits, giving up on cancel.
     bool Lock(const std::atomic<bool>* pCancel) const
     {
-        if (nLockFd < 0)
+        if (!lockFile.IsOpen())
             return true; // a cache folder without a lock file still works, unguarded
-        while (::flock(nLockFd, LOCK_EX | LOCK_NB) != 0) {
+        while (!platform::TryLockFile(lockFile.Get())) {
             if (errno != EWOULDBLOCK && errno != EINTR)
                 return true;
             if (pCancel && pCancel->load())
@@ -276,8 +268,8 @@ struct CSearchIndex::Impl
     }
     void Unlock() const
     {
-        if (nLockFd >= 0)
-            ::flock(nLockFd, LOCK_UN);
+        if (lockFile.IsOpen())
+            platform::UnlockFile(lockFile.Get());
     }
 
     enum class OpenOutcome { Ok, Damaged, Failed };
@@ -378,10 +370,8 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::Check(std::string& strError)
         strError = "the index is damaged: " + strValue;
         return OpenOutcome::Damaged;
     }
-    struct stat st
-    {
-    };
-    if (::stat(strIndexPath.c_str(), &st) == 0 && st.st_size < kIntegrityCheckLimit
+    const auto status = platform::StatusOf(strIndexPath);
+    if (status && status->size < kIntegrityCheckLimit
         && !Exec("INSERT INTO topic(topic) VALUES('integrity-check')", error)) {
         strError = error.strMessage;
         // The check names damage as SQLITE_CORRUPT_VTAB; a missing table is damage too.
@@ -565,22 +555,17 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
     };
 
     // A folder that is not there (an unmounted disc) would drop every file: keep the index.
-    struct stat folder
-    {
-    };
-    if (::stat(strHelpFolder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+    if (!platform::IsFolder(strHelpFolder)) {
         result.strError = "the help folder " + strHelpFolder + " is not there";
         return result;
     }
     std::vector<ListedFile> listed;
     for (std::string& strName : platform::ListMatching(strHelpFolder, "*.chm")) {
-        struct stat st
-        {
-        };
-        if (::stat((strHelpFolder + "/" + strName).c_str(), &st) != 0)
+        const auto st = platform::StatusOf(strHelpFolder + "/" + strName);
+        if (!st)
             continue;
-        const std::int64_t nTime = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        listed.push_back({ std::move(strName), static_cast<std::int64_t>(st.st_size), nTime });
+        const std::int64_t nTime = st->modifiedSeconds * 1000000000 + st->modifiedNanoseconds;
+        listed.push_back({ std::move(strName), static_cast<std::int64_t>(st->size), nTime });
     }
     std::map<std::string, FileState> known;
     if (!LoadFiles(known, error))
@@ -808,13 +793,13 @@ bool CSearchIndex::Open(const std::string& strIndexPath, const std::string& strH
     const std::size_t slash = strIndexPath.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         MakeFolders(strIndexPath.substr(0, slash));
-    impl.nLockFd = ::open((strIndexPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    impl.lockFile = platform::OpenFile(strIndexPath + ".lock", platform::OpenMode::ReadWriteOrCreate, false, 0600);
 
     impl.bChecked = false;
 
     // Only the process holding the lock may delete a file it cannot open; while another
     // one refreshes, the file is in use.
-    const bool bLocked = impl.nLockFd < 0 || ::flock(impl.nLockFd, LOCK_EX | LOCK_NB) == 0;
+    const bool bLocked = !impl.lockFile.IsOpen() || platform::TryLockFile(impl.lockFile.Get());
     Impl::OpenOutcome outcome = impl.OpenDatabase(strError);
     if (outcome == Impl::OpenOutcome::Damaged && bLocked)
         outcome = impl.Rebuild(strError) ? Impl::OpenOutcome::Ok : Impl::OpenOutcome::Failed;
@@ -901,7 +886,7 @@ bool CSearchIndex::Search(const std::string& strQuery, int nLimit, std::vector<S
     strError = sqlite3_errmsg(impl.pDb);
     // A damaged index is emptied now (when no other process is using it); the next
     // refresh fills it again.
-    if (IsDamage(rc) && impl.nLockFd >= 0 && ::flock(impl.nLockFd, LOCK_EX | LOCK_NB) == 0) {
+    if (IsDamage(rc) && impl.lockFile.IsOpen() && platform::TryLockFile(impl.lockFile.Get())) {
         std::string strIgnored;
         impl.Rebuild(strIgnored);
         impl.Unlock();
@@ -925,10 +910,8 @@ std::string DefaultIndexPath(const std::string& strHelpFolder)
     }
     // The same folder reached by another spelling shares the index.
     std::string strFolder = strHelpFolder;
-    if (char* pReal = ::realpath(strHelpFolder.c_str(), nullptr)) {
-        strFolder = pReal;
-        std::free(pReal);
-    }
+    if (std::string strReal = platform::RealPath(strHelpFolder); !strReal.empty())
+        strFolder = std::move(strReal);
     while (strFolder.size() > 1 && strFolder.back() == '/')
         strFolder.pop_back();
     char name[32];

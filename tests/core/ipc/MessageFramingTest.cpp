@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -96,4 +99,105 @@ TEST(MessageFramingTest, LimitsAndEndsAreReported)
     closed.Close(1);
     EXPECT_EQ(ipc::ReceiveMessage(closed[0], payload, 1000, kMax), ipc::ReceiveStatus::Closed);
     EXPECT_FALSE(ipc::SendMessage(closed[0], "x", {}, kMax)) << "no SIGPIPE, just false";
+}
+
+// Messages sent back to back, of every size around the receiver's buffer, come out of one
+// receiver whole and in order, however much of the next one each read took along.
+TEST(MessageFramingTest, AReceiverHandsOutMessagesReadAheadInOrder)
+{
+    constexpr std::size_t kBuffer = ipc::CMessageReceiver::kBufferSize;
+    const std::size_t sizes[] = { 0, 1, 3, 100, kBuffer - 5, kBuffer - 4, kBuffer, kBuffer + 1, 7, 3 * kBuffer + 17, 2,
+        std::size_t(5) << 20, 0, 40 };
+    for (const bool bSlowPeer : { false, true }) {
+        SCOPED_TRACE(bSlowPeer ? "sent a few bytes at a time" : "sent at once");
+        SocketPair pair;
+        std::thread writer([&] {
+            std::string stream;
+            for (std::size_t i = 0; i < std::size(sizes); ++i) {
+                const std::string body = Pattern(sizes[i], static_cast<char>('a' + i));
+                const auto n = static_cast<std::uint32_t>(body.size());
+                const char length[4] = { static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                    static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24) };
+                stream.append(length, 4).append(body);
+            }
+            // A slow peer splits the lengths and bodies of the first messages anywhere.
+            const std::size_t nSlow = bSlowPeer ? std::min<std::size_t>(stream.size(), 4096) : 0;
+            for (std::size_t at = 0; at < nSlow; at += 3) {
+                const std::size_t n = std::min<std::size_t>(3, nSlow - at);
+                ASSERT_EQ(::send(pair[1], stream.data() + at, n, MSG_NOSIGNAL), static_cast<ssize_t>(n));
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+            const std::size_t nRest = stream.size() - nSlow;
+            ASSERT_EQ(::send(pair[1], stream.data() + nSlow, nRest, MSG_NOSIGNAL), static_cast<ssize_t>(nRest));
+        });
+        ipc::CMessageReceiver receiver;
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            SCOPED_TRACE(i);
+            const std::string expected = Pattern(sizes[i], static_cast<char>('a' + i));
+            if (i % 2 == 0) {
+                std::string payload = "stale";
+                ASSERT_EQ(receiver.Receive(pair[0], payload, 10000, kMax), ipc::ReceiveStatus::Received);
+                EXPECT_TRUE(payload == expected);
+            } else {
+                std::string head;
+                std::string body = "stale";
+                ASSERT_EQ(receiver.Receive(pair[0], 1, head, body, 10000, kMax), ipc::ReceiveStatus::Received);
+                EXPECT_TRUE(head + body == expected);
+                EXPECT_EQ(head.size(), 1u);
+            }
+        }
+        writer.join();
+        EXPECT_FALSE(receiver.HasBuffered());
+    }
+}
+
+// The receiver keeps the limits of ReceiveMessage, and after any failure holds nothing of
+// the stream that went out of step.
+TEST(MessageFramingTest, AReceiverKeepsTheLimitsAndForgetsAfterAFailure)
+{
+    SocketPair pair;
+    ipc::CMessageReceiver receiver;
+    // Two whole messages in one read: the second waits in the receiver.
+    ASSERT_TRUE(ipc::SendMessage(pair[1], "first", {}, kMax));
+    ASSERT_TRUE(ipc::SendMessage(pair[1], std::string(100, 'x'), {}, kMax));
+    std::string payload;
+    ASSERT_EQ(receiver.Receive(pair[0], payload, 1000, kMax), ipc::ReceiveStatus::Received);
+    EXPECT_EQ(payload, "first");
+    EXPECT_TRUE(receiver.HasBuffered());
+    EXPECT_EQ(receiver.Receive(pair[0], payload, 1000, 99), ipc::ReceiveStatus::Malformed);
+    EXPECT_TRUE(payload.empty());
+    EXPECT_FALSE(receiver.HasBuffered());
+
+    ASSERT_TRUE(ipc::SendMessage(pair[1], "abc", {}, kMax));
+    ASSERT_TRUE(ipc::SendMessage(pair[1], "next", {}, kMax));
+    std::string head;
+    std::string body;
+    EXPECT_EQ(receiver.Receive(pair[0], 4, head, body, 1000, kMax), ipc::ReceiveStatus::Malformed)
+        << "shorter than its head";
+    EXPECT_FALSE(receiver.HasBuffered());
+
+    // A message cut short: the wait ends at the timeout, and what came is dropped.
+    const char part[] = { 10, 0, 0, 0, 'a', 'b' };
+    ASSERT_EQ(::send(pair[1], part, sizeof part, 0), static_cast<ssize_t>(sizeof part));
+    EXPECT_EQ(receiver.Receive(pair[0], payload, 50, kMax), ipc::ReceiveStatus::TimedOut);
+    EXPECT_TRUE(payload.empty());
+    EXPECT_FALSE(receiver.HasBuffered());
+
+    ASSERT_TRUE(ipc::SendMessage(pair[1], "last", {}, kMax));
+    pair.Close(1);
+    ASSERT_EQ(receiver.Receive(pair[0], payload, 1000, kMax), ipc::ReceiveStatus::Received);
+    EXPECT_EQ(payload, "last");
+    EXPECT_EQ(receiver.Receive(pair[0], payload, 1000, kMax), ipc::ReceiveStatus::Closed);
+
+    // A receiver reads what is not a socket as well.
+    int pipeFds[2] = { -1, -1 };
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ASSERT_EQ(::write(pipeFds[1], "\x02\0\0\0hi\x01\0\0\0!", 11), 11);
+    ::close(pipeFds[1]);
+    ASSERT_EQ(receiver.Receive(pipeFds[0], payload, 1000, kMax), ipc::ReceiveStatus::Received);
+    EXPECT_EQ(payload, "hi");
+    ASSERT_EQ(receiver.Receive(pipeFds[0], payload, 1000, kMax), ipc::ReceiveStatus::Received);
+    EXPECT_EQ(payload, "!");
+    EXPECT_EQ(receiver.Receive(pipeFds[0], payload, 1000, kMax), ipc::ReceiveStatus::Closed);
+    ::close(pipeFds[0]);
 }

@@ -3,6 +3,7 @@
 #include "LoopbackServer.h"
 #include "ScriptedServer.h"
 #include "core/download/ParseURL.h"
+#include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
 #include "ui/download/CLoginDlg.h"
 #include "ui/res/Resource.h"
@@ -26,12 +27,9 @@ namespace {
 
 // Answers every message box and login dialog that opens while it lives, as a user
 // would, and keeps what they said.
-class ModalWatcher final : public QObject
+class ModalWatcher final
 {
 public:
-    ModalWatcher() { qApp->installEventFilter(this); }
-    ~ModalWatcher() override { qApp->removeEventFilter(this); }
-
     QMessageBox::StandardButton m_boxAnswer = QMessageBox::Ok;
     // Answers of the login dialog in turn; nullopt is Cancel.
     std::vector<std::optional<std::pair<QString, QString>>> m_loginAnswers;
@@ -40,44 +38,38 @@ public:
     int m_nLogins = 0;
     bool m_bPasswordHidden = true;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+private:
+    void Answer(QDialog& dialog)
     {
-        if (event->type() != QEvent::Show)
-            return false;
-        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             m_messages.push_back(box->text().toStdString());
-            const QMessageBox::StandardButton answer = m_boxAnswer;
-            QTimer::singleShot(0, box, [box, answer] {
-                QAbstractButton* button = box->button(answer);
-                (button ? button : box->button(QMessageBox::Ok))->click();
-            });
-        } else if (auto* login = qobject_cast<CLoginDlg*>(watched)) {
+            QAbstractButton* button = box->button(m_boxAnswer);
+            (button ? button : box->button(QMessageBox::Ok))->click();
+        } else if (auto* login = qobject_cast<CLoginDlg*>(&dialog)) {
             const auto answer = static_cast<std::size_t>(m_nLogins) < m_loginAnswers.size()
                 ? m_loginAnswers[static_cast<std::size_t>(m_nLogins)]
                 : std::nullopt;
             ++m_nLogins;
-            QTimer::singleShot(0, login, [this, login, answer] {
-                const QList<QLineEdit*> edits = login->findChildren<QLineEdit*>();
-                m_bPasswordHidden = m_bPasswordHidden && edits.at(1)->echoMode() == QLineEdit::Password;
-                if (answer) {
-                    edits.at(0)->setText(answer->first);
-                    edits.at(1)->setText(answer->second);
+            const QList<QLineEdit*> edits = login->findChildren<QLineEdit*>();
+            m_bPasswordHidden = m_bPasswordHidden && edits.at(1)->echoMode() == QLineEdit::Password;
+            if (answer) {
+                edits.at(0)->setText(answer->first);
+                edits.at(1)->setText(answer->second);
+            }
+            for (QPushButton* button : login->findChildren<QPushButton*>()) {
+                if (button->text() == (answer ? "OK" : "Cancel")) {
+                    button->click();
+                    return;
                 }
-                for (QPushButton* button : login->findChildren<QPushButton*>()) {
-                    if (button->text() == (answer ? "OK" : "Cancel")) {
-                        button->click();
-                        return;
-                    }
-                }
-            });
+            }
         }
-        return false;
     }
+
+    ModalAnswerer m_answerer { [this](QDialog& dialog) { Answer(dialog); } };
 };
 
 // Runs action once the progress bar of dlg has moved.
-void WhenProgressShows(CHttpDownloadDlg& dlg, std::function<void()> action)
+void WhenProgressShows(CHttpDownloadDlg& dlg, const std::function<void()>& action)
 {
     auto* progress = static_cast<QProgressBar*>(dlg.GetDlgItem(IDC_PROGRESS));
     auto* poll = new QTimer(&dlg);
