@@ -73,6 +73,10 @@ bool DeleteFile(const std::string& path);
 // Names of the regular files in folder whose names match the wildcard pattern
 // ('*' and '?') ignoring case, sorted by name. Empty when the folder cannot be read.
 std::vector<std::string> ListMatching(const std::string& folder, const std::string& pattern);
+// The names of every entry of folder but "." and "..", in the folder's own order (the
+// folder's name matched ignoring case); nullopt when the folder cannot be read. Nothing is
+// looked at beyond the folder itself, so a listing of thousands of entries stays cheap.
+std::optional<std::vector<std::string>> ListFolderNames(const std::string& folder);
 // Removes the regular files of the user's own in folder whose names match one of the
 // patterns (as ListMatching) and that were not modified for ageSeconds; links are not
 // followed. The folder is read once. Returns how many went.
