@@ -80,6 +80,10 @@ std::vector<std::string> ListMatching(const std::string& folder, const std::stri
 // True when the folder (names matched ignoring case) can be read, so that an empty listing
 // of it means that it holds nothing.
 bool FolderCanBeListed(const std::string& folder);
+// The names of every entry of folder but "." and "..", in the folder's own order (the
+// folder's name matched ignoring case); nullopt when the folder cannot be read. Nothing is
+// looked at beyond the folder itself, so a listing of thousands of entries stays cheap.
+std::optional<std::vector<std::string>> ListFolderNames(const std::string& folder);
 // Removes the regular files of the user's own in folder whose names match one of the
 // patterns (as ListMatching) and that were not modified for ageSeconds; links are not
 // followed. The folder is read once. Returns how many went.

@@ -420,6 +420,26 @@ bool FolderCanBeListed(const std::string& folder)
     return true;
 }
 
+std::optional<std::vector<std::string>> ListFolderNames(const std::string& folder)
+{
+    const std::string resolved = ResolvePath(folder);
+    DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    // A listing cut short by an error would pass for a folder without those names.
+    const bool complete = errno == 0;
+    ::closedir(dir);
+    if (!complete)
+        return std::nullopt;
+    return names;
+}
+
 std::optional<FileStatus> StatusOf(const std::string& path)
 {
     struct stat st

@@ -30,7 +30,7 @@ public:
         m_dlg.SetFolderPicker([this] { return m_nextFolder; });
     }
 
-    // Shows the window and waits for the end of its set-up pass.
+    // Shows the window and waits for the end of its set-up pass and of every fill of a tree.
     void Start(Offer answer = Offer::Decline)
     {
         m_offerAnswer = answer;
@@ -40,7 +40,8 @@ public:
     void WaitIdle()
     {
         QTest::qWait(30);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_dlg.IsBusy() && !m_dlg.IsTimerArmed(kSetupTimerId); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return !m_dlg.IsBusy() && !m_dlg.IsTimerArmed(kSetupTimerId) && !m_dlg.IsFilling(); }, 10000));
     }
     void SetOfferAnswer(Offer answer) { m_offerAnswer = answer; }
 

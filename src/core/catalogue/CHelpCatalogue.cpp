@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -66,6 +67,20 @@ std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntries(long long
         const auto& name = answers[2 * i];
         const auto& base = answers[2 * i + 1];
         entries[i] = { name.strText, base.strText, base.failure ? base.failure : name.failure };
+    }
+    return entries;
+}
+
+std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntryNames(long long first, long long last) const
+{
+    std::vector<CTextLookup::Query> queries;
+    for (long long n = first; n <= last; ++n)
+        queries.push_back(CTextLookup::Query::System(EntryRow(static_cast<int>(n)), 1));
+    auto answers = m_texts.GetTexts(queries);
+    std::vector<EntryTexts> entries(answers.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].strName = std::move(answers[i].strText);
+        entries[i].failure = std::move(answers[i].failure);
     }
     return entries;
 }

@@ -44,6 +44,9 @@ public:
     // walk entry by entry (name, then base name): a walk of thousands of entries pays for
     // one round trip per batch of lookups. The caller bounds the range.
     std::vector<EntryTexts> GetHelpEntries(long long first, long long last) const;
+    // The names alone, one lookup an entry, for lists that need no file names (the
+    // download list); base names stay empty.
+    std::vector<EntryTexts> GetHelpEntryNames(long long first, long long last) const;
     std::string GetHelpFileName(int n, int v) const;
     std::string GetHelpFilePath(int n, const std::string& folder, int v) const;
     std::string GetHelpKeyPath(int key, const std::string& folder) const;

@@ -109,6 +109,7 @@ CT7HelperDlg::CT7HelperDlg(QWidget* pParent)
 
 CT7HelperDlg::~CT7HelperDlg()
 {
+    StopFills();
     for (auto& [id, timer] : m_timers)
         timer->stop();
 }
@@ -397,7 +398,7 @@ bool CT7HelperDlg::OnInitDialog()
 {
     // No system menu exists on this platform, so the about item is not added.
     setWindowIcon(m_hIcon);
-    m_setUpPending.emplace(m_bBusy);
+    m_setUpPending = HoldBusy();
     m_strDataDir = FindDataFolder();
     const std::string database = GetDatabasePath();
     MakeDatabaseWritable(database);
@@ -421,21 +422,69 @@ void CT7HelperDlg::OnTimer(int nIDEvent)
         return;
 
     ShowDatabaseProblem();
+    // The pass is busy until both trees are filled; the first one takes over the hold of
+    // the initialisation.
+    std::shared_ptr<BusyHold> busy = m_setUpPending ? std::move(m_setUpPending) : HoldBusy();
     FindHelpSource();
     // A folder found ends the download list: the source tree and Copy both use it again.
     if (!m_strHelpSource.empty())
         m_bDownloadList = false;
-    RefreshWindow();
-    m_setUpPending.reset();
+    RefreshWindow([busy = std::move(busy)] {});
 }
 
-void CT7HelperDlg::RefreshWindow()
+void CT7HelperDlg::RefreshWindow(CHelpTree::Done then)
 {
+    const unsigned pass = ++m_nPass;
+    // An older pass's fill of the source tree would end in the label of a folder no longer
+    // used; this pass fills the tree anew.
+    m_sourceTree.StopFill();
     ApplyDialogTexts();
     m_strVariantLabel[0] = GetConstText(10100);
     m_strVariantLabel[1] = GetConstText(10101);
+    const unsigned sourceFills = m_sourceTree.GetFillCount();
     RefreshInstalledTree();
-    RefreshSourceTree();
+    // The installed tree first, then the source tree, as one pass. The steps run from the
+    // event loop once a tree is filled; a newer pass or a newer fill of a tree wins.
+    m_installedTree.WhenFilled([this, pass, sourceFills, then = std::move(then)]() mutable {
+        if (pass != m_nPass)
+            return;
+        // The download list, asked for while the installed tree was filled, stays.
+        if (m_sourceTree.GetFillCount() == sourceFills)
+            RefreshSourceTree();
+        m_sourceTree.WhenFilled(std::move(then));
+    });
+}
+
+class CT7HelperDlg::BusyHold final
+{
+public:
+    explicit BusyHold(int& nHolds)
+        : m_nHolds(nHolds)
+    {
+        ++m_nHolds;
+    }
+    ~BusyHold() { --m_nHolds; }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+
+private:
+    int& m_nHolds;
+};
+
+std::shared_ptr<CT7HelperDlg::BusyHold> CT7HelperDlg::HoldBusy()
+{
+    return std::make_shared<BusyHold>(m_nBusyHolds);
+}
+
+void CT7HelperDlg::StayBusyUntilInstalledFilled()
+{
+    m_installedTree.WhenFilled([busy = HoldBusy()] {});
+}
+
+void CT7HelperDlg::StopFills()
+{
+    m_sourceTree.StopFill();
+    m_installedTree.StopFill();
 }
 
 void CT7HelperDlg::SetTimer(int nIDEvent, int nElapse)
@@ -475,7 +524,7 @@ void CT7HelperDlg::OnClose()
 {
     // A close refused while busy must leave the database open, or every later text
     // lookup would come back empty.
-    if (m_bBusy)
+    if (IsBusy())
         return;
     m_database.Close();
     OnCancel();
@@ -498,8 +547,12 @@ void CT7HelperDlg::OnOK()
 
 void CT7HelperDlg::OnCancel()
 {
-    if (!m_bBusy)
-        QDialog::done(IDCANCEL);
+    if (IsBusy())
+        return;
+    // A fill that is not busy work (the download list, a refill after Delete) ends with
+    // the window.
+    StopFills();
+    QDialog::done(IDCANCEL);
 }
 
 void CT7HelperDlg::CheckDatabase()
@@ -701,8 +754,7 @@ void CT7HelperDlg::OnBrowse()
     m_bDownloadList = false;
     m_strHelpSource = path;
     m_sources.RememberBrowsed(path);
-    const CBusyGuard busy(m_bBusy);
-    RefreshWindow();
+    RefreshWindow([busy = HoldBusy()] {});
 }
 
 void CT7HelperDlg::OnClickSourceLabel()
@@ -740,8 +792,7 @@ void CT7HelperDlg::UpdateSourceLabel()
 void CT7HelperDlg::ShowDownloadList()
 {
     m_bDownloadList = true;
-    const CTextLookup texts = Texts();
-    m_sourceTree.FillDownloadList(CHelpCatalogue(texts), m_strVariantLabel);
+    m_sourceTree.FillDownloadList(Texts(), m_strVariantLabel);
     // Nothing is selected in the new list: nothing to copy or open yet.
     UpdateSourceButtons(0);
     m_labelSource.ShowOnYellow(GetCommonText(19003));
@@ -750,29 +801,29 @@ void CT7HelperDlg::ShowDownloadList()
 
 void CT7HelperDlg::RefreshSourceTree()
 {
-    const CTextLookup texts = Texts();
-    m_sourceTree.RebuildHelpTree(CHelpCatalogue(texts), GetSourceFolder(), m_strVariantLabel);
+    // The selection goes with the old items: nothing to open or copy until the next one.
     m_status.ShowPlain("");
     UpdateSourceButtons(0);
-    UpdateSourceLabel();
+    // The label tells of the folder once the tree is filled (at once for a small one).
+    m_sourceTree.RebuildHelpTree(Texts(), GetSourceFolder(), m_strVariantLabel, [this] { UpdateSourceLabel(); });
 }
 
 void CT7HelperDlg::RefreshInstalledTree()
 {
-    const CTextLookup texts = Texts();
-    m_installedTree.RebuildHelpTree(CHelpCatalogue(texts), GetInstalledFolder(), m_strVariantLabel);
+    m_installedTree.RebuildHelpTree(Texts(), GetInstalledFolder(), m_strVariantLabel, [this] {
+        if (!m_installedTree.IsEmpty()) {
+            // Turns green the first time and stays so, even when the tree empties again.
+            m_installedColours.SetBackground(kColorGreen);
+            m_labelInstalled.ShowOnGreen(GetCommonText(19001) + ": " + m_strDataDir);
+        } else {
+            m_labelInstalled.ShowOnRed(GetCommonText(19010));
+        }
+    });
     // No current item, set as such: a tree without one takes its first item when the focus
     // comes back from the context menu, which would enable Open and Delete.
     m_treeInstalled.setCurrentItem(nullptr);
     m_status.ShowPlain("");
     UpdateInstalledButtons(0);
-    if (!m_installedTree.IsEmpty()) {
-        // Turns green the first time and stays so, even when the tree empties again.
-        m_installedColours.SetBackground(kColorGreen);
-        m_labelInstalled.ShowOnGreen(GetCommonText(19001) + ": " + m_strDataDir);
-    } else {
-        m_labelInstalled.ShowOnRed(GetCommonText(19010));
-    }
 }
 
 // A group can be copied or deleted, not opened.
@@ -877,6 +928,7 @@ void CT7HelperDlg::OnCopy()
     } else {
         DownloadHelpFile();
     }
+    StayBusyUntilInstalledFilled();
 }
 
 void CT7HelperDlg::CopyHelpFiles(int key)
@@ -907,6 +959,7 @@ void CT7HelperDlg::OnCopyAll()
     const WaitCursor wait;
     CopyAllFromSource();
     RefreshInstalledTree();
+    StayBusyUntilInstalledFilled();
 }
 
 void CT7HelperDlg::CopyAllFromSource()

@@ -24,7 +24,7 @@
 #include <QTreeWidget>
 
 #include <map>
-#include <optional>
+#include <memory>
 #include <string>
 
 class CTextLookup;
@@ -126,7 +126,11 @@ public:
     void SetFolderPicker(FolderPicker picker) { m_sources.SetFolderPicker(std::move(picker)); }
 
     // Read access for tests.
-    bool IsBusy() const { return m_bBusy; }
+    // Busy: a busy command, or work of one that goes on from the event loop (the set-up
+    // pass and the refills of Copy, Copy all and Browse until their trees are filled).
+    bool IsBusy() const { return m_bBusy || m_nBusyHolds > 0; }
+    // A tree is being filled.
+    bool IsFilling() const { return m_sourceTree.IsFilling() || m_installedTree.IsFilling(); }
     bool IsDownloadList() const { return m_bDownloadList; }
     int GetLanguage() const { return m_nLanguage; }
     CADODatabase& Database() { return m_database; }
@@ -162,8 +166,15 @@ private:
     void CheckDatabase();
     void ShowDatabaseProblem();
     void KeepSelectionsVisible();
-    // The set-up pass after the source is known: texts, logos, variant names, both trees.
-    void RefreshWindow();
+    // The set-up pass after the source is known: texts, logos, variant names, both trees;
+    // then runs once both are filled (dropped, unrun, when a newer pass replaces this one).
+    void RefreshWindow(CHelpTree::Done then);
+    // The window stays busy while a copy of the hold lives.
+    class BusyHold;
+    std::shared_ptr<BusyHold> HoldBusy();
+    // Keeps the window busy until the installed tree is filled.
+    void StayBusyUntilInstalledFilled();
+    void StopFills();
     CTextLookup Texts();
     // Buttons and status line for the item with key just selected in tree.
     void ShowSelection(
@@ -188,8 +199,13 @@ private:
     CHelpTree::VariantLabels m_strVariantLabel;
     int m_nLanguage = 1;
 
+    // Holds on busy of work that outlives its handler; counted, as such work may end in any
+    // order, even inside a busy command's modal loop.
+    int m_nBusyHolds = 0;
     // Busy from the initialisation to the end of the first set-up pass.
-    std::optional<CBusyGuard> m_setUpPending;
+    std::shared_ptr<BusyHold> m_setUpPending;
+    // Set-up passes started: a pass whose trees are asked for anew by a newer one stops.
+    unsigned m_nPass = 0;
     CHelpTree m_sourceTree { m_treeSource };
     CHelpTree m_installedTree { m_treeInstalled };
     CTreeColours m_sourceColours { m_treeSource };

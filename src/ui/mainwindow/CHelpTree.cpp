@@ -1,78 +1,181 @@
 #include "ui/mainwindow/CHelpTree.h"
 
 #include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/CHelpFolderIndex.h"
+#include "core/data/CTextLookup.h"
 
+#include <QElapsedTimer>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
 
-// Walks the catalogue's range with a 64-bit counter: a last entry of INT_MAX must not
-// overflow the loop, and a range no real catalogue has is not walked.
-template <typename Visit> void ForEachEntry(const CHelpCatalogue& catalogue, Visit visit)
+QTreeWidgetItem* MakeItem(const QString& text, int key)
 {
-    const long long first = catalogue.GetFirstEntry();
-    const long long last = CHelpCatalogue::GetLastWalked(first, catalogue.GetLastEntry());
-    for (long long n = first; n <= last; ++n)
-        visit(static_cast<int>(n));
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setData(0, kKeyRole, key);
+    item->setToolTip(0, text);
+    return item;
 }
 
 } // namespace
 
+// What a fill needs from its start to its last slice: its own lookups (the caller's may
+// be gone by then), the folder's listing, the labels made once for every item.
+struct CHelpTree::Fill
+{
+    explicit Fill(const CTextLookup& lookup)
+        : texts(lookup)
+        , catalogue(texts)
+    {
+    }
+    Fill(const Fill&) = delete;
+    Fill& operator=(const Fill&) = delete;
+
+    CTextLookup texts;
+    CHelpCatalogue catalogue;
+    std::optional<CHelpFolderIndex> folder; // none: the download list
+    std::array<QString, 2> labels;
+    long long next = 0;
+    long long last = -1;
+    Done done;
+    std::optional<std::string> failure;
+};
+
 CHelpTree::CHelpTree(QTreeWidget& tree)
     : m_tree(tree)
 {
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    QObject::connect(&m_sliceTimer, &QTimer::timeout, [this] { RunSlice(); });
 }
 
-void CHelpTree::RebuildHelpTree(const CHelpCatalogue& catalogue, const std::string& folder, const VariantLabels& labels)
+CHelpTree::~CHelpTree() = default;
+
+void CHelpTree::RebuildHelpTree(
+    const CTextLookup& texts, const std::string& folder, const VariantLabels& labels, Done done)
 {
-    // Emptying a tree is not a selection change.
-    const QSignalBlocker blocker(m_tree);
-    m_tree.clear();
-    ForEachEntry(catalogue, [&](int n) { FillHelpGroup(catalogue, folder, n, labels); });
+    auto fill = std::make_unique<Fill>(texts);
+    fill->folder.emplace(folder);
+    for (std::size_t v = 0; v < fill->labels.size(); ++v)
+        fill->labels[v] = QString::fromStdString(labels[v]);
+    fill->done = std::move(done);
+    Start(std::move(fill));
 }
 
-void CHelpTree::FillDownloadList(const CHelpCatalogue& catalogue, const VariantLabels& labels)
+void CHelpTree::FillDownloadList(const CTextLookup& texts, const VariantLabels& labels, Done done)
 {
-    const QSignalBlocker blocker(m_tree);
-    m_tree.clear();
-    ForEachEntry(catalogue, [&](int n) { AddDownloadGroup(catalogue, n, labels); });
+    auto fill = std::make_unique<Fill>(texts);
+    for (std::size_t v = 0; v < fill->labels.size(); ++v)
+        fill->labels[v] = QString::fromStdString(labels[v]);
+    fill->done = std::move(done);
+    Start(std::move(fill));
 }
 
-void CHelpTree::FillHelpGroup(
-    const CHelpCatalogue& catalogue, const std::string& folder, int n, const VariantLabels& labels)
+void CHelpTree::Start(std::unique_ptr<Fill> fill)
 {
-    QTreeWidgetItem* group = InsertHelpItem(nullptr, catalogue.GetHelpEntryName(n), MakeHelpKey(n, kGroupVariant));
-    // Both variants share the entry's base name: one lookup, not one per variant.
-    const std::string base = catalogue.GetHelpBaseName(n);
-    for (int v = 0; v <= 1; ++v) {
-        if (CHelpCatalogue::HelpFileExistsIn(folder, MakeHelpFileName(base, v)))
-            InsertHelpItem(group, labels[static_cast<std::size_t>(v)], MakeHelpKey(n, v));
+    m_sliceTimer.stop();
+    ++m_nFills;
+    m_fill = std::move(fill);
+    {
+        // Emptying a tree is not a selection change.
+        const QSignalBlocker blocker(m_tree);
+        m_tree.clear();
     }
-    // A group without a file present is dropped.
-    if (group->childCount() == 0)
-        delete group;
+    // The range is read afresh for every fill. A walk takes a 64-bit counter: a last entry
+    // of INT_MAX must not overflow it, and a range no real catalogue has is not walked.
+    m_fill->next = m_fill->catalogue.GetFirstEntry();
+    m_fill->last = CHelpCatalogue::GetLastWalked(m_fill->next, m_fill->catalogue.GetLastEntry());
+    RunSlice();
 }
 
-void CHelpTree::AddDownloadGroup(const CHelpCatalogue& catalogue, int n, const VariantLabels& labels)
+void CHelpTree::RunSlice()
 {
-    QTreeWidgetItem* group = InsertHelpItem(nullptr, catalogue.GetHelpEntryName(n), MakeHelpKey(n, kGroupVariant));
-    for (int v = 0; v <= 1; ++v)
-        InsertHelpItem(group, labels[static_cast<std::size_t>(v)], MakeHelpKey(n, v));
-}
-
-QTreeWidgetItem* CHelpTree::InsertHelpItem(QTreeWidgetItem* parent, const std::string& text, int key)
-{
-    auto* item = new QTreeWidgetItem(QStringList(QString::fromStdString(text)));
-    item->setData(0, kKeyRole, key);
-    item->setToolTip(0, item->text(0));
-    if (parent)
-        parent->addChild(item);
+    if (!m_fill)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QList<QTreeWidgetItem*> items;
+    while (m_fill->next <= m_fill->last) {
+        const long long last = std::min(m_fill->last, m_fill->next + kBatchEntries - 1);
+        AddBatch(*m_fill, m_fill->next, last, items);
+        m_fill->next = last + 1;
+        if (clock.elapsed() >= kSliceMs)
+            break;
+    }
+    if (!items.isEmpty()) {
+        const QSignalBlocker blocker(m_tree);
+        m_tree.addTopLevelItems(items);
+    }
+    if (m_fill->next <= m_fill->last)
+        m_sliceTimer.start();
     else
-        m_tree.addTopLevelItem(item);
-    return item;
+        Finish();
+}
+
+void CHelpTree::AddBatch(Fill& fill, long long first, long long last, QList<QTreeWidgetItem*>& items)
+{
+    // The download list needs no file names: its lookups are the names alone.
+    const auto entries
+        = fill.folder ? fill.catalogue.GetHelpEntries(first, last) : fill.catalogue.GetHelpEntryNames(first, last);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const CHelpCatalogue::EntryTexts& entry = entries[i];
+        if (entry.failure && !fill.failure)
+            fill.failure = entry.failure;
+        const int n = static_cast<int>(first + static_cast<long long>(i));
+        QTreeWidgetItem* group = nullptr;
+        for (int v = 0; v <= 1; ++v) {
+            // Both variants share the entry's base name, looked up once.
+            if (fill.folder && !fill.folder->HelpFileExists(MakeHelpFileName(entry.strBaseName, v)))
+                continue;
+            if (!group)
+                group = MakeItem(QString::fromStdString(entry.strName), MakeHelpKey(n, kGroupVariant));
+            group->addChild(MakeItem(fill.labels[static_cast<std::size_t>(v)], MakeHelpKey(n, v)));
+        }
+        // A group without a file present is not listed.
+        if (group)
+            items.append(group);
+    }
+}
+
+void CHelpTree::Finish()
+{
+    const std::unique_ptr<Fill> fill = std::move(m_fill);
+    m_strLastFailure = fill->failure;
+    // The fill is over before its done runs: done may start the next one.
+    if (fill->done)
+        fill->done();
+    RunWaiters();
+}
+
+void CHelpTree::WhenFilled(Done then)
+{
+    m_waiters.push_back(std::move(then));
+    RunWaiters();
+}
+
+void CHelpTree::RunWaiters()
+{
+    // A waiter that starts a fill leaves the others waiting for that one.
+    while (!m_fill && !m_waiters.empty()) {
+        Done then = std::move(m_waiters.front());
+        m_waiters.pop_front();
+        if (then)
+            then();
+    }
+}
+
+void CHelpTree::StopFill()
+{
+    m_sliceTimer.stop();
+    m_fill.reset();
+    m_waiters.clear();
 }
 
 QTreeWidgetItem* CHelpTree::SelectedItem() const

@@ -3,11 +3,24 @@
 // One of the window's two trees of help files: a group per catalogue entry, under it the
 // variants, each item carrying its help key. Filled either from a folder (only what is
 // present, empty groups dropped) or as the download list (every variant, present or not).
+//
+// A fill goes in steps: its first batch of entries before the call returns, the rest in
+// slices of a few milliseconds from the event loop, so that a catalogue of thousands of
+// entries neither freezes the window nor holds back its paint. A catalogue of up to a
+// batch is filled before the call returns. A new fill of the tree drops the one under way;
+// the items of a slice go into the tree together.
+
+#include <QList>
+#include <QTimer>
 
 #include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
-class CHelpCatalogue;
+class CTextLookup;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -16,13 +29,35 @@ class CHelpTree final
 public:
     // Captions of the variants, by variant number.
     using VariantLabels = std::array<std::string, 10>;
+    using Done = std::function<void()>;
+
+    // Entries looked up together, and the time a slice may take before it gives the event
+    // loop a turn.
+    static constexpr int kBatchEntries = 128;
+    static constexpr int kSliceMs = 8;
 
     explicit CHelpTree(QTreeWidget& tree);
+    ~CHelpTree();
+    CHelpTree(const CHelpTree&) = delete;
+    CHelpTree& operator=(const CHelpTree&) = delete;
 
-    // Empties the tree and fills every entry with the variants that folder holds.
-    void RebuildHelpTree(const CHelpCatalogue& catalogue, const std::string& folder, const VariantLabels& labels);
+    // Empties the tree and fills every entry of the catalogue with the variants that folder
+    // holds. The fill keeps its own copy of texts. done runs once the last entry is in, not
+    // when a newer fill or StopFill drops this one.
+    void RebuildHelpTree(
+        const CTextLookup& texts, const std::string& folder, const VariantLabels& labels, Done done = {});
     // Empties the tree and fills every entry with both variants, for download.
-    void FillDownloadList(const CHelpCatalogue& catalogue, const VariantLabels& labels);
+    void FillDownloadList(const CTextLookup& texts, const VariantLabels& labels, Done done = {});
+    // Runs then at once when no fill is under way, else once the fill under way, or the
+    // newest one that replaced it, has ended (after that fill's own done).
+    void WhenFilled(Done then);
+    // Drops the fill under way and what waits for it; neither runs.
+    void StopFill();
+    bool IsFilling() const { return m_fill != nullptr; }
+    // Fills started so far: tells a caller whether the tree was asked for anew meanwhile.
+    unsigned GetFillCount() const { return m_nFills; }
+    // The database's report when a lookup of the last finished fill failed.
+    const std::optional<std::string>& GetLastFailure() const { return m_strLastFailure; }
 
     // The key of the selected item, 0 when there is none.
     int GetSelectedKey() const;
@@ -32,10 +67,20 @@ public:
     void SelectCollapsedGroup(QTreeWidgetItem* group);
 
 private:
-    void FillHelpGroup(const CHelpCatalogue& catalogue, const std::string& folder, int n, const VariantLabels& labels);
-    void AddDownloadGroup(const CHelpCatalogue& catalogue, int n, const VariantLabels& labels);
-    QTreeWidgetItem* InsertHelpItem(QTreeWidgetItem* parent, const std::string& text, int key);
+    struct Fill;
+
+    void Start(std::unique_ptr<Fill> fill);
+    void RunSlice();
+    // Adds the groups of entries first to last of the fill to items.
+    void AddBatch(Fill& fill, long long first, long long last, QList<QTreeWidgetItem*>& items);
+    void Finish();
+    void RunWaiters();
     QTreeWidgetItem* SelectedItem() const;
 
     QTreeWidget& m_tree;
+    std::unique_ptr<Fill> m_fill;
+    std::deque<Done> m_waiters;
+    QTimer m_sliceTimer;
+    unsigned m_nFills = 0;
+    std::optional<std::string> m_strLastFailure;
 };

@@ -1,0 +1,378 @@
+// The main window on an installation with a catalogue of 20,000 entries, made by code: the
+// source folder holds both variants of every entry (40,000 files), the installed folder
+// both variants of the first 500. Each run is a new window, shown as the program shows it
+// (offscreen unless a display is there).
+//
+//   FirstPaint    show() to the first paint with the database's texts and the logos
+//   SetUpPass     show() to the end of the set-up pass, both trees filled; counters: the
+//                 longest wait of the event loop meanwhile (stall_ms), items of both trees
+//   DownloadList  a click on a logo to the download list filled (60,000 items); stall_ms
+//   Memory        no time; counters: the process's peak resident memory (peak_rss_MB, the
+//                 program's window with its trees), its memory with the window filled
+//                 (rss_MB), and that of the database helper (helper_rss_MB)
+//
+// The installation is written by a child process, so that its making does not count in
+// the peak memory of this one.
+
+#include "CJet4Writer.h"
+#include "platform/Platform.h"
+#include "ui/app/CT7HelperDlg.h"
+#include "ui/res/Resource.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Rows below 90011 of the system table hold the range and other values.
+constexpr int kFirstEntry = 11;
+constexpr int kEntries = 20000;
+constexpr int kInstalledEntries = 500;
+constexpr int kWaitMs = 300000;
+
+std::string g_root;
+
+std::string DataDir()
+{
+    return g_root + "/Tools/DB";
+}
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// A 24-bit bitmap of width x height in one colour.
+std::string Bitmap(int width, int height)
+{
+    const int stride = (width * 3 + 3) & ~3;
+    const int imageSize = stride * height;
+    std::string bmp(static_cast<std::size_t>(54 + imageSize), '\0');
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, static_cast<std::uint32_t>(imageSize));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bmp[static_cast<std::size_t>(54 + y * stride + x * 3)] = static_cast<char>(x * 4);
+    return bmp;
+}
+
+bool MakeInstallation()
+{
+    std::string d
+        = "table CommonSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 memo\ncolumn L1 memo\ncolumn L2 memo\n";
+    for (int number : { 1003, 1013, 1016, 1017, 1026, 19000, 19001, 19002, 19003, 19010, 19011, 19020, 19031, 19032,
+             19033, 19034, 19050, 19300, 19301, 19302 }) {
+        const std::string n = std::to_string(number);
+        d += "row " + n + ", \"\", \"Text " + n + "\", \"Text " + n + "\", \"Texte " + n + "\"\n";
+    }
+    d += "table constSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 text 255\ncolumn L1 text 255\n"
+         "column L2 text 255\nrow 10100, \"\", \"Deutsch\", \"German\", \"Allemand\"\n"
+         "row 10101, \"\", \"Englisch\", \"English\", \"Anglais\"\n";
+    d += "table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n";
+    d += "row 90001, \"" + std::to_string(kFirstEntry) + "\", \"\"\n";
+    d += "row 90002, \"" + std::to_string(kFirstEntry + kEntries - 1) + "\", \"\"\n";
+    for (int n = kFirstEntry; n < kFirstEntry + kEntries; ++n) {
+        d += "row " + std::to_string(90000 + n) + ", \"Help document number " + std::to_string(n) + "\", \"T7H"
+            + std::to_string(n) + "\"\n";
+    }
+    fs::create_directories(DataDir() + "/CHM");
+    fs::create_directories(DataDir() + "/BMP");
+    fs::create_directories(g_root + "/Documentation");
+    fs::create_directories(g_root + "/common");
+    std::string error;
+    if (!jet4::WriteDescription(d, DataDir() + "/TRVT_T7MGR.mdb", error)) {
+        std::fprintf(stderr, "cannot write the database: %s\n", error.c_str());
+        return false;
+    }
+    WriteFile(DataDir() + "/BMP/MV.BMP", Bitmap(240, 50));
+    WriteFile(DataDir() + "/BMP/TRVTLOGO0.bmp", Bitmap(220, 50));
+    WriteFile(g_root + "/Documentation/T7I10T10.chm", "marker");
+    for (int n = kFirstEntry; n < kFirstEntry + kEntries; ++n) {
+        const std::string base = "T7H" + std::to_string(n);
+        for (const char* ending : { ".chm", "_eng.chm" }) {
+            WriteFile(g_root + "/Documentation/" + base + ending, "help");
+            if (n < kFirstEntry + kInstalledEntries)
+                WriteFile(DataDir() + "/CHM/" + base + ending, "help");
+        }
+    }
+    WriteFile(DataDir() + "/trovent.ini", "[SYSTEM]\r\nLANG=1\r\n[DIR]\r\nHELPSOURCE=" + g_root + "/Documentation\r\n");
+    WriteFile(g_root + "/mountinfo", "");
+    return true;
+}
+
+// Kilobytes of a "VmXXX:" line of a status file; 0 when absent.
+double StatusKb(const std::string& path, const std::string& key)
+{
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + key.size());
+    }
+    return 0;
+}
+
+std::vector<int> ChildProcesses()
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+    std::vector<int> pids;
+    int pid = 0;
+    while (in >> pid)
+        pids.push_back(pid);
+    return pids;
+}
+
+// The first paint of the window (or one of its controls) after the database's texts reached it.
+class PaintWatch final : public QObject
+{
+public:
+    explicit PaintWatch(CT7HelperDlg& dlg)
+        : m_dlg(dlg)
+    {
+        m_clock.start();
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    std::optional<double> FirstPaintMs() const { return m_firstPaintMs; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_firstPaintMs && event->type() == QEvent::Paint && m_dlg.windowTitle().startsWith("Text 19000")) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && (widget == &m_dlg || m_dlg.isAncestorOf(widget)))
+                m_firstPaintMs = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+        }
+        return false;
+    }
+
+private:
+    CT7HelperDlg& m_dlg;
+    QElapsedTimer m_clock;
+    std::optional<double> m_firstPaintMs;
+};
+
+// The longest turn of the event loop since the last reset: as long as the window could
+// not paint or answer a click.
+double g_longestTurnMs = 0;
+
+QTreeWidget& Tree(CT7HelperDlg& dlg, int id)
+{
+    return *static_cast<QTreeWidget*>(dlg.GetDlgItem(id));
+}
+
+// Waits, turning the event loop, until done() holds; false after kWaitMs.
+template <typename Done> bool WaitFor(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer turn;
+    while (!done()) {
+        if (clock.elapsed() > kWaitMs)
+            return false;
+        turn.start();
+        QApplication::processEvents();
+        g_longestTurnMs = std::max(g_longestTurnMs, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+    }
+    return true;
+}
+
+// Runs call as one turn of the event loop would, counting its length.
+template <typename Call> void Turn(Call call)
+{
+    QElapsedTimer turn;
+    turn.start();
+    call();
+    g_longestTurnMs = std::max(g_longestTurnMs, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+}
+
+bool SetUpDone(CT7HelperDlg& dlg)
+{
+    return !dlg.IsBusy() && !dlg.IsTimerArmed(kSetupTimerId)
+        && Tree(dlg, IDC_TREE_SOURCE).topLevelItemCount() == kEntries
+        && Tree(dlg, IDC_TREE_INSTALLED).topLevelItemCount() == kInstalledEntries;
+}
+
+struct Window
+{
+    Window() = default;
+    ~Window()
+    {
+        dlg.hide();
+        QApplication::processEvents();
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    CT7HelperDlg dlg;
+};
+
+void BM_FirstPaint(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Window window;
+        PaintWatch paint(window.dlg);
+        window.dlg.show();
+        if (!WaitFor([&] { return paint.FirstPaintMs().has_value(); })) {
+            state.SkipWithError("the window did not paint");
+            break;
+        }
+        state.SetIterationTime(*paint.FirstPaintMs() / 1000.0);
+        state.PauseTiming();
+        WaitFor([&] { return SetUpDone(window.dlg); });
+        state.ResumeTiming();
+    }
+}
+
+void BM_SetUpPass(benchmark::State& state)
+{
+    double stallMs = 0;
+    for (auto _ : state) {
+        Window window;
+        QElapsedTimer clock;
+        g_longestTurnMs = 0;
+        clock.start();
+        Turn([&] { window.dlg.show(); });
+        if (!WaitFor([&] { return SetUpDone(window.dlg); })) {
+            state.SkipWithError("the set-up pass did not end");
+            break;
+        }
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        stallMs = std::max(stallMs, g_longestTurnMs);
+    }
+    state.counters["stall_ms"] = stallMs;
+    state.counters["items"] = static_cast<double>(3 * (kEntries + kInstalledEntries));
+}
+
+void BM_DownloadList(benchmark::State& state)
+{
+    Window window;
+    window.dlg.show();
+    if (!WaitFor([&] { return SetUpDone(window.dlg); })) {
+        state.SkipWithError("the set-up pass did not end");
+        return;
+    }
+    double stallMs = 0;
+    for (auto _ : state) {
+        // Back to the folder's list, so that each round fills the download list anew.
+        state.PauseTiming();
+        window.dlg.RefreshSourceTree();
+        WaitFor(
+            [&] { return !window.dlg.IsBusy() && Tree(window.dlg, IDC_TREE_SOURCE).topLevelItemCount() == kEntries; });
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        g_longestTurnMs = 0;
+        Turn([&] { window.dlg.OnClickLogo(); });
+        QTreeWidget& tree = Tree(window.dlg, IDC_TREE_SOURCE);
+        const bool filled = WaitFor([&] {
+            const int count = tree.topLevelItemCount();
+            return count == kEntries && tree.topLevelItem(count - 1)->childCount() == 2;
+        });
+        if (!filled) {
+            state.SkipWithError("the download list did not fill");
+            break;
+        }
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        stallMs = std::max(stallMs, g_longestTurnMs);
+    }
+    state.counters["stall_ms"] = stallMs;
+}
+
+void BM_Memory(benchmark::State& state)
+{
+    double rssMb = 0;
+    double helperMb = 0;
+    for (auto _ : state) {
+        Window window;
+        window.dlg.show();
+        if (!WaitFor([&] { return SetUpDone(window.dlg); })) {
+            state.SkipWithError("the set-up pass did not end");
+            break;
+        }
+        window.dlg.OnClickLogo();
+        WaitFor([&] {
+            QTreeWidget& tree = Tree(window.dlg, IDC_TREE_SOURCE);
+            const int count = tree.topLevelItemCount();
+            return count == kEntries && tree.topLevelItem(count - 1)->childCount() == 2;
+        });
+        QApplication::processEvents();
+        rssMb = StatusKb("/proc/self/status", "VmRSS:") / 1024;
+        for (const int pid : ChildProcesses())
+            helperMb = std::max(helperMb, StatusKb("/proc/" + std::to_string(pid) + "/status", "VmRSS:") / 1024);
+    }
+    state.counters["rss_MB"] = rssMb;
+    state.counters["peak_rss_MB"] = StatusKb("/proc/self/status", "VmHWM:") / 1024;
+    state.counters["helper_rss_MB"] = helperMb;
+}
+
+} // namespace
+
+// Memory first: the peak of this process is then that of one window.
+BENCHMARK(BM_Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaint)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetUpPass)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadList)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    char pattern[] = "/tmp/t7-mainwindow-bench-XXXXXX";
+    if (!::mkdtemp(pattern))
+        return 1;
+    g_root = pattern;
+    // The installation is made in a child, so that its memory is not this process's.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(MakeInstallation() ? 0 : 1);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fs::remove_all(g_root);
+        return 1;
+    }
+    platform::OverrideProgramPath(g_root + "/Tools/T7Helper");
+    platform::OverrideCommonDataRoot(std::optional<std::string> { g_root + "/common" });
+    platform::OverrideMountTable(g_root + "/mountinfo");
+
+    if (!std::getenv("DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(g_root);
+    return 0;
+}
