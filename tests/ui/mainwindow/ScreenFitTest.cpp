@@ -35,8 +35,9 @@ void ExpectTemplateLayout(CT7HelperDlg& dlg, const std::string& what)
         EXPECT_TRUE(window.contains(r)) << what << ": control " << id;
         EXPECT_FALSE(r.isEmpty()) << what << ": control " << id;
         for (const int other : kControls) {
-            if (other != id)
+            if (other != id) {
                 EXPECT_FALSE(r.intersects(dlg.GetDlgItem(other)->geometry())) << what << ": " << id << " and " << other;
+            }
         }
     }
     const QRect source = dlg.GetDlgItem(IDC_TREE_SOURCE)->geometry();
