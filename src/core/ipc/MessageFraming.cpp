@@ -112,27 +112,35 @@ template <typename Fill> ReceiveStatus ReadInto(std::string& out, std::size_t nS
     return ReceiveStatus::Received;
 }
 
-ReceiveStatus ReadLength(int fd, std::int64_t deadline, std::size_t nMaxMessage, std::size_t& nLength)
+// Reads one message with fill(data, size), which gives exactly size bytes or fails: its
+// first nHeadSize bytes into *head (when given), the rest into body.
+template <typename Fill>
+ReceiveStatus ReadMessage(
+    Fill fill, std::size_t nMaxMessage, std::size_t nHeadSize, std::string* head, std::string& body)
 {
     unsigned char header[4];
-    const ReceiveStatus status = ReadExactly(fd, reinterpret_cast<char*>(header), sizeof header, deadline);
+    ReceiveStatus status = fill(reinterpret_cast<char*>(header), sizeof header);
     if (status != ReceiveStatus::Received)
         return status;
-    if (DecodeLength(header) > nMaxMessage)
+    const std::size_t nLength = DecodeLength(header);
+    if (nLength > nMaxMessage || nLength < nHeadSize)
         return ReceiveStatus::Malformed;
-    nLength = DecodeLength(header);
-    return ReceiveStatus::Received;
-}
-
-ReceiveStatus ReadInto(int fd, std::string& out, std::size_t nSize, std::int64_t deadline)
-{
-    return ReadInto(
-        out, nSize, [fd, deadline](char* data, std::size_t n) { return ReadExactly(fd, data, n, deadline); });
+    if (head)
+        status = ReadInto(*head, nHeadSize, fill);
+    if (status == ReceiveStatus::Received)
+        status = ReadInto(body, nLength - nHeadSize, fill);
+    return status;
 }
 
 std::int64_t Deadline(int nTimeoutMs)
 {
     return nTimeoutMs < 0 ? -1 : NowMs() + nTimeoutMs;
+}
+
+// Fills exactly, straight from the descriptor.
+auto ReadingFrom(int fd, std::int64_t deadline)
+{
+    return [fd, deadline](char* data, std::size_t n) { return ReadExactly(fd, data, n, deadline); };
 }
 
 } // namespace
@@ -175,11 +183,7 @@ ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs, std::
 {
     payload.clear();
     const std::int64_t deadline = Deadline(nTimeoutMs);
-    std::size_t nLength = 0;
-    const ReceiveStatus status = ReadLength(fd, deadline, nMaxMessage, nLength);
-    if (status != ReceiveStatus::Received)
-        return status;
-    return ReadInto(fd, payload, nLength, deadline);
+    return ReadMessage(ReadingFrom(fd, deadline), nMaxMessage, 0, nullptr, payload);
 }
 
 ReceiveStatus ReceiveMessage(
@@ -188,16 +192,7 @@ ReceiveStatus ReceiveMessage(
     head.clear();
     body.clear();
     const std::int64_t deadline = Deadline(nTimeoutMs);
-    std::size_t nLength = 0;
-    ReceiveStatus status = ReadLength(fd, deadline, nMaxMessage, nLength);
-    if (status != ReceiveStatus::Received)
-        return status;
-    if (nLength < nHeadSize)
-        return ReceiveStatus::Malformed;
-    status = ReadInto(fd, head, nHeadSize, deadline);
-    if (status == ReceiveStatus::Received)
-        status = ReadInto(fd, body, nLength - nHeadSize, deadline);
-    return status;
+    return ReadMessage(ReadingFrom(fd, deadline), nMaxMessage, nHeadSize, &head, body);
 }
 
 ReceiveStatus CMessageReceiver::Fill(int fd, char* out, std::size_t nSize, std::int64_t deadline)
@@ -230,36 +225,23 @@ ReceiveStatus CMessageReceiver::Fill(int fd, char* out, std::size_t nSize, std::
     return ReceiveStatus::Received;
 }
 
-ReceiveStatus CMessageReceiver::ReadInto(int fd, std::string& out, std::size_t nSize, std::int64_t deadline)
+ReceiveStatus CMessageReceiver::Read(
+    int fd, std::size_t nHeadSize, std::string* head, std::string& body, int nTimeoutMs, std::size_t nMaxMessage)
 {
-    return ipc::ReadInto(
-        out, nSize, [this, fd, deadline](char* data, std::size_t n) { return Fill(fd, data, n, deadline); });
-}
-
-ReceiveStatus CMessageReceiver::ReadLength(int fd, std::int64_t deadline, std::size_t nMaxMessage, std::size_t& nLength)
-{
-    unsigned char header[4];
-    const ReceiveStatus status = Fill(fd, reinterpret_cast<char*>(header), sizeof header, deadline);
+    const std::int64_t deadline = Deadline(nTimeoutMs);
+    const ReceiveStatus status
+        = ReadMessage([this, fd, deadline](char* data, std::size_t n) { return Fill(fd, data, n, deadline); },
+            nMaxMessage, nHeadSize, head, body);
+    // After a failure the stream is out of step: what is left of it is of no use.
     if (status != ReceiveStatus::Received)
-        return status;
-    if (DecodeLength(header) > nMaxMessage)
-        return ReceiveStatus::Malformed;
-    nLength = DecodeLength(header);
-    return ReceiveStatus::Received;
+        Clear();
+    return status;
 }
 
 ReceiveStatus CMessageReceiver::Receive(int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage)
 {
     payload.clear();
-    const std::int64_t deadline = Deadline(nTimeoutMs);
-    std::size_t nLength = 0;
-    ReceiveStatus status = ReadLength(fd, deadline, nMaxMessage, nLength);
-    if (status == ReceiveStatus::Received)
-        status = ReadInto(fd, payload, nLength, deadline);
-    // After a failure the stream is out of step: what is left of it is of no use.
-    if (status != ReceiveStatus::Received)
-        Clear();
-    return status;
+    return Read(fd, 0, nullptr, payload, nTimeoutMs, nMaxMessage);
 }
 
 ReceiveStatus CMessageReceiver::Receive(
@@ -267,18 +249,7 @@ ReceiveStatus CMessageReceiver::Receive(
 {
     head.clear();
     body.clear();
-    const std::int64_t deadline = Deadline(nTimeoutMs);
-    std::size_t nLength = 0;
-    ReceiveStatus status = ReadLength(fd, deadline, nMaxMessage, nLength);
-    if (status == ReceiveStatus::Received && nLength < nHeadSize)
-        status = ReceiveStatus::Malformed;
-    if (status == ReceiveStatus::Received)
-        status = ReadInto(fd, head, nHeadSize, deadline);
-    if (status == ReceiveStatus::Received)
-        status = ReadInto(fd, body, nLength - nHeadSize, deadline);
-    if (status != ReceiveStatus::Received)
-        Clear();
-    return status;
+    return Read(fd, nHeadSize, &head, body, nTimeoutMs, nMaxMessage);
 }
 
 void CMessageReceiver::Clear()

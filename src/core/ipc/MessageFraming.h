@@ -48,8 +48,8 @@ public:
 
 private:
     ReceiveStatus Fill(int fd, char* out, std::size_t nSize, std::int64_t deadline);
-    ReceiveStatus ReadInto(int fd, std::string& out, std::size_t nSize, std::int64_t deadline);
-    ReceiveStatus ReadLength(int fd, std::int64_t deadline, std::size_t nMaxMessage, std::size_t& nLength);
+    ReceiveStatus Read(
+        int fd, std::size_t nHeadSize, std::string* head, std::string& body, int nTimeoutMs, std::size_t nMaxMessage);
 
     std::vector<char> m_buffer;
     std::size_t m_nStart = 0;
