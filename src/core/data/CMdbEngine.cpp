@@ -131,10 +131,32 @@ struct CMdbEngine::State
     int PageSize() const { return static_cast<int>(mdb->fmt->pg_size); }
     bool IsJet3() const { return mdb->f->jet_version == MDB_VER_JET3; }
 
+    // A page of the file into buffer, in one system call (libmdb asks for the file's size
+    // and seeks twice for every page it reads); false for page 0, one beyond the file, or a
+    // short read.
+    bool ReadPageInto(std::uint32_t page, unsigned char* buffer) const
+    {
+        const auto nSize = static_cast<std::size_t>(mdb->fmt->pg_size);
+        return page != 0 && page < nPages
+            && platform::ReadFileAt(::fileno(mdb->f->stream), std::uint64_t { page } * nSize, buffer, nSize);
+    }
+
+    // A page into libmdb's page buffer, kept as mdb_read_pg keeps it.
     bool ReadPage(std::uint32_t page)
     {
-        return page != 0 && page < nPages && mdb_read_pg(mdb, page) == mdb->fmt->pg_size;
+        if (page != 0 && mdb->cur_pg == page)
+            return true;
+        if (!ReadPageInto(page, mdb->pg_buf)) {
+            mdb->cur_pg = 0; // the buffer holds no page
+            return false;
+        }
+        mdb->cur_pg = page;
+        mdb->cur_pos = 0;
+        return true;
     }
+
+    // A page into the second buffer, which libmdb keeps for no page in particular.
+    bool ReadAltPage(std::uint32_t page) { return ReadPageInto(page, mdb->alt_pg_buf); }
 
     bool LoadDataPage(std::uint32_t page, std::uint32_t owner)
     {
@@ -157,7 +179,7 @@ struct CMdbEngine::State
     bool ReadLongValueRow(std::uint32_t pageRow, std::vector<unsigned char>& out)
     {
         const std::uint32_t page = pageRow >> 8;
-        if (page == 0 || page >= nPages || mdb_read_alt_pg(mdb, page) != mdb->fmt->pg_size)
+        if (!ReadAltPage(page))
             return false;
         if (mdb->alt_pg_buf[0] != MDB_PAGE_DATA)
             return false;
@@ -400,8 +422,7 @@ struct CMdbEngine::State
             const std::uint64_t bitsPerPage = (static_cast<std::uint64_t>(PageSize()) - 4) * 8;
             for (std::size_t k = 0; k < (size - 1) / 4; ++k) {
                 const std::uint32_t mapPage = le::Read32(map + 1 + 4 * k);
-                if (mapPage == 0 || mapPage >= nPages || mdb_read_alt_pg(mdb, mapPage) != mdb->fmt->pg_size
-                    || mdb->alt_pg_buf[0] != MDB_PAGE_MAP)
+                if (!ReadAltPage(mapPage) || mdb->alt_pg_buf[0] != MDB_PAGE_MAP)
                     continue;
                 for (std::uint64_t bit = 0; bit < bitsPerPage; ++bit) {
                     const std::uint64_t page = k * bitsPerPage + bit;
