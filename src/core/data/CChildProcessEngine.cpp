@@ -70,8 +70,9 @@ bool CChildProcessEngine::Receive(
     std::string& answer, const char* pszDoing, const std::string& strName, EngineError& error)
 {
     std::string strFailure;
-    if (m_child.Receive(
-            engineipc::kMaxMessage, m_options.nAnswerTimeoutMs, Doing(pszDoing, strName), answer, strFailure))
+    // The answers of a batch come in a run.
+    if (m_child.Receive(engineipc::kMaxMessage, m_options.nAnswerTimeoutMs, Doing(pszDoing, strName), answer,
+            strFailure, 0, nullptr, ipc::Wait::Gathering))
         return true;
     NoteChildFailure(strFailure, error);
     return false;

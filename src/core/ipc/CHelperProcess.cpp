@@ -168,11 +168,12 @@ bool CHelperProcess::Send(
 }
 
 bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
-    std::string& strFailure, std::size_t nHeadSize, std::string* pHead)
+    std::string& strFailure, std::size_t nHeadSize, std::string* pHead, ipc::Wait wait)
 {
     using ipc::ReceiveStatus;
-    const ReceiveStatus status = pHead ? m_receiver.Receive(m_fd, nHeadSize, *pHead, answer, nTimeoutMs, nMaxMessage)
-                                       : m_receiver.Receive(m_fd, answer, nTimeoutMs, nMaxMessage);
+    const ReceiveStatus status = pHead
+        ? m_receiver.Receive(m_fd, nHeadSize, *pHead, answer, nTimeoutMs, nMaxMessage, wait)
+        : m_receiver.Receive(m_fd, answer, nTimeoutMs, nMaxMessage, wait);
     if (status == ReceiveStatus::Received)
         return true;
     answer.clear();

@@ -38,11 +38,14 @@ public:
     bool Exchange(const std::string& request, std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing,
         std::string& answer, std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr);
     // The two halves of Exchange, for owners that send several requests before reading
-    // their answers (in order). Failures stop the helper and are worded as Exchange's.
+    // their answers (in order). Failures stop the helper and are worded as Exchange's. An
+    // owner whose helper answers one request with a run of answers receives those after
+    // the first with ipc::Wait::Gathering.
     bool Send(
         const std::string& request, std::size_t nMaxMessage, const std::string& strDoing, std::string& strFailure);
     bool Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
-        std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr);
+        std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr,
+        ipc::Wait wait = ipc::Wait::AtOnce);
     // Stops a helper whose answer could not be read; what happened, in the same words.
     std::string StopAfterBadAnswer(const std::string& strDoing);
     bool IsRunning() const { return m_pid > 0; }

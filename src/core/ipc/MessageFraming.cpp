@@ -45,7 +45,10 @@ bool WaitReadable(int fd, std::int64_t deadline)
 
 // Reads what has arrived, at least one byte and at most nRoom, before the deadline. Bytes
 // already there are taken without a wait: a peer that is ahead costs one call, not two.
-ReceiveStatus ReadSome(int fd, char* buffer, std::size_t nRoom, std::int64_t deadline, std::size_t& nGot)
+// With a pause, a socket with nothing to read is looked at once more after it, before the
+// wait.
+ReceiveStatus ReadSome(
+    int fd, char* buffer, std::size_t nRoom, std::int64_t deadline, std::size_t& nGot, int nPauseUs = 0)
 {
     bool bSocket = true;
     for (;;) {
@@ -62,6 +65,12 @@ ReceiveStatus ReadSome(int fd, char* buffer, std::size_t nRoom, std::int64_t dea
             bSocket = false; // a pipe, say: wait, then read
         else if (errno != EAGAIN && errno != EWOULDBLOCK)
             return errno == ECONNRESET ? ReceiveStatus::Closed : ReceiveStatus::Failed;
+        if (bSocket && nPauseUs > 0) {
+            const timespec pause { 0, 1000L * nPauseUs };
+            ::nanosleep(&pause, nullptr);
+            nPauseUs = 0;
+            continue;
+        }
         if (!WaitReadable(fd, deadline))
             return errno == ETIMEDOUT ? ReceiveStatus::TimedOut : ReceiveStatus::Failed;
     }
@@ -195,8 +204,9 @@ ReceiveStatus ReceiveMessage(
     return ReadMessage(ReadingFrom(fd, deadline), nMaxMessage, nHeadSize, &head, body);
 }
 
-ReceiveStatus CMessageReceiver::Fill(int fd, char* out, std::size_t nSize, std::int64_t deadline)
+ReceiveStatus CMessageReceiver::Fill(int fd, char* out, std::size_t nSize, std::int64_t deadline, Wait wait)
 {
+    const int nPauseUs = wait == Wait::Gathering ? kGatherPauseUs : 0;
     while (nSize > 0) {
         if (m_nStart < m_nEnd) {
             const std::size_t nTake = std::min(nSize, m_nEnd - m_nStart);
@@ -211,12 +221,12 @@ ReceiveStatus CMessageReceiver::Fill(int fd, char* out, std::size_t nSize, std::
         ReceiveStatus status = ReceiveStatus::Received;
         if (nSize >= kBufferSize) {
             // A large piece goes straight to the caller's memory, not through the buffer.
-            status = ReadSome(fd, out, nSize, deadline, nGot);
+            status = ReadSome(fd, out, nSize, deadline, nGot, nPauseUs);
             out += nGot;
             nSize -= nGot;
         } else {
             m_buffer.resize(kBufferSize);
-            status = ReadSome(fd, m_buffer.data(), m_buffer.size(), deadline, nGot);
+            status = ReadSome(fd, m_buffer.data(), m_buffer.size(), deadline, nGot, nPauseUs);
             m_nEnd = nGot;
         }
         if (status != ReceiveStatus::Received)
@@ -225,31 +235,32 @@ ReceiveStatus CMessageReceiver::Fill(int fd, char* out, std::size_t nSize, std::
     return ReceiveStatus::Received;
 }
 
-ReceiveStatus CMessageReceiver::Read(
-    int fd, std::size_t nHeadSize, std::string* head, std::string& body, int nTimeoutMs, std::size_t nMaxMessage)
+ReceiveStatus CMessageReceiver::Read(int fd, std::size_t nHeadSize, std::string* head, std::string& body,
+    int nTimeoutMs, std::size_t nMaxMessage, Wait wait)
 {
     const std::int64_t deadline = Deadline(nTimeoutMs);
-    const ReceiveStatus status
-        = ReadMessage([this, fd, deadline](char* data, std::size_t n) { return Fill(fd, data, n, deadline); },
-            nMaxMessage, nHeadSize, head, body);
+    const ReceiveStatus status = ReadMessage(
+        [this, fd, deadline, wait](char* data, std::size_t n) { return Fill(fd, data, n, deadline, wait); },
+        nMaxMessage, nHeadSize, head, body);
     // After a failure the stream is out of step: what is left of it is of no use.
     if (status != ReceiveStatus::Received)
         Clear();
     return status;
 }
 
-ReceiveStatus CMessageReceiver::Receive(int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage)
+ReceiveStatus CMessageReceiver::Receive(
+    int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage, Wait wait)
 {
     payload.clear();
-    return Read(fd, 0, nullptr, payload, nTimeoutMs, nMaxMessage);
+    return Read(fd, 0, nullptr, payload, nTimeoutMs, nMaxMessage, wait);
 }
 
-ReceiveStatus CMessageReceiver::Receive(
-    int fd, std::size_t nHeadSize, std::string& head, std::string& body, int nTimeoutMs, std::size_t nMaxMessage)
+ReceiveStatus CMessageReceiver::Receive(int fd, std::size_t nHeadSize, std::string& head, std::string& body,
+    int nTimeoutMs, std::size_t nMaxMessage, Wait wait)
 {
     head.clear();
     body.clear();
-    return Read(fd, nHeadSize, &head, body, nTimeoutMs, nMaxMessage);
+    return Read(fd, nHeadSize, &head, body, nTimeoutMs, nMaxMessage, wait);
 }
 
 void CMessageReceiver::Clear()

@@ -34,22 +34,32 @@ ReceiveStatus ReceiveMessage(
 // waits and two reads each. Bytes of the next message may wait here: all reads of the
 // stream must go through the same receiver, and Clear drops them when the peer is dropped.
 // The limits and the timeout are those of ReceiveMessage.
+//
+// When nothing has arrived yet, a receive that gathers pauses briefly before it waits: for
+// an answer that follows others in a run, the pause lets the peer's next answers arrive as
+// well, so that a run costs a wakeup per few dozen answers instead of one per answer (and
+// the peer's sends wake nobody). The answer to a request just sent is waited for at once.
+enum class Wait { AtOnce, Gathering };
+
 class CMessageReceiver final
 {
 public:
-    ReceiveStatus Receive(int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage);
     ReceiveStatus Receive(
-        int fd, std::size_t nHeadSize, std::string& head, std::string& body, int nTimeoutMs, std::size_t nMaxMessage);
+        int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage, Wait wait = Wait::AtOnce);
+    ReceiveStatus Receive(int fd, std::size_t nHeadSize, std::string& head, std::string& body, int nTimeoutMs,
+        std::size_t nMaxMessage, Wait wait = Wait::AtOnce);
     // True when bytes beyond the messages handed out have arrived.
     bool HasBuffered() const { return m_nStart < m_nEnd; }
     void Clear();
 
     static constexpr std::size_t kBufferSize = 64 * 1024;
+    // Long enough for a few dozen small answers, short next to any answer's time limit.
+    static constexpr int kGatherPauseUs = 200;
 
 private:
-    ReceiveStatus Fill(int fd, char* out, std::size_t nSize, std::int64_t deadline);
-    ReceiveStatus Read(
-        int fd, std::size_t nHeadSize, std::string* head, std::string& body, int nTimeoutMs, std::size_t nMaxMessage);
+    ReceiveStatus Fill(int fd, char* out, std::size_t nSize, std::int64_t deadline, Wait wait);
+    ReceiveStatus Read(int fd, std::size_t nHeadSize, std::string* head, std::string& body, int nTimeoutMs,
+        std::size_t nMaxMessage, Wait wait);
 
     std::vector<char> m_buffer;
     std::size_t m_nStart = 0;
