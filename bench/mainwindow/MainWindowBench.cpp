@@ -12,7 +12,8 @@
 //                 (rss_MB), and that of the database helper (helper_rss_MB)
 //
 // The installation is written by a child process, so that its making does not count in
-// the peak memory of this one.
+// the peak memory of this one. "t7_mainwindow_bench --make-installation DIR" writes it to
+// DIR and exits, to time the command line on it (data folder DIR/Tools/DB).
 
 #include "CJet4Writer.h"
 #include "platform/Platform.h"
@@ -349,6 +350,10 @@ BENCHMARK(BM_DownloadList)->UseManualTime()->Iterations(3)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--make-installation") {
+        g_root = argv[2];
+        return MakeInstallation() ? 0 : 1;
+    }
     char pattern[] = "/tmp/t7-mainwindow-bench-XXXXXX";
     if (!::mkdtemp(pattern))
         return 1;
