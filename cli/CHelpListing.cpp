@@ -5,11 +5,9 @@
 #include "core/catalogue/HelpKeys.h"
 #include "core/data/CTextLookup.h"
 #include "core/details/FileTimeText.h"
-#include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 namespace {
@@ -55,23 +53,6 @@ void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFil
     json.EndObject();
 }
 
-// The regular files of a folder by lower-case name, listed once for a walk: a file that is
-// not there in any case needs no search of the folder of its own. nullopt when the folder
-// is there but cannot be read: then each file is looked up.
-std::optional<std::set<std::string>> ListFolder(const std::string& folder)
-{
-    if (folder.empty())
-        return std::nullopt;
-    const std::vector<std::string> names = platform::ListMatching(folder, "*");
-    // An empty folder (the installed one before the first copy) needs no look per file.
-    if (names.empty() && platform::PathExists(folder) && !platform::FolderCanBeListed(folder))
-        return std::nullopt;
-    std::set<std::string> lower;
-    for (const std::string& name : names)
-        lower.insert(ascii::Lower(name));
-    return lower;
-}
-
 } // namespace
 
 CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catalogue, ListView view,
@@ -79,10 +60,10 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
     : m_view(view)
 {
     const std::string labels[2] = { texts.GetConstText(kVariantLabel0), texts.GetConstText(kVariantLabel0 + 1) };
-    if (view != ListView::Installed)
-        m_sourceFiles = ListFolder(sourceFolder);
+    if (view != ListView::Installed && !sourceFolder.empty())
+        m_source.emplace(sourceFolder);
     if (view != ListView::Source)
-        m_installedFiles = ListFolder(installedFolder);
+        m_installed.emplace(installedFolder);
     // 64-bit counter: a last entry of INT_MAX must not overflow the loop.
     const long long first = catalogue.GetFirstEntry();
     const long long last = CHelpCatalogue::GetLastWalked(first, catalogue.GetLastEntry());
@@ -103,16 +84,13 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
                 m_strDatabaseFailure = *entryTexts.failure;
                 break;
             }
-            AddEntry(static_cast<int>(entry), entryTexts, labels, sourceFolder, installedFolder);
+            AddEntry(static_cast<int>(entry), entryTexts, labels);
         }
     }
 }
 
-void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2],
-    const std::string& sourceFolder, const std::string& installedFolder)
+void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2])
 {
-    const bool lookAtSource = m_view != ListView::Installed && !sourceFolder.empty();
-    const bool lookAtInstalled = m_view != ListView::Source;
     HelpListingEntry item;
     item.n = n;
     item.strName = texts.strName;
@@ -123,10 +101,10 @@ void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, cons
         file.strLabel = labels[v];
         // One lookup of the base name serves both variants and both folders.
         file.strFile = MakeHelpFileName(texts.strBaseName, v);
-        if (lookAtSource)
-            file.source = StateOf(sourceFolder, m_sourceFiles, file.strFile);
-        if (lookAtInstalled)
-            file.installed = StateOf(installedFolder, m_installedFiles, file.strFile);
+        if (m_source)
+            file.source = StateOf(*m_source, file.strFile);
+        if (m_installed)
+            file.installed = StateOf(*m_installed, file.strFile);
         const bool shown = m_view == ListView::Catalogue
             || (m_view == ListView::Source && file.source && file.source->bPresent)
             || (m_view == ListView::Installed && file.installed && file.installed->bPresent);
@@ -137,21 +115,17 @@ void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, cons
         m_entries.push_back(item);
 }
 
-HelpFileState CHelpListing::StateOf(
-    const std::string& folder, const std::optional<std::set<std::string>>& files, const std::string& fileName)
+HelpFileState CHelpListing::StateOf(const CHelpFolderIndex& folder, const std::string& fileName) const
 {
     HelpFileState state;
-    state.strPath = JoinPath(folder, fileName);
-    if (files && files->count(ascii::Lower(fileName)) == 0)
-        return state;
-    // The look that finds the file readable (as CHelpCatalogue::HelpFileExistsIn) gives
-    // the figures and the date text as well.
-    const auto status = IsSafeFileName(fileName) ? platform::ReadableFileStatus(state.strPath) : std::nullopt;
+    state.strPath = JoinPath(folder.GetFolder(), fileName);
+    // The look that finds the file readable gives the figures and the date text as well.
+    const auto status = folder.HelpFileStatus(fileName);
     state.bPresent = status.has_value();
     if (state.bPresent) {
         state.nSize = status->size;
         state.modified = static_cast<std::time_t>(status->modifiedSeconds);
-        state.strDateText = FormatFileTimeText(state.modified, state.nSize);
+        state.strDateText = m_timeTexts.Format(state.modified, state.nSize);
     }
     return state;
 }

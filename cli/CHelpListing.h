@@ -7,13 +7,14 @@
 
 #include "CCliOptions.h"
 #include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/CHelpFolderIndex.h"
+#include "core/details/FileTimeText.h"
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -75,15 +76,14 @@ public:
     static std::string IsoTime(std::time_t time);
 
 private:
-    void AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2],
-        const std::string& sourceFolder, const std::string& installedFolder);
-    // files: the folder's listing (ListFolder), or nullopt to look the file up alone.
-    static HelpFileState StateOf(
-        const std::string& folder, const std::optional<std::set<std::string>>& files, const std::string& fileName);
+    void AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2]);
+    HelpFileState StateOf(const CHelpFolderIndex& folder, const std::string& fileName) const;
 
     ListView m_view;
-    std::optional<std::set<std::string>> m_sourceFiles;
-    std::optional<std::set<std::string>> m_installedFiles;
+    CFileTimeTexts m_timeTexts;
+    // Each listed once for the walk.
+    std::optional<CHelpFolderIndex> m_source;
+    std::optional<CHelpFolderIndex> m_installed;
     std::vector<HelpListingEntry> m_entries;
     bool m_bStopped = false;
     std::string m_strDatabaseFailure;

@@ -77,9 +77,6 @@ bool DeleteFile(const std::string& path);
 // Names of the regular files in folder whose names match the wildcard pattern
 // ('*' and '?') ignoring case, sorted by name. Empty when the folder cannot be read.
 std::vector<std::string> ListMatching(const std::string& folder, const std::string& pattern);
-// True when the folder (names matched ignoring case) can be read, so that an empty listing
-// of it means that it holds nothing.
-bool FolderCanBeListed(const std::string& folder);
 // The names of every entry of folder but "." and "..", in the folder's own order (the
 // folder's name matched ignoring case); nullopt when the folder cannot be read. Nothing is
 // looked at beyond the folder itself, so a listing of thousands of entries stays cheap.

@@ -266,8 +266,12 @@ std::optional<FileStatus> ReadableFileStatus(const std::string& path)
 {
     if (path.empty())
         return std::nullopt;
-    // O_NONBLOCK keeps a FIFO or device from blocking the probe.
-    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // O_NONBLOCK keeps a FIFO or device from blocking the probe. The path as written is
+    // tried first: only a name that is not there needs the search ignoring case.
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(path.c_str(), kFlags);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+        fd = ::open(ResolvePath(path).c_str(), kFlags);
     if (fd < 0)
         return std::nullopt;
     struct stat st
@@ -399,25 +403,21 @@ std::vector<std::string> ListMatching(const std::string& folder, const std::stri
             continue;
         if (::fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD) != 0)
             continue;
-        struct stat st
-        {
-        };
-        if (::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+        // The entry's type comes with the listing on most file systems; a link (followed)
+        // or an entry of no told type is looked at.
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st
+            {
+            };
+            regular = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
             names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool FolderCanBeListed(const std::string& folder)
-{
-    const std::string resolved = ResolvePath(folder);
-    DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
-    if (!dir)
-        return false;
-    ::closedir(dir);
-    return true;
 }
 
 std::optional<std::vector<std::string>> ListFolderNames(const std::string& folder)

@@ -726,13 +726,14 @@ TEST(Platform, RemoveFileTakesTheNameOnlyAndRenameReplaces)
     EXPECT_FALSE(platform::RenameFile(dir.Path("part"), target));
 }
 
-TEST(Platform, FolderCanBeListedTellsAnEmptyFolderFromNone)
+TEST(Platform, ListFolderNamesTellsAnEmptyFolderFromNone)
 {
     TempDir dir;
     dir.MakeDir("Empty");
     const std::string file = dir.Write("file", "x");
-    EXPECT_TRUE(platform::FolderCanBeListed(dir.Path("Empty")));
-    EXPECT_TRUE(platform::FolderCanBeListed(dir.Path("empty"))); // names matched ignoring case
-    EXPECT_FALSE(platform::FolderCanBeListed(dir.Path("none")));
-    EXPECT_FALSE(platform::FolderCanBeListed(file));
+    const std::optional<std::vector<std::string>> nothing = std::vector<std::string> {};
+    EXPECT_EQ(platform::ListFolderNames(dir.Path("Empty")), nothing);
+    EXPECT_EQ(platform::ListFolderNames(dir.Path("empty")), nothing); // names matched ignoring case
+    EXPECT_FALSE(platform::ListFolderNames(dir.Path("none")));
+    EXPECT_FALSE(platform::ListFolderNames(file));
 }

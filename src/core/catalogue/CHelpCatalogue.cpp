@@ -110,5 +110,13 @@ bool CHelpCatalogue::HelpFileExists(int n, const std::string& folder, int v) con
 
 bool CHelpCatalogue::HelpFileExistsIn(const std::string& folder, const std::string& fileName)
 {
-    return IsSafeFileName(fileName) && platform::FileCanBeOpened(JoinPath(folder, fileName));
+    return HelpFileStatusIn(folder, fileName).has_value();
+}
+
+std::optional<platform::FileStatus> CHelpCatalogue::HelpFileStatusIn(
+    const std::string& folder, const std::string& fileName)
+{
+    if (!IsSafeFileName(fileName))
+        return std::nullopt;
+    return platform::ReadableFileStatus(JoinPath(folder, fileName));
 }

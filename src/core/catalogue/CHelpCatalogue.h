@@ -5,6 +5,7 @@
 // database shows at the next rebuild.
 
 #include "core/catalogue/HelpKeys.h"
+#include "platform/Platform.h"
 
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ public:
     bool HelpFileExists(int n, const std::string& folder, int v) const;
     // The same test for a file name already looked up.
     static bool HelpFileExistsIn(const std::string& folder, const std::string& fileName);
+    // The size and times of the file that HelpFileExistsIn finds; nullopt when it does not.
+    static std::optional<platform::FileStatus> HelpFileStatusIn(const std::string& folder, const std::string& fileName);
 
 private:
     const CTextLookup& m_texts;

@@ -25,7 +25,12 @@ CHelpFolderIndex::CHelpFolderIndex(std::string folder)
 
 bool CHelpFolderIndex::HelpFileExists(const std::string& fileName) const
 {
+    return HelpFileStatus(fileName).has_value();
+}
+
+std::optional<platform::FileStatus> CHelpFolderIndex::HelpFileStatus(const std::string& fileName) const
+{
     if (m_names && m_names->count(ascii::Lower(fileName)) == 0)
-        return false;
-    return CHelpCatalogue::HelpFileExistsIn(m_strFolder, fileName);
+        return std::nullopt;
+    return CHelpCatalogue::HelpFileStatusIn(m_strFolder, fileName);
 }

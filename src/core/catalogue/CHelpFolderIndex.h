@@ -6,6 +6,8 @@
 // that matches ignoring case. A name the folder holds is opened as HelpFileExistsIn opens
 // it, so the answers are the same.
 
+#include "platform/Platform.h"
+
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -17,6 +19,9 @@ public:
 
     // CHelpCatalogue::HelpFileExistsIn(folder, fileName), as the folder was when listed.
     bool HelpFileExists(const std::string& fileName) const;
+    // CHelpCatalogue::HelpFileStatusIn(folder, fileName), likewise.
+    std::optional<platform::FileStatus> HelpFileStatus(const std::string& fileName) const;
+    const std::string& GetFolder() const { return m_strFolder; }
 
     // False when the folder could not be listed: then every name is asked of the disk.
     bool IsListed() const { return m_names.has_value(); }

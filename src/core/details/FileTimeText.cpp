@@ -5,13 +5,15 @@
 #include <cinttypes>
 #include <cstdio>
 
-std::string FormatFileTimeText(std::time_t modified, std::uint64_t size)
+namespace {
+
+// In the time zone read last.
+std::string FormatInZoneRead(std::time_t modified, std::uint64_t size)
 {
     // Without a local time the fields read as a CTime's accessors give them: 0 for the
     // date, -1 for the time.
     int day = 0, month = 0, year = 0, hour = -1, minute = -1, second = -1;
     std::tm local {};
-    ::tzset(); // follow a change of the time zone
     if (::localtime_r(&modified, &local)) {
         day = local.tm_mday;
         month = local.tm_mon + 1;
@@ -24,6 +26,24 @@ std::string FormatFileTimeText(std::time_t modified, std::uint64_t size)
     std::snprintf(text, sizeof text, "%.2d.%.2d.%.4d  %.2d:%.2d:%.2d [%" PRIu64 "]", day, month, year, hour, minute,
         second, size);
     return text;
+}
+
+} // namespace
+
+std::string FormatFileTimeText(std::time_t modified, std::uint64_t size)
+{
+    ::tzset(); // follow a change of the time zone
+    return FormatInZoneRead(modified, size);
+}
+
+CFileTimeTexts::CFileTimeTexts()
+{
+    ::tzset();
+}
+
+std::string CFileTimeTexts::Format(std::time_t modified, std::uint64_t size) const
+{
+    return FormatInZoneRead(modified, size);
 }
 
 std::string GetFileTimeText(const std::string& path)

@@ -10,6 +10,15 @@
 
 std::string GetFileTimeText(const std::string& path);
 
-// The line for a modification time and size. A time that cannot be converted to local time
-// prints as 00.00.0000  -01:-01:-01.
+// The line for a modification time and size, in the time zone the system has now. A time
+// that cannot be converted to local time prints as 00.00.0000  -01:-01:-01.
 std::string FormatFileTimeText(std::time_t modified, std::uint64_t size);
+
+// The same lines for the files of one listing, in the time zone the system had when it
+// began: reading the zone again costs a look at its file per line.
+class CFileTimeTexts final
+{
+public:
+    CFileTimeTexts();
+    std::string Format(std::time_t modified, std::uint64_t size) const;
+};
