@@ -13,6 +13,10 @@
 //                                     asked for together (CTextLookup::GetTexts,
 //                                     CHelpCatalogue::GetHelpEntries) as the program does
 //   SetupPassOneByOne                 the same lookups one at a time
+//   PassOnOpen                        the lookups of SetupPass on a database opened once,
+//                                     as the window's set-up pass runs them: the helper
+//                                     was started when the program opened the database,
+//                                     so the pass pays for the lookups alone
 //   (the set-up passes also count cpu_ms_with_helper: the CPU time of a pass in this
 //   process and in the helper, the figure to compare on a loaded machine)
 //   Open/<engine>                     open the database and run the first lookup (the
@@ -33,6 +37,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -225,6 +230,57 @@ void SetupPass(benchmark::State& state, Kind kind, bool bBatched)
         / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
+// CPU seconds of a running process, from its stat file; 0 when it cannot be read.
+double ProcessCpuSeconds(pid_t pid)
+{
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!file)
+        return 0;
+    char line[1024] = {};
+    const bool bRead = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    // The fields after the command's name, which ends at the last ')': utime and stime
+    // are the 12th and 13th of them.
+    const char* p = bRead ? std::strrchr(line, ')') : nullptr;
+    if (!p)
+        return 0;
+    unsigned long ticks[2] = {};
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &ticks[0], &ticks[1]) != 2)
+        return 0;
+    return static_cast<double>(ticks[0] + ticks[1]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+void PassOnOpen(benchmark::State& state, Kind kind)
+{
+    CChildProcessEngine* pChild = nullptr;
+    const DatabaseEngineFactory engine = Engine(kind);
+    CADODatabase database([&] {
+        auto created = engine();
+        pChild = dynamic_cast<CChildProcessEngine*>(created.get());
+        return created;
+    });
+    if (!database.OpenFile(Database().Path())) {
+        state.SkipWithError("cannot open the database");
+        return;
+    }
+    CTextLookup texts(database, 1);
+    texts.GetCommonText(1003); // the locators are built on first use
+    texts.GetSystemText(90001, 1);
+    auto helperCpu = [&] { return pChild ? ProcessCpuSeconds(pChild->GetChildProcessId()) : 0.0; };
+    const double cpuBefore = CpuSeconds() + helperCpu();
+    std::size_t nLookups = 0;
+    for (auto _ : state) {
+        int first = 0;
+        int last = 0;
+        nLookups = SetupBatched(texts, first, last);
+        if (last - first + 1 != kEntries)
+            state.SkipWithError("catalogue range not found");
+    }
+    state.counters["lookups"] = static_cast<double>(nLookups);
+    state.counters["cpu_ms_with_helper"] = 1000 * (CpuSeconds() + helperCpu() - cpuBefore)
+        / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
 void Open(benchmark::State& state, Kind kind)
 {
     for (auto _ : state) {
@@ -273,8 +329,10 @@ void Register()
             ("SetupPass/" + engine).c_str(), [kind](benchmark::State& state) { SetupPass(state, kind, true); });
         auto* setupOneByOne = benchmark::RegisterBenchmark(("SetupPassOneByOne/" + engine).c_str(),
             [kind](benchmark::State& state) { SetupPass(state, kind, false); });
+        auto* passOnOpen = benchmark::RegisterBenchmark(
+            ("PassOnOpen/" + engine).c_str(), [kind](benchmark::State& state) { PassOnOpen(state, kind); });
         // Wall time: the child's work does not show in this process's CPU time.
-        for (auto* b : { common, system, setup, setupOneByOne })
+        for (auto* b : { common, system, setup, setupOneByOne, passOnOpen })
             b->Unit(benchmark::kMillisecond)->UseRealTime();
         if (kind == Kind::Scan) {
             // A scan per lookup is slow; a few rounds tell enough.
@@ -282,6 +340,7 @@ void Register()
             system->Iterations(50);
             setup->Iterations(1);
             setupOneByOne->Iterations(1);
+            passOnOpen->Iterations(1);
         } else {
             benchmark::RegisterBenchmark(
                 ("Open/" + engine).c_str(), [kind](benchmark::State& state) { Open(state, kind); })
