@@ -16,6 +16,37 @@ int EntryRow(int n)
     return static_cast<int>(static_cast<std::uint32_t>(n) + kEntryRowBase);
 }
 
+// Field 1 (the name) or 2 (the base name) of the entries' rows, looked up together.
+std::vector<CTextLookup::Answer> LookUpField(const CTextLookup& texts, const std::vector<int>& entries, int field)
+{
+    std::vector<CTextLookup::Query> queries;
+    queries.reserve(entries.size());
+    for (const int n : entries)
+        queries.push_back(CTextLookup::Query::System(EntryRow(n), field));
+    return texts.GetTexts(queries);
+}
+
+// The answers as entries' texts, each answer's text in the member given.
+std::vector<CHelpCatalogue::EntryTexts> ToEntryTexts(
+    std::vector<CTextLookup::Answer> answers, std::string CHelpCatalogue::EntryTexts::*text)
+{
+    std::vector<CHelpCatalogue::EntryTexts> texts(answers.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i].*text = std::move(answers[i].strText);
+        texts[i].failure = std::move(answers[i].failure);
+    }
+    return texts;
+}
+
+// The entries first to last.
+std::vector<int> Range(long long first, long long last)
+{
+    std::vector<int> entries;
+    for (long long n = first; n <= last; ++n)
+        entries.push_back(static_cast<int>(n));
+    return entries;
+}
+
 } // namespace
 
 CHelpCatalogue::CHelpCatalogue(const CTextLookup& texts)
@@ -73,16 +104,17 @@ std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntries(long long
 
 std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntryNames(long long first, long long last) const
 {
-    std::vector<CTextLookup::Query> queries;
-    for (long long n = first; n <= last; ++n)
-        queries.push_back(CTextLookup::Query::System(EntryRow(static_cast<int>(n)), 1));
-    auto answers = m_texts.GetTexts(queries);
-    std::vector<EntryTexts> entries(answers.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        entries[i].strName = std::move(answers[i].strText);
-        entries[i].failure = std::move(answers[i].failure);
-    }
-    return entries;
+    return GetHelpEntryNames(Range(first, last));
+}
+
+std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntryNames(const std::vector<int>& entries) const
+{
+    return ToEntryTexts(LookUpField(m_texts, entries, 1), &EntryTexts::strName);
+}
+
+std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntryBaseNames(long long first, long long last) const
+{
+    return ToEntryTexts(LookUpField(m_texts, Range(first, last), 2), &EntryTexts::strBaseName);
 }
 
 std::string CHelpCatalogue::GetHelpFileName(int n, int v) const

@@ -48,6 +48,11 @@ public:
     // The names alone, one lookup an entry, for lists that need no file names (the
     // download list); base names stay empty.
     std::vector<EntryTexts> GetHelpEntryNames(long long first, long long last) const;
+    // The same for the entries given, in their order.
+    std::vector<EntryTexts> GetHelpEntryNames(const std::vector<int>& entries) const;
+    // The base names alone, one lookup an entry, for a walk that needs the names only of
+    // the entries whose files it finds; names stay empty.
+    std::vector<EntryTexts> GetHelpEntryBaseNames(long long first, long long last) const;
     std::string GetHelpFileName(int n, int v) const;
     std::string GetHelpFilePath(int n, const std::string& folder, int v) const;
     std::string GetHelpKeyPath(int key, const std::string& folder) const;

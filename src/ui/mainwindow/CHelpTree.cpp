@@ -9,7 +9,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -121,26 +123,45 @@ void CHelpTree::RunSlice()
 
 void CHelpTree::AddBatch(Fill& fill, long long first, long long last, QList<QTreeWidgetItem*>& items)
 {
-    // The download list needs no file names: its lookups are the names alone.
-    const auto entries
-        = fill.folder ? fill.catalogue.GetHelpEntries(first, last) : fill.catalogue.GetHelpEntryNames(first, last);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const CHelpCatalogue::EntryTexts& entry = entries[i];
-        if (entry.failure && !fill.failure)
-            fill.failure = entry.failure;
-        const int n = static_cast<int>(first + static_cast<long long>(i));
-        QTreeWidgetItem* group = nullptr;
-        for (int v = 0; v <= 1; ++v) {
-            // Both variants share the entry's base name, looked up once.
-            if (fill.folder && !fill.folder->HelpFileExists(MakeHelpFileName(entry.strBaseName, v)))
-                continue;
-            if (!group)
-                group = MakeItem(QString::fromStdString(entry.strName), MakeHelpKey(n, kGroupVariant));
-            group->addChild(MakeItem(fill.labels[static_cast<std::size_t>(v)], MakeHelpKey(n, v)));
+    auto noteFailure = [&fill](const CHelpCatalogue::EntryTexts& texts) {
+        if (texts.failure && !fill.failure)
+            fill.failure = texts.failure;
+    };
+    // The entries to list, each with the variants it shows.
+    std::vector<int> shown;
+    std::vector<std::array<bool, 2>> variants;
+    if (fill.folder) {
+        // Both variants share the entry's base name, looked up once; only an entry with a
+        // file present needs its name.
+        const auto bases = fill.catalogue.GetHelpEntryBaseNames(first, last);
+        for (std::size_t i = 0; i < bases.size(); ++i) {
+            noteFailure(bases[i]);
+            std::array<bool, 2> present {};
+            for (std::size_t v = 0; v < present.size(); ++v) {
+                present[v] = fill.folder->HelpFileExists(MakeHelpFileName(bases[i].strBaseName, static_cast<int>(v)));
+            }
+            // A group without a file present is not listed.
+            if (present[0] || present[1]) {
+                shown.push_back(static_cast<int>(first + static_cast<long long>(i)));
+                variants.push_back(present);
+            }
         }
-        // A group without a file present is not listed.
-        if (group)
-            items.append(group);
+    } else {
+        // The download list offers every variant of every entry.
+        for (long long n = first; n <= last; ++n)
+            shown.push_back(static_cast<int>(n));
+        variants.assign(shown.size(), { true, true });
+    }
+    const auto names = fill.catalogue.GetHelpEntryNames(shown);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        noteFailure(names[k]);
+        const int n = shown[k];
+        QTreeWidgetItem* group = MakeItem(QString::fromStdString(names[k].strName), MakeHelpKey(n, kGroupVariant));
+        for (std::size_t v = 0; v < fill.labels.size(); ++v) {
+            if (variants[k][v])
+                group->addChild(MakeItem(fill.labels[v], MakeHelpKey(n, static_cast<int>(v))));
+        }
+        items.append(group);
     }
 }
 
