@@ -2,20 +2,24 @@
 
 #include "CJsonWriter.h"
 #include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/CHelpFileProbe.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/data/CTextLookup.h"
 #include "core/details/FileTimeText.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace {
 
 // Variant labels of the const texts.
 constexpr int kVariantLabel0 = 10100;
-// Entries whose lookups go to the database together.
+// Entries whose lookups go to the database together, and batches whose files are looked
+// for ahead of the one being listed.
 constexpr long long kWalkBatch = 256;
+constexpr std::size_t kBatchesAsked = 2;
 
 // Characters on the screen: UTF-8 continuation bytes take no column.
 std::size_t Columns(const std::string& text)
@@ -71,25 +75,61 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
         m_bStopped = m_bStopped || (stop && stop->load(std::memory_order_relaxed));
         return m_bStopped;
     };
-    // The entries' lookups go in batches; the stop flag is looked at before each batch and
-    // each entry.
-    for (long long chunk = first; chunk <= last && m_strDatabaseFailure.empty() && !stopped(); chunk += kWalkBatch) {
-        const long long chunkLast = std::min(last, chunk + kWalkBatch - 1);
-        const auto batch = catalogue.GetHelpEntries(chunk, chunkLast);
-        for (long long entry = chunk; entry <= chunkLast && !stopped(); ++entry) {
-            const auto& entryTexts = batch[static_cast<std::size_t>(entry - chunk)];
+    // The entries' lookups go in batches. The disk looks for the files of a batch while the
+    // database answers for the next; a batch with a failed lookup is the last one asked.
+    // The stop flag is looked at before each batch and each entry.
+    struct Asked
+    {
+        long long first = 0;
+        std::vector<CHelpCatalogue::EntryTexts> texts;
+    };
+    std::deque<Asked> asked;
+    CHelpFileProbe probe;
+    long long next = first;
+    bool failed = false;
+    auto askNext = [&] {
+        Asked batch;
+        batch.first = next;
+        const long long batchLast = std::min(last, next + kWalkBatch - 1);
+        next = batchLast + 1;
+        batch.texts = catalogue.GetHelpEntries(batch.first, batchLast);
+        std::vector<std::string> fileNames;
+        for (const auto& entryTexts : batch.texts) {
+            failed = failed || entryTexts.failure.has_value();
+            for (int v = 0; v <= 1; ++v)
+                fileNames.push_back(MakeHelpFileName(entryTexts.strBaseName, v));
+        }
+        if (m_source)
+            probe.Ask(*m_source, fileNames);
+        if (m_installed)
+            probe.Ask(*m_installed, std::move(fileNames));
+        asked.push_back(std::move(batch));
+    };
+    while (!stopped()) {
+        while (asked.size() < kBatchesAsked && next <= last && !failed)
+            askNext();
+        if (asked.empty())
+            break;
+        const Asked batch = std::move(asked.front());
+        asked.pop_front();
+        const Found found { m_source ? probe.Take() : CHelpFileProbe::Statuses {},
+            m_installed ? probe.Take() : CHelpFileProbe::Statuses {} };
+        for (std::size_t i = 0; i < batch.texts.size() && !stopped(); ++i) {
             // A database that breaks on the way answers every lookup with nothing: that is
             // no listing of empty names.
-            if (entryTexts.failure) {
-                m_strDatabaseFailure = *entryTexts.failure;
+            if (batch.texts[i].failure) {
+                m_strDatabaseFailure = *batch.texts[i].failure;
                 break;
             }
-            AddEntry(static_cast<int>(entry), entryTexts, labels);
+            AddEntry(static_cast<int>(batch.first + static_cast<long long>(i)), batch.texts[i], labels, found, i);
         }
+        if (!m_strDatabaseFailure.empty())
+            break;
     }
 }
 
-void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2])
+void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2],
+    const Found& found, std::size_t index)
 {
     HelpListingEntry item;
     item.n = n;
@@ -101,10 +141,11 @@ void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, cons
         file.strLabel = labels[v];
         // One lookup of the base name serves both variants and both folders.
         file.strFile = MakeHelpFileName(texts.strBaseName, v);
+        const std::size_t k = 2 * index + static_cast<std::size_t>(v);
         if (m_source)
-            file.source = StateOf(*m_source, file.strFile);
+            file.source = StateOf(*m_source, file.strFile, found.source[k]);
         if (m_installed)
-            file.installed = StateOf(*m_installed, file.strFile);
+            file.installed = StateOf(*m_installed, file.strFile, found.installed[k]);
         const bool shown = m_view == ListView::Catalogue
             || (m_view == ListView::Source && file.source && file.source->bPresent)
             || (m_view == ListView::Installed && file.installed && file.installed->bPresent);
@@ -115,12 +156,12 @@ void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, cons
         m_entries.push_back(item);
 }
 
-HelpFileState CHelpListing::StateOf(const CHelpFolderIndex& folder, const std::string& fileName) const
+HelpFileState CHelpListing::StateOf(const CHelpFolderIndex& folder, const std::string& fileName,
+    const std::optional<platform::FileStatus>& status) const
 {
     HelpFileState state;
     state.strPath = JoinPath(folder.GetFolder(), fileName);
     // The look that finds the file readable gives the figures and the date text as well.
-    const auto status = folder.HelpFileStatus(fileName);
     state.bPresent = status.has_value();
     if (state.bPresent) {
         state.nSize = status->size;

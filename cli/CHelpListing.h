@@ -76,8 +76,17 @@ public:
     static std::string IsoTime(std::time_t time);
 
 private:
-    void AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2]);
-    HelpFileState StateOf(const CHelpFolderIndex& folder, const std::string& fileName) const;
+    // What the disk answered for a batch's files, two an entry, per folder looked at.
+    struct Found
+    {
+        std::vector<std::optional<platform::FileStatus>> source;
+        std::vector<std::optional<platform::FileStatus>> installed;
+    };
+    // The entry at index of its batch.
+    void AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2], const Found& found,
+        std::size_t index);
+    HelpFileState StateOf(const CHelpFolderIndex& folder, const std::string& fileName,
+        const std::optional<platform::FileStatus>& status) const;
 
     ListView m_view;
     CFileTimeTexts m_timeTexts;

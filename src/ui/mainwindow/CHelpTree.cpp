@@ -1,6 +1,7 @@
 #include "ui/mainwindow/CHelpTree.h"
 
 #include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/CHelpFileProbe.h"
 #include "core/catalogue/CHelpFolderIndex.h"
 #include "core/data/CTextLookup.h"
 
@@ -26,10 +27,20 @@ QTreeWidgetItem* MakeItem(const QString& text, int key)
     return item;
 }
 
+// Keeps the first failure of the lookups.
+void NoteFailure(std::optional<std::string>& failure, const std::vector<CHelpCatalogue::EntryTexts>& texts)
+{
+    for (const auto& entry : texts) {
+        if (entry.failure && !failure)
+            failure = entry.failure;
+    }
+}
+
 } // namespace
 
 // What a fill needs from its start to its last slice: its own lookups (the caller's may
-// be gone by then), the folder's listing, the labels made once for every item.
+// be gone by then), the folder's listing and the batches asked of the disk, the labels
+// made once for every item.
 struct CHelpTree::Fill
 {
     explicit Fill(const CTextLookup& lookup)
@@ -43,6 +54,15 @@ struct CHelpTree::Fill
     CTextLookup texts;
     CHelpCatalogue catalogue;
     std::optional<CHelpFolderIndex> folder; // none: the download list
+    // Entries whose base names are looked up and whose files the probe looks for, oldest
+    // first; the probe goes after the folder, so that it is stopped before the folder goes.
+    struct Asked
+    {
+        long long first = 0;
+        std::vector<CHelpCatalogue::EntryTexts> bases;
+    };
+    std::deque<Asked> asked;
+    CHelpFileProbe probe;
     std::array<QString, 2> labels;
     long long next = 0;
     long long last = -1;
@@ -104,10 +124,15 @@ void CHelpTree::RunSlice()
     QElapsedTimer clock;
     clock.start();
     QList<QTreeWidgetItem*> items;
-    while (m_fill->next <= m_fill->last) {
-        const long long last = std::min(m_fill->last, m_fill->next + kBatchEntries - 1);
-        AddBatch(*m_fill, m_fill->next, last, items);
-        m_fill->next = last + 1;
+    while (m_fill->next <= m_fill->last || !m_fill->asked.empty()) {
+        if (m_fill->folder) {
+            // The disk looks for the files of a batch while the database answers for the next.
+            while (m_fill->asked.size() < kBatchesAsked && m_fill->next <= m_fill->last)
+                AskBatch(*m_fill);
+            AddFoundBatch(*m_fill, items);
+        } else {
+            AddDownloadBatch(*m_fill, items);
+        }
         if (clock.elapsed() >= kSliceMs)
             break;
     }
@@ -115,46 +140,66 @@ void CHelpTree::RunSlice()
         const QSignalBlocker blocker(m_tree);
         m_tree.addTopLevelItems(items);
     }
-    if (m_fill->next <= m_fill->last)
+    if (m_fill->next <= m_fill->last || !m_fill->asked.empty())
         m_sliceTimer.start();
     else
         Finish();
 }
 
-void CHelpTree::AddBatch(Fill& fill, long long first, long long last, QList<QTreeWidgetItem*>& items)
+void CHelpTree::AskBatch(Fill& fill)
 {
-    auto noteFailure = [&fill](const CHelpCatalogue::EntryTexts& texts) {
-        if (texts.failure && !fill.failure)
-            fill.failure = texts.failure;
-    };
-    // The entries to list, each with the variants it shows.
+    Fill::Asked asked;
+    asked.first = fill.next;
+    const long long last = std::min(fill.last, fill.next + kBatchEntries - 1);
+    fill.next = last + 1;
+    // Both variants share the entry's base name, looked up once.
+    asked.bases = fill.catalogue.GetHelpEntryBaseNames(asked.first, last);
+    NoteFailure(fill.failure, asked.bases);
+    std::vector<std::string> fileNames;
+    fileNames.reserve(2 * asked.bases.size());
+    for (const auto& entry : asked.bases) {
+        for (int v = 0; v <= 1; ++v)
+            fileNames.push_back(MakeHelpFileName(entry.strBaseName, v));
+    }
+    fill.probe.Ask(*fill.folder, std::move(fileNames));
+    fill.asked.push_back(std::move(asked));
+}
+
+void CHelpTree::AddFoundBatch(Fill& fill, QList<QTreeWidgetItem*>& items)
+{
+    const Fill::Asked asked = std::move(fill.asked.front());
+    fill.asked.pop_front();
+    const CHelpFileProbe::Statuses found = fill.probe.Take();
+    // A group without a file present is not listed; only a listed one needs its name.
     std::vector<int> shown;
     std::vector<std::array<bool, 2>> variants;
-    if (fill.folder) {
-        // Both variants share the entry's base name, looked up once; only an entry with a
-        // file present needs its name.
-        const auto bases = fill.catalogue.GetHelpEntryBaseNames(first, last);
-        for (std::size_t i = 0; i < bases.size(); ++i) {
-            noteFailure(bases[i]);
-            std::array<bool, 2> present {};
-            for (std::size_t v = 0; v < present.size(); ++v) {
-                present[v] = fill.folder->HelpFileExists(MakeHelpFileName(bases[i].strBaseName, static_cast<int>(v)));
-            }
-            // A group without a file present is not listed.
-            if (present[0] || present[1]) {
-                shown.push_back(static_cast<int>(first + static_cast<long long>(i)));
-                variants.push_back(present);
-            }
+    for (std::size_t i = 0; i < asked.bases.size(); ++i) {
+        const std::array<bool, 2> present { found[2 * i].has_value(), found[2 * i + 1].has_value() };
+        if (present[0] || present[1]) {
+            shown.push_back(static_cast<int>(asked.first + static_cast<long long>(i)));
+            variants.push_back(present);
         }
-    } else {
-        // The download list offers every variant of every entry.
-        for (long long n = first; n <= last; ++n)
-            shown.push_back(static_cast<int>(n));
-        variants.assign(shown.size(), { true, true });
     }
+    AddGroups(fill, shown, variants, items);
+}
+
+void CHelpTree::AddDownloadBatch(Fill& fill, QList<QTreeWidgetItem*>& items)
+{
+    // The download list offers every variant of every entry.
+    const long long last = std::min(fill.last, fill.next + kBatchEntries - 1);
+    std::vector<int> shown;
+    for (long long n = fill.next; n <= last; ++n)
+        shown.push_back(static_cast<int>(n));
+    fill.next = last + 1;
+    AddGroups(fill, shown, std::vector<std::array<bool, 2>>(shown.size(), { true, true }), items);
+}
+
+void CHelpTree::AddGroups(Fill& fill, const std::vector<int>& shown, const std::vector<std::array<bool, 2>>& variants,
+    QList<QTreeWidgetItem*>& items)
+{
     const auto names = fill.catalogue.GetHelpEntryNames(shown);
+    NoteFailure(fill.failure, names);
     for (std::size_t k = 0; k < names.size(); ++k) {
-        noteFailure(names[k]);
         const int n = shown[k];
         QTreeWidgetItem* group = MakeItem(QString::fromStdString(names[k].strName), MakeHelpKey(n, kGroupVariant));
         for (std::size_t v = 0; v < fill.labels.size(); ++v) {

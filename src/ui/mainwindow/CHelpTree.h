@@ -14,11 +14,13 @@
 #include <QTimer>
 
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CTextLookup;
 class QTreeWidget;
@@ -35,6 +37,8 @@ public:
     // loop a turn.
     static constexpr int kBatchEntries = 128;
     static constexpr int kSliceMs = 8;
+    // Batches of a folder's fill whose files are looked for ahead of the one being added.
+    static constexpr std::size_t kBatchesAsked = 2;
 
     explicit CHelpTree(QTreeWidget& tree);
     ~CHelpTree();
@@ -71,8 +75,16 @@ private:
 
     void Start(std::unique_ptr<Fill> fill);
     void RunSlice();
-    // Adds the groups of entries first to last of the fill to items.
-    void AddBatch(Fill& fill, long long first, long long last, QList<QTreeWidgetItem*>& items);
+    // Looks up the base names of the fill's next batch of entries and asks the disk for
+    // their files.
+    void AskBatch(Fill& fill);
+    // Adds the groups of the oldest batch asked that have a file present to items.
+    void AddFoundBatch(Fill& fill, QList<QTreeWidgetItem*>& items);
+    // Adds the next batch of the download list to items.
+    void AddDownloadBatch(Fill& fill, QList<QTreeWidgetItem*>& items);
+    // Looks up the names of the entries shown and adds their groups with the variants given.
+    void AddGroups(Fill& fill, const std::vector<int>& shown, const std::vector<std::array<bool, 2>>& variants,
+        QList<QTreeWidgetItem*>& items);
     void Finish();
     void RunWaiters();
     QTreeWidgetItem* SelectedItem() const;

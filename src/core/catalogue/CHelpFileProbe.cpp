@@ -1,0 +1,75 @@
+#include "core/catalogue/CHelpFileProbe.h"
+
+#include <utility>
+
+CHelpFileProbe::~CHelpFileProbe()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStopping = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CHelpFileProbe::Ask(const CHelpFolderIndex& folder, std::vector<std::string> fileNames)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Batch batch;
+        batch.folder = &folder;
+        batch.names = std::move(fileNames);
+        m_batches.push_back(std::move(batch));
+    }
+    // Started with the first batch: a probe that is never asked costs no thread.
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { Run(); });
+    m_changed.notify_all();
+}
+
+CHelpFileProbe::Statuses CHelpFileProbe::Take()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_batches.empty())
+        return {};
+    m_changed.wait(lock, [this] { return m_batches.front().bDone; });
+    Statuses statuses = std::move(m_batches.front().statuses);
+    m_batches.pop_front();
+    return statuses;
+}
+
+std::size_t CHelpFileProbe::GetWaiting() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_batches.size();
+}
+
+void CHelpFileProbe::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        auto next = m_batches.begin();
+        while (next != m_batches.end() && next->bDone)
+            ++next;
+        if (m_bStopping)
+            return;
+        if (next == m_batches.end()) {
+            m_changed.wait(lock);
+            continue;
+        }
+        // The batch stays where it is while the lock is let go: only Take removes batches,
+        // and only done ones, from the front; Ask adds at the back, which keeps references
+        // to a deque's elements.
+        Batch& batch = *next;
+        lock.unlock();
+        Statuses statuses;
+        statuses.reserve(batch.names.size());
+        for (const std::string& name : batch.names)
+            statuses.push_back(batch.folder->HelpFileStatus(name));
+        lock.lock();
+        batch.statuses = std::move(statuses);
+        batch.bDone = true;
+        m_changed.notify_all();
+    }
+}
