@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -195,9 +196,15 @@ QTreeWidget& Tree(CT7HelperDlg& dlg, int id)
     return *static_cast<QTreeWidget*>(dlg.GetDlgItem(id));
 }
 
-// Waits, turning the event loop, until done() holds; false after kWaitMs.
+// Waits, turning the event loop, until done() holds; false after kWaitMs. The loop sleeps
+// while there is nothing to do, as the program's own does, so that the waiting takes no
+// processor from the work it waits for; a timer wakes it every kWakeMs to look at done()
+// (the longest turn may then hold up to that much sleep).
 template <typename Done> bool WaitFor(Done done)
 {
+    constexpr int kWakeMs = 2;
+    QTimer wake;
+    wake.start(kWakeMs);
     QElapsedTimer clock;
     clock.start();
     QElapsedTimer turn;
@@ -205,7 +212,7 @@ template <typename Done> bool WaitFor(Done done)
         if (clock.elapsed() > kWaitMs)
             return false;
         turn.start();
-        QApplication::processEvents();
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         g_longestTurnMs = std::max(g_longestTurnMs, static_cast<double>(turn.nsecsElapsed()) / 1e6);
     }
     return true;

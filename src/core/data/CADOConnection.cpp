@@ -34,7 +34,8 @@ CADOConnection::~CADOConnection()
 std::uint32_t CADOConnection::Open(
     const std::string& strConnection, const std::string&, const std::string&, EngineError& error)
 {
-    Close();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    CloseLocked();
     std::map<std::string, std::string> values;
     if (!ParseConnectionString(strConnection, values)) {
         error = MakeError(0x800A0BB9, "ADODB.Connection",
@@ -73,6 +74,12 @@ std::uint32_t CADOConnection::Open(
 
 void CADOConnection::Close()
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    CloseLocked();
+}
+
+void CADOConnection::CloseLocked()
+{
     if (m_pEngine && m_bOpen)
         m_pEngine->Close();
     m_bOpen = false;
@@ -93,6 +100,7 @@ void CADOConnection::NameSource(EngineError& error) const
 
 bool CADOConnection::Select(const SelectStatement& statement, EngineResult& result, EngineError& error)
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bOpen || !m_pEngine) {
         error = ClosedError();
         return false;
@@ -105,6 +113,7 @@ bool CADOConnection::Select(const SelectStatement& statement, EngineResult& resu
 
 void CADOConnection::SelectMany(const std::vector<SelectStatement>& statements, std::vector<SelectOutcome>& outcomes)
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bOpen || !m_pEngine) {
         outcomes.assign(statements.size(), SelectOutcome {});
         for (auto& outcome : outcomes)

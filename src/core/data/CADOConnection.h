@@ -2,12 +2,14 @@
 
 // The connection object that CADODatabase holds and its recordsets share: the provider
 // check of the connection string, the open or closed state, and the engine that reads
-// the file.
+// the file. Its calls may come from several threads; they reach the engine one at a time.
 
 #include "core/data/IDatabaseEngine.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,19 +28,21 @@ public:
     std::uint32_t Open(const std::string& strConnection, const std::string& strUser, const std::string& strPassword,
         EngineError& error);
     void Close();
-    bool IsOpen() const { return m_bOpen; }
+    bool IsOpen() const { return m_bOpen.load(); }
 
     bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error);
     // The statements in order, each as Select runs it (IDatabaseEngine::SelectMany).
     void SelectMany(const std::vector<SelectStatement>& statements, std::vector<SelectOutcome>& outcomes);
 
 private:
+    void CloseLocked();
     // The error of a statement on a closed connection.
     static EngineError ClosedError();
     // Failures of the engine as the provider of the connection string names them.
     void NameSource(EngineError& error) const;
 
+    std::mutex m_mutex; // held for each call to the engine
     std::unique_ptr<IDatabaseEngine> m_pEngine;
-    bool m_bOpen = false;
+    std::atomic<bool> m_bOpen = false;
     bool m_bAce = false;
 };

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,9 +41,19 @@ void NoteFailure(std::optional<std::string>& failure, const std::vector<CHelpCat
 
 } // namespace
 
-// What a fill needs from its start to its last slice: its own lookups (the caller's may
-// be gone by then), the folder's listing and the batches asked of the disk, the labels
-// made once for every item.
+// A batch of entries made ready for the tree: those to list, with their variants present
+// and their names.
+struct CHelpTree::Batch
+{
+    std::vector<int> shown;
+    std::vector<std::array<bool, 2>> variants;
+    std::vector<CHelpCatalogue::EntryTexts> names;
+    std::optional<std::string> failure; // the first of the batch's lookups
+};
+
+// A fill's entries are looked up, and their files looked for, by a thread of the fill's
+// own, batch after batch, while the window makes the items of the batches ready and stays
+// free to paint. The first batch is made by the window itself, before the fill returns.
 struct CHelpTree::Fill
 {
     explicit Fill(const CTextLookup& lookup)
@@ -48,10 +61,17 @@ struct CHelpTree::Fill
         , catalogue(texts)
     {
     }
+    ~Fill()
+    {
+        bStop = true;
+        if (thread.joinable())
+            thread.join();
+    }
     Fill(const Fill&) = delete;
     Fill& operator=(const Fill&) = delete;
 
-    CTextLookup texts;
+    // Used by one thread at a time: the window's for the first batch, then the fill's own.
+    CTextLookup texts; // its own (the caller's may be gone)
     CHelpCatalogue catalogue;
     std::optional<CHelpFolderIndex> folder; // none: the download list
     // Entries whose base names are looked up and whose files the probe looks for, oldest
@@ -63,9 +83,20 @@ struct CHelpTree::Fill
     };
     std::deque<Asked> asked;
     CHelpFileProbe probe;
-    std::array<QString, 2> labels;
     long long next = 0;
     long long last = -1;
+
+    // Handed from the fill's thread to the window.
+    std::mutex mutex;
+    std::deque<Batch> ready;
+    bool bMade = false; // the last batch is ready
+    bool bWindowWaits = false; // the window found nothing ready: wake it with the next
+    QTimer* wake = nullptr; // the window's slice timer
+    std::atomic<bool> bStop = false;
+    std::thread thread;
+
+    // The window's.
+    std::array<QString, 2> labels;
     Done done;
     std::optional<std::string> failure;
 };
@@ -78,7 +109,11 @@ CHelpTree::CHelpTree(QTreeWidget& tree)
     QObject::connect(&m_sliceTimer, &QTimer::timeout, [this] { RunSlice(); });
 }
 
-CHelpTree::~CHelpTree() = default;
+CHelpTree::~CHelpTree()
+{
+    // The fill's thread may post to the slice timer until it has ended.
+    StopFill();
+}
 
 void CHelpTree::RebuildHelpTree(
     const CTextLookup& texts, const std::string& folder, const VariantLabels& labels, Done done)
@@ -110,40 +145,80 @@ void CHelpTree::Start(std::unique_ptr<Fill> fill)
         const QSignalBlocker blocker(m_tree);
         m_tree.clear();
     }
+    Fill& started = *m_fill;
+    started.wake = &m_sliceTimer;
     // The range is read afresh for every fill. A walk takes a 64-bit counter: a last entry
     // of INT_MAX must not overflow it, and a range no real catalogue has is not walked.
-    m_fill->next = m_fill->catalogue.GetFirstEntry();
-    m_fill->last = CHelpCatalogue::GetLastWalked(m_fill->next, m_fill->catalogue.GetLastEntry());
+    started.next = started.catalogue.GetFirstEntry();
+    started.last = CHelpCatalogue::GetLastWalked(started.next, started.catalogue.GetLastEntry());
+    Batch first;
+    if (MakeBatch(started, first))
+        started.ready.push_back(std::move(first));
+    if (started.next <= started.last || !started.asked.empty())
+        started.thread = std::thread([&started] { MakeBatches(started); });
+    else
+        started.bMade = true;
     RunSlice();
 }
 
-void CHelpTree::RunSlice()
+void CHelpTree::MakeBatches(Fill& fill)
 {
-    if (!m_fill)
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    QList<QTreeWidgetItem*> items;
-    while (m_fill->next <= m_fill->last || !m_fill->asked.empty()) {
-        if (m_fill->folder) {
-            // The disk looks for the files of a batch while the database answers for the next.
-            while (m_fill->asked.size() < kBatchesAsked && m_fill->next <= m_fill->last)
-                AskBatch(*m_fill);
-            AddFoundBatch(*m_fill, items);
-        } else {
-            AddDownloadBatch(*m_fill, items);
+    auto handOver = [&fill](Batch* batch) {
+        bool bWake = false;
+        {
+            const std::lock_guard<std::mutex> lock(fill.mutex);
+            if (batch)
+                fill.ready.push_back(std::move(*batch));
+            else
+                fill.bMade = true;
+            bWake = std::exchange(fill.bWindowWaits, false);
         }
-        if (clock.elapsed() >= kSliceMs)
-            break;
+        // The timer goes after the fill, and with it what was posted to it.
+        if (bWake)
+            QMetaObject::invokeMethod(
+                fill.wake, [timer = fill.wake] { timer->start(); }, Qt::QueuedConnection);
+    };
+    Batch batch;
+    while (!fill.bStop && MakeBatch(fill, batch)) {
+        handOver(&batch);
+        batch = Batch {};
     }
-    if (!items.isEmpty()) {
-        const QSignalBlocker blocker(m_tree);
-        m_tree.addTopLevelItems(items);
+    handOver(nullptr);
+}
+
+bool CHelpTree::MakeBatch(Fill& fill, Batch& batch)
+{
+    if (!fill.folder) {
+        // The download list offers every variant of every entry.
+        if (fill.next > fill.last)
+            return false;
+        const long long last = std::min(fill.last, fill.next + kBatchEntries - 1);
+        for (long long n = fill.next; n <= last; ++n)
+            batch.shown.push_back(static_cast<int>(n));
+        fill.next = last + 1;
+        batch.variants.assign(batch.shown.size(), { true, true });
+    } else {
+        // The disk looks for the files of a batch while the database answers for the next.
+        while (fill.asked.size() < kBatchesAsked && fill.next <= fill.last)
+            AskBatch(fill);
+        if (fill.asked.empty())
+            return false;
+        const Fill::Asked asked = std::move(fill.asked.front());
+        fill.asked.pop_front();
+        NoteFailure(batch.failure, asked.bases);
+        const CHelpFileProbe::Statuses found = fill.probe.Take();
+        // A group without a file present is not listed; only a listed one needs its name.
+        for (std::size_t i = 0; i < asked.bases.size(); ++i) {
+            const std::array<bool, 2> present { found[2 * i].has_value(), found[2 * i + 1].has_value() };
+            if (present[0] || present[1]) {
+                batch.shown.push_back(static_cast<int>(asked.first + static_cast<long long>(i)));
+                batch.variants.push_back(present);
+            }
+        }
     }
-    if (m_fill->next <= m_fill->last || !m_fill->asked.empty())
-        m_sliceTimer.start();
-    else
-        Finish();
+    batch.names = fill.catalogue.GetHelpEntryNames(batch.shown);
+    NoteFailure(batch.failure, batch.names);
+    return true;
 }
 
 void CHelpTree::AskBatch(Fill& fill)
@@ -154,7 +229,6 @@ void CHelpTree::AskBatch(Fill& fill)
     fill.next = last + 1;
     // Both variants share the entry's base name, looked up once.
     asked.bases = fill.catalogue.GetHelpEntryBaseNames(asked.first, last);
-    NoteFailure(fill.failure, asked.bases);
     std::vector<std::string> fileNames;
     fileNames.reserve(2 * asked.bases.size());
     for (const auto& entry : asked.bases) {
@@ -165,45 +239,54 @@ void CHelpTree::AskBatch(Fill& fill)
     fill.asked.push_back(std::move(asked));
 }
 
-void CHelpTree::AddFoundBatch(Fill& fill, QList<QTreeWidgetItem*>& items)
+void CHelpTree::RunSlice()
 {
-    const Fill::Asked asked = std::move(fill.asked.front());
-    fill.asked.pop_front();
-    const CHelpFileProbe::Statuses found = fill.probe.Take();
-    // A group without a file present is not listed; only a listed one needs its name.
-    std::vector<int> shown;
-    std::vector<std::array<bool, 2>> variants;
-    for (std::size_t i = 0; i < asked.bases.size(); ++i) {
-        const std::array<bool, 2> present { found[2 * i].has_value(), found[2 * i + 1].has_value() };
-        if (present[0] || present[1]) {
-            shown.push_back(static_cast<int>(asked.first + static_cast<long long>(i)));
-            variants.push_back(present);
+    if (!m_fill)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QList<QTreeWidgetItem*> items;
+    bool bMore = false;
+    bool bMade = false;
+    for (;;) {
+        Batch batch;
+        {
+            const std::lock_guard<std::mutex> lock(m_fill->mutex);
+            if (m_fill->ready.empty()) {
+                bMade = m_fill->bMade;
+                // The fill's thread starts the timer once it has the next batch.
+                m_fill->bWindowWaits = !bMade;
+                break;
+            }
+            batch = std::move(m_fill->ready.front());
+            m_fill->ready.pop_front();
+        }
+        AddGroups(*m_fill, batch, items);
+        if (clock.elapsed() >= kSliceMs) {
+            bMore = true;
+            break;
         }
     }
-    AddGroups(fill, shown, variants, items);
+    if (!items.isEmpty()) {
+        const QSignalBlocker blocker(m_tree);
+        m_tree.addTopLevelItems(items);
+    }
+    if (bMade)
+        Finish();
+    else if (bMore)
+        m_sliceTimer.start();
 }
 
-void CHelpTree::AddDownloadBatch(Fill& fill, QList<QTreeWidgetItem*>& items)
+void CHelpTree::AddGroups(Fill& fill, const Batch& batch, QList<QTreeWidgetItem*>& items)
 {
-    // The download list offers every variant of every entry.
-    const long long last = std::min(fill.last, fill.next + kBatchEntries - 1);
-    std::vector<int> shown;
-    for (long long n = fill.next; n <= last; ++n)
-        shown.push_back(static_cast<int>(n));
-    fill.next = last + 1;
-    AddGroups(fill, shown, std::vector<std::array<bool, 2>>(shown.size(), { true, true }), items);
-}
-
-void CHelpTree::AddGroups(Fill& fill, const std::vector<int>& shown, const std::vector<std::array<bool, 2>>& variants,
-    QList<QTreeWidgetItem*>& items)
-{
-    const auto names = fill.catalogue.GetHelpEntryNames(shown);
-    NoteFailure(fill.failure, names);
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        const int n = shown[k];
-        QTreeWidgetItem* group = MakeItem(QString::fromStdString(names[k].strName), MakeHelpKey(n, kGroupVariant));
+    if (batch.failure && !fill.failure)
+        fill.failure = batch.failure;
+    for (std::size_t k = 0; k < batch.names.size(); ++k) {
+        const int n = batch.shown[k];
+        QTreeWidgetItem* group
+            = MakeItem(QString::fromStdString(batch.names[k].strName), MakeHelpKey(n, kGroupVariant));
         for (std::size_t v = 0; v < fill.labels.size(); ++v) {
-            if (variants[k][v])
+            if (batch.variants[k][v])
                 group->addChild(MakeItem(fill.labels[v], MakeHelpKey(n, static_cast<int>(v))));
         }
         items.append(group);

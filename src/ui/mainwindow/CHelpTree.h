@@ -4,11 +4,12 @@
 // variants, each item carrying its help key. Filled either from a folder (only what is
 // present, empty groups dropped) or as the download list (every variant, present or not).
 //
-// A fill goes in steps: its first batch of entries before the call returns, the rest in
-// slices of a few milliseconds from the event loop, so that a catalogue of thousands of
-// entries neither freezes the window nor holds back its paint. A catalogue of up to a
-// batch is filled before the call returns. A new fill of the tree drops the one under way;
-// the items of a slice go into the tree together.
+// A fill goes in steps: its first batch of entries before the call returns, the rest
+// looked up on a thread of the fill's own and put into the tree in slices of a few
+// milliseconds from the event loop, so that a catalogue of thousands of entries neither
+// freezes the window nor holds back its paint. A catalogue of up to a batch is filled
+// before the call returns. A new fill of the tree drops the one under way; the items of
+// a slice go into the tree together.
 
 #include <QList>
 #include <QTimer>
@@ -71,20 +72,20 @@ public:
     void SelectCollapsedGroup(QTreeWidgetItem* group);
 
 private:
+    struct Batch;
     struct Fill;
 
     void Start(std::unique_ptr<Fill> fill);
     void RunSlice();
-    // Looks up the base names of the fill's next batch of entries and asks the disk for
-    // their files.
-    void AskBatch(Fill& fill);
-    // Adds the groups of the oldest batch asked that have a file present to items.
-    void AddFoundBatch(Fill& fill, QList<QTreeWidgetItem*>& items);
-    // Adds the next batch of the download list to items.
-    void AddDownloadBatch(Fill& fill, QList<QTreeWidgetItem*>& items);
-    // Looks up the names of the entries shown and adds their groups with the variants given.
-    void AddGroups(Fill& fill, const std::vector<int>& shown, const std::vector<std::array<bool, 2>>& variants,
-        QList<QTreeWidgetItem*>& items);
+    // Makes the fill's batches after the first until it is stopped; runs on its thread.
+    static void MakeBatches(Fill& fill);
+    // The fill's next batch: its entries with a file present (a folder's fill) or all of
+    // them (the download list), with their names. False when no entry is left.
+    static bool MakeBatch(Fill& fill, Batch& batch);
+    // Looks up the base names of the fill's next entries and asks the disk for their files.
+    static void AskBatch(Fill& fill);
+    // Adds the groups of a batch made ready to items.
+    static void AddGroups(Fill& fill, const Batch& batch, QList<QTreeWidgetItem*>& items);
     void Finish();
     void RunWaiters();
     QTreeWidgetItem* SelectedItem() const;

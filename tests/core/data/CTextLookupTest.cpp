@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -203,3 +206,49 @@ row 90001
 }
 
 } // namespace
+
+// Lookups from several threads on one database (a tree filled by a thread of its own while
+// the window looks up its texts) reach the engine one call at a time: each gets its own
+// answers, whichever engine reads the file.
+TEST_F(CTextLookupTest, LookupsFromSeveralThreadsEachGetTheirOwnAnswers)
+{
+    using Query = CTextLookup::Query;
+    struct Thread
+    {
+        std::vector<Query> queries;
+        std::vector<std::string> expected;
+    };
+    std::vector<Thread> work(3);
+    work[0] = { { Query::Localized(1, 1003), Query::System(90002, 2) }, { "Cancel", "T7I10T11" } };
+    work[1] = { { Query::Localized(1, 19000), Query::System(8001, 1) }, { "abc", "T7HELP.IDX" } };
+    work[2] = { { Query::Localized(9, 10101), Query::System(90003, 1) }, { "English", "  -42" } };
+    const DatabaseEngineFactory factories[] = {
+        [] { return std::make_unique<CMdbEngine>(); },
+        [] { return std::make_unique<CChildProcessEngine>(); },
+    };
+    for (const auto& factory : factories) {
+        CADODatabase database(factory);
+        ASSERT_TRUE(database.OpenFile(m_strPath));
+        std::vector<int> wrong(work.size(), 0);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < work.size(); ++t) {
+            threads.emplace_back([&, t] {
+                const CTextLookup texts(database, 1);
+                // Batches of many lookups, and single ones in between.
+                std::vector<Query> batch;
+                for (int i = 0; i < 300; ++i)
+                    batch.push_back(work[t].queries[static_cast<std::size_t>(i) % work[t].queries.size()]);
+                for (int round = 0; round < 20; ++round) {
+                    const auto answers = texts.GetTexts(batch);
+                    for (std::size_t i = 0; i < answers.size(); ++i)
+                        wrong[t] += answers[i].strText != work[t].expected[i % work[t].expected.size()];
+                    wrong[t] += texts.GetLocalizedText(1, 1003) != "Cancel";
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        for (std::size_t t = 0; t < work.size(); ++t)
+            EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    }
+}
