@@ -49,11 +49,11 @@ void CHelpFileProbe::Run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
+        if (m_bStopping)
+            return;
         auto next = m_batches.begin();
         while (next != m_batches.end() && next->bDone)
             ++next;
-        if (m_bStopping)
-            return;
         if (next == m_batches.end()) {
             m_changed.wait(lock);
             continue;
