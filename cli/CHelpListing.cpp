@@ -9,17 +9,18 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
 // Variant labels of the const texts.
 constexpr int kVariantLabel0 = 10100;
-// Entries whose lookups go to the database together, and batches whose files are looked
-// for ahead of the one being listed.
+// Entries whose lookups go to the database together.
 constexpr long long kWalkBatch = 256;
-constexpr std::size_t kBatchesAsked = 2;
 
 // Characters on the screen: UTF-8 continuation bytes take no column.
 std::size_t Columns(const std::string& text)
@@ -75,43 +76,57 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
         m_bStopped = m_bStopped || (stop && stop->load(std::memory_order_relaxed));
         return m_bStopped;
     };
-    // The entries' lookups go in batches. The disk looks for the files of a batch while the
-    // database answers for the next; a batch with a failed lookup is the last one asked.
-    // The stop flag is looked at before each batch and each entry.
+    // The entries' lookups go in batches, made by a thread of their own: the database answers
+    // for the next batches and the disk looks for their files while this one lists the last.
+    // A batch with a failed lookup is the last one asked. The stop flag is looked at before
+    // each batch and each entry.
     struct Asked
     {
         long long first = 0;
         std::vector<CHelpCatalogue::EntryTexts> texts;
     };
+    std::mutex mutex;
+    std::condition_variable changed;
     std::deque<Asked> asked;
+    bool allAsked = false;
+    std::atomic<bool> quit = false; // the listing ended early
     CHelpFileProbe probe;
-    long long next = first;
-    bool failed = false;
-    auto askNext = [&] {
-        Asked batch;
-        batch.first = next;
-        const long long batchLast = std::min(last, next + kWalkBatch - 1);
-        next = batchLast + 1;
-        batch.texts = catalogue.GetHelpEntries(batch.first, batchLast);
-        std::vector<std::string> fileNames;
-        for (const auto& entryTexts : batch.texts) {
-            failed = failed || entryTexts.failure.has_value();
-            for (int v = 0; v <= 1; ++v)
-                fileNames.push_back(MakeHelpFileName(entryTexts.strBaseName, v));
+    std::thread asking([&] {
+        bool failed = false;
+        for (long long next = first; next <= last && !failed && !quit && !(stop && stop->load());) {
+            Asked batch;
+            batch.first = next;
+            const long long batchLast = std::min(last, next + kWalkBatch - 1);
+            next = batchLast + 1;
+            batch.texts = catalogue.GetHelpEntries(batch.first, batchLast);
+            std::vector<std::string> fileNames;
+            for (const auto& entryTexts : batch.texts) {
+                failed = failed || entryTexts.failure.has_value();
+                for (int v = 0; v <= 1; ++v)
+                    fileNames.push_back(MakeHelpFileName(entryTexts.strBaseName, v));
+            }
+            if (m_source)
+                probe.Ask(*m_source, fileNames);
+            if (m_installed)
+                probe.Ask(*m_installed, std::move(fileNames));
+            const std::lock_guard<std::mutex> lock(mutex);
+            asked.push_back(std::move(batch));
+            changed.notify_one();
         }
-        if (m_source)
-            probe.Ask(*m_source, fileNames);
-        if (m_installed)
-            probe.Ask(*m_installed, std::move(fileNames));
-        asked.push_back(std::move(batch));
-    };
-    while (!stopped()) {
-        while (asked.size() < kBatchesAsked && next <= last && !failed)
-            askNext();
-        if (asked.empty())
-            break;
-        const Asked batch = std::move(asked.front());
-        asked.pop_front();
+        const std::lock_guard<std::mutex> lock(mutex);
+        allAsked = true;
+        changed.notify_one();
+    });
+    while (!stopped() && m_strDatabaseFailure.empty()) {
+        Asked batch;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return !asked.empty() || allAsked; });
+            if (asked.empty())
+                break;
+            batch = std::move(asked.front());
+            asked.pop_front();
+        }
         const Found found { m_source ? probe.Take() : CHelpFileProbe::Statuses {},
             m_installed ? probe.Take() : CHelpFileProbe::Statuses {} };
         for (std::size_t i = 0; i < batch.texts.size() && !stopped(); ++i) {
@@ -123,9 +138,9 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
             }
             AddEntry(static_cast<int>(batch.first + static_cast<long long>(i)), batch.texts[i], labels, found, i);
         }
-        if (!m_strDatabaseFailure.empty())
-            break;
     }
+    quit = true;
+    asking.join();
 }
 
 void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2],

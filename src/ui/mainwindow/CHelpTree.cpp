@@ -66,6 +66,7 @@ struct CHelpTree::Fill
         bStop = true;
         if (thread.joinable())
             thread.join();
+        qDeleteAll(pending);
     }
     Fill(const Fill&) = delete;
     Fill& operator=(const Fill&) = delete;
@@ -99,6 +100,8 @@ struct CHelpTree::Fill
     std::array<QString, 2> labels;
     Done done;
     std::optional<std::string> failure;
+    QList<QTreeWidgetItem*> pending; // made, not in the tree yet
+    QElapsedTimer sinceInsert; // invalid before the first items go in
 };
 
 CHelpTree::CHelpTree(QTreeWidget& tree)
@@ -176,7 +179,7 @@ void CHelpTree::MakeBatches(Fill& fill)
         // The timer goes after the fill, and with it what was posted to it.
         if (bWake)
             QMetaObject::invokeMethod(
-                fill.wake, [timer = fill.wake] { timer->start(); }, Qt::QueuedConnection);
+                fill.wake, [timer = fill.wake] { timer->start(0); }, Qt::QueuedConnection);
     };
     Batch batch;
     while (!fill.bStop && MakeBatch(fill, batch)) {
@@ -243,41 +246,48 @@ void CHelpTree::RunSlice()
 {
     if (!m_fill)
         return;
+    Fill& fill = *m_fill;
     QElapsedTimer clock;
     clock.start();
-    QList<QTreeWidgetItem*> items;
     bool bMore = false;
     bool bMade = false;
     for (;;) {
         Batch batch;
         {
-            const std::lock_guard<std::mutex> lock(m_fill->mutex);
-            if (m_fill->ready.empty()) {
-                bMade = m_fill->bMade;
+            const std::lock_guard<std::mutex> lock(fill.mutex);
+            if (fill.ready.empty()) {
+                bMade = fill.bMade;
                 // The fill's thread starts the timer once it has the next batch.
-                m_fill->bWindowWaits = !bMade;
+                fill.bWindowWaits = !bMade;
                 break;
             }
-            batch = std::move(m_fill->ready.front());
-            m_fill->ready.pop_front();
+            batch = std::move(fill.ready.front());
+            fill.ready.pop_front();
         }
-        AddGroups(*m_fill, batch, items);
+        AddGroups(fill, batch);
         if (clock.elapsed() >= kSliceMs) {
             bMore = true;
             break;
         }
     }
-    if (!items.isEmpty()) {
+    // Each addition lays the whole tree out anew: items go in at the first slice, then
+    // together every kInsertMs, and at the end.
+    const bool bInsert = bMade || !fill.sinceInsert.isValid() || fill.sinceInsert.hasExpired(kInsertMs);
+    if (bInsert && !fill.pending.isEmpty()) {
         const QSignalBlocker blocker(m_tree);
-        m_tree.addTopLevelItems(items);
+        m_tree.addTopLevelItems(fill.pending);
+        fill.pending.clear();
+        fill.sinceInsert.start();
     }
     if (bMade)
         Finish();
     else if (bMore)
-        m_sliceTimer.start();
+        m_sliceTimer.start(0);
+    else if (!fill.pending.isEmpty())
+        m_sliceTimer.start(static_cast<int>(std::max<qint64>(0, kInsertMs - fill.sinceInsert.elapsed())));
 }
 
-void CHelpTree::AddGroups(Fill& fill, const Batch& batch, QList<QTreeWidgetItem*>& items)
+void CHelpTree::AddGroups(Fill& fill, const Batch& batch)
 {
     if (batch.failure && !fill.failure)
         fill.failure = batch.failure;
@@ -289,7 +299,7 @@ void CHelpTree::AddGroups(Fill& fill, const Batch& batch, QList<QTreeWidgetItem*
             if (batch.variants[k][v])
                 group->addChild(MakeItem(fill.labels[v], MakeHelpKey(n, static_cast<int>(v))));
         }
-        items.append(group);
+        fill.pending.append(group);
     }
 }
 

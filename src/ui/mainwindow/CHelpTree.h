@@ -8,8 +8,8 @@
 // looked up on a thread of the fill's own and put into the tree in slices of a few
 // milliseconds from the event loop, so that a catalogue of thousands of entries neither
 // freezes the window nor holds back its paint. A catalogue of up to a batch is filled
-// before the call returns. A new fill of the tree drops the one under way; the items of
-// a slice go into the tree together.
+// before the call returns. A new fill of the tree drops the one under way; the items made
+// go into the tree together, every few tens of milliseconds.
 
 #include <QList>
 #include <QTimer>
@@ -38,6 +38,8 @@ public:
     // loop a turn.
     static constexpr int kBatchEntries = 128;
     static constexpr int kSliceMs = 8;
+    // How long items made wait to go into the tree together.
+    static constexpr int kInsertMs = 40;
     // Batches of a folder's fill whose files are looked for ahead of the one being added.
     static constexpr std::size_t kBatchesAsked = 2;
 
@@ -84,8 +86,8 @@ private:
     static bool MakeBatch(Fill& fill, Batch& batch);
     // Looks up the base names of the fill's next entries and asks the disk for their files.
     static void AskBatch(Fill& fill);
-    // Adds the groups of a batch made ready to items.
-    static void AddGroups(Fill& fill, const Batch& batch, QList<QTreeWidgetItem*>& items);
+    // Makes the groups of a batch made ready, for the tree.
+    static void AddGroups(Fill& fill, const Batch& batch);
     void Finish();
     void RunWaiters();
     QTreeWidgetItem* SelectedItem() const;
