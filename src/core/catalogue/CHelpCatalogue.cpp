@@ -102,11 +102,6 @@ std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntries(long long
     return entries;
 }
 
-std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntryNames(long long first, long long last) const
-{
-    return GetHelpEntryNames(Range(first, last));
-}
-
 std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntryNames(const std::vector<int>& entries) const
 {
     return ToEntryTexts(LookUpField(m_texts, entries, 1), &EntryTexts::strName);

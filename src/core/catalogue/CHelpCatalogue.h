@@ -45,10 +45,9 @@ public:
     // walk entry by entry (name, then base name): a walk of thousands of entries pays for
     // one round trip per batch of lookups. The caller bounds the range.
     std::vector<EntryTexts> GetHelpEntries(long long first, long long last) const;
-    // The names alone, one lookup an entry, for lists that need no file names (the
-    // download list); base names stay empty.
-    std::vector<EntryTexts> GetHelpEntryNames(long long first, long long last) const;
-    // The same for the entries given, in their order.
+    // The names alone of the entries given, in their order, one lookup an entry, for lists
+    // that need no file names (the download list, the entries a walk found files of); base
+    // names stay empty.
     std::vector<EntryTexts> GetHelpEntryNames(const std::vector<int>& entries) const;
     // The base names alone, one lookup an entry, for a walk that needs the names only of
     // the entries whose files it finds; names stay empty.

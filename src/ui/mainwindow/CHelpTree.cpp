@@ -46,7 +46,7 @@ void NoteFailure(std::optional<std::string>& failure, const std::vector<CHelpCat
 struct CHelpTree::Batch
 {
     std::vector<int> shown;
-    std::vector<std::array<bool, 2>> variants;
+    std::vector<std::array<bool, 2>> variants; // of a folder's fill; the download list has all
     std::vector<CHelpCatalogue::EntryTexts> names;
     std::optional<std::string> failure; // the first of the batch's lookups
 };
@@ -199,7 +199,6 @@ bool CHelpTree::MakeBatch(Fill& fill, Batch& batch)
         for (long long n = fill.next; n <= last; ++n)
             batch.shown.push_back(static_cast<int>(n));
         fill.next = last + 1;
-        batch.variants.assign(batch.shown.size(), { true, true });
     } else {
         // The disk looks for the files of a batch while the database answers for the next.
         while (fill.asked.size() < kBatchesAsked && fill.next <= fill.last)
@@ -296,7 +295,7 @@ void CHelpTree::AddGroups(Fill& fill, const Batch& batch)
         QTreeWidgetItem* group
             = MakeItem(QString::fromStdString(batch.names[k].strName), MakeHelpKey(n, kGroupVariant));
         for (std::size_t v = 0; v < fill.labels.size(); ++v) {
-            if (batch.variants[k][v])
+            if (!fill.folder || batch.variants[k][v])
                 group->addChild(MakeItem(fill.labels[v], MakeHelpKey(n, static_cast<int>(v))));
         }
         fill.pending.append(group);

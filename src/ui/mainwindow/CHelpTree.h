@@ -40,7 +40,7 @@ public:
     static constexpr int kSliceMs = 8;
     // How long items made wait to go into the tree together.
     static constexpr int kInsertMs = 40;
-    // Batches of a folder's fill whose files are looked for ahead of the one being added.
+    // Batches of a folder's fill whose files are looked for ahead of the one being made.
     static constexpr std::size_t kBatchesAsked = 2;
 
     explicit CHelpTree(QTreeWidget& tree);
