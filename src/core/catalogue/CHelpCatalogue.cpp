@@ -3,7 +3,9 @@
 #include "core/data/CTextLookup.h"
 #include "platform/Platform.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -16,14 +18,11 @@ int EntryRow(int n)
     return static_cast<int>(static_cast<std::uint32_t>(n) + kEntryRowBase);
 }
 
-// Field 1 (the name) or 2 (the base name) of the entries' rows, looked up together.
-std::vector<CTextLookup::Answer> LookUpField(const CTextLookup& texts, const std::vector<int>& entries, int field)
+// The lookups of field 1 (the name) or 2 (the base name) of the entries' rows.
+void AddQueries(std::vector<CTextLookup::Query>& queries, const std::vector<int>& entries, int field)
 {
-    std::vector<CTextLookup::Query> queries;
-    queries.reserve(entries.size());
     for (const int n : entries)
         queries.push_back(CTextLookup::Query::System(EntryRow(n), field));
-    return texts.GetTexts(queries);
 }
 
 // The answers as entries' texts, each answer's text in the member given.
@@ -104,12 +103,30 @@ std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntries(long long
 
 std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntryNames(const std::vector<int>& entries) const
 {
-    return ToEntryTexts(LookUpField(m_texts, entries, 1), &EntryTexts::strName);
+    std::vector<CTextLookup::Query> queries;
+    AddQueries(queries, entries, 1);
+    return ToEntryTexts(m_texts.GetTexts(queries), &EntryTexts::strName);
 }
 
 std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntryBaseNames(long long first, long long last) const
 {
-    return ToEntryTexts(LookUpField(m_texts, Range(first, last), 2), &EntryTexts::strBaseName);
+    std::vector<CTextLookup::Query> queries;
+    AddQueries(queries, Range(first, last), 2);
+    return ToEntryTexts(m_texts.GetTexts(queries), &EntryTexts::strBaseName);
+}
+
+void CHelpCatalogue::GetHelpEntryNamesAndBaseNames(const std::vector<int>& named, long long first, long long last,
+    std::vector<EntryTexts>& names, std::vector<EntryTexts>& bases) const
+{
+    std::vector<CTextLookup::Query> queries;
+    AddQueries(queries, named, 1);
+    AddQueries(queries, Range(first, last), 2);
+    auto answers = m_texts.GetTexts(queries);
+    const auto split = answers.begin() + static_cast<std::ptrdiff_t>(named.size());
+    names = ToEntryTexts(
+        { std::make_move_iterator(answers.begin()), std::make_move_iterator(split) }, &EntryTexts::strName);
+    bases = ToEntryTexts(
+        { std::make_move_iterator(split), std::make_move_iterator(answers.end()) }, &EntryTexts::strBaseName);
 }
 
 std::string CHelpCatalogue::GetHelpFileName(int n, int v) const

@@ -52,6 +52,11 @@ public:
     // The base names alone, one lookup an entry, for a walk that needs the names only of
     // the entries whose files it finds; names stay empty.
     std::vector<EntryTexts> GetHelpEntryBaseNames(long long first, long long last) const;
+    // The names of the entries named and the base names of first to last, looked up
+    // together, names first: a walk that names the entries it found while it asks for the
+    // next base names pays for one round trip.
+    void GetHelpEntryNamesAndBaseNames(const std::vector<int>& named, long long first, long long last,
+        std::vector<EntryTexts>& names, std::vector<EntryTexts>& bases) const;
     std::string GetHelpFileName(int n, int v) const;
     std::string GetHelpFilePath(int n, const std::string& folder, int v) const;
     std::string GetHelpKeyPath(int key, const std::string& folder) const;

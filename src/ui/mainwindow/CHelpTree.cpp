@@ -199,38 +199,53 @@ bool CHelpTree::MakeBatch(Fill& fill, Batch& batch)
         for (long long n = fill.next; n <= last; ++n)
             batch.shown.push_back(static_cast<int>(n));
         fill.next = last + 1;
-    } else {
-        // The disk looks for the files of a batch while the database answers for the next.
+        batch.names = fill.catalogue.GetHelpEntryNames(batch.shown);
+        NoteFailure(batch.failure, batch.names);
+        return true;
+    }
+    // The disk looks for the files of the batches asked while the database answers for the
+    // next; at the start, the first ones are asked alone.
+    if (fill.asked.empty()) {
         while (fill.asked.size() < kBatchesAsked && fill.next <= fill.last)
-            AskBatch(fill);
-        if (fill.asked.empty())
-            return false;
-        const Fill::Asked asked = std::move(fill.asked.front());
-        fill.asked.pop_front();
-        NoteFailure(batch.failure, asked.bases);
-        const CHelpFileProbe::Statuses found = fill.probe.Take();
-        // A group without a file present is not listed; only a listed one needs its name.
-        for (std::size_t i = 0; i < asked.bases.size(); ++i) {
-            const std::array<bool, 2> present { found[2 * i].has_value(), found[2 * i + 1].has_value() };
-            if (present[0] || present[1]) {
-                batch.shown.push_back(static_cast<int>(asked.first + static_cast<long long>(i)));
-                batch.variants.push_back(present);
-            }
+            AskBatch(fill, nullptr);
+    }
+    if (fill.asked.empty())
+        return false;
+    const Fill::Asked asked = std::move(fill.asked.front());
+    fill.asked.pop_front();
+    NoteFailure(batch.failure, asked.bases);
+    const CHelpFileProbe::Statuses found = fill.probe.Take();
+    // A group without a file present is not listed; only a listed one needs its name.
+    for (std::size_t i = 0; i < asked.bases.size(); ++i) {
+        const std::array<bool, 2> present { found[2 * i].has_value(), found[2 * i + 1].has_value() };
+        if (present[0] || present[1]) {
+            batch.shown.push_back(static_cast<int>(asked.first + static_cast<long long>(i)));
+            batch.variants.push_back(present);
         }
     }
-    batch.names = fill.catalogue.GetHelpEntryNames(batch.shown);
-    NoteFailure(batch.failure, batch.names);
+    if (fill.next <= fill.last) {
+        AskBatch(fill, &batch);
+    } else {
+        batch.names = fill.catalogue.GetHelpEntryNames(batch.shown);
+        NoteFailure(batch.failure, batch.names);
+    }
     return true;
 }
 
-void CHelpTree::AskBatch(Fill& fill)
+void CHelpTree::AskBatch(Fill& fill, Batch* named)
 {
     Fill::Asked asked;
     asked.first = fill.next;
     const long long last = std::min(fill.last, fill.next + kBatchEntries - 1);
     fill.next = last + 1;
-    // Both variants share the entry's base name, looked up once.
-    asked.bases = fill.catalogue.GetHelpEntryBaseNames(asked.first, last);
+    // Both variants share the entry's base name, looked up once; the names of a batch made
+    // go with them.
+    if (named) {
+        fill.catalogue.GetHelpEntryNamesAndBaseNames(named->shown, asked.first, last, named->names, asked.bases);
+        NoteFailure(named->failure, named->names);
+    } else {
+        asked.bases = fill.catalogue.GetHelpEntryBaseNames(asked.first, last);
+    }
     std::vector<std::string> fileNames;
     fileNames.reserve(2 * asked.bases.size());
     for (const auto& entry : asked.bases) {

@@ -84,8 +84,9 @@ private:
     // The fill's next batch: its entries with a file present (a folder's fill) or all of
     // them (the download list), with their names. False when no entry is left.
     static bool MakeBatch(Fill& fill, Batch& batch);
-    // Looks up the base names of the fill's next entries and asks the disk for their files.
-    static void AskBatch(Fill& fill);
+    // Looks up the base names of the fill's next entries, with the names of the batch named
+    // when there is one, and asks the disk for their files.
+    static void AskBatch(Fill& fill, Batch* named);
     // Makes the groups of a batch made ready, for the tree.
     static void AddGroups(Fill& fill, const Batch& batch);
     void Finish();
