@@ -99,12 +99,9 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
             const long long batchLast = std::min(last, next + kWalkBatch - 1);
             next = batchLast + 1;
             batch.texts = catalogue.GetHelpEntries(batch.first, batchLast);
-            std::vector<std::string> fileNames;
-            for (const auto& entryTexts : batch.texts) {
-                failed = failed || entryTexts.failure.has_value();
-                for (int v = 0; v <= 1; ++v)
-                    fileNames.push_back(MakeHelpFileName(entryTexts.strBaseName, v));
-            }
+            failed = std::any_of(
+                batch.texts.begin(), batch.texts.end(), [](const auto& texts) { return texts.failure.has_value(); });
+            std::vector<std::string> fileNames = CHelpCatalogue::HelpFileNamesOf(batch.texts);
             if (m_source)
                 probe.Ask(*m_source, fileNames);
             if (m_installed)

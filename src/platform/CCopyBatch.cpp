@@ -83,7 +83,7 @@ bool CopyData(int in, int out, off_t& copied, const std::atomic<bool>* stop, con
         // A large file goes to the disk while the rest is copied, so that the flush before
         // the rename has little left to wait for.
         if (static_cast<std::size_t>(n) >= kKernelChunk)
-            ::sync_file_range(out, copied, n, SYNC_FILE_RANGE_WRITE);
+            platform::StartWriteOut(out, static_cast<std::uint64_t>(copied), static_cast<std::uint64_t>(n));
         copied += n;
         if (progress)
             progress(static_cast<std::uint64_t>(n));

@@ -108,13 +108,6 @@ std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntryNames(const 
     return ToEntryTexts(m_texts.GetTexts(queries), &EntryTexts::strName);
 }
 
-std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntryBaseNames(long long first, long long last) const
-{
-    std::vector<CTextLookup::Query> queries;
-    AddQueries(queries, Range(first, last), 2);
-    return ToEntryTexts(m_texts.GetTexts(queries), &EntryTexts::strBaseName);
-}
-
 void CHelpCatalogue::GetHelpEntryNamesAndBaseNames(const std::vector<int>& named, long long first, long long last,
     std::vector<EntryTexts>& names, std::vector<EntryTexts>& bases) const
 {
@@ -127,6 +120,17 @@ void CHelpCatalogue::GetHelpEntryNamesAndBaseNames(const std::vector<int>& named
         { std::make_move_iterator(answers.begin()), std::make_move_iterator(split) }, &EntryTexts::strName);
     bases = ToEntryTexts(
         { std::make_move_iterator(split), std::make_move_iterator(answers.end()) }, &EntryTexts::strBaseName);
+}
+
+std::vector<std::string> CHelpCatalogue::HelpFileNamesOf(const std::vector<EntryTexts>& entries)
+{
+    std::vector<std::string> fileNames;
+    fileNames.reserve(2 * entries.size());
+    for (const EntryTexts& entry : entries) {
+        for (int v = 0; v <= 1; ++v)
+            fileNames.push_back(MakeHelpFileName(entry.strBaseName, v));
+    }
+    return fileNames;
 }
 
 std::string CHelpCatalogue::GetHelpFileName(int n, int v) const

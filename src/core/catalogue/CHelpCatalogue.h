@@ -49,14 +49,15 @@ public:
     // that need no file names (the download list, the entries a walk found files of); base
     // names stay empty.
     std::vector<EntryTexts> GetHelpEntryNames(const std::vector<int>& entries) const;
-    // The base names alone, one lookup an entry, for a walk that needs the names only of
-    // the entries whose files it finds; names stay empty.
-    std::vector<EntryTexts> GetHelpEntryBaseNames(long long first, long long last) const;
-    // The names of the entries named and the base names of first to last, looked up
-    // together, names first: a walk that names the entries it found while it asks for the
-    // next base names pays for one round trip.
+    // The names of the entries named (none: the base names alone) and the base names of
+    // first to last, looked up together, names first, one lookup each: a walk that needs
+    // the names only of the entries whose files it finds names them while it asks for the
+    // next base names, in one round trip.
     void GetHelpEntryNamesAndBaseNames(const std::vector<int>& named, long long first, long long last,
         std::vector<EntryTexts>& names, std::vector<EntryTexts>& bases) const;
+    // The file names of both variants of each entry (from its base name), two an entry in
+    // variant order: what a walk asks the disk for.
+    static std::vector<std::string> HelpFileNamesOf(const std::vector<EntryTexts>& entries);
     std::string GetHelpFileName(int n, int v) const;
     std::string GetHelpFilePath(int n, const std::string& folder, int v) const;
     std::string GetHelpKeyPath(int key, const std::string& folder) const;

@@ -240,19 +240,14 @@ void CHelpTree::AskBatch(Fill& fill, Batch* named)
     fill.next = last + 1;
     // Both variants share the entry's base name, looked up once; the names of a batch made
     // go with them.
+    std::vector<CHelpCatalogue::EntryTexts> names;
+    fill.catalogue.GetHelpEntryNamesAndBaseNames(
+        named ? named->shown : std::vector<int> {}, asked.first, last, names, asked.bases);
     if (named) {
-        fill.catalogue.GetHelpEntryNamesAndBaseNames(named->shown, asked.first, last, named->names, asked.bases);
+        named->names = std::move(names);
         NoteFailure(named->failure, named->names);
-    } else {
-        asked.bases = fill.catalogue.GetHelpEntryBaseNames(asked.first, last);
     }
-    std::vector<std::string> fileNames;
-    fileNames.reserve(2 * asked.bases.size());
-    for (const auto& entry : asked.bases) {
-        for (int v = 0; v <= 1; ++v)
-            fileNames.push_back(MakeHelpFileName(entry.strBaseName, v));
-    }
-    fill.probe.Ask(*fill.folder, std::move(fileNames));
+    fill.probe.Ask(*fill.folder, CHelpCatalogue::HelpFileNamesOf(asked.bases));
     fill.asked.push_back(std::move(asked));
 }
 
