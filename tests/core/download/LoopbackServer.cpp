@@ -24,10 +24,13 @@ LoopbackServer::~LoopbackServer()
 
 void LoopbackServer::Start()
 {
-    m_server->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Counted before the answer goes out: counted after it, a client could read its answer
+    // and ask how many requests came before this one was counted.
+    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         ++m_requests[request.path];
         m_lastHeaders = request.headers;
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
