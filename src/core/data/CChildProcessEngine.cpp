@@ -5,6 +5,8 @@
 #include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 namespace {
 
 // What a request was doing, for the error texts: "reading table 'T7SYS'".
@@ -51,7 +53,7 @@ bool CChildProcessEngine::StartChild(EngineError& error)
         return false;
     }
     std::string strReason;
-    if (!m_child.Start(host, m_options.arguments, strReason)) {
+    if (!m_child.Start(host, m_options.arguments, strReason, true)) {
         error = JetError(
             oledb::E_FAIL, "The database engine program " + host + " could not be started: " + strReason + ".");
         return false;
@@ -64,18 +66,6 @@ std::string CChildProcessEngine::StopChild(bool bAskHow)
 {
     m_bChildHasFile = false;
     return m_child.Stop(bAskHow);
-}
-
-bool CChildProcessEngine::Receive(
-    std::string& answer, const char* pszDoing, const std::string& strName, EngineError& error)
-{
-    std::string strFailure;
-    // The answers of a batch come in a run.
-    if (m_child.Receive(engineipc::kMaxMessage, m_options.nAnswerTimeoutMs, Doing(pszDoing, strName), answer,
-            strFailure, 0, nullptr, ipc::Wait::Gathering))
-        return true;
-    NoteChildFailure(strFailure, error);
-    return false;
 }
 
 void CChildProcessEngine::NoteChildFailure(const std::string& strFailure, EngineError& error)
@@ -239,11 +229,12 @@ bool CChildProcessEngine::SelectPrepared(const SelectStatement& statement, Engin
     return ReadSelectAnswer(answer, statement, result, error);
 }
 
-std::size_t CChildProcessEngine::BatchEnd(const std::vector<SelectStatement>& statements, std::size_t nFirst) const
+std::size_t CChildProcessEngine::BatchEnd(
+    const std::vector<SelectStatement>& statements, std::size_t nFirst, std::size_t nLast) const
 {
     std::size_t nSize = engineipc::kBatchHeadSize;
     std::size_t nEnd = nFirst;
-    while (nEnd < statements.size() && nEnd - nFirst < engineipc::kMaxBatch) {
+    while (nEnd < nLast && nEnd - nFirst < engineipc::kMaxBatch) {
         nSize += engineipc::EncodedBatchShare(statements[nEnd]);
         if (nSize > engineipc::kMaxMessage)
             break;
@@ -256,25 +247,51 @@ std::size_t CChildProcessEngine::BatchEnd(const std::vector<SelectStatement>& st
     return nEnd;
 }
 
+std::size_t CChildProcessEngine::FailedStatement(std::size_t nWaitedFor, std::size_t nFirst, std::size_t nEnd) const
+{
+    // The word is the child's to write: whatever it says, the statement lies between the
+    // first unanswered one and the batch's end.
+    const std::uint32_t progress = m_child.GetProgress();
+    if (progress == 0)
+        return nWaitedFor;
+    return std::clamp(nFirst + (progress - 1), nWaitedFor, nEnd - 1);
+}
+
 std::size_t CChildProcessEngine::SelectBatch(const std::vector<SelectStatement>& statements, std::size_t nFirst,
     std::size_t nEnd, std::vector<SelectOutcome>& outcomes)
 {
+    // The child says in its progress word which statement it is on, and sends the answers
+    // in runs; the word is cleared while the child is idle.
+    m_child.SetProgress(0);
     const std::string request = engineipc::EncodeSelectBatch(statements, nFirst, nEnd);
     std::string answer;
     for (std::size_t i = nFirst; i < nEnd; ++i) {
-        const SelectStatement& statement = statements[i];
+        std::size_t nFailed = i;
+        const auto doing = [&] {
+            nFailed = FailedStatement(i, nFirst, nEnd);
+            return Doing("reading table", statements[nFailed].strTable);
+        };
+        std::string strFailure;
+        const bool bAnswered = (i > nFirst || m_child.Send(request, engineipc::kMaxMessage, doing, strFailure))
+            && m_child.Receive(engineipc::kMaxMessage, m_options.nAnswerTimeoutMs, doing, answer, strFailure,
+                i == nFirst ? ipc::Wait::AtOnce : ipc::Wait::Gathering);
         SelectOutcome& outcome = outcomes[i];
-        const bool bAnswered = i == nFirst
-            ? Exchange(request, answer, "reading table", statement.strTable, outcome.error)
-            : Receive(answer, "reading table", statement.strTable, outcome.error);
-        if (!bAnswered) {
-            // The child ended (or was stopped) on this statement; the rest go to a new one.
-            CountTableFailure(statement.strTable);
-            return i + 1;
+        if (bAnswered && engineipc::DecodeSelectAnswer(answer, outcome.bSucceeded, outcome.result, outcome.error))
+            continue;
+        if (bAnswered) {
+            outcome = SelectOutcome {};
+            m_child.Stop(false); // first: the child's progress is final then
+            strFailure = m_child.StopAfterBadAnswer(doing());
         }
-        outcome.bSucceeded = ReadSelectAnswer(answer, statement, outcome.result, outcome.error);
-        if (!m_child.IsRunning())
-            return i + 1;
+        // The child ended (or was stopped) on statement nFailed. Those before it that it
+        // answered without the answers arriving go to a new child first, as they came first;
+        // then the failure counts, and the rest go on after it.
+        EngineError error;
+        NoteChildFailure(strFailure, error);
+        SelectRange(statements, i, nFailed, outcomes);
+        outcomes[nFailed].error = error;
+        CountTableFailure(statements[nFailed].strTable);
+        return nFailed + 1;
     }
     return nEnd;
 }
@@ -283,13 +300,19 @@ void CChildProcessEngine::SelectMany(
     const std::vector<SelectStatement>& statements, std::vector<SelectOutcome>& outcomes)
 {
     outcomes.assign(statements.size(), SelectOutcome {});
-    std::size_t i = 0;
-    while (i < statements.size()) {
+    SelectRange(statements, 0, statements.size(), outcomes);
+}
+
+void CChildProcessEngine::SelectRange(const std::vector<SelectStatement>& statements, std::size_t nFirst,
+    std::size_t nLast, std::vector<SelectOutcome>& outcomes)
+{
+    std::size_t i = nFirst;
+    while (i < nLast) {
         if (!PrepareSelect(statements[i], outcomes[i].error)) {
             ++i;
             continue;
         }
-        const std::size_t nEnd = BatchEnd(statements, i);
+        const std::size_t nEnd = BatchEnd(statements, i, nLast);
         if (nEnd <= i + 1) {
             // One alone (or one too large for a batch) goes as Select sends it.
             outcomes[i].bSucceeded = SelectPrepared(statements[i], outcomes[i].result, outcomes[i].error);

@@ -73,8 +73,6 @@ private:
     // and error describes what happened "while <doing> '<name>'".
     bool Exchange(const std::string& request, std::string& answer, const char* pszDoing, const std::string& strName,
         EngineError& error);
-    // Waits for the next answer of a batch; failures as Exchange.
-    bool Receive(std::string& answer, const char* pszDoing, const std::string& strName, EngineError& error);
     // Counts a child that failed a request; error says what happened.
     void NoteChildFailure(const std::string& strFailure, EngineError& error);
     // Stops and counts a child whose answer could not be read, with the error saying so.
@@ -95,12 +93,18 @@ private:
     bool SelectPrepared(const SelectStatement& statement, EngineResult& result, EngineError& error);
     bool ReadSelectAnswer(
         const std::string& answer, const SelectStatement& statement, EngineResult& result, EngineError& error);
-    // The end of the batch that starts at nFirst: within the protocol's count and size, and
-    // before a table given up.
-    std::size_t BatchEnd(const std::vector<SelectStatement>& statements, std::size_t nFirst) const;
+    // The end of the batch that starts at nFirst: before nLast, within the protocol's count
+    // and size, and before a table given up.
+    std::size_t BatchEnd(const std::vector<SelectStatement>& statements, std::size_t nFirst, std::size_t nLast) const;
+    // The statement of batch [nFirst, nEnd) that a child which failed while its answer to
+    // nWaitedFor was awaited was on, by its progress word.
+    std::size_t FailedStatement(std::size_t nWaitedFor, std::size_t nFirst, std::size_t nEnd) const;
     // Sends statements [nFirst, nEnd) as one request and reads their answers; returns where
     // the next batch starts (after the statement a failed child was on).
     std::size_t SelectBatch(const std::vector<SelectStatement>& statements, std::size_t nFirst, std::size_t nEnd,
+        std::vector<SelectOutcome>& outcomes);
+    // SelectMany for statements [nFirst, nLast), whose outcomes are still empty.
+    void SelectRange(const std::vector<SelectStatement>& statements, std::size_t nFirst, std::size_t nLast,
         std::vector<SelectOutcome>& outcomes);
 
     Options m_options;

@@ -4,9 +4,10 @@
 // stream socket. A message is a 32-bit little-endian length and that many bytes; inside,
 // numbers are little-endian and texts carry their length. The child serves one request
 // at a time: open a file, run one statement, run several statements, close. Several
-// statements go in one request and come back as one answer message each, in order, so
-// that the program reads each answer as it comes and knows which statement a child that
-// ends mid-way was on; no answer is larger than that of the statement alone.
+// statements go in one request and come back as one answer message each, in order, sent
+// a run at a time; the progress word the program shares with the child (CHelperProcess)
+// says which statement a child that ends mid-way was on. No answer is larger than that of
+// the statement alone.
 //
 // The parent reads answers as outside input: a child that libmdb has turned into
 // something else may send anything, so every count and length is checked against the

@@ -2,9 +2,24 @@
 
 #include "core/data/EngineProtocol.h"
 
+#include <ctime>
+
 #include <unistd.h>
 
 namespace {
+
+// A run of answers is sent when it holds this much, or when this long has passed since the
+// last send: the program reads the first answers while later ones are made, and no answer
+// waits long next to an answer's time limit.
+constexpr std::size_t kRunBytes = 64 * 1024;
+constexpr std::int64_t kRunNs = 500 * 1000;
+
+std::int64_t NowNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 std::string SelectAnswer(IDatabaseEngine& engine, const SelectStatement& statement)
 {
@@ -14,9 +29,39 @@ std::string SelectAnswer(IDatabaseEngine& engine, const SelectStatement& stateme
     return engineipc::EncodeSelectAnswer(bSucceeded, result, error);
 }
 
+// One answer message per statement, in order. Without the progress word each goes out as
+// soon as it is ready: the answers that arrived tell the program which statement a child
+// that ends was on. With it, the word tells, and the answers go out in runs.
+bool AnswerBatch(int fd, IDatabaseEngine& engine, const std::vector<SelectStatement>& statements,
+    std::atomic<std::uint32_t>* pProgress)
+{
+    using namespace engineipc;
+    if (!pProgress) {
+        for (const SelectStatement& statement : statements) {
+            if (!SendMessage(fd, SelectAnswer(engine, statement)))
+                return false;
+        }
+        return true;
+    }
+    std::string run;
+    std::int64_t lastSent = NowNs();
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        if (!run.empty() && (run.size() >= kRunBytes || NowNs() - lastSent >= kRunNs)) {
+            if (!ipc::SendBytes(fd, run))
+                return false;
+            run.clear();
+            lastSent = NowNs();
+        }
+        pProgress->store(static_cast<std::uint32_t>(i + 1), std::memory_order_relaxed);
+        if (!ipc::AppendMessage(run, SelectAnswer(engine, statements[i]), kMaxMessage))
+            return false;
+    }
+    return ipc::SendBytes(fd, run);
+}
+
 } // namespace
 
-int ServeDatabaseEngine(int fd, IDatabaseEngine& engine)
+int ServeDatabaseEngine(int fd, IDatabaseEngine& engine, std::atomic<std::uint32_t>* pProgress)
 {
     using namespace engineipc;
     std::string request;
@@ -51,14 +96,9 @@ int ServeDatabaseEngine(int fd, IDatabaseEngine& engine)
             break;
         }
         case Request::SelectBatch: {
-            // One answer message per statement, each sent as soon as it is ready.
             std::vector<SelectStatement> statements;
-            if (!DecodeSelectBatch(request, statements))
+            if (!DecodeSelectBatch(request, statements) || !AnswerBatch(fd, engine, statements, pProgress))
                 return 2;
-            for (const SelectStatement& statement : statements) {
-                if (!SendMessage(fd, SelectAnswer(engine, statement)))
-                    return 2;
-            }
             continue;
         }
         case Request::Close:

@@ -5,6 +5,11 @@
 
 #include "core/data/IDatabaseEngine.h"
 
+#include <atomic>
+#include <cstdint>
+
 // Returns 0 when the peer closed the socket, 2 on a request that cannot be read or an
-// answer that cannot be sent.
-int ServeDatabaseEngine(int fd, IDatabaseEngine& engine);
+// answer that cannot be sent. Given the program's progress word, the answers of a batch go
+// out a run at a time, and the word holds 1 + the index in the batch of the statement
+// being run.
+int ServeDatabaseEngine(int fd, IDatabaseEngine& engine, std::atomic<std::uint32_t>* pProgress = nullptr);

@@ -10,9 +10,10 @@
 
 int main(int argc, char** argv)
 {
+    std::atomic<std::uint32_t>* pProgress = MapProgressWord(argc, argv);
     const int fd = SetUpHelperProcess(argc, argv, "t7mdbhost", "the database engine", std::size_t(4) << 30);
     if (fd < 0)
         return 2;
     CMdbEngine engine;
-    return ServeDatabaseEngine(fd, engine);
+    return ServeDatabaseEngine(fd, engine, pProgress);
 }

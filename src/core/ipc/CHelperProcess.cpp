@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +20,11 @@ extern char** environ;
 
 namespace {
 
-// The helper's end of the socket pair, as it finds it.
+// The helper's end of the socket pair, as it finds it, and its progress word's memory.
 constexpr int kChildSocketFd = 3;
+constexpr int kChildProgressFd = 4;
+// Our descriptor of that memory lies above both, so that giving them cannot overwrite it.
+constexpr int kLeastProgressFd = 10;
 
 void SleepMs(long ms)
 {
@@ -56,10 +60,51 @@ std::string FindHelperProgram(const std::string& strName)
 CHelperProcess::~CHelperProcess()
 {
     Stop(false);
+    if (m_pProgress)
+        ::munmap(m_pProgress, sizeof *m_pProgress);
+    if (m_progressFd >= 0)
+        ::close(m_progressFd);
 }
 
-bool CHelperProcess::Start(
-    const std::string& strProgram, const std::vector<std::string>& arguments, std::string& strReason)
+bool CHelperProcess::MakeProgressWord()
+{
+    if (m_pProgress)
+        return true;
+    const int fd = ::memfd_create("t7-progress", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return false;
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kLeastProgressFd);
+    ::close(fd);
+    if (high < 0)
+        return false;
+    // Sealed at its size: a helper gone wrong cannot shrink it under the program, whose
+    // next look at the word would then fault.
+    void* memory = MAP_FAILED;
+    if (::ftruncate(high, sizeof(std::atomic<std::uint32_t>)) == 0
+        && ::fcntl(high, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
+        memory = ::mmap(nullptr, sizeof(std::atomic<std::uint32_t>), PROT_READ | PROT_WRITE, MAP_SHARED, high, 0);
+    if (memory == MAP_FAILED) {
+        ::close(high);
+        return false;
+    }
+    m_progressFd = high;
+    m_pProgress = new (memory) std::atomic<std::uint32_t>(0);
+    return true;
+}
+
+std::uint32_t CHelperProcess::GetProgress() const
+{
+    return m_bProgressGiven ? m_pProgress->load(std::memory_order_relaxed) : 0;
+}
+
+void CHelperProcess::SetProgress(std::uint32_t value)
+{
+    if (m_bProgressGiven)
+        m_pProgress->store(value, std::memory_order_relaxed);
+}
+
+bool CHelperProcess::Start(const std::string& strProgram, const std::vector<std::string>& arguments,
+    std::string& strReason, bool bProgressWord)
 {
     if (m_pid > 0)
         return true;
@@ -72,6 +117,11 @@ bool CHelperProcess::Start(
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, sv[1], kChildSocketFd);
+    m_bProgressGiven = bProgressWord && MakeProgressWord();
+    if (m_bProgressGiven) {
+        SetProgress(0);
+        ::posix_spawn_file_actions_adddup2(&actions, m_progressFd, kChildProgressFd);
+    }
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     // stderr stays: the helper sends its own to /dev/null at once and keeps the original
@@ -88,6 +138,8 @@ bool CHelperProcess::Start(
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> args { strProgram, "--socket=" + std::to_string(kChildSocketFd) };
+    if (m_bProgressGiven)
+        args.push_back("--progress=" + std::to_string(kChildProgressFd));
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -160,11 +212,22 @@ bool CHelperProcess::Exchange(const std::string& request, std::size_t nMaxMessag
 bool CHelperProcess::Send(
     const std::string& request, std::size_t nMaxMessage, const std::string& strDoing, std::string& strFailure)
 {
+    return Send(request, nMaxMessage, DoingText([&strDoing] { return strDoing; }), strFailure);
+}
+
+bool CHelperProcess::Send(
+    const std::string& request, std::size_t nMaxMessage, const DoingText& doing, std::string& strFailure)
+{
     if (ipc::SendMessage(m_fd, request, {}, nMaxMessage))
         return true;
-    const std::string how = Stop(true);
-    strFailure = "ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while " + strDoing;
+    strFailure = EndedWhile(doing);
     return false;
+}
+
+std::string CHelperProcess::EndedWhile(const DoingText& doing)
+{
+    const std::string how = Stop(true);
+    return "ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while " + doing();
 }
 
 bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
@@ -177,21 +240,33 @@ bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const std:
     if (status == ReceiveStatus::Received)
         return true;
     answer.clear();
-    strFailure = Failed(status, nTimeoutMs, strDoing);
+    strFailure = Failed(status, nTimeoutMs, DoingText([&strDoing] { return strDoing; }));
     return false;
 }
 
-std::string CHelperProcess::Failed(ipc::ReceiveStatus status, int nTimeoutMs, const std::string& strDoing)
+bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const DoingText& doing, std::string& answer,
+    std::string& strFailure, ipc::Wait wait)
+{
+    const ipc::ReceiveStatus status = m_receiver.Receive(m_fd, answer, nTimeoutMs, nMaxMessage, wait);
+    if (status == ipc::ReceiveStatus::Received)
+        return true;
+    answer.clear();
+    strFailure = Failed(status, nTimeoutMs, doing);
+    return false;
+}
+
+std::string CHelperProcess::Failed(ipc::ReceiveStatus status, int nTimeoutMs, const DoingText& doing)
 {
     using ipc::ReceiveStatus;
-    if (status == ReceiveStatus::Malformed)
-        return StopAfterBadAnswer(strDoing);
+    if (status == ReceiveStatus::Malformed) {
+        Stop(false); // before the words: the helper's progress is final then
+        return StopAfterBadAnswer(doing());
+    }
     if (status == ReceiveStatus::TimedOut) {
         Stop(false);
-        return "did not answer within " + std::to_string(nTimeoutMs) + " ms while " + strDoing + " and was stopped";
+        return "did not answer within " + std::to_string(nTimeoutMs) + " ms while " + doing() + " and was stopped";
     }
-    const std::string how = Stop(true);
-    return "ended unexpectedly" + (how.empty() ? std::string() : " (" + how + ")") + " while " + strDoing;
+    return EndedWhile(doing);
 }
 
 std::string CHelperProcess::StopAfterBadAnswer(const std::string& strDoing)

@@ -12,7 +12,10 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +27,14 @@ public:
     CHelperProcess(const CHelperProcess&) = delete;
     CHelperProcess& operator=(const CHelperProcess&) = delete;
 
-    // Starts strProgram unless one runs; strReason says why it could not be started.
-    bool Start(const std::string& strProgram, const std::vector<std::string>& arguments, std::string& strReason);
+    // Starts strProgram unless one runs; strReason says why it could not be started. With
+    // bProgressWord the helper also gets a word of memory shared with the program
+    // ("--progress=4", before the arguments): a helper that answers a run of requests
+    // writes there which one it is on, so that its answers may go out several at a time
+    // and a helper that ends mid-run still tells where. Where the system has no such
+    // memory the helper starts without it.
+    bool Start(const std::string& strProgram, const std::vector<std::string>& arguments, std::string& strReason,
+        bool bProgressWord = false);
     // Ends the helper. With bAskHow, a helper that is ending by itself is given a moment,
     // and the result says how it ended ("signal 11", "exit code 2"); otherwise it is
     // killed at once.
@@ -46,8 +55,19 @@ public:
     bool Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
         std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr,
         ipc::Wait wait = ipc::Wait::AtOnce);
+    // The same two halves, with the end of the failure's sentence worded only once the
+    // helper has stopped, when its progress word is final.
+    using DoingText = std::function<std::string()>;
+    bool Send(const std::string& request, std::size_t nMaxMessage, const DoingText& doing, std::string& strFailure);
+    bool Receive(std::size_t nMaxMessage, int nTimeoutMs, const DoingText& doing, std::string& answer,
+        std::string& strFailure, ipc::Wait wait);
     // Stops a helper whose answer could not be read; what happened, in the same words.
     std::string StopAfterBadAnswer(const std::string& strDoing);
+    // The progress word: false when the running helper has none. The owner may set it
+    // while the helper is idle; a helper that has stopped leaves its last value.
+    bool HasProgressWord() const { return m_bProgressGiven; }
+    std::uint32_t GetProgress() const;
+    void SetProgress(std::uint32_t value);
     bool IsRunning() const { return m_pid > 0; }
     // True when a running helper closed its end while idle (killed from outside, say): an
     // idle helper never writes, so anything to read (or left unread) means it went away.
@@ -59,10 +79,17 @@ public:
 
 private:
     // Stops the helper after a failed exchange; what happened.
-    std::string Failed(ipc::ReceiveStatus status, int nTimeoutMs, const std::string& strDoing);
+    std::string Failed(ipc::ReceiveStatus status, int nTimeoutMs, const DoingText& doing);
+    std::string EndedWhile(const DoingText& doing);
+    // Makes the shared word once; false where the system cannot.
+    bool MakeProgressWord();
 
     pid_t m_pid = -1;
     int m_fd = -1;
+    // The shared word's memory file and its mapping, kept over restarts.
+    int m_progressFd = -1;
+    std::atomic<std::uint32_t>* m_pProgress = nullptr;
+    bool m_bProgressGiven = false;
     ipc::CMessageReceiver m_receiver;
 };
 

@@ -9,8 +9,10 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__has_feature)
@@ -27,9 +29,9 @@
 
 namespace {
 
-bool ParseSocketArgument(const char* arg, int& fd)
+// "<prefix>N" with a descriptor the program may have given.
+bool ParseDescriptorArgument(const char* arg, const char* prefix, int& fd)
 {
-    const char* prefix = "--socket=";
     if (std::strncmp(arg, prefix, std::strlen(prefix)) != 0)
         return false;
     char* end = nullptr;
@@ -37,7 +39,12 @@ bool ParseSocketArgument(const char* arg, int& fd)
     if (!end || *end || value < 3 || value > 1024)
         return false;
     fd = static_cast<int>(value);
-    return platform::IsSocketDescriptor(fd);
+    return true;
+}
+
+bool ParseSocketArgument(const char* arg, int& fd)
+{
+    return ParseDescriptorArgument(arg, "--socket=", fd) && platform::IsSocketDescriptor(fd);
 }
 
 // Sanitizer builds keep the original stderr for their reports, so that a fault in the
@@ -101,4 +108,20 @@ int SetUpHelperProcess(int argc, char** argv, const char* pszName, const char* p
     SilenceStderr();
     LimitResources(nMemoryLimit);
     return fd;
+}
+
+std::atomic<std::uint32_t>* MapProgressWord(int argc, char** argv)
+{
+    int fd = -1;
+    if (argc < 3 || !ParseDescriptorArgument(argv[2], "--progress=", fd))
+        return nullptr;
+    using Word = std::atomic<std::uint32_t>;
+    struct stat st
+    {
+    };
+    void* memory = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(sizeof(Word)))
+        memory = ::mmap(nullptr, sizeof(Word), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    return memory == MAP_FAILED ? nullptr : static_cast<Word*>(memory);
 }

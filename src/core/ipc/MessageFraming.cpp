@@ -188,6 +188,30 @@ bool SendMessage(int fd, std::string_view head, std::string_view body, std::size
     return true;
 }
 
+bool AppendMessage(std::string& out, std::string_view payload, std::size_t nMaxMessage)
+{
+    if (payload.size() > nMaxMessage || payload.size() > UINT32_MAX)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((payload.size() >> (8 * i)) & 0xFF);
+    out += payload;
+    return true;
+}
+
+bool SendBytes(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
 ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage)
 {
     payload.clear();

@@ -16,6 +16,11 @@ namespace ipc {
 // never raises SIGPIPE. False when the peer is gone or the message exceeds nMaxMessage.
 bool SendMessage(int fd, std::string_view head, std::string_view body, std::size_t nMaxMessage);
 
+// Several messages in one write: AppendMessage adds one to out as SendMessage would write
+// it (false when it exceeds nMaxMessage), SendBytes writes them all.
+bool AppendMessage(std::string& out, std::string_view payload, std::size_t nMaxMessage);
+bool SendBytes(int fd, std::string_view bytes);
+
 enum class ReceiveStatus { Received, Closed, TimedOut, Malformed, Failed };
 
 // Reads one message. nTimeoutMs < 0 waits for ever; otherwise the whole message must

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,31 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsMidBatchCostsTheStatementItWasOnA
         EXPECT_EQ(batched.GetChildFailures(), action == "once" ? 1 : 2);
         EXPECT_TRUE(outcomes.front().bSucceeded);
         EXPECT_TRUE(outcomes.back().bSucceeded) << "the statements after a failure go to a new child";
+    }
+}
+
+TEST_F(CChildProcessEngineTest, AChildsWordOnItsProgressIsKeptWithinTheBatch)
+{
+    // A child that claims no statement, one long done, or one far beyond the batch, then ends:
+    // the failure still falls on a statement of the batch, each statement gets an outcome,
+    // and the engine goes on.
+    const std::vector<SelectStatement> statements
+        = { Lookup("CommonSTR", 1003), Lookup("CommonSTR", 19002), Lookup("T7SYS", 8001), Lookup("CommonSTR", 1016) };
+    for (const char* claim : { "0", "1", "4000000000" }) {
+        SCOPED_TRACE(claim);
+        CChildProcessEngine child(
+            FakeHost({ std::string("--claim=") + claim, "--on=T7SYS:once:" + m_dir.Path(claim) + ":crash" }, 300));
+        EngineError error;
+        ASSERT_EQ(child.Open(m_strPath, error), oledb::S_OK);
+        std::vector<SelectOutcome> outcomes;
+        child.SelectMany(statements, outcomes);
+        ASSERT_EQ(outcomes.size(), statements.size());
+        const auto failed = std::count_if(outcomes.begin(), outcomes.end(), [](const SelectOutcome& o) {
+            return !o.bSucceeded && o.error.description.value_or("").starts_with("The database engine ended");
+        });
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(child.GetChildFailures(), 1);
+        EXPECT_EQ(First(child, Lookup("CommonSTR", 1003)), "Cancel");
     }
 }
 

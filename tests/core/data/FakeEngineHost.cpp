@@ -4,10 +4,13 @@
 //   --on=<table>:<action>     on every query of that table (any case)
 // where <action> is crash, hang, garbage (an answer that is no answer), huge (a length
 // beyond any answer), exit, or once:<marker>:<action> (only while the marker file does not
-// exist; it is created first, so the next child behaves).
+// exist; it is created first, so the next child behaves). With
+//   --claim=<n>               the progress word says n just before each misbehaviour,
+// whatever statement the child is on.
 
 #include "core/data/CMdbEngine.h"
 #include "core/data/EngineServer.h"
+#include "core/ipc/HelperMain.h"
 #include "core/text/Ascii.h"
 
 #include "HelperMisbehaviour.h"
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -36,6 +40,8 @@ class CScriptedEngine final : public IDatabaseEngine
 public:
     std::string m_strOpen;
     std::map<std::string, std::string> m_onTable;
+    std::atomic<std::uint32_t>* m_pProgress = nullptr;
+    std::optional<std::uint32_t> m_claim;
 
     std::uint32_t Open(const std::string& strPath, EngineError& error) override
     {
@@ -46,8 +52,11 @@ public:
     bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override
     {
         const auto it = m_onTable.find(ascii::Lower(statement.strTable));
-        if (it != m_onTable.end())
+        if (it != m_onTable.end()) {
+            if (m_claim && m_pProgress)
+                m_pProgress->store(*m_claim);
             Misbehave(it->second);
+        }
         return m_engine.Select(statement, result, error);
     }
     void Close() override { m_engine.Close(); }
@@ -65,6 +74,7 @@ int main(int argc, char** argv)
         return 2;
     g_fd = std::atoi(argv[1] + 9);
     CScriptedEngine engine;
+    engine.m_pProgress = MapProgressWord(argc, argv);
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--open=", 0) == 0) {
@@ -72,7 +82,9 @@ int main(int argc, char** argv)
         } else if (arg.rfind("--on=", 0) == 0) {
             const auto colon = arg.find(':');
             engine.m_onTable[ascii::Lower(arg.substr(5, colon - 5))] = arg.substr(colon + 1);
+        } else if (arg.rfind("--claim=", 0) == 0) {
+            engine.m_claim = static_cast<std::uint32_t>(std::strtoul(arg.c_str() + 8, nullptr, 10));
         }
     }
-    return ServeDatabaseEngine(g_fd, engine);
+    return ServeDatabaseEngine(g_fd, engine, engine.m_pProgress);
 }

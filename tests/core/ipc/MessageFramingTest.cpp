@@ -99,6 +99,12 @@ TEST(MessageFramingTest, LimitsAndEndsAreReported)
     closed.Close(1);
     EXPECT_EQ(ipc::ReceiveMessage(closed[0], payload, 1000, kMax), ipc::ReceiveStatus::Closed);
     EXPECT_FALSE(ipc::SendMessage(closed[0], "x", {}, kMax)) << "no SIGPIPE, just false";
+    EXPECT_FALSE(ipc::SendBytes(closed[0], "x"));
+
+    // A message over the limit is not added to a run, and the run stays as it was.
+    std::string run = "run";
+    EXPECT_FALSE(ipc::AppendMessage(run, "four", 3));
+    EXPECT_EQ(run, "run");
 }
 
 // Messages sent back to back, of every size around the receiver's buffer, come out of one
@@ -113,13 +119,8 @@ TEST(MessageFramingTest, AReceiverHandsOutMessagesReadAheadInOrder)
         SocketPair pair;
         std::thread writer([&] {
             std::string stream;
-            for (std::size_t i = 0; i < std::size(sizes); ++i) {
-                const std::string body = Pattern(sizes[i], static_cast<char>('a' + i));
-                const auto n = static_cast<std::uint32_t>(body.size());
-                const char length[4] = { static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
-                    static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24) };
-                stream.append(length, 4).append(body);
-            }
+            for (std::size_t i = 0; i < std::size(sizes); ++i)
+                ASSERT_TRUE(ipc::AppendMessage(stream, Pattern(sizes[i], static_cast<char>('a' + i)), kMax));
             // A slow peer splits the lengths and bodies of the first messages anywhere.
             const std::size_t nSlow = bSlowPeer ? std::min<std::size_t>(stream.size(), 4096) : 0;
             for (std::size_t at = 0; at < nSlow; at += 3) {
@@ -127,8 +128,7 @@ TEST(MessageFramingTest, AReceiverHandsOutMessagesReadAheadInOrder)
                 ASSERT_EQ(::send(pair[1], stream.data() + at, n, MSG_NOSIGNAL), static_cast<ssize_t>(n));
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
-            const std::size_t nRest = stream.size() - nSlow;
-            ASSERT_EQ(::send(pair[1], stream.data() + nSlow, nRest, MSG_NOSIGNAL), static_cast<ssize_t>(nRest));
+            ASSERT_TRUE(ipc::SendBytes(pair[1], std::string_view(stream).substr(nSlow)));
         });
         ipc::CMessageReceiver receiver;
         for (std::size_t i = 0; i < std::size(sizes); ++i) {
