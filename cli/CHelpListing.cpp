@@ -35,29 +35,6 @@ std::string Padded(const std::string& text, std::size_t width)
     return columns >= width ? text : text + std::string(width - columns, ' ');
 }
 
-void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFileState>& state)
-{
-    json.Key(name);
-    if (!state) {
-        json.Null();
-        return;
-    }
-    json.BeginObject();
-    json.Key("present");
-    json.Bool(state->bPresent);
-    json.Key("path");
-    json.String(state->strPath);
-    if (state->bPresent) {
-        json.Key("size");
-        json.Number(state->nSize);
-        json.Key("modified");
-        json.String(CHelpListing::IsoTime(state->modified));
-        json.Key("dateText");
-        json.String(state->strDateText);
-    }
-    json.EndObject();
-}
-
 } // namespace
 
 CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catalogue, ListView view,
@@ -155,32 +132,58 @@ void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, cons
         file.strFile = MakeHelpFileName(texts.strBaseName, v);
         const std::size_t k = 2 * index + static_cast<std::size_t>(v);
         if (m_source)
-            file.source = StateOf(*m_source, file.strFile, found.source[k]);
+            file.source = StateOf(found.source[k]);
         if (m_installed)
-            file.installed = StateOf(*m_installed, file.strFile, found.installed[k]);
+            file.installed = StateOf(found.installed[k]);
         const bool shown = m_view == ListView::Catalogue
             || (m_view == ListView::Source && file.source && file.source->bPresent)
             || (m_view == ListView::Installed && file.installed && file.installed->bPresent);
         if (shown)
-            item.files.push_back(file);
+            item.files.push_back(std::move(file));
     }
     if (!item.files.empty())
-        m_entries.push_back(item);
+        m_entries.push_back(std::move(item));
 }
 
-HelpFileState CHelpListing::StateOf(const CHelpFolderIndex& folder, const std::string& fileName,
-    const std::optional<platform::FileStatus>& status) const
+HelpFileState CHelpListing::StateOf(const std::optional<platform::FileStatus>& status)
 {
     HelpFileState state;
-    state.strPath = JoinPath(folder.GetFolder(), fileName);
-    // The look that finds the file readable gives the figures and the date text as well.
+    // The look that finds the file readable gives the figures as well.
     state.bPresent = status.has_value();
     if (state.bPresent) {
         state.nSize = status->size;
         state.modified = static_cast<std::time_t>(status->modifiedSeconds);
-        state.strDateText = m_timeTexts.Format(state.modified, state.nSize);
     }
     return state;
+}
+
+std::string CHelpListing::DateText(const HelpFileState& state) const
+{
+    return m_timeTexts.Format(state.modified, state.nSize);
+}
+
+void CHelpListing::WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFileState>& state,
+    const std::optional<CHelpFolderIndex>& folder, const std::string& fileName) const
+{
+    json.Key(name);
+    if (!state || !folder) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("present");
+    json.Bool(state->bPresent);
+    json.Key("path");
+    json.String(JoinPath(folder->GetFolder(), fileName));
+    if (state->bPresent) {
+        json.Key("size");
+        json.Number(state->nSize);
+        json.Key("modified");
+        json.String(CHelpListing::IsoTime(state->modified));
+        json.Key("dateText");
+        json.String(DateText(*state));
+    }
+    json.EndObject();
 }
 
 std::size_t CHelpListing::CountPresent(bool inSource) const
@@ -208,8 +211,8 @@ void CHelpListing::WriteText(std::ostream& out) const
             fileWidth = std::max(fileWidth, Columns(Printable(file.strFile)));
         }
     }
-    auto stateText = [](const std::optional<HelpFileState>& state) {
-        return state && state->bPresent ? Printable(state->strDateText) : std::string("-");
+    auto stateText = [this](const std::optional<HelpFileState>& state) {
+        return state && state->bPresent ? Printable(DateText(*state)) : std::string("-");
     };
     for (const HelpListingEntry& entry : m_entries) {
         out << entry.n << "  " << Printable(entry.strName) << '\n';
@@ -250,9 +253,9 @@ void CHelpListing::WriteJson(CJsonWriter& json) const
             json.Key("file");
             json.String(file.strFile);
             if (m_view != ListView::Installed)
-                WriteState(json, "source", file.source);
+                WriteState(json, "source", file.source, m_source, file.strFile);
             if (m_view != ListView::Source)
-                WriteState(json, "installed", file.installed);
+                WriteState(json, "installed", file.installed, m_installed, file.strFile);
             json.EndObject();
         }
         json.EndArray();

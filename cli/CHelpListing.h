@@ -21,13 +21,13 @@
 class CJsonWriter;
 class CTextLookup;
 
+// The texts of a state (its path, its date as the status line shows it) are made only
+// when written: a listing holds tens of thousands.
 struct HelpFileState
 {
     bool bPresent = false;
-    std::string strPath;
     std::uint64_t nSize = 0;
     std::time_t modified = 0;
-    std::string strDateText; // GetFileTimeText, as the status line shows it
 };
 
 struct HelpListingFile
@@ -85,8 +85,11 @@ private:
     // The entry at index of its batch.
     void AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2], const Found& found,
         std::size_t index);
-    HelpFileState StateOf(const CHelpFolderIndex& folder, const std::string& fileName,
-        const std::optional<platform::FileStatus>& status) const;
+    static HelpFileState StateOf(const std::optional<platform::FileStatus>& status);
+    // GetFileTimeText of a present file, as the status line shows it.
+    std::string DateText(const HelpFileState& state) const;
+    void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFileState>& state,
+        const std::optional<CHelpFolderIndex>& folder, const std::string& fileName) const;
 
     ListView m_view;
     CFileTimeTexts m_timeTexts;
