@@ -22,8 +22,10 @@ public:
     // The temporary file of a copy: this prefix and mkstemp's six letters or digits.
     static constexpr char kTempPrefix[] = ".t7copy-";
     static constexpr std::size_t kTempLetters = 6;
-    // Each pending copy keeps its file open; a caller commits when the batch is full.
-    static constexpr std::size_t kMaxPending = 128;
+    // Each pending copy keeps its file open; a caller commits when the batch is full. A
+    // quarter of the usual limit of 1,024 open files: the suite's help files in one or two
+    // flushes.
+    static constexpr std::size_t kMaxPending = 256;
 
     // Bytes copied since the last call, while a file is copied.
     using ByteProgress = std::function<void(std::uint64_t bytes)>;
