@@ -5,7 +5,8 @@
 // machine's speed drifts; speed_vs_cp is cp's time over ours (1.0: as fast as cp).
 //
 // The files go to T7_COPY_BENCH_DIR (default: copy-bench-data beside the program, in the
-// build folder on a disk rather than on a tmpfs /tmp). T7_COPY_BENCH_MB sets the size of
+// build folder on a disk rather than on a tmpfs /tmp; a folder on btrfs or XFS shows the
+// copies as clones). T7_COPY_BENCH_MB sets the size of
 // the many-file run (default 201 MiB in 201 files), T7_COPY_BENCH_LARGE_MB the large file
 // (default 256).
 // "t7_copy_bench --copy-all SRC DST" copies once and exits, to time it as a process.
