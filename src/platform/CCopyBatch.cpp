@@ -47,11 +47,16 @@ int TargetRefusal(const std::string& target, bool failIfExists)
 // Copies from the files' positions to the end of in. The kernel copies where the file
 // systems allow it (no trip through user space; a clone on btrfs or XFS); where it cannot,
 // or once it reports the end, a buffer does the rest, so that the end is a read's answer.
-bool CopyData(int in, int out, off_t& copied, const std::atomic<bool>* stop, const CCopyBatch::ByteProgress& progress)
+// A copy that has the size in had when it was looked at ends there without asking further:
+// a source that changed meanwhile shows in its size or time, which the caller compares.
+bool CopyData(int in, int out, off_t expected, off_t& copied, const std::atomic<bool>* stop,
+    const CCopyBatch::ByteProgress& progress)
 {
     bool kernel = true;
     char buffer[kBufferSize];
     for (;;) {
+        if (expected > 0 && copied == expected)
+            return true;
         // A large file takes long: an interrupt is acted on between its blocks.
         if (stop && stop->load(std::memory_order_relaxed)) {
             errno = EINTR;
@@ -177,7 +182,7 @@ bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIf
     }
 
     off_t copied = 0;
-    bool ok = CopyData(in, copy.fd, copied, stop, progress);
+    bool ok = CopyData(in, copy.fd, srcStat.st_size, copied, stop, progress);
     // A source cut short or rewritten while it was read (another program at work, a medium
     // going away) gives no copy: the target keeps the file it had.
     struct stat endStat

@@ -63,9 +63,8 @@ public:
         std::string& strFailure, ipc::Wait wait);
     // Stops a helper whose answer could not be read; what happened, in the same words.
     std::string StopAfterBadAnswer(const std::string& strDoing);
-    // The progress word: false when the running helper has none. The owner may set it
-    // while the helper is idle; a helper that has stopped leaves its last value.
-    bool HasProgressWord() const { return m_bProgressGiven; }
+    // The progress word, 0 when the running helper has none. The owner may set it while
+    // the helper is idle; a helper that has stopped leaves its last value.
     std::uint32_t GetProgress() const;
     void SetProgress(std::uint32_t value);
     bool IsRunning() const { return m_pid > 0; }
