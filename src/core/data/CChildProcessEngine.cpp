@@ -280,8 +280,7 @@ std::size_t CChildProcessEngine::SelectBatch(const std::vector<SelectStatement>&
             continue;
         if (bAnswered) {
             outcome = SelectOutcome {};
-            m_child.Stop(false); // first: the child's progress is final then
-            strFailure = m_child.StopAfterBadAnswer(doing());
+            strFailure = m_child.StopAfterBadAnswer(doing);
         }
         // The child ended (or was stopped) on statement nFailed. Those before it that it
         // answered without the answers arriving go to a new child first, as they came first;

@@ -233,22 +233,18 @@ std::string CHelperProcess::EndedWhile(const DoingText& doing)
 bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
     std::string& strFailure, std::size_t nHeadSize, std::string* pHead, ipc::Wait wait)
 {
+    return Receive(nMaxMessage, nTimeoutMs, DoingText([&strDoing] { return strDoing; }), answer, strFailure, wait,
+        nHeadSize, pHead);
+}
+
+bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const DoingText& doing, std::string& answer,
+    std::string& strFailure, ipc::Wait wait, std::size_t nHeadSize, std::string* pHead)
+{
     using ipc::ReceiveStatus;
     const ReceiveStatus status = pHead
         ? m_receiver.Receive(m_fd, nHeadSize, *pHead, answer, nTimeoutMs, nMaxMessage, wait)
         : m_receiver.Receive(m_fd, answer, nTimeoutMs, nMaxMessage, wait);
     if (status == ReceiveStatus::Received)
-        return true;
-    answer.clear();
-    strFailure = Failed(status, nTimeoutMs, DoingText([&strDoing] { return strDoing; }));
-    return false;
-}
-
-bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const DoingText& doing, std::string& answer,
-    std::string& strFailure, ipc::Wait wait)
-{
-    const ipc::ReceiveStatus status = m_receiver.Receive(m_fd, answer, nTimeoutMs, nMaxMessage, wait);
-    if (status == ipc::ReceiveStatus::Received)
         return true;
     answer.clear();
     strFailure = Failed(status, nTimeoutMs, doing);
@@ -258,10 +254,8 @@ bool CHelperProcess::Receive(std::size_t nMaxMessage, int nTimeoutMs, const Doin
 std::string CHelperProcess::Failed(ipc::ReceiveStatus status, int nTimeoutMs, const DoingText& doing)
 {
     using ipc::ReceiveStatus;
-    if (status == ReceiveStatus::Malformed) {
-        Stop(false); // before the words: the helper's progress is final then
-        return StopAfterBadAnswer(doing());
-    }
+    if (status == ReceiveStatus::Malformed)
+        return StopAfterBadAnswer(doing);
     if (status == ReceiveStatus::TimedOut) {
         Stop(false);
         return "did not answer within " + std::to_string(nTimeoutMs) + " ms while " + doing() + " and was stopped";
@@ -271,8 +265,13 @@ std::string CHelperProcess::Failed(ipc::ReceiveStatus status, int nTimeoutMs, co
 
 std::string CHelperProcess::StopAfterBadAnswer(const std::string& strDoing)
 {
+    return StopAfterBadAnswer(DoingText([&strDoing] { return strDoing; }));
+}
+
+std::string CHelperProcess::StopAfterBadAnswer(const DoingText& doing)
+{
     Stop(false);
-    return "gave an answer that could not be read while " + strDoing + " and was stopped";
+    return "gave an answer that could not be read while " + doing() + " and was stopped";
 }
 
 bool CHelperProcess::WentAway() const

@@ -55,14 +55,15 @@ public:
     bool Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
         std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr,
         ipc::Wait wait = ipc::Wait::AtOnce);
-    // The same two halves, with the end of the failure's sentence worded only once the
-    // helper has stopped, when its progress word is final.
+    // The same, with the end of the failure's sentence worded only once the helper has
+    // stopped, when its progress word is final.
     using DoingText = std::function<std::string()>;
     bool Send(const std::string& request, std::size_t nMaxMessage, const DoingText& doing, std::string& strFailure);
     bool Receive(std::size_t nMaxMessage, int nTimeoutMs, const DoingText& doing, std::string& answer,
-        std::string& strFailure, ipc::Wait wait);
+        std::string& strFailure, ipc::Wait wait, std::size_t nHeadSize = 0, std::string* pHead = nullptr);
     // Stops a helper whose answer could not be read; what happened, in the same words.
     std::string StopAfterBadAnswer(const std::string& strDoing);
+    std::string StopAfterBadAnswer(const DoingText& doing);
     // The progress word, 0 when the running helper has none. The owner may set it while
     // the helper is idle; a helper that has stopped leaves its last value.
     std::uint32_t GetProgress() const;

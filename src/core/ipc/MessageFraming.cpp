@@ -152,16 +152,23 @@ auto ReadingFrom(int fd, std::int64_t deadline)
     return [fd, deadline](char* data, std::size_t n) { return ReadExactly(fd, data, n, deadline); };
 }
 
+// The length in front of a message of nSize bytes; false when it exceeds the limit.
+bool EncodeLength(std::size_t nSize, std::size_t nMaxMessage, char (&length)[4])
+{
+    if (nSize > nMaxMessage || nSize > UINT32_MAX)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        length[i] = static_cast<char>((nSize >> (8 * i)) & 0xFF);
+    return true;
+}
+
 } // namespace
 
 bool SendMessage(int fd, std::string_view head, std::string_view body, std::size_t nMaxMessage)
 {
-    const std::size_t nSize = head.size() + body.size();
-    if (nSize > nMaxMessage || nSize > UINT32_MAX)
-        return false;
     char length[4];
-    for (int i = 0; i < 4; ++i)
-        length[i] = static_cast<char>((nSize >> (8 * i)) & 0xFF);
+    if (!EncodeLength(head.size() + body.size(), nMaxMessage, length))
+        return false;
     iovec parts[3] = { { length, sizeof length }, { const_cast<char*>(head.data()), head.size() },
         { const_cast<char*>(body.data()), body.size() } };
     int nFirst = 0;
@@ -190,11 +197,10 @@ bool SendMessage(int fd, std::string_view head, std::string_view body, std::size
 
 bool AppendMessage(std::string& out, std::string_view payload, std::size_t nMaxMessage)
 {
-    if (payload.size() > nMaxMessage || payload.size() > UINT32_MAX)
+    char length[4];
+    if (!EncodeLength(payload.size(), nMaxMessage, length))
         return false;
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((payload.size() >> (8 * i)) & 0xFF);
-    out += payload;
+    out.append(length, sizeof length).append(payload);
     return true;
 }
 
