@@ -10,8 +10,13 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <linux/fs.h>
+#include <linux/magic.h>
 
 namespace {
 
@@ -24,24 +29,86 @@ using platform::posix::FlushFolder;
 using platform::posix::FolderOf;
 using platform::posix::WriteAll;
 
-// 0 when a copy may replace what is at target (or nothing is there), else why not. A link
+// 0 when a copy may replace what st describes (nothing, for nullptr), else why not. A link
 // at the target is replaced by the copy, whatever it points at.
+int Refusal(const struct stat* st, bool failIfExists)
+{
+    if (!st)
+        return 0;
+    if (failIfExists)
+        return EEXIST;
+    if (S_ISLNK(st->st_mode))
+        return 0;
+    if (!S_ISREG(st->st_mode))
+        return EISDIR;
+    if ((st->st_mode & S_IWUSR) == 0)
+        return EACCES;
+    return 0;
+}
+
 int TargetRefusal(const std::string& target, bool failIfExists)
 {
     struct stat st
     {
     };
-    if (::lstat(target.c_str(), &st) != 0)
-        return 0;
-    if (failIfExists)
-        return EEXIST;
-    if (S_ISLNK(st.st_mode))
-        return 0;
-    if (!S_ISREG(st.st_mode))
-        return EISDIR;
-    if ((st.st_mode & S_IWUSR) == 0)
-        return EACCES;
-    return 0;
+    return Refusal(::lstat(target.c_str(), &st) == 0 ? &st : nullptr, failIfExists);
+}
+
+// Only a name that is not there needs the search ignoring case.
+int OpenSource(const std::string& src)
+{
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    const int fd = ::open(src.c_str(), kFlags);
+    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR))
+        return fd;
+    return ::open(platform::ResolvePath(src).c_str(), kFlags);
+}
+
+// 0 when everything of folder's file system is on the disk, else why not.
+int FlushFileSystemOf(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// Makes out a clone of the whole of in where the file system shares blocks between files
+// (btrfs, XFS): no data is copied or written. False with errno 0 where it cannot clone,
+// so that the caller copies instead; false with errno set when the clone itself failed.
+bool Clone(int in, int out)
+{
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+    switch (errno) {
+    case EOPNOTSUPP:
+    case ENOTTY:
+    case EXDEV:
+    case EINVAL:
+    case ENOSYS:
+    case EPERM:
+    case ETXTBSY:
+        errno = 0;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// Whether the file system writes a clone to the disk no later than any change made after
+// it, such as the rename that puts it in place: XFS keeps one ordered log, btrfs commits
+// whole transactions. There one flush after the renames makes a run of clones last.
+bool ClonesPrecedeLaterChanges(int fd)
+{
+    struct statfs fs
+    {
+    };
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    return fs.f_type == XFS_SUPER_MAGIC || fs.f_type == BTRFS_SUPER_MAGIC;
 }
 
 // Copies from the files' positions to the end of in. The kernel copies where the file
@@ -148,9 +215,9 @@ void CCopyBatch::Drop(StagedCopy& copy)
 }
 
 bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
-    const ByteProgress& progress)
+    const ByteProgress& progress, Lookup lookup)
 {
-    const int in = ::open(platform::ResolvePath(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int in = OpenSource(src);
     if (in < 0)
         return false;
     struct stat srcStat
@@ -164,9 +231,18 @@ bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIf
     }
 
     StagedCopy copy;
-    copy.strTarget = platform::ResolvePath(dst);
     copy.bFailIfExists = failIfExists;
-    if (const int refusal = TargetRefusal(copy.strTarget, failIfExists)) {
+    // A plain file under the name as written needs no search ignoring case.
+    copy.strTarget = dst;
+    struct stat targetStat
+    {
+    };
+    bool there = ::lstat(dst.c_str(), &targetStat) == 0;
+    if (lookup == Lookup::IgnoringCase && (!there || !S_ISREG(targetStat.st_mode))) {
+        copy.strTarget = platform::ResolvePath(dst);
+        there = ::lstat(copy.strTarget.c_str(), &targetStat) == 0;
+    }
+    if (const int refusal = Refusal(there ? &targetStat : nullptr, failIfExists)) {
         ::close(in);
         errno = refusal;
         return false;
@@ -182,7 +258,17 @@ bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIf
     }
 
     off_t copied = 0;
-    bool ok = CopyData(in, copy.fd, srcStat.st_size, copied, stop, progress);
+    bool ok = true;
+    copy.bCloned = Clone(in, copy.fd);
+    if (copy.bCloned) {
+        copied = srcStat.st_size;
+        if (progress && copied > 0)
+            progress(static_cast<std::uint64_t>(copied));
+    } else if (errno != 0) {
+        ok = false;
+    } else {
+        ok = CopyData(in, copy.fd, srcStat.st_size, copied, stop, progress);
+    }
     // A source cut short or rewritten while it was read (another program at work, a medium
     // going away) gives no copy: the target keeps the file it had.
     struct stat endStat
@@ -226,24 +312,46 @@ std::vector<int> CCopyBatch::Commit()
     // after a crash each target holds its old file or the whole new one. A flush of each
     // file would make the disk empty its cache once per file; where a file system holds
     // several copies, one flush of the file system writes them all, and a wait on each
-    // file then names the copy whose writing failed.
-    std::vector<std::pair<dev_t, int>> flushes; // device, the error of its flush
-    for (const StagedCopy& copy : m_pending) {
-        const auto sameDevice = [&copy](const StagedCopy& other) { return other.device == copy.device; };
-        const auto flushed = [&copy](const auto& flush) { return flush.first == copy.device; };
-        if (std::count_if(m_pending.begin(), m_pending.end(), sameDevice) > 1
-            && std::find_if(flushes.begin(), flushes.end(), flushed) == flushes.end())
-            flushes.emplace_back(copy.device, ::syncfs(copy.fd) == 0 ? 0 : errno);
+    // file then names the copy whose writing failed. Where every copy on a file system is
+    // a clone that the file system keeps in order with the renames, one flush after the
+    // renames is enough.
+    struct Device
+    {
+        dev_t id = 0;
+        int fd = -1; // a copy's, while the copies are open
+        std::size_t nCopies = 0;
+        bool bClonesOnly = true;
+        bool bFlushAfter = false;
+        bool bFlushed = false;
+        int error = 0; // of its flush
+    };
+    std::vector<Device> devices;
+    std::vector<std::size_t> deviceOf(m_pending.size());
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        const StagedCopy& copy = m_pending[i];
+        auto device = std::find_if(
+            devices.begin(), devices.end(), [&copy](const Device& known) { return known.id == copy.device; });
+        if (device == devices.end())
+            device = devices.insert(devices.end(), Device { copy.device, copy.fd });
+        ++device->nCopies;
+        device->bClonesOnly = device->bClonesOnly && copy.bCloned;
+        deviceOf[i] = static_cast<std::size_t>(device - devices.begin());
+    }
+    for (Device& device : devices) {
+        device.bFlushAfter = device.bClonesOnly && ClonesPrecedeLaterChanges(device.fd);
+        if (!device.bFlushAfter && device.nCopies > 1)
+            device.error = ::syncfs(device.fd) == 0 ? 0 : errno;
     }
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
         StagedCopy& copy = m_pending[i];
-        const auto flush
-            = std::find_if(flushes.begin(), flushes.end(), [&copy](const auto& f) { return f.first == copy.device; });
-        if (flush == flushes.end()) {
+        const Device& device = devices[deviceOf[i]];
+        if (device.bFlushAfter) {
+            // flushed below, after the renames
+        } else if (device.nCopies == 1) {
             if (::fsync(copy.fd) != 0)
                 errors[i] = errno;
-        } else if (flush->second != 0) {
-            errors[i] = flush->second;
+        } else if (device.error != 0) {
+            errors[i] = device.error;
         } else if (::sync_file_range(
                        copy.fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
             != 0) {
@@ -253,7 +361,7 @@ std::vector<int> CCopyBatch::Commit()
             errors[i] = errno;
         copy.fd = -1;
     }
-    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, std::size_t>> folders; // and the device of each
     std::vector<int> replaced;
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
         StagedCopy& copy = m_pending[i];
@@ -274,13 +382,27 @@ std::vector<int> CCopyBatch::Commit()
             continue;
         }
         std::string folder = FolderOf(copy.strTarget);
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(std::move(folder));
+        const auto known = [&folder](const auto& entry) { return entry.first == folder; };
+        if (std::find_if(folders.begin(), folders.end(), known) == folders.end())
+            folders.emplace_back(std::move(folder), deviceOf[i]);
     }
     // The renames themselves last through a crash once their folders are flushed; the
     // copies are complete either way, so a folder that cannot be flushed fails nothing.
-    for (const std::string& folder : folders)
-        FlushFolder(folder);
+    // A run of clones is flushed only now: a failure there fails its copies, which are in
+    // place but may not last through a crash.
+    for (const auto& [folder, index] : folders) {
+        Device& device = devices[index];
+        if (!device.bFlushAfter) {
+            FlushFolder(folder);
+        } else if (!device.bFlushed) {
+            device.bFlushed = true;
+            device.error = FlushFileSystemOf(folder);
+        }
+    }
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        if (errors[i] == 0 && devices[deviceOf[i]].bFlushAfter)
+            errors[i] = devices[deviceOf[i]].error;
+    }
     CloseAll(replaced);
     m_pending.clear();
     return errors;

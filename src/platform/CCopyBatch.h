@@ -1,9 +1,10 @@
 #pragma once
 
 // A run of file copies made durable together. Add writes a source into a temporary file
-// beside its target; Commit puts them all on the disk with one flush of their file system
-// (one file alone gets a flush of its own), then renames each over its target in the order
-// they were added and flushes each folder once. A flush per file would make the disk empty
+// beside its target (a clone, where the file system shares blocks); Commit puts them all on
+// the disk with one flush of their file system (one file alone gets a flush of its own),
+// then renames each over its target in the order they were added and flushes each folder
+// once; clones on XFS and btrfs get one flush, after the renames. A flush per file would make the disk empty
 // its cache once per file. A copy that fails, and every copy of a batch dropped without
 // Commit, leaves its target as it was and no temporary file behind.
 
@@ -35,10 +36,15 @@ public:
     CCopyBatch(const CCopyBatch&) = delete;
     CCopyBatch& operator=(const CCopyBatch&) = delete;
 
+    // How Add finds a target that is not there under the name as given: the entry of its
+    // folder that matches it ignoring case, or none (a caller that has matched the name
+    // against a listing of the folder already).
+    enum class Lookup { IgnoringCase, AsGiven };
+
     // Copies src into a temporary file for dst, as platform::CopyFile describes. False with
     // errno set when it fails; the target is then untouched and nothing was added.
     bool Add(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
-        const ByteProgress& progress = {});
+        const ByteProgress& progress = {}, Lookup lookup = Lookup::IgnoringCase);
     std::size_t Pending() const { return m_pending.size(); }
     bool Full() const { return m_pending.size() >= kMaxPending; }
     // Puts the pending copies in place: 0 for each that is, else its errno, in the order
@@ -52,6 +58,7 @@ private:
         std::string strTemp;
         std::string strTarget;
         bool bFailIfExists = false;
+        bool bCloned = false;
         dev_t device = 0;
     };
 

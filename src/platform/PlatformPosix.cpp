@@ -296,6 +296,12 @@ bool IsReadOnly(const std::string& path)
 
 void ClearReadOnlyAttribute(const std::string& path)
 {
+    // A plain writable file under the name as written, the common case, needs nothing more.
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0)
+        return;
     // Bits change only on a plain file opened here: a link is left alone (it is deleted
     // or replaced, never followed), so a file elsewhere cannot be made writable through it.
     const std::string resolved = ResolvePath(path);
@@ -306,9 +312,6 @@ void ClearReadOnlyAttribute(const std::string& path)
         fd = ::open(resolved.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat st
-    {
-    };
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
         const mode_t mode = (st.st_mode & 07777) | S_IWUSR;
         if (readable)

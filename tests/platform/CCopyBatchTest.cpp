@@ -5,12 +5,18 @@
 
 #include "platform/CCopyBatch.h"
 
+#include "support/ScopedImageFs.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -20,6 +26,30 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether every extent of a file's data is shared with another file; false for a file
+// without extents.
+bool SharesAllItsBlocks(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    constexpr unsigned kExtents = 64;
+    std::vector<char> buffer(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = kExtents;
+    const bool mapped = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+    ::close(fd);
+    if (!mapped || map->fm_mapped_extents == 0)
+        return false;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+        if ((map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED) == 0)
+            return false;
+    }
+    return true;
+}
 
 TEST(CCopyBatch, TargetsChangeOnlyAtCommitAndInTheOrderAdded)
 {
@@ -113,6 +143,70 @@ TEST(CCopyBatch, EveryByteArrivesAndIsCounted)
     }
     if (!other.Available())
         GTEST_SKIP() << "copied on one file system only: " << other.Reason();
+}
+
+// Where the file system shares blocks between files, a copy is a clone that shares its
+// source's blocks; a batch of clones is flushed once, after its renames, and a batch that
+// mixes clones with copies from another file system is flushed before them, as usual.
+// Either way each target ends up whole, with the source's bits and time, and no temporary
+// file stays behind.
+TEST(CCopyBatch, OnFileSystemsThatShareBlocksCopiesAreClones)
+{
+    TempDir elsewhere;
+    const std::string other = elsewhere.Write("other.chm", PatternBytes(300 * 1024, 'o'));
+    std::string skipped;
+    for (const char* type : { "xfs", "btrfs" }) {
+        SCOPED_TRACE(type);
+        ScopedImageFs image(type, 512 * 1024 * 1024);
+        if (!image.Available()) {
+            skipped += std::string(" ") + type + ": " + image.Reason();
+            continue;
+        }
+        const std::string large = image.Path("large.chm");
+        const std::string small = image.Path("small.chm");
+        const std::string empty = image.Path("empty.chm");
+        {
+            std::ofstream(large, std::ios::binary) << PatternBytes(3 * 1024 * 1024 + 5, 'l');
+            std::ofstream(small, std::ios::binary) << "small";
+            std::ofstream(empty, std::ios::binary);
+        }
+        ::chmod(large.c_str(), 0640);
+        const struct timespec times[2] = { { 1000000000, 5 }, { 1200000000, 123456789 } };
+        ::utimensat(AT_FDCWD, large.c_str(), times, 0);
+        ASSERT_TRUE(fs::create_directory(image.Path("CHM")));
+        const std::string target = image.Path("CHM/T7I10T10.chm");
+        std::ofstream(target, std::ios::binary) << "old";
+
+        CCopyBatch clones;
+        ASSERT_TRUE(clones.Add(large, target, false, nullptr));
+        ASSERT_TRUE(clones.Add(small, image.Path("CHM/small.chm"), false, nullptr));
+        ASSERT_TRUE(clones.Add(empty, image.Path("CHM/empty.chm"), false, nullptr));
+        EXPECT_EQ(ReadWholeFile(target), "old");
+        EXPECT_EQ(clones.Commit(), (std::vector<int> { 0, 0, 0 }));
+        EXPECT_TRUE(ReadWholeFile(target) == ReadWholeFile(large));
+        EXPECT_TRUE(SharesAllItsBlocks(target));
+        EXPECT_EQ(ReadWholeFile(image.Path("CHM/small.chm")), "small");
+        EXPECT_EQ(ReadWholeFile(image.Path("CHM/empty.chm")), "");
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+
+        CCopyBatch mixed;
+        ASSERT_TRUE(mixed.Add(other, target, false, nullptr));
+        ASSERT_TRUE(mixed.Add(small, image.Path("CHM/small2.chm"), false, nullptr));
+        EXPECT_EQ(mixed.Commit(), (std::vector<int> { 0, 0 }));
+        EXPECT_TRUE(ReadWholeFile(target) == ReadWholeFile(other));
+        EXPECT_EQ(ReadWholeFile(image.Path("CHM/small2.chm")), "small");
+        EXPECT_EQ(FolderEntries(image.Path("CHM")),
+            (std::vector<std::string> { "T7I10T10.chm", "empty.chm", "small.chm", "small2.chm" }))
+            << "temporary file left";
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "not on every file system:" << skipped;
 }
 
 TEST(CCopyBatch, AFullBatchSaysSo)

@@ -10,9 +10,6 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-namespace {
-
-// Once per process: a private copy of the mount table.
 bool EnterOwnMountNamespace(std::string& reason)
 {
     static int result = -1;
@@ -34,8 +31,6 @@ bool EnterOwnMountNamespace(std::string& reason)
     reason = why;
     return result == 1;
 }
-
-} // namespace
 
 ScopedTmpfs::ScopedTmpfs(std::size_t nBytes)
     : m_nBytes(nBytes)

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <string>
 
+// Once per process, a private copy of the mount table; false with the reason where that
+// cannot be had.
+bool EnterOwnMountNamespace(std::string& reason);
+
 class ScopedTmpfs final
 {
 public:

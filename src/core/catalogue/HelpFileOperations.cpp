@@ -3,11 +3,15 @@
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/download/CDownloadFile.h"
+#include "core/text/Ascii.h"
 #include "platform/CCopyBatch.h"
 #include "platform/Platform.h"
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -18,6 +22,54 @@ HelpFileResult Outcome(const std::string& path, const std::string& source, bool 
     const int error = ok ? 0 : platform::LastError();
     return { path, source, ok, error };
 }
+
+// The folder that a run copies into, read once: each target's name is matched against
+// its entries ignoring case (the name as written first, else the first match in name
+// order), where a search of the folder for each new file would read it once per file.
+class TargetFolder final
+{
+public:
+    explicit TargetFolder(const std::string& folder)
+        : m_strFolder(folder)
+    {
+        std::optional<std::vector<std::string>> names = platform::ListFolderNames(folder);
+        if (!names)
+            return;
+        m_strFolder = platform::ResolvePath(folder);
+        m_bListed = true;
+        for (std::string& name : *names) {
+            std::string& match = m_byFolded[ascii::Lower(name)];
+            if (match.empty() || name < match)
+                match = name;
+            m_exact.insert(std::move(name));
+        }
+    }
+
+    struct Target
+    {
+        std::string path;
+        bool bThere = true; // as far as the listing tells
+        CCopyBatch::Lookup lookup = CCopyBatch::Lookup::IgnoringCase;
+    };
+
+    Target Of(const std::string& name) const
+    {
+        if (!m_bListed)
+            return { JoinPath(m_strFolder, name) };
+        if (m_exact.count(name) != 0)
+            return { JoinPath(m_strFolder, name), true, CCopyBatch::Lookup::AsGiven };
+        const auto match = m_byFolded.find(ascii::Lower(name));
+        if (match != m_byFolded.end())
+            return { JoinPath(m_strFolder, match->second), true, CCopyBatch::Lookup::AsGiven };
+        return { JoinPath(m_strFolder, name), false, CCopyBatch::Lookup::AsGiven };
+    }
+
+private:
+    std::string m_strFolder;
+    bool m_bListed = false;
+    std::unordered_set<std::string> m_exact;
+    std::unordered_map<std::string, std::string> m_byFolded;
+};
 
 // The copies of a run, staged in order and put in place a batch at a time; each result
 // is final once its batch is committed.
@@ -37,12 +89,16 @@ struct CopyRun
         staged.clear();
     }
 
+    // dst names the copy in the results; target, where given, is where it goes as matched.
     void Copy(const std::string& src, const std::string& dst, const CopyProgress& progress,
-        const std::atomic<bool>* stop, const CCopyBatch::ByteProgress& bytes = {})
+        const std::atomic<bool>* stop, const CCopyBatch::ByteProgress& bytes = {},
+        const TargetFolder::Target* target = nullptr)
     {
         if (progress)
             progress(src);
-        if (!batch.Add(src, dst, false, stop, bytes)) {
+        const bool added = target ? batch.Add(src, target->path, false, stop, bytes, target->lookup)
+                                  : batch.Add(src, dst, false, stop, bytes);
+        if (!added) {
             results.push_back(Outcome(dst, src, false));
             return;
         }
@@ -105,14 +161,16 @@ std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const s
             figures(now);
     };
 
+    const TargetFolder targets(installedFolder);
     CopyRun run;
     for (const std::string& name : names) {
         if (stop && *stop)
             break;
-        const std::string dst = JoinPath(installedFolder, name);
-        platform::ClearReadOnlyAttribute(dst);
-        run.Copy(JoinPath(sourceFolder, name), dst, announce, stop,
-            figures ? CCopyBatch::ByteProgress(bytes) : CCopyBatch::ByteProgress());
+        const TargetFolder::Target target = targets.Of(name);
+        if (target.bThere)
+            platform::ClearReadOnlyAttribute(target.path);
+        run.Copy(JoinPath(sourceFolder, name), JoinPath(installedFolder, name), announce, stop,
+            figures ? CCopyBatch::ByteProgress(bytes) : CCopyBatch::ByteProgress(), &target);
         ++now.nFilesDone;
     }
     // The files before a stop are whole: they go in place as they would have without it.

@@ -44,6 +44,41 @@ TEST(HelpFileOperations, CopyAllTakesEveryHelpFileAndReplacesReadOnlyTargets)
     EXPECT_EQ(Names(inst), (std::vector<std::string> { "OTHER.CHM", "a.chm" }));
 }
 
+// The installed folder is read once for the run; a name is matched against it as a search
+// of the folder would match it: the name as written first, else the first entry in name
+// order that differs only in case, the folder's own name ignoring case too.
+TEST(HelpFileOperations, CopyAllFindsInstalledFilesIgnoringCase)
+{
+    TempDir dir;
+    const std::string src = dir.MakeDir("src");
+    dir.MakeDir("DB/CHM");
+    const std::string inst = dir.Path("db/chm");
+    dir.Write("src/A.chm", "new a");
+    dir.Write("src/b.chm", "new b");
+    dir.Write("src/C.chm", "new c");
+    dir.Write("src/d.chm", "new d");
+    const std::string locked = dir.Write("DB/CHM/a.CHM", "old a");
+    ::chmod(locked.c_str(), 0444);
+    dir.Write("DB/CHM/B.chm", "old B");
+    dir.Write("DB/CHM/b.chm", "old b");
+    dir.Write("DB/CHM/D.CHM", "old D");
+    dir.Write("DB/CHM/d.Chm", "old d");
+
+    const auto results = CopyAllFromSource(src, inst, nullptr);
+    ASSERT_EQ(results.size(), 4u);
+    for (const HelpFileResult& result : results)
+        EXPECT_TRUE(result.ok) << result.path << ": " << result.error;
+    EXPECT_EQ(results[0].path, inst + "/A.chm");
+    const std::string real = dir.Path("DB/CHM");
+    EXPECT_EQ(Names(real), (std::vector<std::string> { "B.chm", "C.chm", "D.CHM", "a.CHM", "b.chm", "d.Chm" }));
+    EXPECT_EQ(ReadWholeFile(real + "/a.CHM"), "new a");
+    EXPECT_EQ(ReadWholeFile(real + "/B.chm"), "old B");
+    EXPECT_EQ(ReadWholeFile(real + "/b.chm"), "new b");
+    EXPECT_EQ(ReadWholeFile(real + "/C.chm"), "new c");
+    EXPECT_EQ(ReadWholeFile(real + "/D.CHM"), "new d");
+    EXPECT_EQ(ReadWholeFile(real + "/d.Chm"), "old d");
+}
+
 TEST(HelpFileOperations, UpdateCopiesOnlyWhatIsInstalled)
 {
     TempDir dir;
