@@ -231,9 +231,9 @@ Exit codes:
   3    no database could be opened (status and list print what they know first), or
        it failed while status or list read it
   4    no help-file source, for a command that needs one (install, update, list --source)
-  130  interrupted (Ctrl-C or SIGTERM): work stops at once; a copy in progress is dropped
-       and a download in progress stops, both leaving the installed file as it was (a
-       download keeps the bytes received in <file>.part for the next one to resume)
+  130  interrupted (Ctrl-C or SIGTERM): work stops at once; the copies in progress are
+       dropped and a download in progress stops, both leaving the installed file as it
+       was (a download keeps the bytes received in <file>.part for the next one to resume)
 )";
 }
 

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -24,6 +27,13 @@ namespace {
 constexpr std::size_t kKernelChunk = 8 * 1024 * 1024;
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kCloseThreads = 4;
+// Two copies at work keep both the disk and a second core busy: while one waits for the
+// file system (a new file, a clone), the other copies.
+constexpr std::size_t kCopyThreads = 2;
+// A few copies waiting keep the threads at work while the caller names the next file.
+constexpr std::size_t kQueued = 4;
+// How often a waiting caller hears of the bytes copied.
+constexpr std::chrono::milliseconds kProgressEvery { 50 };
 
 using platform::posix::FlushFolder;
 using platform::posix::FolderOf;
@@ -200,8 +210,95 @@ void CloseAll(const std::vector<int>& fds)
 
 } // namespace
 
+struct CCopyBatch::Workers
+{
+    struct Job
+    {
+        std::string strSource;
+        std::string strTarget;
+        bool bFailIfExists = false;
+        const std::atomic<bool>* pStop = nullptr;
+        Lookup lookup = Lookup::IgnoringCase;
+        ByteProgress progress; // the caller's, called on its thread
+        StagedCopy* pCopy = nullptr;
+        std::atomic<std::uint64_t> nBytes { 0 };
+        std::uint64_t nBytesReported = 0;
+    };
+
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::deque<Job> jobs; // of the batch, until Commit
+    std::deque<Job*> waiting;
+    std::size_t nUnderWay = 0; // given to the threads and not finished
+    bool bQuit = false;
+    std::vector<std::thread> threads;
+
+    ~Workers()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            // Copies not yet begun are not begun; those under way end first.
+            for (Job* job : waiting)
+                job->pCopy->error = EINTR;
+            waiting.clear();
+            bQuit = true;
+        }
+        work.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    void Run()
+    {
+        for (;;) {
+            Job* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                work.wait(lock, [this] { return bQuit || !waiting.empty(); });
+                if (waiting.empty())
+                    return;
+                job = waiting.front();
+                waiting.pop_front();
+            }
+            const auto count = [job](std::uint64_t n) { job->nBytes.fetch_add(n, std::memory_order_relaxed); };
+            if (!Stage(job->strSource, job->strTarget, job->bFailIfExists, job->pStop, count, job->lookup, *job->pCopy))
+                job->pCopy->error = errno != 0 ? errno : EIO;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                --nUnderWay;
+            }
+            done.notify_all();
+        }
+    }
+
+    // Waits until at most that many copies are under way, telling their callers of the
+    // bytes copied meanwhile.
+    void Wait(std::size_t nAtMost)
+    {
+        for (;;) {
+            bool enough = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                enough = done.wait_for(lock, kProgressEvery, [this, nAtMost] { return nUnderWay <= nAtMost; });
+            }
+            for (Job& job : jobs) {
+                const std::uint64_t now = job.nBytes.load(std::memory_order_relaxed);
+                if (now != job.nBytesReported && job.progress)
+                    job.progress(now - job.nBytesReported);
+                job.nBytesReported = now;
+            }
+            if (enough)
+                return;
+        }
+    }
+};
+
+CCopyBatch::CCopyBatch() = default;
+
 CCopyBatch::~CCopyBatch()
 {
+    m_pWorkers.reset();
     for (StagedCopy& copy : m_pending)
         Drop(copy);
 }
@@ -211,11 +308,67 @@ void CCopyBatch::Drop(StagedCopy& copy)
     if (copy.fd >= 0)
         ::close(copy.fd);
     copy.fd = -1;
-    ::unlink(copy.strTemp.c_str());
+    if (!copy.strTemp.empty())
+        ::unlink(copy.strTemp.c_str());
 }
 
 bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
     const ByteProgress& progress, Lookup lookup)
+{
+    StagedCopy copy;
+    if (!Stage(src, dst, failIfExists, stop, progress, lookup, copy))
+        return false;
+    m_pending.push_back(std::move(copy));
+    return true;
+}
+
+void CCopyBatch::Start(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
+    const ByteProgress& progress, Lookup lookup)
+{
+    StagedCopy& copy = m_pending.emplace_back();
+    if (!m_pWorkers) {
+        auto workers = std::make_unique<Workers>();
+        try {
+            for (std::size_t i = 0; i < kCopyThreads; ++i)
+                workers->threads.emplace_back([raw = workers.get()] { raw->Run(); });
+        } catch (const std::system_error&) {
+            // no thread to spare: the threads made so far do the work, or this one does
+        }
+        m_pWorkers = std::move(workers);
+    }
+    Workers& workers = *m_pWorkers;
+    if (workers.threads.empty()) {
+        if (!Stage(src, dst, failIfExists, stop, progress, lookup, copy))
+            copy.error = errno != 0 ? errno : EIO;
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(workers.mutex);
+        Workers::Job& job = workers.jobs.emplace_back();
+        job.strSource = src;
+        job.strTarget = dst;
+        job.bFailIfExists = failIfExists;
+        job.pStop = stop;
+        job.lookup = lookup;
+        job.progress = progress;
+        job.pCopy = &copy;
+        workers.waiting.push_back(&job);
+        ++workers.nUnderWay;
+    }
+    workers.work.notify_one();
+    workers.Wait(workers.threads.size() + kQueued);
+}
+
+std::size_t CCopyBatch::Made() const
+{
+    if (!m_pWorkers)
+        return m_pending.size();
+    const std::lock_guard<std::mutex> lock(m_pWorkers->mutex);
+    return m_pending.size() - m_pWorkers->nUnderWay;
+}
+
+bool CCopyBatch::Stage(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
+    const ByteProgress& progress, Lookup lookup, StagedCopy& copy)
 {
     const int in = OpenSource(src);
     if (in < 0)
@@ -230,7 +383,6 @@ bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIf
         return false;
     }
 
-    StagedCopy copy;
     copy.bFailIfExists = failIfExists;
     // A plain file under the name as written needs no search ignoring case.
     copy.strTarget = dst;
@@ -253,6 +405,7 @@ bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIf
     if (copy.fd < 0) {
         const int saved = errno;
         ::close(in);
+        copy.strTemp.clear();
         errno = saved;
         return false;
     }
@@ -293,6 +446,7 @@ bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIf
     ::close(in);
     if (!ok) {
         Drop(copy);
+        copy.strTemp.clear();
         errno = saved;
         return false;
     }
@@ -301,13 +455,18 @@ bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIf
     };
     if (::fstat(copy.fd, &tempStat) == 0)
         copy.device = tempStat.st_dev;
-    m_pending.push_back(std::move(copy));
     return true;
 }
 
 std::vector<int> CCopyBatch::Commit()
 {
+    if (m_pWorkers) {
+        m_pWorkers->Wait(0);
+        m_pWorkers->jobs.clear();
+    }
     std::vector<int> errors(m_pending.size(), 0);
+    for (std::size_t i = 0; i < m_pending.size(); ++i)
+        errors[i] = m_pending[i].error;
     // Every copy's data and attributes are on the disk before any target changes, so that
     // after a crash each target holds its old file or the whole new one. A flush of each
     // file would make the disk empty its cache once per file; where a file system holds
@@ -329,6 +488,8 @@ std::vector<int> CCopyBatch::Commit()
     std::vector<std::size_t> deviceOf(m_pending.size());
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
         const StagedCopy& copy = m_pending[i];
+        if (errors[i] != 0)
+            continue; // nothing staged
         auto device = std::find_if(
             devices.begin(), devices.end(), [&copy](const Device& known) { return known.id == copy.device; });
         if (device == devices.end())
@@ -344,6 +505,8 @@ std::vector<int> CCopyBatch::Commit()
     }
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
         StagedCopy& copy = m_pending[i];
+        if (errors[i] != 0)
+            continue;
         const Device& device = devices[deviceOf[i]];
         if (device.bFlushAfter) {
             // flushed below, after the renames
@@ -378,7 +541,7 @@ std::vector<int> CCopyBatch::Commit()
         if (errors[i] == 0 && !Rename(copy.strTemp, copy.strTarget, copy.bFailIfExists))
             errors[i] = errno;
         if (errors[i] != 0) {
-            ::unlink(copy.strTemp.c_str());
+            Drop(copy);
             continue;
         }
         std::string folder = FolderOf(copy.strTarget);

@@ -4,14 +4,16 @@
 // beside its target (a clone, where the file system shares blocks); Commit puts them all on
 // the disk with one flush of their file system (one file alone gets a flush of its own),
 // then renames each over its target in the order they were added and flushes each folder
-// once; clones on XFS and btrfs get one flush, after the renames. A flush per file would make the disk empty
-// its cache once per file. A copy that fails, and every copy of a batch dropped without
-// Commit, leaves its target as it was and no temporary file behind.
+// once. A flush per file would make the disk empty its cache once per file. Clones on XFS
+// and btrfs get one flush, after the renames. A copy that fails, and every copy of a batch
+// dropped without Commit, leaves its target as it was and no temporary file behind.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,7 @@ public:
     // Bytes copied since the last call, while a file is copied.
     using ByteProgress = std::function<void(std::uint64_t bytes)>;
 
-    CCopyBatch() = default;
+    CCopyBatch();
     ~CCopyBatch();
     CCopyBatch(const CCopyBatch&) = delete;
     CCopyBatch& operator=(const CCopyBatch&) = delete;
@@ -45,10 +47,19 @@ public:
     // errno set when it fails; the target is then untouched and nothing was added.
     bool Add(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
         const ByteProgress& progress = {}, Lookup lookup = Lookup::IgnoringCase);
+    // Makes a copy as Add does, on one of the batch's threads, and returns while it is under
+    // way; two are made at a time, and a few more wait. Its outcome comes with Commit, in its
+    // place among the others; a copy that fails has its errno there. The progress is called
+    // on the caller's thread, from Start and Commit, while they wait. A stop flag that is
+    // set ends the copies under way.
+    void Start(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
+        const ByteProgress& progress = {}, Lookup lookup = Lookup::IgnoringCase);
     std::size_t Pending() const { return m_pending.size(); }
+    // How many of the pending copies are made (or failed): all but those under way.
+    std::size_t Made() const;
     bool Full() const { return m_pending.size() >= kMaxPending; }
     // Puts the pending copies in place: 0 for each that is, else its errno, in the order
-    // they were added. The batch is empty afterwards.
+    // they were added or started. The batch is empty afterwards.
     std::vector<int> Commit();
 
 private:
@@ -60,9 +71,15 @@ private:
         bool bFailIfExists = false;
         bool bCloned = false;
         dev_t device = 0;
+        int error = 0; // of a copy given to Start that failed
     };
+    struct Workers; // Start's threads, made when it is first called
 
-    void Drop(StagedCopy& copy);
+    static bool Stage(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
+        const ByteProgress& progress, Lookup lookup, StagedCopy& copy);
+    static void Drop(StagedCopy& copy);
 
-    std::vector<StagedCopy> m_pending;
+    // Pointers to its copies stay valid while more are added, for the threads that make them.
+    std::deque<StagedCopy> m_pending;
+    std::unique_ptr<Workers> m_pWorkers;
 };

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -207,6 +208,61 @@ TEST(CCopyBatch, OnFileSystemsThatShareBlocksCopiesAreClones)
     }
     if (!skipped.empty())
         GTEST_SKIP() << "not on every file system:" << skipped;
+}
+
+// Copies given to Start are made on the batch's threads; their outcomes come with Commit
+// in the order given, failures in their places, and every byte is told on the caller's
+// thread. A batch dropped with copies under way leaves every target as it was.
+TEST(CCopyBatch, StartedCopiesKeepTheirOrderAndTellTheirBytesOnTheCallersThread)
+{
+    TempDir dir;
+    std::vector<std::string> targets;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".chm";
+        targets.push_back(dir.Write("dst/" + name, "old"));
+        const std::size_t size = i == 20 ? 12 * 1024 * 1024 + 1 : i * 1000;
+        if (i % 9 != 4) {
+            dir.Write("src/" + name, PatternBytes(size, static_cast<char>('a' + i % 26)));
+            bytes += size;
+        }
+    }
+    ::chmod(targets[7].c_str(), 0444);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::uint64_t told = 0;
+    bool elsewhere = false;
+    const CCopyBatch::ByteProgress count = [&](std::uint64_t n) {
+        told += n;
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    };
+
+    CCopyBatch batch;
+    for (const std::string& target : targets)
+        batch.Start(dir.Path("src/" + fs::path(target).filename().string()), target, false, nullptr, count);
+    EXPECT_EQ(batch.Pending(), targets.size());
+    const std::vector<int> errors = batch.Commit();
+    ASSERT_EQ(errors.size(), targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i]);
+        const int expected = i % 9 == 4 ? ENOENT : i == 7 ? EACCES : 0;
+        EXPECT_EQ(errors[i], expected);
+        EXPECT_EQ(ReadWholeFile(targets[i]) == "old", expected != 0);
+    }
+    EXPECT_EQ(told, bytes - 7 * 1000) << "all but the refused copy's";
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(FolderEntries(dir.Path("dst")).size(), targets.size()) << "temporary file left";
+
+    std::vector<std::string> before;
+    for (std::size_t i = 0; i < 6; ++i)
+        before.push_back(ReadWholeFile(targets[i]));
+    {
+        CCopyBatch dropped;
+        for (std::size_t i = 0; i < 6; ++i)
+            dropped.Start(dir.Path("src/f20.chm"), targets[i], false, nullptr);
+    }
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(ReadWholeFile(targets[i]) == before[i]) << targets[i];
+    EXPECT_EQ(FolderEntries(dir.Path("dst")).size(), targets.size()) << "temporary file left";
 }
 
 TEST(CCopyBatch, AFullBatchSaysSo)

@@ -78,6 +78,7 @@ struct CopyRun
     CCopyBatch batch;
     std::vector<HelpFileResult> results;
     std::vector<std::size_t> staged; // indexes into results of the batch's copies
+    std::size_t nCommitted = 0; // copies of the batches before
 
     void Commit()
     {
@@ -86,22 +87,35 @@ struct CopyRun
             results[staged[i]].ok = errors[i] == 0;
             results[staged[i]].error = errors[i];
         }
+        nCommitted += staged.size();
         staged.clear();
     }
 
-    // dst names the copy in the results; target, where given, is where it goes as matched.
-    void Copy(const std::string& src, const std::string& dst, const CopyProgress& progress,
-        const std::atomic<bool>* stop, const CCopyBatch::ByteProgress& bytes = {},
-        const TargetFolder::Target* target = nullptr)
+    void Copy(
+        const std::string& src, const std::string& dst, const CopyProgress& progress, const std::atomic<bool>* stop)
     {
         if (progress)
             progress(src);
-        const bool added = target ? batch.Add(src, target->path, false, stop, bytes, target->lookup)
-                                  : batch.Add(src, dst, false, stop, bytes);
-        if (!added) {
+        if (!batch.Add(src, dst, false, stop)) {
             results.push_back(Outcome(dst, src, false));
             return;
         }
+        Staged(dst, src);
+    }
+
+    // A copy made while the next ones start; dst names it in the results, target is where
+    // it goes.
+    void Start(const std::string& src, const std::string& dst, const TargetFolder::Target& target,
+        const CopyProgress& progress, const std::atomic<bool>* stop, const CCopyBatch::ByteProgress& bytes)
+    {
+        if (progress)
+            progress(src);
+        batch.Start(src, target.path, false, stop, bytes, target.lookup);
+        Staged(dst, src);
+    }
+
+    void Staged(const std::string& dst, const std::string& src)
+    {
         staged.push_back(results.size());
         results.push_back({ dst, src, false, 0 });
         if (batch.Full())
@@ -148,8 +162,12 @@ std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const s
                 now.nBytes += size;
         }
     }
+    CopyRun run;
+    // Files count as done once their copy has been made, not while it is under way.
+    const auto filesDone = [&] { return run.nCommitted + run.batch.Made(); };
     const auto bytes = [&](std::uint64_t n) {
         now.nBytesDone += n;
+        now.nFilesDone = filesDone();
         figures(now);
     };
 
@@ -157,24 +175,25 @@ std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const s
     const auto announce = [&](const std::string& path) {
         if (progress)
             progress(path);
-        if (figures)
+        if (figures) {
+            now.nFilesDone = filesDone();
             figures(now);
+        }
     };
 
     const TargetFolder targets(installedFolder);
-    CopyRun run;
     for (const std::string& name : names) {
         if (stop && *stop)
             break;
         const TargetFolder::Target target = targets.Of(name);
         if (target.bThere)
             platform::ClearReadOnlyAttribute(target.path);
-        run.Copy(JoinPath(sourceFolder, name), JoinPath(installedFolder, name), announce, stop,
-            figures ? CCopyBatch::ByteProgress(bytes) : CCopyBatch::ByteProgress(), &target);
-        ++now.nFilesDone;
+        run.Start(JoinPath(sourceFolder, name), JoinPath(installedFolder, name), target, announce, stop,
+            figures ? CCopyBatch::ByteProgress(bytes) : CCopyBatch::ByteProgress());
     }
     // The files before a stop are whole: they go in place as they would have without it.
     std::vector<HelpFileResult> results = run.Finish();
+    now.nFilesDone = results.size();
     if (figures && !results.empty())
         figures(now);
     return results;

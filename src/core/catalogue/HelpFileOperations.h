@@ -44,10 +44,11 @@ std::vector<int> VariantsOfKey(int key);
 // fails or is stopped leaves each target with its old file or the whole new one.
 std::vector<HelpFileResult> CopyHelpFiles(const CHelpCatalogue& catalogue, int key, const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop = nullptr);
-// Copies every help file of the source folder, clearing read-only targets first. A stop
-// flag that is set ends the copy under way (as above) and the run before the next file (the results then cover fewer
-// files than the listing); the files copied before it are kept. listing, when given,
-// receives the names the run listed; figures, when given, follows the run's bytes.
+// Copies every help file of the source folder, clearing read-only targets first; two
+// copies are made at a time. A stop flag that is set ends the copies under way (as above)
+// and the run before the next file (the results then cover fewer files than the listing);
+// the files copied before are kept. listing, when given, receives the names the run
+// listed; figures, when given, follows the run's bytes.
 std::vector<HelpFileResult> CopyAllFromSource(const std::string& sourceFolder, const std::string& installedFolder,
     const CopyProgress& progress, const std::atomic<bool>* stop = nullptr, std::vector<std::string>* listing = nullptr,
     const CopyRunProgress& figures = {});

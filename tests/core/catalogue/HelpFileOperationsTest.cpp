@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -53,30 +55,35 @@ TEST(HelpFileOperations, CopyAllFindsInstalledFilesIgnoringCase)
     const std::string src = dir.MakeDir("src");
     dir.MakeDir("DB/CHM");
     const std::string inst = dir.Path("db/chm");
-    dir.Write("src/A.chm", "new a");
-    dir.Write("src/b.chm", "new b");
-    dir.Write("src/C.chm", "new c");
-    dir.Write("src/d.chm", "new d");
-    const std::string locked = dir.Write("DB/CHM/a.CHM", "old a");
-    ::chmod(locked.c_str(), 0444);
-    dir.Write("DB/CHM/B.chm", "old B");
-    dir.Write("DB/CHM/b.chm", "old b");
-    dir.Write("DB/CHM/D.CHM", "old D");
-    dir.Write("DB/CHM/d.Chm", "old d");
+    for (const char* name : { "A.chm", "b.chm", "C.chm", "d.chm" })
+        dir.Write(std::string("src/") + name, std::string("new ") + name);
+    // name in the installed folder, its content before and after
+    const std::vector<std::array<std::string, 3>> installed = {
+        { "a.CHM", "old", "new A.chm" }, // read-only, the only match
+        { "B.chm", "old", "old" },
+        { "b.chm", "old", "new b.chm" }, // the name as written
+        { "C.chm", "", "new C.chm" }, // new, into the folder as it is named
+        { "D.CHM", "old", "new d.chm" }, // the first in name order
+        { "d.Chm", "old", "old" },
+    };
+    for (const auto& [name, before, after] : installed) {
+        if (!before.empty())
+            dir.Write("DB/CHM/" + name, before);
+    }
+    ::chmod(dir.Path("DB/CHM/a.CHM").c_str(), 0444);
 
     const auto results = CopyAllFromSource(src, inst, nullptr);
     ASSERT_EQ(results.size(), 4u);
     for (const HelpFileResult& result : results)
         EXPECT_TRUE(result.ok) << result.path << ": " << result.error;
     EXPECT_EQ(results[0].path, inst + "/A.chm");
-    const std::string real = dir.Path("DB/CHM");
-    EXPECT_EQ(Names(real), (std::vector<std::string> { "B.chm", "C.chm", "D.CHM", "a.CHM", "b.chm", "d.Chm" }));
-    EXPECT_EQ(ReadWholeFile(real + "/a.CHM"), "new a");
-    EXPECT_EQ(ReadWholeFile(real + "/B.chm"), "old B");
-    EXPECT_EQ(ReadWholeFile(real + "/b.chm"), "new b");
-    EXPECT_EQ(ReadWholeFile(real + "/C.chm"), "new c");
-    EXPECT_EQ(ReadWholeFile(real + "/D.CHM"), "new d");
-    EXPECT_EQ(ReadWholeFile(real + "/d.Chm"), "old d");
+    std::vector<std::string> names;
+    for (const auto& [name, before, after] : installed) {
+        EXPECT_EQ(ReadWholeFile(dir.Path("DB/CHM/" + name)), after) << name;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Names(dir.Path("DB/CHM")), names) << "one file for each name";
 }
 
 TEST(HelpFileOperations, UpdateCopiesOnlyWhatIsInstalled)
@@ -109,14 +116,15 @@ TEST(HelpFileOperations, StopFlagEndsTheCopyUnderWayAndTheRun)
     }
     std::atomic<bool> stop { false };
     // Set while the second file is on its way, as a signal handler would: that copy is
-    // dropped and the target keeps its file.
+    // dropped and the target keeps its file. The first was whole before, or on its way
+    // beside the second and dropped too; never half.
     const auto setStop = [&stop](const std::string& path) { stop = path.ends_with("b.chm"); };
     const auto results = CopyAllFromSource(src, inst, setStop, &stop);
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_TRUE(results[0].ok);
+    EXPECT_EQ(results[0].error, results[0].ok ? 0 : EINTR);
+    EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), results[0].ok ? "new" : "old");
     EXPECT_FALSE(results[1].ok);
     EXPECT_EQ(results[1].error, EINTR);
-    EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), "new");
     EXPECT_EQ(ReadWholeFile(inst + "/b.chm"), "old");
     EXPECT_EQ(Names(inst), (std::vector<std::string> { "a.chm", "b.chm", "c.chm" }));
     EXPECT_TRUE(UpdateInstalledFromSource(src, inst, nullptr, &stop).empty());
@@ -163,9 +171,10 @@ TEST(HelpFileOperations, ListingHoldsEveryNameAlsoThoseARunLeftOut)
     std::vector<std::string> listing;
     EXPECT_EQ(CopyAllFromSource(src, inst, setStop, &stop, &listing).size(), 2u);
     EXPECT_EQ(listing, all);
-    // The update lists the installed folder, where only a.chm arrived.
+    // The update lists the installed folder, where b.chm did not arrive (a.chm may have).
     EXPECT_TRUE(UpdateInstalledFromSource(src, inst, nullptr, &stop, &listing).empty());
-    EXPECT_EQ(listing, std::vector<std::string> { "a.chm" });
+    EXPECT_EQ(listing, Names(inst));
+    EXPECT_TRUE(listing.empty() || listing == std::vector<std::string> { "a.chm" });
     stop = false;
     EXPECT_EQ(CopyAllFromSource(src, inst, nullptr, &stop, &listing).size(), 3u);
     EXPECT_EQ(listing, all);
