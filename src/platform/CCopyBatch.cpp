@@ -370,6 +370,11 @@ std::size_t CCopyBatch::Made() const
 bool CCopyBatch::Stage(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
     const ByteProgress& progress, Lookup lookup, StagedCopy& copy)
 {
+    // A copy that waited while a stop came is not begun.
+    if (stop && stop->load(std::memory_order_relaxed)) {
+        errno = EINTR;
+        return false;
+    }
     const int in = OpenSource(src);
     if (in < 0)
         return false;
