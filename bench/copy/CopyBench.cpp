@@ -1,5 +1,6 @@
 // Copies of help files next to the cp tool on the same files and folder: a run of many
-// files (Copy all) against cp followed by one sync, and one large file against cp alone
+// files (Copy all) against cp followed by one sync, over the files of the run before and
+// into empty folders, and one large file against cp alone
 // and against cp and sync (our copy is on the disk when it returns; cp's is not).
 // Each iteration times both, one after the other, so that the ratio holds while the
 // machine's speed drifts; speed_vs_cp is cp's time over ours (1.0: as fast as cp).
@@ -104,11 +105,23 @@ bool CopyAll(const fs::path& source, const fs::path& target)
     return ok;
 }
 
-void Compare(benchmark::State& state, const Folders& folders, const std::string& theirs, std::size_t bytes)
+// Empties both target folders, for a run into folders without the files.
+void EmptyTargets(const Folders& folders)
+{
+    for (const fs::path& folder : { folders.ours, folders.theirs }) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+}
+
+void Compare(benchmark::State& state, const Folders& folders, const std::string& theirs, std::size_t bytes,
+    bool emptyFirst = false)
 {
     double ourTotal = 0;
     double theirTotal = 0;
     for (auto _ : state) {
+        if (emptyFirst)
+            EmptyTargets(folders);
         // Nothing of the other's left to write back while one is timed.
         std::system("sync");
         theirTotal += TimeCommand(theirs);
@@ -139,6 +152,15 @@ void BM_ManyFilesVsCpAndSync(benchmark::State& state)
     Compare(state, folders, CpCommand(folders) + " && sync", bytes);
 }
 
+// The same into folders without the files, as a first installation is.
+void BM_ManyNewFilesVsCpAndSync(benchmark::State& state)
+{
+    const std::size_t files = 201;
+    const std::size_t bytes = FromEnvironment("T7_COPY_BENCH_MB", files) * kMiB;
+    const Folders folders("many-new", files, bytes);
+    Compare(state, folders, CpCommand(folders) + " && sync", bytes, true);
+}
+
 void BM_LargeFileVsCp(benchmark::State& state)
 {
     const std::size_t bytes = FromEnvironment("T7_COPY_BENCH_LARGE_MB", 256) * kMiB;
@@ -155,6 +177,7 @@ void BM_LargeFileVsCpAndSync(benchmark::State& state)
 }
 
 BENCHMARK(BM_ManyFilesVsCpAndSync)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyNewFilesVsCpAndSync)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeFileVsCp)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeFileVsCpAndSync)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
