@@ -37,6 +37,7 @@ constexpr std::chrono::milliseconds kProgressEvery { 50 };
 
 using platform::posix::FlushFolder;
 using platform::posix::FolderOf;
+using platform::posix::OpenIgnoringCase;
 using platform::posix::WriteAll;
 
 // 0 when a copy may replace what st describes (nothing, for nullptr), else why not. A link
@@ -62,16 +63,6 @@ int TargetRefusal(const std::string& target, bool failIfExists)
     {
     };
     return Refusal(::lstat(target.c_str(), &st) == 0 ? &st : nullptr, failIfExists);
-}
-
-// Only a name that is not there needs the search ignoring case.
-int OpenSource(const std::string& src)
-{
-    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    const int fd = ::open(src.c_str(), kFlags);
-    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR))
-        return fd;
-    return ::open(platform::ResolvePath(src).c_str(), kFlags);
 }
 
 // 0 when everything of folder's file system is on the disk, else why not.
@@ -239,8 +230,6 @@ struct CCopyBatch::Workers
         {
             const std::lock_guard<std::mutex> lock(mutex);
             // Copies not yet begun are not begun; those under way end first.
-            for (Job* job : waiting)
-                job->pCopy->error = EINTR;
             waiting.clear();
             bQuit = true;
         }
@@ -262,8 +251,8 @@ struct CCopyBatch::Workers
                 waiting.pop_front();
             }
             const auto count = [job](std::uint64_t n) { job->nBytes.fetch_add(n, std::memory_order_relaxed); };
-            if (!Stage(job->strSource, job->strTarget, job->bFailIfExists, job->pStop, count, job->lookup, *job->pCopy))
-                job->pCopy->error = errno != 0 ? errno : EIO;
+            job->pCopy->error = Stage(
+                job->strSource, job->strTarget, job->bFailIfExists, job->pStop, count, job->lookup, *job->pCopy);
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 --nUnderWay;
@@ -310,14 +299,17 @@ void CCopyBatch::Drop(StagedCopy& copy)
     copy.fd = -1;
     if (!copy.strTemp.empty())
         ::unlink(copy.strTemp.c_str());
+    copy.strTemp.clear();
 }
 
 bool CCopyBatch::Add(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
     const ByteProgress& progress, Lookup lookup)
 {
     StagedCopy copy;
-    if (!Stage(src, dst, failIfExists, stop, progress, lookup, copy))
+    if (const int error = Stage(src, dst, failIfExists, stop, progress, lookup, copy)) {
+        errno = error;
         return false;
+    }
     m_pending.push_back(std::move(copy));
     return true;
 }
@@ -338,8 +330,7 @@ void CCopyBatch::Start(const std::string& src, const std::string& dst, bool fail
     }
     Workers& workers = *m_pWorkers;
     if (workers.threads.empty()) {
-        if (!Stage(src, dst, failIfExists, stop, progress, lookup, copy))
-            copy.error = errno != 0 ? errno : EIO;
+        copy.error = Stage(src, dst, failIfExists, stop, progress, lookup, copy);
         return;
     }
     {
@@ -367,26 +358,26 @@ std::size_t CCopyBatch::Made() const
     return m_pending.size() - m_pWorkers->nUnderWay;
 }
 
-bool CCopyBatch::Stage(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
+int CCopyBatch::Stage(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
     const ByteProgress& progress, Lookup lookup, StagedCopy& copy)
 {
     // A copy that waited while a stop came is not begun.
-    if (stop && stop->load(std::memory_order_relaxed)) {
-        errno = EINTR;
-        return false;
-    }
-    const int in = OpenSource(src);
+    if (stop && stop->load(std::memory_order_relaxed))
+        return EINTR;
+    const int in = OpenIgnoringCase(src, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
-        return false;
+        return errno;
+    const auto fail = [in](int error) {
+        ::close(in);
+        return error;
+    };
     struct stat srcStat
     {
     };
-    if (::fstat(in, &srcStat) != 0 || !S_ISREG(srcStat.st_mode)) {
-        const int saved = S_ISREG(srcStat.st_mode) ? errno : EISDIR;
-        ::close(in);
-        errno = saved;
-        return false;
-    }
+    if (::fstat(in, &srcStat) != 0)
+        return fail(errno);
+    if (!S_ISREG(srcStat.st_mode))
+        return fail(EISDIR);
 
     copy.bFailIfExists = failIfExists;
     // A plain file under the name as written needs no search ignoring case.
@@ -399,68 +390,52 @@ bool CCopyBatch::Stage(const std::string& src, const std::string& dst, bool fail
         copy.strTarget = platform::ResolvePath(dst);
         there = ::lstat(copy.strTarget.c_str(), &targetStat) == 0;
     }
-    if (const int refusal = Refusal(there ? &targetStat : nullptr, failIfExists)) {
-        ::close(in);
-        errno = refusal;
-        return false;
-    }
+    if (const int refusal = Refusal(there ? &targetStat : nullptr, failIfExists))
+        return fail(refusal);
 
-    copy.strTemp = FolderOf(copy.strTarget) + "/" + kTempPrefix + std::string(kTempLetters, 'X');
-    copy.fd = ::mkstemp(copy.strTemp.data());
-    if (copy.fd < 0) {
-        const int saved = errno;
-        ::close(in);
-        copy.strTemp.clear();
-        errno = saved;
-        return false;
-    }
+    std::string temp = FolderOf(copy.strTarget) + "/" + kTempPrefix + std::string(kTempLetters, 'X');
+    copy.fd = ::mkstemp(temp.data());
+    if (copy.fd < 0)
+        return fail(errno);
+    copy.strTemp = std::move(temp);
 
     off_t copied = 0;
-    bool ok = true;
+    int error = 0;
     copy.bCloned = Clone(in, copy.fd);
     if (copy.bCloned) {
         copied = srcStat.st_size;
         if (progress && copied > 0)
             progress(static_cast<std::uint64_t>(copied));
     } else if (errno != 0) {
-        ok = false;
-    } else {
-        ok = CopyData(in, copy.fd, srcStat.st_size, copied, stop, progress);
+        error = errno;
+    } else if (!CopyData(in, copy.fd, srcStat.st_size, copied, stop, progress)) {
+        error = errno;
     }
     // A source cut short or rewritten while it was read (another program at work, a medium
     // going away) gives no copy: the target keeps the file it had.
     struct stat endStat
     {
     };
-    if (ok
+    if (error == 0
         && (::fstat(in, &endStat) != 0 || copied != srcStat.st_size || endStat.st_size != srcStat.st_size
-            || endStat.st_mtim.tv_sec != srcStat.st_mtim.tv_sec
-            || endStat.st_mtim.tv_nsec != srcStat.st_mtim.tv_nsec)) {
-        ok = false;
-        errno = EIO;
-    }
-    if (ok && stop && stop->load(std::memory_order_relaxed)) {
-        ok = false;
-        errno = EINTR;
-    }
-    if (ok) {
-        const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
-        ok = ::fchmod(copy.fd, srcStat.st_mode & 07777) == 0 && ::futimens(copy.fd, times) == 0;
-    }
-    const int saved = errno;
+            || endStat.st_mtim.tv_sec != srcStat.st_mtim.tv_sec || endStat.st_mtim.tv_nsec != srcStat.st_mtim.tv_nsec))
+        error = EIO;
+    if (error == 0 && stop && stop->load(std::memory_order_relaxed))
+        error = EINTR;
+    const struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
+    if (error == 0 && (::fchmod(copy.fd, srcStat.st_mode & 07777) != 0 || ::futimens(copy.fd, times) != 0))
+        error = errno;
     ::close(in);
-    if (!ok) {
+    if (error != 0) {
         Drop(copy);
-        copy.strTemp.clear();
-        errno = saved;
-        return false;
+        return error;
     }
     struct stat tempStat
     {
     };
     if (::fstat(copy.fd, &tempStat) == 0)
         copy.device = tempStat.st_dev;
-    return true;
+    return 0;
 }
 
 std::vector<int> CCopyBatch::Commit()

@@ -75,7 +75,8 @@ private:
     };
     struct Workers; // Start's threads, made when it is first called
 
-    static bool Stage(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
+    // Makes the copy into a temporary file: 0, or why not (copy then holds no file).
+    static int Stage(const std::string& src, const std::string& dst, bool failIfExists, const std::atomic<bool>* stop,
         const ByteProgress& progress, Lookup lookup, StagedCopy& copy);
     static void Drop(StagedCopy& copy);
 

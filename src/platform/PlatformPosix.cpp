@@ -266,12 +266,8 @@ std::optional<FileStatus> ReadableFileStatus(const std::string& path)
 {
     if (path.empty())
         return std::nullopt;
-    // O_NONBLOCK keeps a FIFO or device from blocking the probe. The path as written is
-    // tried first: only a name that is not there needs the search ignoring case.
-    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    int fd = ::open(path.c_str(), kFlags);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
-        fd = ::open(ResolvePath(path).c_str(), kFlags);
+    // O_NONBLOCK keeps a FIFO or device from blocking the probe.
+    const int fd = posix::OpenIgnoringCase(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat st

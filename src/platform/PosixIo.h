@@ -2,6 +2,8 @@
 
 // Small POSIX helpers that the platform's own files share; not part of its interface.
 
+#include "platform/Platform.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <string>
@@ -20,6 +22,16 @@ inline std::string FolderOf(const std::string& path)
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
+}
+
+// Opens path as open does; only a name that is not there as written needs the search of
+// its folders ignoring case.
+inline int OpenIgnoringCase(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags);
+    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR))
+        return fd;
+    return ::open(ResolvePath(path).c_str(), flags);
 }
 
 // Writes all of data, going on after short writes and interrupted calls.

@@ -16,11 +16,47 @@ CHelpFolderIndex::CHelpFolderIndex(std::string folder)
     auto names = platform::ListFolderNames(m_strFolder);
     if (!names)
         return;
-    std::unordered_set<std::string> lower;
-    lower.reserve(names->size());
-    for (std::string& name : *names)
-        lower.insert(ascii::Lower(std::move(name)));
-    m_names = std::move(lower);
+    std::unordered_set<std::string, FoldedHash, FoldedEqual> entries;
+    entries.reserve(names->size());
+    for (std::string& name : *names) {
+        const auto known = entries.find(name);
+        if (known == entries.end()) {
+            entries.insert(std::move(name));
+            continue;
+        }
+        m_shared.insert(*known);
+        if (name < *known) {
+            entries.erase(known);
+            entries.insert(name);
+        }
+        m_shared.insert(std::move(name));
+    }
+    m_names = std::move(entries);
+}
+
+std::size_t CHelpFolderIndex::FoldedHash::operator()(const std::string& name) const
+{
+    std::size_t hash = 14695981039346656037ULL; // FNV-1a
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(ascii::Lower(c))) * 1099511628211ULL;
+    return hash;
+}
+
+bool CHelpFolderIndex::FoldedEqual::operator()(const std::string& a, const std::string& b) const
+{
+    return ascii::EqualsNoCase(a, b);
+}
+
+std::optional<std::string> CHelpFolderIndex::EntryOf(const std::string& fileName) const
+{
+    if (!m_names)
+        return std::nullopt;
+    const auto entry = m_names->find(fileName);
+    if (entry == m_names->end())
+        return std::nullopt;
+    if (m_shared.count(fileName) != 0)
+        return fileName;
+    return *entry;
 }
 
 bool CHelpFolderIndex::HelpFileExists(const std::string& fileName) const
@@ -30,7 +66,7 @@ bool CHelpFolderIndex::HelpFileExists(const std::string& fileName) const
 
 std::optional<platform::FileStatus> CHelpFolderIndex::HelpFileStatus(const std::string& fileName) const
 {
-    if (m_names && m_names->count(ascii::Lower(fileName)) == 0)
+    if (m_names && m_names->count(fileName) == 0)
         return std::nullopt;
     return CHelpCatalogue::HelpFileStatusIn(m_strFolder, fileName);
 }

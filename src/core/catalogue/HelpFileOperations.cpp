@@ -1,17 +1,15 @@
 #include "core/catalogue/HelpFileOperations.h"
 
 #include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/CHelpFolderIndex.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/download/CDownloadFile.h"
-#include "core/text/Ascii.h"
 #include "platform/CCopyBatch.h"
 #include "platform/Platform.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -22,54 +20,6 @@ HelpFileResult Outcome(const std::string& path, const std::string& source, bool 
     const int error = ok ? 0 : platform::LastError();
     return { path, source, ok, error };
 }
-
-// The folder that a run copies into, read once: each target's name is matched against
-// its entries ignoring case (the name as written first, else the first match in name
-// order), where a search of the folder for each new file would read it once per file.
-class TargetFolder final
-{
-public:
-    explicit TargetFolder(const std::string& folder)
-        : m_strFolder(folder)
-    {
-        std::optional<std::vector<std::string>> names = platform::ListFolderNames(folder);
-        if (!names)
-            return;
-        m_strFolder = platform::ResolvePath(folder);
-        m_bListed = true;
-        for (std::string& name : *names) {
-            std::string& match = m_byFolded[ascii::Lower(name)];
-            if (match.empty() || name < match)
-                match = name;
-            m_exact.insert(std::move(name));
-        }
-    }
-
-    struct Target
-    {
-        std::string path;
-        bool bThere = true; // as far as the listing tells
-        CCopyBatch::Lookup lookup = CCopyBatch::Lookup::IgnoringCase;
-    };
-
-    Target Of(const std::string& name) const
-    {
-        if (!m_bListed)
-            return { JoinPath(m_strFolder, name) };
-        if (m_exact.count(name) != 0)
-            return { JoinPath(m_strFolder, name), true, CCopyBatch::Lookup::AsGiven };
-        const auto match = m_byFolded.find(ascii::Lower(name));
-        if (match != m_byFolded.end())
-            return { JoinPath(m_strFolder, match->second), true, CCopyBatch::Lookup::AsGiven };
-        return { JoinPath(m_strFolder, name), false, CCopyBatch::Lookup::AsGiven };
-    }
-
-private:
-    std::string m_strFolder;
-    bool m_bListed = false;
-    std::unordered_set<std::string> m_exact;
-    std::unordered_map<std::string, std::string> m_byFolded;
-};
 
 // The copies of a run, staged in order and put in place a batch at a time; each result
 // is final once its batch is committed.
@@ -105,12 +55,12 @@ struct CopyRun
 
     // A copy made while the next ones start; dst names it in the results, target is where
     // it goes.
-    void Start(const std::string& src, const std::string& dst, const TargetFolder::Target& target,
+    void Start(const std::string& src, const std::string& dst, const std::string& target, CCopyBatch::Lookup lookup,
         const CopyProgress& progress, const std::atomic<bool>* stop, const CCopyBatch::ByteProgress& bytes)
     {
         if (progress)
             progress(src);
-        batch.Start(src, target.path, false, stop, bytes, target.lookup);
+        batch.Start(src, target, false, stop, bytes, lookup);
         Staged(dst, src);
     }
 
@@ -181,14 +131,19 @@ std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const s
         }
     };
 
-    const TargetFolder targets(installedFolder);
+    // The installed folder is read once for the run and each name matched against it,
+    // where a search of the folder for each new file would read it once per file.
+    const CHelpFolderIndex installed(platform::ResolvePath(installedFolder));
+    const CCopyBatch::Lookup lookup
+        = installed.IsListed() ? CCopyBatch::Lookup::AsGiven : CCopyBatch::Lookup::IgnoringCase;
     for (const std::string& name : names) {
         if (stop && *stop)
             break;
-        const TargetFolder::Target target = targets.Of(name);
-        if (target.bThere)
-            platform::ClearReadOnlyAttribute(target.path);
-        run.Start(JoinPath(sourceFolder, name), JoinPath(installedFolder, name), target, announce, stop,
+        const std::optional<std::string> entry = installed.EntryOf(name);
+        const std::string target = JoinPath(installed.GetFolder(), entry.value_or(name));
+        if (entry || !installed.IsListed())
+            platform::ClearReadOnlyAttribute(target);
+        run.Start(JoinPath(sourceFolder, name), JoinPath(installedFolder, name), target, lookup, announce, stop,
             figures ? CCopyBatch::ByteProgress(bytes) : CCopyBatch::ByteProgress());
     }
     // The files before a stop are whole: they go in place as they would have without it.
