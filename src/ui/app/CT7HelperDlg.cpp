@@ -399,15 +399,9 @@ bool CT7HelperDlg::OnInitDialog()
     // No system menu exists on this platform, so the about item is not added.
     setWindowIcon(m_hIcon);
     m_setUpPending = HoldBusy();
-    m_strDataDir = FindDataFolder();
-    const std::string database = GetDatabasePath();
-    MakeDatabaseWritable(database);
-    m_database.OpenFile(database);
+    // Data folder, database, configuration file, language; the leftovers of copies cut short.
+    m_installation.Open();
     CheckDatabase();
-    m_ini.m_strFileName = GetConfigPath(m_strDataDir);
-    m_nLanguage = m_ini.ReadInt("SYSTEM", "LANG", 1);
-    // Copies that a crash or a kill cut short left their temporary files here.
-    platform::RemoveLeftoverCopies(GetInstalledFolder());
     SetTimer(kSetupTimerId, 10);
     // Default focus on the first tab stop, as a dialog manager does. A tree that took the
     // focus first would select its first item by itself, before the user chose anything.
@@ -526,7 +520,7 @@ void CT7HelperDlg::OnClose()
     // lookup would come back empty.
     if (IsBusy())
         return;
-    m_database.Close();
+    m_installation.m_database.Close();
     OnCancel();
 }
 
@@ -557,11 +551,12 @@ void CT7HelperDlg::OnCancel()
 
 void CT7HelperDlg::CheckDatabase()
 {
-    if (m_database.IsOpen())
+    const CADODatabase& database = m_installation.m_database;
+    if (database.IsOpen())
         return;
-    std::string report = m_database.GetErrorDescription();
+    std::string report = database.GetErrorDescription();
     if (report.empty())
-        report = m_database.GetLastErrorString();
+        report = database.GetLastErrorString();
     m_databaseProblem.emplace(GetDataFolderCandidates(), report);
     m_databaseProblem->WriteToStderr();
 }
@@ -673,17 +668,17 @@ std::string CT7HelperDlg::FindDataFolder() const
 
 std::string CT7HelperDlg::GetDatabasePath() const
 {
-    return ::GetDatabasePath(m_strDataDir);
+    return ::GetDatabasePath(m_installation.m_strDataDir);
 }
 
 std::string CT7HelperDlg::GetDataDir() const
 {
-    return m_strDataDir;
+    return m_installation.m_strDataDir;
 }
 
 CTextLookup CT7HelperDlg::Texts()
 {
-    return CTextLookup(m_database, m_nLanguage);
+    return m_installation.Texts();
 }
 
 std::string CT7HelperDlg::GetCommonText(int nNumber)
@@ -719,8 +714,9 @@ void CT7HelperDlg::ApplyDialogTexts()
     SetDlgItemText(IDC_DELETE, GetCommonText(1016));
     SetDlgItemText(IDC_COPY_ALL, GetCommonText(19034));
 
-    m_logoCompany.LoadFile(m_strDataDir + "/BMP/MV.BMP");
-    m_logoProduct.LoadFile(m_strDataDir + "/BMP/TRVTLOGO0.bmp");
+    const std::string& dataDir = m_installation.m_strDataDir;
+    m_logoCompany.LoadFile(dataDir + "/BMP/MV.BMP");
+    m_logoProduct.LoadFile(dataDir + "/BMP/TRVTLOGO0.bmp");
 
     // One level only; an existing folder or a missing data folder is passed over.
     platform::MakeDirectory(GetInstalledFolder());
@@ -743,7 +739,7 @@ std::string CT7HelperDlg::GetSourceFolder() const
 
 std::string CT7HelperDlg::GetInstalledFolder() const
 {
-    return ::GetInstalledFolder(m_strDataDir);
+    return m_installation.GetInstalledFolder();
 }
 
 void CT7HelperDlg::OnBrowse()
@@ -814,7 +810,7 @@ void CT7HelperDlg::RefreshInstalledTree()
         if (!m_installedTree.IsEmpty()) {
             // Turns green the first time and stays so, even when the tree empties again.
             m_installedColours.SetBackground(kColorGreen);
-            m_labelInstalled.ShowOnGreen(GetCommonText(19001) + ": " + m_strDataDir);
+            m_labelInstalled.ShowOnGreen(GetCommonText(19001) + ": " + GetDataDir());
         } else {
             m_labelInstalled.ShowOnRed(GetCommonText(19010));
         }
@@ -942,7 +938,7 @@ void CT7HelperDlg::CopyHelpFiles(int key)
 void CT7HelperDlg::DownloadHelpFile()
 {
     const CTextLookup texts = Texts();
-    CHelpFileDownload(texts, m_strDataDir).Run(GetSelectedSourceKey(), GetInstalledFolder());
+    CHelpFileDownload(texts, GetDataDir()).Run(GetSelectedSourceKey(), GetInstalledFolder());
     RefreshInstalledTree();
 }
 

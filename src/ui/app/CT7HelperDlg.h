@@ -8,8 +8,7 @@
 // to the parts in ui/mainwindow (the trees, the source, the document opener, the context
 // menu, the download offer and the download) and to the core.
 
-#include "core/app/CIniFile.h"
-#include "core/data/CADODatabase.h"
+#include "core/app/CInstallation.h"
 #include "ui/app/CBusyGuard.h"
 #include "ui/controls/CColorStaticST.h"
 #include "ui/controls/CDIBStatic.h"
@@ -132,9 +131,9 @@ public:
     // A tree is being filled.
     bool IsFilling() const { return m_sourceTree.IsFilling() || m_installedTree.IsFilling(); }
     bool IsDownloadList() const { return m_bDownloadList; }
-    int GetLanguage() const { return m_nLanguage; }
-    CADODatabase& Database() { return m_database; }
-    CIniFile& Ini() { return m_ini; }
+    int GetLanguage() const { return m_installation.m_nLanguage; }
+    CADODatabase& Database() { return m_installation.m_database; }
+    CIniFile& Ini() { return m_installation.m_ini; }
 
     // QDialog's own accept/reject paths (Enter, Escape) lead to OnOK and OnCancel.
     void accept() override;
@@ -181,11 +180,12 @@ private:
         const CHelpTree& tree, int key, const std::string& folder, void (CT7HelperDlg::*updateButtons)(int));
     void ShowCopyProgress(const std::string& sourcePath);
 
-    // Members, in the order of the original class.
+    // Members, in the order of the original class. The installation holds the configuration
+    // file m_ini, the data folder m_strDataDir, the database m_database and the language
+    // m_nLanguage, as the command line and the viewer hold theirs.
     bool m_bBusy = false;
     bool m_bDownloadList = false;
-    CIniFile m_ini;
-    std::string m_strDataDir;
+    CInstallation m_installation;
     CDIBStatic m_logoProduct;
     CDIBStatic m_logoCompany;
     CColorStaticST m_status;
@@ -194,10 +194,8 @@ private:
     QTreeWidget m_treeSource;
     QTreeWidget m_treeInstalled;
     QIcon m_hIcon;
-    CADODatabase m_database;
     std::string m_strHelpSource;
     CHelpTree::VariantLabels m_strVariantLabel;
-    int m_nLanguage = 1;
 
     // Holds on busy of work that outlives its handler; counted, as such work may end in any
     // order, even inside a busy command's modal loop.
@@ -210,7 +208,7 @@ private:
     CHelpTree m_installedTree { m_treeInstalled };
     CTreeColours m_sourceColours { m_treeSource };
     CTreeColours m_installedColours { m_treeInstalled };
-    CHelpSourceChooser m_sources { m_ini };
+    CHelpSourceChooser m_sources { m_installation.m_ini };
     CDocumentOpener m_documents;
     bool m_bCreated = false;
     std::optional<CDatabaseProblem> m_databaseProblem;
