@@ -402,6 +402,8 @@ bool CT7HelperDlg::OnInitDialog()
     // Data folder, database, configuration file, language; the leftovers of copies cut short.
     m_installation.Open();
     CheckDatabase();
+    // The template's buttons would act on trees the first pass has not filled yet.
+    DisableTreeButtons();
     SetTimer(kSetupTimerId, 10);
     // Default focus on the first tab stop, as a dialog manager does. A tree that took the
     // focus first would select its first item by itself, before the user chose anything.
@@ -430,8 +432,11 @@ void CT7HelperDlg::RefreshWindow(CHelpTree::Done then)
 {
     const unsigned pass = ++m_nPass;
     // An older pass's fill of the source tree would end in the label of a folder no longer
-    // used; this pass fills the tree anew.
+    // used; this pass fills the tree anew. Until then the old items stay on the screen, and
+    // nothing acts on them.
     m_sourceTree.StopFill();
+    m_bSourceRefillDue = true;
+    DisableTreeButtons();
     ApplyDialogTexts();
     m_strVariantLabel[0] = GetConstText(10100);
     m_strVariantLabel[1] = GetConstText(10101);
@@ -442,9 +447,12 @@ void CT7HelperDlg::RefreshWindow(CHelpTree::Done then)
     m_installedTree.WhenFilled([this, pass, sourceFills, then = std::move(then)]() mutable {
         if (pass != m_nPass)
             return;
+        m_bSourceRefillDue = false;
         // The download list, asked for while the installed tree was filled, stays.
         if (m_sourceTree.GetFillCount() == sourceFills)
             RefreshSourceTree();
+        else
+            FollowSourceSelection();
         m_sourceTree.WhenFilled(std::move(then));
     });
 }
@@ -473,6 +481,30 @@ std::shared_ptr<CT7HelperDlg::BusyHold> CT7HelperDlg::HoldBusy()
 void CT7HelperDlg::StayBusyUntilInstalledFilled()
 {
     m_installedTree.WhenFilled([busy = HoldBusy()] {});
+}
+
+void CT7HelperDlg::DisableTreeButtons()
+{
+    UpdateSourceButtons(0);
+    EnableDlgItem(IDC_COPY_ALL, false);
+    UpdateInstalledButtons(0);
+}
+
+void CT7HelperDlg::FollowSourceSelection()
+{
+    if (IsSourceSideReady() && GetSelectedSourceKey() > 0)
+        OnSelChangedSource();
+}
+
+void CT7HelperDlg::FollowInstalledSelection()
+{
+    if (IsInstalledSideReady() && GetSelectedInstalledKey() > 0)
+        OnSelChangedInstalled();
+}
+
+void CT7HelperDlg::HoldFill(int nTreeID, bool bHold)
+{
+    (nTreeID == IDC_TREE_SOURCE ? m_sourceTree : m_installedTree).HoldFill(bHold);
 }
 
 void CT7HelperDlg::StopFills()
@@ -788,9 +820,9 @@ void CT7HelperDlg::UpdateSourceLabel()
 void CT7HelperDlg::ShowDownloadList()
 {
     m_bDownloadList = true;
-    m_sourceTree.FillDownloadList(Texts(), m_strVariantLabel);
     // Nothing is selected in the new list: nothing to copy or open yet.
     UpdateSourceButtons(0);
+    m_sourceTree.FillDownloadList(Texts(), m_strVariantLabel, [this] { FollowSourceSelection(); });
     m_labelSource.ShowOnYellow(GetCommonText(19003));
     EnableDlgItem(IDC_COPY_ALL, false);
 }
@@ -801,11 +833,16 @@ void CT7HelperDlg::RefreshSourceTree()
     m_status.ShowPlain("");
     UpdateSourceButtons(0);
     // The label tells of the folder once the tree is filled (at once for a small one).
-    m_sourceTree.RebuildHelpTree(Texts(), GetSourceFolder(), m_strVariantLabel, [this] { UpdateSourceLabel(); });
+    m_sourceTree.RebuildHelpTree(Texts(), GetSourceFolder(), m_strVariantLabel, [this] {
+        UpdateSourceLabel();
+        FollowSourceSelection();
+    });
 }
 
 void CT7HelperDlg::RefreshInstalledTree()
 {
+    m_status.ShowPlain("");
+    UpdateInstalledButtons(0);
     m_installedTree.RebuildHelpTree(Texts(), GetInstalledFolder(), m_strVariantLabel, [this] {
         if (!m_installedTree.IsEmpty()) {
             // Turns green the first time and stays so, even when the tree empties again.
@@ -814,12 +851,11 @@ void CT7HelperDlg::RefreshInstalledTree()
         } else {
             m_labelInstalled.ShowOnRed(GetCommonText(19010));
         }
+        FollowInstalledSelection();
     });
     // No current item, set as such: a tree without one takes its first item when the focus
     // comes back from the context menu, which would enable Open and Delete.
     m_treeInstalled.setCurrentItem(nullptr);
-    m_status.ShowPlain("");
-    UpdateInstalledButtons(0);
 }
 
 // A group can be copied or deleted, not opened.
@@ -847,6 +883,9 @@ int CT7HelperDlg::GetSelectedInstalledKey() const
 
 void CT7HelperDlg::OnSelChangedSource()
 {
+    // A selection made while the tree is filled counts once it is.
+    if (!IsSourceSideReady())
+        return;
     const int key = GetSelectedSourceKey();
     if (m_bDownloadList) {
         // A group leaves buttons and captions as they are.
@@ -862,6 +901,8 @@ void CT7HelperDlg::OnSelChangedSource()
 
 void CT7HelperDlg::OnSelChangedInstalled()
 {
+    if (!IsInstalledSideReady())
+        return;
     ShowSelection(
         m_installedTree, GetSelectedInstalledKey(), GetInstalledFolder(), &CT7HelperDlg::UpdateInstalledButtons);
 }
@@ -915,6 +956,9 @@ void CT7HelperDlg::ShowCopyProgress(const std::string& sourcePath)
 
 void CT7HelperDlg::OnCopy()
 {
+    // The commands of a side wait for its tree, as its buttons do (a double click, Return).
+    if (!IsSourceSideReady())
+        return;
     const CBusyGuard busy(m_bBusy);
     UpdateSourceButtons(0);
     UpdateInstalledButtons(0);
@@ -949,6 +993,8 @@ std::string CT7HelperDlg::ReadDownloadBase(const std::string& path)
 
 void CT7HelperDlg::OnCopyAll()
 {
+    if (!IsSourceSideReady())
+        return;
     const CBusyGuard busy(m_bBusy);
     UpdateSourceButtons(0);
     UpdateInstalledButtons(0);
@@ -972,6 +1018,8 @@ void CT7HelperDlg::UpdateInstalledFromSource()
 
 void CT7HelperDlg::OnDelete()
 {
+    if (!IsInstalledSideReady())
+        return;
     DeleteHelpFiles(GetSelectedInstalledKey());
 }
 
@@ -984,11 +1032,15 @@ void CT7HelperDlg::DeleteHelpFiles(int key)
 
 void CT7HelperDlg::OnOpenSource()
 {
+    if (!IsSourceSideReady())
+        return;
     OpenDocument(GetHelpKeyPath(GetSelectedSourceKey(), GetSourceFolder()));
 }
 
 void CT7HelperDlg::OnOpenInstalled()
 {
+    if (!IsInstalledSideReady())
+        return;
     OpenDocument(GetHelpKeyPath(GetSelectedInstalledKey(), GetInstalledFolder()));
 }
 

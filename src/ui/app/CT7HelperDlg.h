@@ -123,6 +123,9 @@ public:
     void SetDocumentOpener(DocumentOpener opener) { m_documents.SetDesktopOpener(std::move(opener)); }
     void SetHelpViewer(std::string program) { m_documents.SetHelpViewer(std::move(program)); }
     void SetFolderPicker(FolderPicker picker) { m_sources.SetFolderPicker(std::move(picker)); }
+    // Holds the end of the fills of the tree with this id (1001 or 1003): its items go in,
+    // the fill stays under way until released.
+    void HoldFill(int nTreeID, bool bHold);
 
     // Read access for tests.
     // Busy: a busy command, or work of one that goes on from the event loop (the set-up
@@ -173,6 +176,16 @@ private:
     std::shared_ptr<BusyHold> HoldBusy();
     // Keeps the window busy until the installed tree is filled.
     void StayBusyUntilInstalledFilled();
+    // A side acts once its tree is filled. The source side waits as well while a pass fills
+    // the installed tree first: its items are not yet those of the pass.
+    bool IsSourceSideReady() const { return !m_sourceTree.IsFilling() && !m_bSourceRefillDue; }
+    bool IsInstalledSideReady() const { return !m_installedTree.IsFilling(); }
+    // Open, Copy, Copy all, Open and Delete off, as nothing of a pass can be acted on before
+    // its trees are in.
+    void DisableTreeButtons();
+    // A side that became ready takes a selection made while it was not.
+    void FollowSourceSelection();
+    void FollowInstalledSelection();
     void StopFills();
     CTextLookup Texts();
     // Buttons and status line for the item with key just selected in tree.
@@ -204,6 +217,8 @@ private:
     std::shared_ptr<BusyHold> m_setUpPending;
     // Set-up passes started: a pass whose trees are asked for anew by a newer one stops.
     unsigned m_nPass = 0;
+    // A pass fills the source tree once the installed tree is in.
+    bool m_bSourceRefillDue = false;
     CHelpTree m_sourceTree { m_treeSource };
     CHelpTree m_installedTree { m_treeInstalled };
     CTreeColours m_sourceColours { m_treeSource };
