@@ -38,6 +38,8 @@ constexpr int kTemplateHeight = 358;
 
 enum class Kind { Button, Tree, Label, Logo };
 
+constexpr const char* kTemplateTitle = "T7Helper";
+
 struct ControlTemplate
 {
     int id;
@@ -45,30 +47,45 @@ struct ControlTemplate
     int x, y, width, height;
     const char* caption;
     const char* name; // the object name tests find the control by
+    // The database's text replaces the caption at set-up; the caption is translated.
+    bool bLookedUp = false;
 };
 
+// The captions the database replaces are the template's ("Abbrechen", "Kopieren", "Öffnen",
+// "Löschen") in the desktop's language: they stay where no database is open. Copy all, blank
+// in the template as the database always named it, is named too. Browse keeps its own.
 constexpr ControlTemplate kTemplate102[] = {
-    { IDCANCEL, Kind::Button, 7, 331, 536, 20, "Abbrechen", "cancel" },
+    { IDCANCEL, Kind::Button, 7, 331, 536, 20, QT_TRANSLATE_NOOP("CT7HelperDlg", "Cancel"), "cancel", true },
     { IDC_TREE_SOURCE, Kind::Tree, 7, 61, 242, 178, "", "sourceTree" },
     { IDC_LABEL_SOURCE, Kind::Label, 43, 43, 206, 18, "", "sourceLabel" },
     { IDC_TREE_INSTALLED, Kind::Tree, 317, 61, 226, 178, "", "installedTree" },
     { IDC_LABEL_INSTALLED, Kind::Label, 317, 43, 226, 18, "", "installedLabel" },
-    { IDC_COPY, Kind::Button, 7, 287, 242, 18, "Kopieren", "copy" },
-    { IDC_OPEN_SOURCE, Kind::Button, 7, 266, 242, 18,
-        "\xC3\x96"
-        "ffnen",
-        "openSource" },
-    { IDC_OPEN_INSTALLED, Kind::Button, 317, 266, 226, 18,
-        "\xC3\x96"
-        "ffnen",
-        "openInstalled" },
-    { IDC_DELETE, Kind::Button, 317, 287, 226, 18, "L\xC3\xB6schen", "delete" },
+    { IDC_COPY, Kind::Button, 7, 287, 242, 18, QT_TRANSLATE_NOOP("CT7HelperDlg", "Copy"), "copy", true },
+    { IDC_OPEN_SOURCE, Kind::Button, 7, 266, 242, 18, QT_TRANSLATE_NOOP("CT7HelperDlg", "Open"), "openSource", true },
+    { IDC_OPEN_INSTALLED, Kind::Button, 317, 266, 226, 18, QT_TRANSLATE_NOOP("CT7HelperDlg", "Open"), "openInstalled",
+        true },
+    { IDC_DELETE, Kind::Button, 317, 287, 226, 18, QT_TRANSLATE_NOOP("CT7HelperDlg", "Delete"), "delete", true },
     { IDC_STATUS, Kind::Label, 7, 243, 536, 18, "", "status" },
-    { IDC_COPY_ALL, Kind::Button, 7, 309, 242, 18, "", "copyAll" },
+    { IDC_COPY_ALL, Kind::Button, 7, 309, 242, 18, QT_TRANSLATE_NOOP("CT7HelperDlg", "Copy all"), "copyAll", true },
     { IDC_LOGO_PRODUCT, Kind::Logo, 317, 7, 226, 34, "", "productLogo" },
     { IDC_LOGO_COMPANY, Kind::Logo, 7, 7, 242, 34, "", "companyLogo" },
     { IDC_BROWSE, Kind::Button, 7, 44, 36, 17, "Browse", "browse" },
 };
+
+QString TemplateCaption(const ControlTemplate& control)
+{
+    return control.bLookedUp ? QCoreApplication::translate("CT7HelperDlg", control.caption)
+                             : QString::fromUtf8(control.caption);
+}
+
+const ControlTemplate* FindControlTemplate(int id)
+{
+    for (const ControlTemplate& control : kTemplate102) {
+        if (control.id == id)
+            return &control;
+    }
+    return nullptr;
+}
 
 void SetUpTree(QTreeWidget& tree, bool fullRowSelect)
 {
@@ -100,7 +117,7 @@ CT7HelperDlg::CT7HelperDlg(QWidget* pParent)
     // maximise button (the layout has one size).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("T7Helper"));
+    setWindowTitle(QString::fromLatin1(kTemplateTitle));
     setFont(DialogFont());
     CreateControls();
     WireMessageMap();
@@ -120,7 +137,7 @@ void CT7HelperDlg::CreateControls()
         QWidget* widget = nullptr;
         switch (control.kind) {
         case Kind::Button: {
-            auto* button = new QPushButton(QString::fromUtf8(control.caption), this);
+            auto* button = new QPushButton(TemplateCaption(control), this);
             // No button is a default button: Enter must never close the window, even
             // with the Cancel button focused.
             button->setAutoDefault(false);
@@ -734,17 +751,25 @@ std::string CT7HelperDlg::GetHelpKeyPath(int key, const std::string& folder)
     return CHelpCatalogue(texts).GetHelpKeyPath(key, folder);
 }
 
+std::string CT7HelperDlg::GetCaptionText(int nID, int nNumber)
+{
+    if (m_installation.IsDatabaseOpen())
+        return GetCommonText(nNumber);
+    const ControlTemplate* control = FindControlTemplate(nID);
+    return control ? TemplateCaption(*control).toStdString() : std::string();
+}
+
 void CT7HelperDlg::ApplyDialogTexts()
 {
-    setWindowTitle(QString::fromStdString(GetCommonText(19000) + " " + GetVersionField(platform::ProgramPath(), 1)));
+    const std::string title = m_installation.IsDatabaseOpen() ? GetCommonText(19000) : kTemplateTitle;
+    setWindowTitle(QString::fromStdString(title + " " + GetVersionField(platform::ProgramPath(), 1)));
 
-    SetDlgItemText(IDCANCEL, GetCommonText(1003));
-    const std::string open = GetCommonText(1026);
-    SetDlgItemText(IDC_OPEN_SOURCE, open);
-    SetDlgItemText(IDC_OPEN_INSTALLED, open);
-    SetDlgItemText(IDC_COPY, GetCommonText(1017));
-    SetDlgItemText(IDC_DELETE, GetCommonText(1016));
-    SetDlgItemText(IDC_COPY_ALL, GetCommonText(19034));
+    SetDlgItemText(IDCANCEL, GetCaptionText(IDCANCEL, 1003));
+    SetDlgItemText(IDC_OPEN_SOURCE, GetCaptionText(IDC_OPEN_SOURCE, 1026));
+    SetDlgItemText(IDC_OPEN_INSTALLED, GetCaptionText(IDC_OPEN_INSTALLED, 1026));
+    SetDlgItemText(IDC_COPY, GetCaptionText(IDC_COPY, 1017));
+    SetDlgItemText(IDC_DELETE, GetCaptionText(IDC_DELETE, 1016));
+    SetDlgItemText(IDC_COPY_ALL, GetCaptionText(IDC_COPY_ALL, 19034));
 
     const std::string& dataDir = m_installation.m_strDataDir;
     m_logoCompany.LoadFile(dataDir + "/BMP/MV.BMP");
@@ -809,7 +834,8 @@ void CT7HelperDlg::UpdateSourceLabel()
         return;
     }
     const CTextLookup texts = Texts();
-    if (CDownloadOffer(texts).Ask(this))
+    // Without a database the offer would be a blank message with two blank buttons.
+    if (m_installation.IsDatabaseOpen() && CDownloadOffer(texts).Ask(this))
         ShowDownloadList();
     else
         m_labelSource.ShowOnRed(GetCommonText(19050));
@@ -891,11 +917,11 @@ void CT7HelperDlg::OnSelChangedSource()
         // A group leaves buttons and captions as they are.
         if (key > 0 && !IsGroupKey(key)) {
             EnableDlgItem(IDC_COPY, true);
-            SetDlgItemText(IDC_COPY, GetCommonText(19302));
+            SetDlgItemText(IDC_COPY, GetCaptionText(IDC_COPY, 19302));
         }
         return;
     }
-    SetDlgItemText(IDC_COPY, GetCommonText(1017));
+    SetDlgItemText(IDC_COPY, GetCaptionText(IDC_COPY, 1017));
     ShowSelection(m_sourceTree, key, GetSourceFolder(), &CT7HelperDlg::UpdateSourceButtons);
 }
 

@@ -64,6 +64,9 @@ public:
     std::string GetCommonText(int nNumber);
     std::string GetConstText(int nNumber);
     std::string GetSystemText(int nNumber, int nField);
+    // The caption of control nID: text nNumber of the database, or the template's own where
+    // no database is open to look it up.
+    std::string GetCaptionText(int nID, int nNumber);
 
     // Help-file sources.
     void FindHelpSource();
