@@ -2,6 +2,7 @@
 
 #include "CJet4Writer.h"
 #include "platform/Platform.h"
+#include "support/ScopedInstallationPaths.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,6 @@ namespace {
 class InstallationTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
-        platform::OverrideCommonDataRoot(std::optional<std::string> { m_dir.Path("common") });
-    }
-    void TearDown() override
-    {
-        platform::OverrideProgramPath(std::nullopt);
-        platform::OverrideCommonDataRoot(std::nullopt);
-    }
-
     // A database in folder whose text 1003 is "German", "English" or "French" by language,
     // and whose catalogue runs from 5 to 7.
     std::string WriteDatabase(const std::string& folder) const
@@ -62,6 +52,7 @@ protected:
     }
 
     TempDir m_dir;
+    ScopedInstallationPaths m_paths { m_dir };
 };
 
 bool IsWritable(const std::string& path)
