@@ -14,6 +14,7 @@
 #include "core/download/CDownloadFile.h"
 #include "core/download/CDownloadJob.h"
 #include "core/download/HelpDownload.h"
+#include "core/html/HelpTarget.h"
 #include "core/search/CSearchIndex.h"
 #include "platform/Platform.h"
 
@@ -918,11 +919,8 @@ int CCliApp::Open()
 {
     // FILE or FILE::/topic; the topic goes to the viewer as it is.
     const std::string& item = m_options.m_items.front();
-    const std::size_t seam = item.find("::");
-    const std::string file = item.substr(0, seam);
-    std::string topic = seam == std::string::npos ? std::string() : item.substr(seam + 2);
-    if (!topic.empty() && topic[0] != '/')
-        topic.insert(0, "/");
+    HelpTarget target = ParseHelpTarget(item);
+    const std::string file = target.strFile;
     if (file.empty()) {
         Failure(item, "not opened: no help file named");
         return kExitFailed;
@@ -961,7 +959,8 @@ int CCliApp::Open()
                 + kProgram + ")");
         return kExitFailed;
     }
-    const std::string argument = full + (topic.empty() ? std::string() : "::" + topic);
+    target.strFile = full;
+    const std::string argument = FormatHelpTarget(target);
     std::string error;
     if (!StartHelpViewer({ argument }, error, viewer)) {
         Failure(file, "not opened: " + CHelpListing::Printable(error));
