@@ -7,6 +7,7 @@
 #include "CTerminalProgress.h"
 #include "CliStatus.h"
 #include "SearchOutput.h"
+#include "TerminalText.h"
 #include "core/app/HelpViewerLaunch.h"
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpFileOperations.h"
@@ -241,28 +242,28 @@ Exit codes:
 void CCliApp::Line(const std::string& text)
 {
     if (!m_options.m_bQuiet)
-        m_out << text << '\n';
+        m_out << TerminalSafe(text) << '\n';
 }
 
 void CCliApp::Error(const std::string& message)
 {
-    m_err << kProgram << ": " << message << '\n';
+    m_err << kProgram << ": " << TerminalSafe(message) << '\n';
 }
 
 void CCliApp::Warning(const std::string& message)
 {
-    m_err << kProgram << ": warning: " << message << '\n';
+    Error("warning: " + message);
 }
 
 void CCliApp::Failure(const std::string& what, const std::string& reason)
 {
-    m_err << kProgram << ": " << CHelpListing::Printable(what) << ": " << reason << '\n';
+    Error(what + ": " + reason);
     ++m_nFailures;
 }
 
 void CCliApp::ShowCopyProgress(const std::string& sourcePath)
 {
-    Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextCopying) + " " + sourcePath));
+    Line(m_session.Texts().GetCommonText(kTextCopying) + " " + sourcePath);
 }
 
 std::string CCliApp::CopyFailureReason(const HelpFileResult& result) const
@@ -363,7 +364,7 @@ int CCliApp::ResolveItems(std::vector<HelpItem>& items)
             if (!resolver.Resolve(text, item)) {
                 if (m_interrupt)
                     break;
-                Error(CHelpListing::Printable(resolver.GetError()));
+                Error(resolver.GetError());
                 return kExitUsage;
             }
             items.push_back(item);
@@ -382,14 +383,13 @@ bool CCliApp::FindSource()
     if (m_session.m_source.folder.empty())
         Error("no help-file source found (give one with --source DIR)");
     else
-        Error("the help-file source is not a folder: " + CHelpListing::Printable(m_session.m_source.folder));
+        Error("the help-file source is not a folder: " + m_session.m_source.folder);
     return false;
 }
 
 int CCliApp::DatabaseBroke(const std::string& report)
 {
-    Error("the database failed while it was read: " + m_session.m_strDatabasePath + " ("
-        + CHelpListing::Printable(report) + ")");
+    Error("the database failed while it was read: " + m_session.m_strDatabasePath + " (" + report + ")");
     return kExitNoDatabase;
 }
 
@@ -459,7 +459,7 @@ int CCliApp::GatherStatus(CliStatus& status)
 void CCliApp::PrintStatusText(const CliStatus& status)
 {
     auto row = [this](const char* name, const std::string& value) {
-        m_out << name << std::string(18 - std::strlen(name), ' ') << CHelpListing::Printable(value) << '\n';
+        m_out << name << std::string(18 - std::strlen(name), ' ') << TerminalSafe(value) << '\n';
     };
     const std::string& folder = status.source.folder;
     const long long entries = status.Entries();
@@ -587,20 +587,20 @@ int CCliApp::List()
     } else if (database) {
         const CTextLookup& texts = m_session.Texts();
         if (view != ListView::Installed) {
-            m_out << CHelpListing::Printable(source ? texts.GetCommonText(kTextSourceLabel) + ": " + sourceFolder
-                                                    : texts.GetCommonText(kTextNoSource))
+            m_out << TerminalSafe(source ? texts.GetCommonText(kTextSourceLabel) + ": " + sourceFolder
+                                         : texts.GetCommonText(kTextNoSource))
                   << '\n';
         }
         if (view != ListView::Source)
-            m_out << CHelpListing::Printable(texts.GetCommonText(kTextInstalledLabel) + ": " + installed) << '\n';
+            m_out << TerminalSafe(texts.GetCommonText(kTextInstalledLabel) + ": " + installed) << '\n';
         if (listing) {
             if (listing->GetEntries().empty())
-                m_out << CHelpListing::Printable(texts.GetCommonText(kTextNoHelpFiles)) << '\n';
+                m_out << TerminalSafe(texts.GetCommonText(kTextNoHelpFiles)) << '\n';
             listing->WriteText(m_out);
         }
     } else {
-        m_out << "Data folder:      " << CHelpListing::Printable(m_session.m_strDataDir) << '\n';
-        m_out << "Installed folder: " << CHelpListing::Printable(installed) << '\n';
+        m_out << "Data folder:      " << TerminalSafe(m_session.m_strDataDir) << '\n';
+        m_out << "Installed folder: " << TerminalSafe(installed) << '\n';
     }
 
     if (exitCode == kExitNoDatabase)
@@ -619,7 +619,7 @@ std::size_t CCliApp::Tally(const std::vector<HelpFileResult>& results, FileOp op
         if (result.ok) {
             ++done;
             if (op == FileOp::Delete)
-                Line("Removed " + CHelpListing::Printable(result.path));
+                Line("Removed " + result.path);
         } else if (result.error == EINTR && m_interrupt) {
             // Stopped, not failed: the interrupt is reported once, by the caller.
         } else {
@@ -632,7 +632,7 @@ std::size_t CCliApp::Tally(const std::vector<HelpFileResult>& results, FileOp op
 
 void CCliApp::NoHelpFilesIn(const std::string& folder)
 {
-    Line(CHelpListing::Printable(m_session.Texts().GetCommonText(kTextNoHelpFiles)) + ": " + folder);
+    Line(m_session.Texts().GetCommonText(kTextNoHelpFiles) + ": " + folder);
 }
 
 int CCliApp::CopyRun(FolderCopy copy, const std::string& source, const std::string& installed,
@@ -795,13 +795,13 @@ int CCliApp::Download()
     bool interrupted = false;
     // Each transfer is reported as it ends, so that a long run shows its failures at once.
     const auto transfer = [&](const HelpDownloadStep& step) {
-        display.Begin(CHelpListing::Printable(step.request.strCaption));
+        display.Begin(step.request.strCaption);
         const TransferOutcome outcome = job.Run(step.request, display, m_interrupt);
         display.End();
-        const std::string name = CHelpListing::Printable(step.strName);
-        std::string error = CHelpListing::Printable(job.GetError());
+        const std::string& name = step.strName;
+        std::string error = job.GetError();
         if (!job.GetCause().empty())
-            error = CHelpListing::Printable(job.GetCause()) + " (" + error + ")";
+            error = job.GetCause() + " (" + error + ")";
         if (outcome == TransferOutcome::Failed && job.GetFileError() == EACCES
             && platform::IsReadOnly(job.GetTargetPath()))
             error = "read-only target (" + error + ")";
@@ -811,7 +811,7 @@ int CCliApp::Download()
                 + (step.bIndex ? "no help file was fetched" : "the installed file is as it was");
             const std::string side = CDownloadFile::SidePathFor(job.GetTargetPath());
             if (platform::PathExists(side))
-                what += "; the bytes received are kept in " + CHelpListing::Printable(side);
+                what += "; the bytes received are kept in " + side;
             Interrupted(what);
         } else if (step.bIndex) {
             if (outcome == TransferOutcome::Failed)
@@ -819,7 +819,7 @@ int CCliApp::Download()
                     + "); the help files come from the fallback address");
         } else if (outcome == TransferOutcome::Done) {
             ++done;
-            Line("Downloaded " + CHelpListing::Printable(job.GetTargetPath()));
+            Line("Downloaded " + job.GetTargetPath());
         } else {
             Failure(name, "not downloaded: " + error);
         }
@@ -833,7 +833,7 @@ int CCliApp::Download()
     for (const HelpDownloadStep& step : steps) {
         if (!step.bRefused)
             continue;
-        const std::string name = CHelpListing::Printable(step.strName);
+        const std::string& name = step.strName;
         if (step.bIndex)
             Warning("the index file's name from the database would leave the folder ('" + name
                 + "'); the help files come from the fallback address");
@@ -850,7 +850,7 @@ int CCliApp::Search()
     m_session.FindDataFolder(m_options);
     const std::string installed = m_session.GetInstalledFolder();
     if (!platform::IsFolder(installed)) {
-        Error("no help files are installed: " + CHelpListing::Printable(installed) + " is not a folder");
+        Error("no help files are installed: " + installed + " is not a folder");
         return kExitFailed;
     }
 
@@ -859,8 +859,7 @@ int CCliApp::Search()
     CSearchIndex index;
     std::string error;
     if (!index.Open(indexPath, installed, error)) {
-        Error("the search index could not be opened: " + CHelpListing::Printable(error) + " ("
-            + CHelpListing::Printable(indexPath) + ")");
+        Error("the search index could not be opened: " + error + " (" + indexPath + ")");
         return kExitFailed;
     }
 
@@ -879,7 +878,7 @@ int CCliApp::Search()
             shown = true;
             std::string text = std::to_string(progress.nFilesDone) + " of " + std::to_string(progress.nFilesToIndex);
             if (!progress.strCurrentFile.empty())
-                text += ": " + CHelpListing::Printable(progress.strCurrentFile);
+                text += ": " + progress.strCurrentFile;
             display.ShowStatusText(text);
         },
         &m_interrupt);
@@ -887,7 +886,7 @@ int CCliApp::Search()
     if (refresh.bCancelled || m_interrupt)
         return Interrupted("the index keeps the help files indexed so far; nothing was searched");
     if (!refresh.bSucceeded) {
-        Error("the search index could not be brought up to date: " + CHelpListing::Printable(refresh.strError));
+        Error("the search index could not be brought up to date: " + refresh.strError);
         return kExitFailed;
     }
     if (refresh.nFilesSkipped > 0)
@@ -900,7 +899,7 @@ int CCliApp::Search()
         query += (query.empty() ? "" : " ") + word;
     std::vector<SearchHit> hits;
     if (!index.Search(query, m_options.m_nLimit, hits, error)) {
-        Error("the search failed: " + CHelpListing::Printable(error));
+        Error("the search failed: " + error);
         return kExitFailed;
     }
     if (m_options.m_bJson) {
@@ -908,7 +907,7 @@ int CCliApp::Search()
         WriteSearchHitsJson(json, hits);
         m_out << json.GetText();
     } else if (hits.empty()) {
-        Line("No help topic matches " + CHelpListing::Printable(query));
+        Line("No help topic matches " + query);
     } else {
         WriteSearchHits(m_out, hits, m_bOutTerminal ? HitMarks::Bold : HitMarks::Quotes);
     }
@@ -940,16 +939,14 @@ int CCliApp::Open()
         path = platform::ResolvePath(file);
     if (path.empty()) {
         Failure(file,
-            installed.empty()
-                ? "not opened: no such file"
-                : "not opened: not installed in " + CHelpListing::Printable(installed) + ", and no such file here");
+            installed.empty() ? "not opened: no such file"
+                              : "not opened: not installed in " + installed + ", and no such file here");
         return kExitFailed;
     }
     const std::string full = FullPath(path);
     if (!IsHelpFile(full)) {
         const bool folder = platform::IsFolder(full);
-        Failure(
-            file, "not opened: " + CHelpListing::Printable(full) + (folder ? " is a folder" : " is not a help file"));
+        Failure(file, "not opened: " + full + (folder ? " is a folder" : " is not a help file"));
         return kExitFailed;
     }
     const std::string viewer = FindHelpViewer();
@@ -963,9 +960,9 @@ int CCliApp::Open()
     const std::string argument = FormatHelpTarget(target);
     std::string error;
     if (!StartHelpViewer({ argument }, error, viewer)) {
-        Failure(file, "not opened: " + CHelpListing::Printable(error));
+        Failure(file, "not opened: " + error);
         return kExitFailed;
     }
-    Line("Opened " + CHelpListing::Printable(argument) + " in " + kHelpViewerName);
+    Line("Opened " + argument + " in " + kHelpViewerName);
     return kExitOk;
 }

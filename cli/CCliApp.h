@@ -88,6 +88,8 @@ private:
         const std::string& verb);
     void NoHelpFilesIn(const std::string& folder);
 
+    // Every line goes to the terminal made safe (TerminalSafe): they hold names from the
+    // disk, the database and servers.
     void Failure(const std::string& what, const std::string& reason);
     void Warning(const std::string& message);
     void Error(const std::string& message);
