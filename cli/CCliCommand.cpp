@@ -68,12 +68,13 @@ void CCliCommand::WarnAboutRange()
         + " entries, which no real catalogue reaches: the database is damaged and its entries are not read");
 }
 
-int CCliCommand::ResolveItems(std::vector<HelpItem>& items)
+int CCliCommand::OpenItems(std::vector<HelpItem>& items, bool allEntries)
 {
+    if (!OpenDatabase())
+        return kExitNoDatabase;
     CHelpItemResolver resolver(m_session.Catalogue(), &m_interrupt);
     if (m_options.m_bAll) {
-        // install --all and remove --all take the folders' listings, not the catalogue.
-        if (m_options.m_command == CliCommand::Download)
+        if (allEntries)
             items = resolver.AllEntries();
     } else {
         for (const std::string& text : m_options.m_items) {

@@ -52,9 +52,11 @@ protected:
 
     // Data folder and database; false (after the message) when the database is closed.
     bool OpenDatabase();
-    // The items of the command line: kExitOk, else the exit code after the message (an
-    // unknown item, an interrupt).
-    int ResolveItems(std::vector<HelpItem>& items);
+    // The database, then the items of the command line: kExitOk, else the exit code after
+    // the message (no database, an unknown item, an interrupt). With --all, allEntries
+    // gives every entry of the catalogue; otherwise the command takes a folder's listing
+    // and items stays empty.
+    int OpenItems(std::vector<HelpItem>& items, bool allEntries = false);
     // Warns when the catalogue's range is beyond the bound of its walks.
     void WarnAboutRange();
     // The help-file source; false (after the message) when there is none.

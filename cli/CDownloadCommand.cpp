@@ -20,10 +20,8 @@ const CliCommandHelp CDownloadCommand::kHelp = {
 
 int CDownloadCommand::Run()
 {
-    if (!OpenDatabase())
-        return kExitNoDatabase;
     std::vector<HelpItem> items;
-    if (const int exitCode = ResolveItems(items); exitCode != kExitOk)
+    if (const int exitCode = OpenItems(items, true); exitCode != kExitOk)
         return exitCode;
     const std::string installed = m_session.GetInstalledFolder();
     platform::MakeDirectory(installed);

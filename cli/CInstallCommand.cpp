@@ -12,16 +12,15 @@ const CliCommandHelp CInstallCommand::kHelp = {
 
 int CInstallCommand::Run()
 {
-    if (!OpenDatabase())
-        return kExitNoDatabase;
     std::vector<HelpItem> items;
-    if (const int exitCode = ResolveItems(items); exitCode != kExitOk)
+    if (const int exitCode = OpenItems(items); exitCode != kExitOk)
         return exitCode;
     if (!FindSource())
         return kExitNoSource;
     const std::string source = m_session.m_source.folder;
     const std::string installed = m_session.GetInstalledFolder();
     platform::MakeDirectory(installed);
+    // --all takes the folder's listing, not the catalogue.
     if (!m_options.m_bAll)
         return RunOnItems(items, FileOp::Copy);
 

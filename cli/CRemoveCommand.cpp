@@ -14,11 +14,10 @@ const CliCommandHelp CRemoveCommand::kHelp = {
 
 int CRemoveCommand::Run()
 {
-    if (!OpenDatabase())
-        return kExitNoDatabase;
     std::vector<HelpItem> items;
-    if (const int exitCode = ResolveItems(items); exitCode != kExitOk)
+    if (const int exitCode = OpenItems(items); exitCode != kExitOk)
         return exitCode;
+    // --all takes the folder's listing, not the catalogue.
     if (!m_options.m_bAll)
         return RunOnItems(items, FileOp::Delete);
 
