@@ -80,6 +80,32 @@ template <typename Fn> void ForEachListingChunk(const std::string& bytes, const 
     }
 }
 
+// Calls fn(name, section, offset, length) for every entry of the directory.
+template <typename Fn> void ForEachDirectoryEntry(const std::string& bytes, const ChmLayout& layout, Fn fn)
+{
+    ForEachListingChunk(bytes, layout, [&](std::size_t nChunk, std::size_t nChunkSize) {
+        const std::size_t nFree = ReadLe(bytes, nChunk + 4, 4);
+        if (nFree > nChunkSize - kPmglHeaderSize)
+            return;
+        const std::size_t nEnd = nChunk + nChunkSize - nFree;
+        std::size_t nAt = nChunk + kPmglHeaderSize;
+        while (nAt < nEnd) {
+            std::uint64_t nNameLength = 0;
+            std::uint64_t nSection = 0;
+            std::uint64_t nOffset = 0;
+            std::uint64_t nLength = 0;
+            if (!ReadEncInt(bytes, nAt, nEnd, nNameLength) || nNameLength > nEnd - nAt)
+                return;
+            const std::string strName = bytes.substr(nAt, nNameLength);
+            nAt += nNameLength;
+            if (!ReadEncInt(bytes, nAt, nEnd, nSection) || !ReadEncInt(bytes, nAt, nEnd, nOffset)
+                || !ReadEncInt(bytes, nAt, nEnd, nLength))
+                return;
+            fn(strName, nSection, nOffset, nLength);
+        }
+    });
+}
+
 std::string Noise(std::size_t nSize, unsigned nSeed)
 {
     std::mt19937 random(nSeed);
@@ -223,30 +249,13 @@ ChmLayout ReadChmLayout(const std::string& bytes)
     }
 
     static const std::string kCompressed = "::DataSpace/Storage/MSCompressed/Content";
-    ForEachListingChunk(bytes, layout, [&](std::size_t nChunk, std::size_t nChunkSize) {
-        const std::size_t nFree = ReadLe(bytes, nChunk + 4, 4);
-        if (nFree > nChunkSize - kPmglHeaderSize)
-            return;
-        const std::size_t nEnd = nChunk + nChunkSize - nFree;
-        std::size_t nAt = nChunk + kPmglHeaderSize;
-        while (nAt < nEnd) {
-            std::uint64_t nNameLength = 0;
-            std::uint64_t nSection = 0;
-            std::uint64_t nOffset = 0;
-            std::uint64_t nLength = 0;
-            if (!ReadEncInt(bytes, nAt, nEnd, nNameLength) || nNameLength > nEnd - nAt)
-                return;
-            const std::string strName = bytes.substr(nAt, nNameLength);
-            nAt += nNameLength;
-            if (!ReadEncInt(bytes, nAt, nEnd, nSection) || !ReadEncInt(bytes, nAt, nEnd, nOffset)
-                || !ReadEncInt(bytes, nAt, nEnd, nLength))
-                return;
+    ForEachDirectoryEntry(bytes, layout,
+        [&](const std::string& strName, std::uint64_t nSection, std::uint64_t nOffset, std::uint64_t nLength) {
             if (strName == kCompressed && nSection == 0) {
                 layout.nCompressedOffset = layout.nContentOffset + nOffset;
                 layout.nCompressedSize = nLength;
             }
-        }
-    });
+        });
     if (layout.nCompressedOffset > bytes.size() || layout.nCompressedSize > bytes.size() - layout.nCompressedOffset) {
         layout.nCompressedOffset = 0;
         layout.nCompressedSize = 0;
@@ -306,4 +315,41 @@ std::string MakeDamagedChm(const TempDir& dir, const std::string& strGood, ChmDa
         return {};
     }
     return strOut;
+}
+
+bool RewriteChmRecordText(
+    const std::string& strPath, const std::string& strRecord, const std::string& strFrom, const std::string& strTo)
+{
+    if (strTo.size() > strFrom.size()) {
+        ADD_FAILURE() << "the new text must not be longer than the old one";
+        return false;
+    }
+    std::string bytes = ReadWholeFile(strPath);
+    const ChmLayout layout = ReadChmLayout(bytes);
+    std::uint64_t nStart = 0;
+    std::uint64_t nSize = 0;
+    ForEachDirectoryEntry(bytes, layout,
+        [&](const std::string& strName, std::uint64_t nSection, std::uint64_t nOffset, std::uint64_t nLength) {
+            if (strName == strRecord && nSection == 0) {
+                nStart = layout.nContentOffset + nOffset;
+                nSize = nLength;
+            }
+        });
+    if (nSize == 0 || nStart > bytes.size() || nSize > bytes.size() - nStart) {
+        ADD_FAILURE() << strPath << " has no uncompressed " << strRecord;
+        return false;
+    }
+    const std::size_t nAt = bytes.find(strFrom, nStart);
+    if (nAt == std::string::npos || nAt + strFrom.size() > nStart + nSize) {
+        ADD_FAILURE() << strRecord << " of " << strPath << " does not hold " << strFrom;
+        return false;
+    }
+    std::string replacement = strTo;
+    replacement.resize(strFrom.size(), '\0');
+    bytes.replace(nAt, strFrom.size(), replacement);
+    if (!WriteBytes(strPath, bytes)) {
+        ADD_FAILURE() << "cannot write " << strPath;
+        return false;
+    }
+    return true;
 }

@@ -67,3 +67,10 @@ struct ChmLayout
     std::uint64_t nCompressedSize = 0;
 };
 ChmLayout ReadChmLayout(const std::string& bytes);
+
+// Rewrites a text inside an uncompressed record of a help file ("/#SYSTEM") in place: strTo,
+// padded with NUL bytes to the length of strFrom, so that the record keeps its layout and a
+// NUL-terminated entry reads as strTo. For names a help compiler writes in another charset
+// than the directory's. False, with a test failure, when the record lacks strFrom.
+bool RewriteChmRecordText(
+    const std::string& strPath, const std::string& strRecord, const std::string& strFrom, const std::string& strTo);

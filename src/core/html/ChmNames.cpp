@@ -24,8 +24,8 @@ std::string MatchChmObjectName(const std::vector<ChmObject>& objects, const std:
     // double-byte character reads as a backslash, so as a slash): the directory's names go
     // through the same, rather than the record's name being decoded.
     for (const ChmObject& object : objects) {
-        const bool bAscii = std::all_of(
-            object.strPath.begin(), object.strPath.end(), [](char c) { return (c & 0x80) == 0; });
+        const bool bAscii
+            = std::all_of(object.strPath.begin(), object.strPath.end(), [](char c) { return (c & 0x80) == 0; });
         if (bAscii)
             continue;
         const std::string encoded = EncodeFromUtf8(object.strPath, strCodePage);

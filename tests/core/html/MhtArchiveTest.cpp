@@ -91,21 +91,21 @@ TEST(MhtArchiveTest, FindsThePageInEveryShapeOfArchive)
             "<p>a</p>\r\n--bb is text\r\n--b--\r\n",
             1, "<p>a</p>\r\n--bb is text", "" },
         { "no closing delimiter: the last part runs to the end",
-            "Content-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>cut",
-            1, "<p>cut", "" },
+            "Content-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>cut", 1,
+            "<p>cut", "" },
         { "base64 page with a charset",
             "Content-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\n"
             "Content-Type: text/html; charset=\"koi8-r\"\r\nContent-Transfer-Encoding: BASE64\r\n\r\n"
             "PHA+\r\ndGV4dDwvcD4=\r\n--b--",
             1, "<p>text</p>", "koi8-r" },
-        { "no page", "Content-Type: multipart/related; boundary=b\r\n\r\n--b\r\nContent-Type: image/png\r\n\r\nx\r\n--b--",
-            1, "", "" },
-        { "a multipart without a boundary is one part", "Content-Type: multipart/related\r\n\r\n--b\r\n", 1, "",
-            "" },
+        { "no page",
+            "Content-Type: multipart/related; boundary=b\r\n\r\n--b\r\nContent-Type: image/png\r\n\r\nx\r\n--b--", 1,
+            "", "" },
+        { "a multipart without a boundary is one part", "Content-Type: multipart/related\r\n\r\n--b\r\n", 1, "", "" },
         { "nothing", "", 1, "", "" },
         { "quoted-printable: '=' that starts nothing stays",
-            "Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\na=zz =4 b= \r\nc=",
-            1, "a=zz =4 bc", "" },
+            "Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\na=zz =4 b= \r\nc=", 1,
+            "a=zz =4 bc", "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
