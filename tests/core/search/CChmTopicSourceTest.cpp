@@ -41,8 +41,7 @@ protected:
         Build("ru.chm", 0x0419, { { "t.htm", Page("Температура", "<p>Настройка температуры</p>") } });
         Build("ja.chm", 0x0411, { { "t.htm", Page("温度", "<p>温度の設定です。</p>") } });
         // The same in the file's code page still reads so.
-        Build("fr1252.chm", 0x040C,
-            { { "t.htm", Page("Temp\xE9rature ancienne", "<p>Ancien r\xE9gulateur</p>") } });
+        Build("fr1252.chm", 0x040C, { { "t.htm", Page("Temp\xE9rature ancienne", "<p>Ancien r\xE9gulateur</p>") } });
         // A web archive as the only page.
         Build("mht.chm", 0x0409,
             { { "doc.mht",
@@ -62,8 +61,8 @@ protected:
         Move(strPath, "zh.chm");
     }
 
-    void Build(const std::string& strName, std::uint32_t dwLcid,
-        const std::vector<std::pair<std::string, std::string>>& pages)
+    void Build(
+        const std::string& strName, std::uint32_t dwLcid, const std::vector<std::pair<std::string, std::string>>& pages)
     {
         ChmRecipe recipe;
         recipe.dwLcid = dwLcid;
