@@ -92,7 +92,8 @@ TEST_F(HelpSchemeHandlerTest, AUtf8PageThatDeclaresNoCharsetReadsRight)
     recipe.dwLcid = 0x040C;
     recipe.strTitle = "Aide";
     recipe.strDefaultTopic = "t.htm";
-    recipe.pages = { { "t.htm", "<html><head><title>Température</title></head><body><p id=\"p\">Réglage</p></body></html>" } };
+    recipe.pages
+        = { { "t.htm", "<html><head><title>Température</title></head><body><p id=\"p\">Réglage</p></body></html>" } };
     recipe.strContents = ContentsOf({ { "Température", "t.htm" } });
     const std::string path = BuildChm(m_dir, recipe, "CHM/fr.chm");
     ASSERT_FALSE(path.empty());
@@ -108,8 +109,9 @@ TEST_F(HelpSchemeHandlerTest, NamesInTheFilesOldCodePageShowTheTopicAndTheConten
     ChmRecipe recipe;
     recipe.dwLcid = 0x0804;
     recipe.strDefaultTopic = "首页.htm";
-    recipe.pages = { { "首页.htm", "<html><head><meta charset=\"utf-8\"><title>首页</title></head><body></body></html>" },
-        { "a.htm", "<html><head><title>a</title></head></html>" } };
+    recipe.pages
+        = { { "首页.htm", "<html><head><meta charset=\"utf-8\"><title>首页</title></head><body></body></html>" },
+              { "a.htm", "<html><head><title>a</title></head></html>" } };
     recipe.strContentsName = "目录.hhc";
     recipe.strContents = ContentsOf({ { "首页", "首页.htm" }, { "a", "a.htm" } });
     const std::string path = BuildChm(m_dir, recipe, "CHM/zh.chm");
@@ -136,8 +138,10 @@ TEST_F(HelpSchemeHandlerTest, AWebArchiveShowsItsPage)
     ChmRecipe recipe;
     recipe.pages = { { "doc.mht",
         "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"; type=\"text/html\"\r\n\r\n"
-        "--b\r\nContent-Type: text/html; charset=\"windows-1252\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
-        "<html><head><title>Temp=E9rature</title></head><body><p id=3D\"p\">R=E9glage</p></body></html>\r\n--b--\r\n" } };
+        "--b\r\nContent-Type: text/html; charset=\"windows-1252\"\r\nContent-Transfer-Encoding: "
+        "quoted-printable\r\n\r\n"
+        "<html><head><title>Temp=E9rature</title></head><body><p "
+        "id=3D\"p\">R=E9glage</p></body></html>\r\n--b--\r\n" } };
     const std::string path = BuildChm(m_dir, recipe, "CHM/mht.chm");
     ASSERT_FALSE(path.empty());
     auto window = Show(path, QStringLiteral("Température"));
