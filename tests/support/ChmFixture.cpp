@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include <iconv.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -352,4 +353,32 @@ bool RewriteChmRecordText(
         return false;
     }
     return true;
+}
+
+std::string EncodeInCodePage(const std::string& utf8, const char* pCodePage)
+{
+    iconv_t cd = ::iconv_open(pCodePage, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "iconv knows no " << pCodePage;
+        return {};
+    }
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char* pIn = const_cast<char*>(utf8.data());
+    std::size_t nIn = utf8.size();
+    char* pOut = out.data();
+    std::size_t nOut = out.size();
+    if (::iconv(cd, &pIn, &nIn, &pOut, &nOut) == static_cast<std::size_t>(-1))
+        ADD_FAILURE() << utf8 << " cannot be written in " << pCodePage;
+    ::iconv_close(cd);
+    out.resize(out.size() - nOut);
+    return out;
+}
+
+std::string SitemapOf(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::string text = "<html><body><ul>\r\n";
+    for (const auto& [strName, strLocal] : entries)
+        text += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + strName
+            + "\"><param name=\"Local\" value=\"" + strLocal + "\"></object>\r\n";
+    return text + "</ul></body></html>\r\n";
 }

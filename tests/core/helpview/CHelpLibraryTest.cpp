@@ -5,34 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 namespace {
-
-// UTF-8 text in a code page, as a help compiler copies it from a project written in it.
-std::string Encode(const std::string& utf8, const char* pCodePage)
-{
-    iconv_t cd = ::iconv_open(pCodePage, "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << pCodePage;
-    std::string out(utf8.size() * 2 + 16, '\0');
-    char* pIn = const_cast<char*>(utf8.data());
-    std::size_t nIn = utf8.size();
-    char* pOut = out.data();
-    std::size_t nOut = out.size();
-    EXPECT_NE(::iconv(cd, &pIn, &nIn, &pOut, &nOut), static_cast<std::size_t>(-1)) << utf8;
-    ::iconv_close(cd);
-    out.resize(out.size() - nOut);
-    return out;
-}
-
-std::string ContentsOf(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    std::string hhc = "<html><body><ul>\r\n";
-    for (const auto& [name, local] : entries)
-        hhc += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + name
-            + "\"><param name=\"Local\" value=\"" + local + "\"></object>\r\n";
-    return hhc + "</ul></body></html>\r\n";
-}
 
 TEST(HelpObjectTypes, ComeFromTheNameIgnoringCase)
 {
@@ -204,7 +177,7 @@ TEST_F(HelpLibraryTest, PagesThatDeclareNoCharsetAreServedInTheCharsetTheirBytes
         { "ascii.htm", "<html><head><title>Temperature</title></head><body></body></html>" },
         { "declared.htm", "<html><head><meta charset=\"iso-8859-1\"><title>Ã©</title></head></html>" },
     };
-    recipe.strContents = ContentsOf({ { "Température", "utf8.htm" }, { "Réglage", "cp1252.htm" } });
+    recipe.strContents = SitemapOf({ { "Température", "utf8.htm" }, { "Réglage", "cp1252.htm" } });
     ASSERT_FALSE(BuildChm(m_dir, recipe, "CHM/fr.chm").empty());
 
     CHelpLibrary library(m_strFolder);
@@ -289,17 +262,17 @@ TEST_F(HelpLibraryTest, NamesOfTheRecordsInTheFilesCodePageAreFoundInTheDirector
         recipe.pages = { { "a.htm", "<html><head><title>a</title></head></html>" },
             { c.strTopic, "<html><head><meta charset=\"utf-8\"><title>首页</title></head></html>" } };
         recipe.strContentsName = c.strContents;
-        recipe.strContents = ContentsOf({ { "首页", c.strTopic }, { "a", "a.htm" } });
+        recipe.strContents = SitemapOf({ { "首页", c.strTopic }, { "a", "a.htm" } });
         recipe.strIndexName = c.strIndex;
-        recipe.strIndex = ContentsOf({ { "a", "a.htm" } });
+        recipe.strIndex = SitemapOf({ { "a", "a.htm" } });
         const std::string strFile = std::string("CHM/") + (c.dwLcid == 0x0411 ? "ja" : "zh") + ".chm";
         const std::string path = BuildChm(m_dir, recipe, strFile);
         ASSERT_FALSE(path.empty());
         const std::string contents
-            = c.strWrittenContents.empty() ? Encode(c.strContents, c.codePage) : c.strWrittenContents;
-        ASSERT_TRUE(RewriteChmRecordText(path, "/#SYSTEM", c.strTopic, Encode(c.strTopic, c.codePage)));
+            = c.strWrittenContents.empty() ? EncodeInCodePage(c.strContents, c.codePage) : c.strWrittenContents;
+        ASSERT_TRUE(RewriteChmRecordText(path, "/#SYSTEM", c.strTopic, EncodeInCodePage(c.strTopic, c.codePage)));
         ASSERT_TRUE(RewriteChmRecordText(path, "/#SYSTEM", c.strContents, contents));
-        ASSERT_TRUE(RewriteChmRecordText(path, "/#SYSTEM", c.strIndex, Encode(c.strIndex, c.codePage)));
+        ASSERT_TRUE(RewriteChmRecordText(path, "/#SYSTEM", c.strIndex, EncodeInCodePage(c.strIndex, c.codePage)));
 
         CHelpLibrary library(m_strFolder);
         std::string host;
@@ -320,7 +293,7 @@ TEST_F(HelpLibraryTest, ADefaultTopicThatIsTheContentsFileShowsTheFirstPageOfThe
 {
     ChmRecipe recipe = SimpleChmRecipe();
     recipe.strDefaultTopic = "toc.hhc";
-    recipe.strContents = ContentsOf({ { "Second", "sub/second.htm#top" }, { "Start", "index.htm" } });
+    recipe.strContents = SitemapOf({ { "Second", "sub/second.htm#top" }, { "Start", "index.htm" } });
     ASSERT_FALSE(BuildChm(m_dir, recipe, "CHM/toc-first.chm").empty());
     CHelpLibrary library(m_strFolder);
     std::string host;
@@ -329,7 +302,7 @@ TEST_F(HelpLibraryTest, ADefaultTopicThatIsTheContentsFileShowsTheFirstPageOfThe
     EXPECT_EQ(library.Details(host)->strDefaultTopic, "/sub/second.htm");
 
     // Contents without a page of this file: the file's first page.
-    recipe.strContents = ContentsOf({ { "Elsewhere", "other.chm::/a.htm" } });
+    recipe.strContents = SitemapOf({ { "Elsewhere", "other.chm::/a.htm" } });
     ASSERT_FALSE(BuildChm(m_dir, recipe, "CHM/toc-elsewhere.chm").empty());
     ASSERT_TRUE(library.OpenFile(m_strFolder + "/toc-elsewhere.chm", host, error)) << error;
     EXPECT_EQ(library.Details(host)->strDefaultTopic, "/index.htm");

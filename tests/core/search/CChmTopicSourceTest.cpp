@@ -22,12 +22,6 @@ std::string Page(const std::string& strTitle, const std::string& strBody)
         + "</body></html>";
 }
 
-std::string Contents(const std::string& strName, const std::string& strLocal)
-{
-    return "<html><body><ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + strName
-        + "\"><param name=\"Local\" value=\"" + strLocal + "\"></object></ul></body></html>";
-}
-
 class ChmTopicSourceTest : public ::testing::Test
 {
 protected:
@@ -54,7 +48,7 @@ protected:
         chinese.dwLcid = 0x0804;
         chinese.pages = { { "a.htm", Page("", "<p>没有标题的页面</p>") } };
         chinese.strContentsName = "目录.hhc";
-        chinese.strContents = Contents("说明", "a.htm");
+        chinese.strContents = SitemapOf({ { "说明", "a.htm" } });
         const std::string strPath = BuildChm(m_dir, chinese, "zh.chm");
         ASSERT_FALSE(strPath.empty());
         ASSERT_TRUE(RewriteChmRecordText(strPath, "/#SYSTEM", "目录.hhc", "\xC4\xBF\xC2\xBC.hhc"));

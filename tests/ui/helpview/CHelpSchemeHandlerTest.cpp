@@ -12,15 +12,6 @@
 
 namespace {
 
-std::string ContentsOf(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    std::string hhc = "<html><body><ul>\r\n";
-    for (const auto& [name, local] : entries)
-        hhc += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + name
-            + "\"><param name=\"Local\" value=\"" + local + "\"></object>\r\n";
-    return hhc + "</ul></body></html>\r\n";
-}
-
 // As Dr.Explain writes them: a standards-mode page whose style sheets and scripts end in
 // .stylesheet and .javascript, one style sheet importing another.
 ChmRecipe DrExplainRecipe()
@@ -94,7 +85,7 @@ TEST_F(HelpSchemeHandlerTest, AUtf8PageThatDeclaresNoCharsetReadsRight)
     recipe.strDefaultTopic = "t.htm";
     recipe.pages
         = { { "t.htm", "<html><head><title>Température</title></head><body><p id=\"p\">Réglage</p></body></html>" } };
-    recipe.strContents = ContentsOf({ { "Température", "t.htm" } });
+    recipe.strContents = SitemapOf({ { "Température", "t.htm" } });
     const std::string path = BuildChm(m_dir, recipe, "CHM/fr.chm");
     ASSERT_FALSE(path.empty());
     auto window = Show(path, QStringLiteral("Température"));
@@ -113,7 +104,7 @@ TEST_F(HelpSchemeHandlerTest, NamesInTheFilesOldCodePageShowTheTopicAndTheConten
         = { { "首页.htm", "<html><head><meta charset=\"utf-8\"><title>首页</title></head><body></body></html>" },
               { "a.htm", "<html><head><title>a</title></head></html>" } };
     recipe.strContentsName = "目录.hhc";
-    recipe.strContents = ContentsOf({ { "首页", "首页.htm" }, { "a", "a.htm" } });
+    recipe.strContents = SitemapOf({ { "首页", "首页.htm" }, { "a", "a.htm" } });
     const std::string path = BuildChm(m_dir, recipe, "CHM/zh.chm");
     ASSERT_FALSE(path.empty());
     ASSERT_TRUE(RewriteChmRecordText(path, "/#SYSTEM", "首页.htm", "\xCA\xD7\xD2\xB3.htm"));
@@ -126,7 +117,7 @@ TEST_F(HelpSchemeHandlerTest, ADefaultTopicThatIsTheContentsFileShowsItsFirstPag
 {
     ChmRecipe recipe = SimpleChmRecipe();
     recipe.strDefaultTopic = "toc.hhc";
-    recipe.strContents = ContentsOf({ { "Second", "sub/second.htm" }, { "Start", "index.htm" } });
+    recipe.strContents = SitemapOf({ { "Second", "sub/second.htm" }, { "Start", "index.htm" } });
     const std::string path = BuildChm(m_dir, recipe, "CHM/toc.chm");
     ASSERT_FALSE(path.empty());
     auto window = Show(path, QStringLiteral("Second"));
