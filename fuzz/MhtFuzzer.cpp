@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const MhtArchive archive = ReadMhtArchive(bytes);
-    FUZZ_CHECK(!archive.parts.empty());
     FUZZ_CHECK(archive.nPage <= archive.parts.size());
     std::size_t nTotal = 0;
     for (const MhtPart& part : archive.parts)

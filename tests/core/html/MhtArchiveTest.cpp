@@ -103,6 +103,8 @@ TEST(MhtArchiveTest, FindsThePageInEveryShapeOfArchive)
             "", "" },
         { "a multipart without a boundary is one part", "Content-Type: multipart/related\r\n\r\n--b\r\n", 1, "", "" },
         { "nothing", "", 1, "", "" },
+        { "a multipart without delimiters has no parts",
+            "Content-Type: multipart/related; boundary=b\r\n\r\nno delimiter here\r\n-b\r\n", 0, "", "" },
         { "quoted-printable: '=' that starts nothing stays",
             "Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\na=zz =4 b= \r\nc=", 1,
             "a=zz =4 bc", "" },
