@@ -94,7 +94,8 @@ Exit codes:
   0    all done; for search: the search ran, with hits or without
   1    some item failed (each failure is named on stderr with its reason); for search
        and open: the command failed (no index, no such help file, no viewer, ...)
-  2    usage error, also an unknown or ambiguous item
+  2    usage error, also an unknown or ambiguous item, or a --lang the database has no
+       texts in
   3    no database could be opened (status and list print what they know first), or
        it failed while status or list read it
   4    no help-file source, for a command that needs one (install, update, list --source)
