@@ -66,8 +66,8 @@ std::vector<MatchedTerm> CQueryTokenizer::Read(const std::vector<SearchTerm>& te
     for (const SearchTerm& term : terms) {
         MatchedTerm out { term.strText, {}, term.bPhrase, term.bPrefix };
         const int nFlags = FTS5_TOKENIZE_QUERY | (term.bPrefix ? FTS5_TOKENIZE_PREFIX : 0);
-        m_pModule->xTokenize(m_pTokenizer, &out.words, nFlags, term.strText.data(),
-            static_cast<int>(term.strText.size()), AddWord);
+        m_pModule->xTokenize(
+            m_pTokenizer, &out.words, nFlags, term.strText.data(), static_cast<int>(term.strText.size()), AddWord);
         if (!out.words.empty())
             matched.push_back(std::move(out));
     }

@@ -42,7 +42,6 @@ std::string Bracketed(const std::vector<SnippetPart>& snippet)
     return text;
 }
 
-
 // A help folder of fake help files, and the index over it in the same temporary folder.
 class SearchIndexTest : public ::testing::Test
 {
@@ -303,7 +302,6 @@ MatchedTerm Term(std::string strText, std::vector<std::string> words, bool bPhra
     return { std::move(strText), std::move(words), bPhrase, bPrefix };
 }
 
-
 // Topics short enough that a snippet is the whole body.
 class SnippetPartsTest : public SearchIndexTest
 {
@@ -314,8 +312,7 @@ protected:
         WriteHelp("parts.chm",
             { { "/pump.htm", "Pumps", "A centrifugal pump curve shows the head." },
                 { "/valve.htm", "Valves", "Close the check valve first, then the flow and the overflow." },
-                { "/cafe.htm", "Gäste", "Ein Café für Gäste." },
-                { "/ja.htm", "天気", "東京都の天気予報です。" },
+                { "/cafe.htm", "Gäste", "Ein Café für Gäste." }, { "/ja.htm", "天気", "東京都の天気予報です。" },
                 { "/edge.htm", "Edges", "Slowly turns the wheel" },
                 { "/title.htm", "Zeppelin", "Nothing else here." } });
         ASSERT_TRUE(Refresh().bSucceeded);
@@ -352,7 +349,8 @@ TEST_F(SnippetPartsTest, HitsComeAsPartsWithTheTermsTheIndexMatched)
         { "\"check va\"*", "/valve.htm", "Close the [check valve] first, then the flow and the overflow.",
             { Term("check va", { "check", "va" }, true, true) } },
         // Accents and case fold both ways; the snippet keeps the page's spelling.
-        { "cafe GASTE", "/cafe.htm", "Ein [Café] für [Gäste].", { Term("cafe", { "cafe" }), Term("GASTE", { "gaste" }) } },
+        { "cafe GASTE", "/cafe.htm", "Ein [Café] für [Gäste].",
+            { Term("cafe", { "cafe" }), Term("GASTE", { "gaste" }) } },
         { "CAFÉ", "/cafe.htm", "Ein [Café] für Gäste.", { Term("CAFÉ", { "cafe" }) } },
         // Chinese and Japanese text: one character a word, a run found as one hit.
         { "天気", "/ja.htm", "東京都の[天気]予報です。", { Term("天気", { "天", "気" }) } },
@@ -383,7 +381,8 @@ TEST_F(SnippetPartsTest, AQueryWithoutHitsStillSaysItsTerms)
 {
     SearchResult result = Result("zebra \"no such\"");
     EXPECT_TRUE(result.hits.empty());
-    EXPECT_EQ(result.terms, (std::vector<MatchedTerm> { Term("zebra", { "zebra" }), Term("no such", { "no", "such" }, true) }));
+    EXPECT_EQ(result.terms,
+        (std::vector<MatchedTerm> { Term("zebra", { "zebra" }), Term("no such", { "no", "such" }, true) }));
     for (const char* query : { "", "   ", "!!!", "\"\"" }) {
         SCOPED_TRACE(query);
         result = Result(query);

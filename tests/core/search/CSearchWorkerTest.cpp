@@ -1,5 +1,7 @@
 #include "core/search/CSearchWorker.h"
 
+#include "support/GatedSearchSource.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -8,92 +10,6 @@
 #include <vector>
 
 namespace {
-
-// A source that holds each search until the test lets it go, and answers one hit titled as
-// the query. It notes when the worker tells a held search to stop, and stops then only when
-// the test says so. The test sees which questions reached it.
-class CGate final
-{
-public:
-    explicit CGate(bool bStopOnCancel)
-        : m_bStopOnCancel(bStopOnCancel)
-    {
-    }
-
-    void Open(int nSearches = 1)
-    {
-        std::lock_guard lock(m_mutex);
-        m_nAllowed += nSearches;
-        m_changed.notify_all();
-    }
-
-    bool Pass(const std::string& strQuery, const std::atomic<bool>* pCancel)
-    {
-        std::unique_lock lock(m_mutex);
-        m_asked.push_back(strQuery);
-        m_changed.notify_all();
-        bool bSeen = false;
-        while (m_nAllowed == 0) {
-            // The worker raises the flag without a word to the gate: it is looked at often.
-            if (!bSeen && pCancel && pCancel->load()) {
-                bSeen = true;
-                ++m_nCancelsSeen;
-                m_changed.notify_all();
-                if (m_bStopOnCancel)
-                    return false;
-            }
-            m_changed.wait_for(lock, std::chrono::milliseconds(2));
-        }
-        --m_nAllowed;
-        return true;
-    }
-
-    std::vector<std::string> WaitForAsked(std::size_t n)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_asked.size() >= n; });
-        return m_asked;
-    }
-
-    void WaitForCancelsSeen(int n)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_nCancelsSeen >= n; });
-    }
-
-private:
-    const bool m_bStopOnCancel;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_asked;
-    int m_nAllowed = 0;
-    int m_nCancelsSeen = 0;
-};
-
-class CGatedSource final : public ISearchSource
-{
-public:
-    explicit CGatedSource(CGate& gate)
-        : m_gate(gate)
-    {
-    }
-
-    bool Search(const std::string& strQuery, int nLimit, SearchResult& result, std::string& strError,
-        const std::atomic<bool>* pCancel) override
-    {
-        if (!m_gate.Pass(strQuery, pCancel)) {
-            strError = "stopped";
-            return false;
-        }
-        for (int i = 0; i < nLimit && i < 1; ++i)
-            result.hits.push_back({ "a.chm", {}, "/a.htm", strQuery, { { strQuery, true } }, -1 });
-        result.terms.push_back({ strQuery, { strQuery }, false, false });
-        return true;
-    }
-
-private:
-    CGate& m_gate;
-};
 
 // The answers as they come, from the worker's thread.
 class CAnswers final
@@ -130,12 +46,12 @@ private:
 class SearchWorkerTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<CSearchWorker> MakeWorker(CGate& gate)
+    std::unique_ptr<CSearchWorker> MakeWorker(CSearchGate& gate)
     {
         return std::make_unique<CSearchWorker>(
             [this, &gate](std::string&) -> std::unique_ptr<ISearchSource> {
                 ++m_nSourcesMade;
-                return std::make_unique<CGatedSource>(gate);
+                return std::make_unique<CGatedSearchSource>(gate);
             },
             [this](SearchAnswer answer) { m_answers.Add(std::move(answer)); });
     }
@@ -148,7 +64,7 @@ protected:
 
 TEST_F(SearchWorkerTest, OnlyTheLatestQuestionIsAnswered)
 {
-    CGate gate(false);
+    CSearchGate gate(false);
     auto pWorker = MakeWorker(gate);
     const std::uint64_t nFirst = pWorker->Ask("pu", 10);
     // The first question is held in the source; two more come meanwhile.
@@ -173,11 +89,12 @@ TEST_F(SearchWorkerTest, OnlyTheLatestQuestionIsAnswered)
     pWorker.reset();
     EXPECT_EQ(m_answers.Count(), 0u);
     EXPECT_EQ(m_nSourcesMade, 1);
+    EXPECT_FALSE(gate.GaveUp());
 }
 
 TEST_F(SearchWorkerTest, CancelLeavesEveryQuestionUnanswered)
 {
-    CGate gate(true);
+    CSearchGate gate(true);
     auto pWorker = MakeWorker(gate);
     pWorker->Ask("held", 10);
     gate.WaitForAsked(1);
@@ -193,7 +110,7 @@ TEST_F(SearchWorkerTest, CancelLeavesEveryQuestionUnanswered)
 
 TEST_F(SearchWorkerTest, ASourceThatCannotBeMadeIsTriedAgainAtTheNextQuestion)
 {
-    CGate gate(false);
+    CSearchGate gate(false);
     int nTries = 0;
     CSearchWorker worker(
         [&](std::string& strError) -> std::unique_ptr<ISearchSource> {
@@ -201,7 +118,7 @@ TEST_F(SearchWorkerTest, ASourceThatCannotBeMadeIsTriedAgainAtTheNextQuestion)
                 strError = "no index";
                 return nullptr;
             }
-            return std::make_unique<CGatedSource>(gate);
+            return std::make_unique<CGatedSearchSource>(gate);
         },
         [this](SearchAnswer answer) { m_answers.Add(std::move(answer)); });
     worker.Ask("one", 5);
@@ -219,7 +136,7 @@ TEST_F(SearchWorkerTest, ASourceThatCannotBeMadeIsTriedAgainAtTheNextQuestion)
 
 TEST_F(SearchWorkerTest, DestroyingTheWorkerStopsARunningSearch)
 {
-    CGate gate(true);
+    CSearchGate gate(true);
     auto pWorker = MakeWorker(gate);
     pWorker->Ask("held", 10);
     gate.WaitForAsked(1);

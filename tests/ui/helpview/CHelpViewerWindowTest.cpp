@@ -11,7 +11,9 @@
 #include "ui/helpview/CIndexRefresher.h"
 #include "ui/helpview/CSearchPanel.h"
 
-#include <QEventLoop>
+#include "PageScript.h"
+
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -101,22 +103,6 @@ ChmRecipe JapaneseRecipe()
     return recipe;
 }
 
-QVariant RunScript(QWebEnginePage* page, const QString& script)
-{
-    QVariant result;
-    QEventLoop loop;
-    bool bDone = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        bDone = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kLoadTimeoutMs, &loop, &QEventLoop::quit);
-    if (!bDone)
-        loop.exec();
-    return result;
-}
-
 // Waits until the page shown has this title and is loaded (pages load, redirect and load
 // again; the title arrives before the body).
 bool WaitForTitle(QWebEngineView* view, const QString& title)
@@ -129,6 +115,13 @@ bool WaitForTitle(QWebEngineView* view, const QString& title)
         spy.wait(50);
     }
     return false;
+}
+
+// Waits for the search panel's answer to its latest question.
+bool WaitForAnswer(CSearchPanel* panel)
+{
+    QSignalSpy finished(panel, &CSearchPanel::searchFinished);
+    return !panel->IsSearching() || finished.wait(kLoadTimeoutMs);
 }
 
 class HelpViewerTest : public ::testing::Test
@@ -329,11 +322,13 @@ TEST_F(HelpViewerTest, SearchFindsTopicsInEveryHelpFileAndHighlightsTheWords)
 {
     auto window = MakeWindow(true);
     ASSERT_NE(window->Refresher(), nullptr);
-    QSignalSpy refreshed(window->Refresher(), &CIndexRefresher::refreshed);
-    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(kLoadTimeoutMs));
+    // The refresh may end before a spy could see it: its thread's end is what counts.
+    ASSERT_TRUE(window->Refresher()->wait(kLoadTimeoutMs));
+    QCoreApplication::processEvents();
 
     window->ShowSearch(QStringLiteral("flansch*"));
     EXPECT_EQ(window->SidePanel()->currentWidget(), window->Search());
+    ASSERT_TRUE(WaitForAnswer(window->Search()));
     QListWidget* results = window->Search()->Results();
     ASSERT_EQ(results->count(), 1);
     results->setCurrentRow(0);
@@ -348,8 +343,10 @@ TEST_F(HelpViewerTest, SearchFindsTopicsInEveryHelpFileAndHighlightsTheWords)
 
     // Words of both files; a word in none gives no hits.
     window->ShowSearch(QStringLiteral("bee"));
+    ASSERT_TRUE(WaitForAnswer(window->Search()));
     EXPECT_EQ(results->count(), 1);
     window->ShowSearch(QStringLiteral("nirgendwo"));
+    ASSERT_TRUE(WaitForAnswer(window->Search()));
     EXPECT_EQ(results->count(), 0);
 }
 
