@@ -9,7 +9,7 @@ namespace {
 // Words are runs of letters, digits and marks; the CJK ranges are the index's.
 const char kHighlightScript[] = R"JS(
 (function (terms) {
-  var fold = function (s) { return s.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase(); };
+  var fold = function (s) { return s.toLowerCase().normalize('NFD').replace(/\p{M}/gu, ''); };
   var cjk = /[\u1100-\u11FF\u2E80-\u2FDF\u3005-\u3007\u3021-\u3029\u3031-\u3035\u3040-\u31FF\u3400-\u4DBF\u4E00-\u9FFF\uA960-\uA97F\uAC00-\uD7FF\uF900-\uFAFF\uFF66-\uFFDC\u{20000}-\u{3FFFF}]/u;
   var wordRun = /[\p{L}\p{N}\p{M}\p{Co}]+/gu;
   terms = terms.map(function (t) {
@@ -113,5 +113,6 @@ QString HighlightScript(const std::vector<MatchedTerm>& terms)
             words.append(QString::fromStdString(word));
         list.append(QJsonObject { { QStringLiteral("words"), words }, { QStringLiteral("prefix"), term.bPrefix } });
     }
-    return QString::fromLatin1(kHighlightScript).arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    return QString::fromLatin1(kHighlightScript)
+        .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }

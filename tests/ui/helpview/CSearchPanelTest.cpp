@@ -24,12 +24,12 @@ class SearchPanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pPanel = std::make_unique<CSearchPanel>(
-            "", "", [](const std::string& strFile, const std::string& strPath) {
-                return QUrl(QStringLiteral("test://") + QString::fromStdString(strFile + strPath));
-            });
-        m_pPanel->SetSourceFactory(
-            [this](std::string&) -> std::unique_ptr<ISearchSource> { return std::make_unique<CGatedSearchSource>(m_gate); });
+        m_pPanel = std::make_unique<CSearchPanel>("", "", [](const std::string& strFile, const std::string& strPath) {
+            return QUrl(QStringLiteral("test://") + QString::fromStdString(strFile + strPath));
+        });
+        m_pPanel->SetSourceFactory([this](std::string&) -> std::unique_ptr<ISearchSource> {
+            return std::make_unique<CGatedSearchSource>(m_gate);
+        });
         m_pPanel->resize(300, 400);
         m_pPanel->show();
     }

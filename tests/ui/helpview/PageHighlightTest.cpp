@@ -27,8 +27,8 @@ QStringList Highlight(const QString& body, const std::vector<MatchedTerm>& terms
     QWebEngineProfile profile; // off the record: nothing on disk
     QWebEnginePage page(&profile);
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
-    page.setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + body
-        + QStringLiteral("</body></html>"));
+    page.setHtml(
+        QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + body + QStringLiteral("</body></html>"));
     if (!loaded.wait(30000))
         return { QStringLiteral("(not loaded)") };
     nAnswered = RunScript(&page, HighlightScript(terms), QWebEngineScript::ApplicationWorld).toInt();

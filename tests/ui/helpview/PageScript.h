@@ -8,8 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
-inline QVariant RunScript(
-    QWebEnginePage* page, const QString& script, quint32 nWorldId = QWebEngineScript::MainWorld)
+inline QVariant RunScript(QWebEnginePage* page, const QString& script, quint32 nWorldId = QWebEngineScript::MainWorld)
 {
     QVariant result;
     QEventLoop loop;
