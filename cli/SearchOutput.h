@@ -22,11 +22,8 @@ enum class HitMarks {
 
 // The snippet's texts with context at even places and hits at odd ones, always an odd
 // number: context, hit, context, ... (empty context where a hit begins or ends the snippet
-// or follows another hit). Control characters (C0, DEL, C1) become blanks.
+// or follows another hit). Terminal controls (TerminalSafe) become blanks.
 std::vector<std::string> AlternatingParts(const std::vector<SnippetPart>& snippet);
-
-// Control characters (C0, DEL, C1) as blanks.
-std::string BlankControls(const std::string& strText);
 
 void WriteSearchHits(std::ostream& out, const std::vector<SearchHit>& hits, HitMarks marks);
 void WriteSearchHitsJson(CJsonWriter& json, const std::vector<SearchHit>& hits);
