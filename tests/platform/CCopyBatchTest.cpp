@@ -265,6 +265,34 @@ TEST(CCopyBatch, StartedCopiesKeepTheirOrderAndTellTheirBytesOnTheCallersThread)
     EXPECT_EQ(FolderEntries(dir.Path("dst")).size(), targets.size()) << "temporary file left";
 }
 
+// The batch's check sees each finished copy, added or started, just before it would replace
+// its target; a copy it refuses fails alone with the check's errno, and its target keeps the
+// old file.
+TEST(CCopyBatch, ACopyTheCheckRefusesLeavesItsTarget)
+{
+    TempDir dir;
+    const std::string good = dir.Write("dst/good.chm", "old good");
+    const std::string bad = dir.Write("dst/bad.chm", "old bad");
+    const std::string started = dir.Path("dst/started.chm");
+    std::vector<std::string> checked;
+    CCopyBatch batch([&checked](int fd, const platform::PlacementTarget& target) {
+        checked.push_back(fs::path(target.strTarget).filename().string());
+        char first = 0;
+        return ::pread(fd, &first, 1, 0) == 1 && first == 'X' ? EBADMSG : 0;
+    });
+    ASSERT_TRUE(batch.Add(dir.Write("src/good.chm", "new good"), good, false, nullptr));
+    ASSERT_TRUE(batch.Add(dir.Write("src/bad.chm", "XXX"), bad, false, nullptr));
+    batch.Start(dir.Write("src/started.chm", "Xstarted"), started, false, nullptr);
+    EXPECT_TRUE(checked.empty()) << "the check runs at Commit";
+
+    EXPECT_EQ(batch.Commit(), (std::vector<int> { 0, EBADMSG, EBADMSG }));
+    EXPECT_EQ(checked, (std::vector<std::string> { "good.chm", "bad.chm", "started.chm" }));
+    EXPECT_EQ(ReadWholeFile(good), "new good");
+    EXPECT_EQ(ReadWholeFile(bad), "old bad");
+    EXPECT_EQ(FolderEntries(dir.Path("dst")), (std::vector<std::string> { "bad.chm", "good.chm" }))
+        << "temporary file left";
+}
+
 TEST(CCopyBatch, AFullBatchSaysSo)
 {
     TempDir dir;
