@@ -9,11 +9,11 @@
 #include "SearchOutput.h"
 #include "core/app/HelpViewerLaunch.h"
 #include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/HelpDownload.h"
 #include "core/catalogue/HelpFileOperations.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/download/CDownloadFile.h"
 #include "core/download/CDownloadJob.h"
-#include "core/download/HelpDownload.h"
 #include "core/search/CSearchIndex.h"
 #include "platform/Platform.h"
 
