@@ -5,7 +5,7 @@
 
 #include "platform/CCopyBatch.h"
 
-#include "support/ScopedImageFs.h"
+#include "CloningFileSystems.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -155,14 +155,7 @@ TEST(CCopyBatch, OnFileSystemsThatShareBlocksCopiesAreClones)
 {
     TempDir elsewhere;
     const std::string other = elsewhere.Write("other.chm", PatternBytes(300 * 1024, 'o'));
-    std::string skipped;
-    for (const char* type : { "xfs", "btrfs" }) {
-        SCOPED_TRACE(type);
-        ScopedImageFs image(type, 512 * 1024 * 1024);
-        if (!image.Available()) {
-            skipped += std::string(" ") + type + ": " + image.Reason();
-            continue;
-        }
+    const std::string skipped = OnEachCloningFileSystem([&other](const ScopedImageFs& image) {
         const std::string large = image.Path("large.chm");
         const std::string small = image.Path("small.chm");
         const std::string empty = image.Path("empty.chm");
@@ -205,7 +198,7 @@ TEST(CCopyBatch, OnFileSystemsThatShareBlocksCopiesAreClones)
         EXPECT_EQ(FolderEntries(image.Path("CHM")),
             (std::vector<std::string> { "T7I10T10.chm", "empty.chm", "small.chm", "small2.chm" }))
             << "temporary file left";
-    }
+    });
     if (!skipped.empty())
         GTEST_SKIP() << "not on every file system:" << skipped;
 }

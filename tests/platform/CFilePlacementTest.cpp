@@ -5,8 +5,8 @@
 
 #include "platform/CFilePlacement.h"
 
+#include "CloningFileSystems.h"
 #include "support/RecordingPlacementProbe.h"
-#include "support/ScopedImageFs.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -291,14 +291,7 @@ TEST(CFilePlacement, ClonesOnXfsAndBtrfsAreFlushedOnceAfterTheRenames)
             (std::vector<std::string> {
                 "filesystem", "rename " + folder + "/a.chm", "rename " + folder + "/b.chm", "folder " + folder }));
     }
-    std::string skipped;
-    for (const char* type : { "xfs", "btrfs" }) {
-        SCOPED_TRACE(type);
-        ScopedImageFs image(type, 512 * 1024 * 1024);
-        if (!image.Available()) {
-            skipped += std::string(" ") + type + ": " + image.Reason();
-            continue;
-        }
+    const std::string skipped = OnEachCloningFileSystem([&placeTwoClones](const ScopedImageFs& image) {
         const std::string chm = image.Path("CHM");
         ASSERT_TRUE(fs::create_directory(chm));
         RecordingPlacementProbe probe;
@@ -307,7 +300,7 @@ TEST(CFilePlacement, ClonesOnXfsAndBtrfsAreFlushedOnceAfterTheRenames)
             (std::vector<std::string> {
                 "rename " + chm + "/a.chm", "rename " + chm + "/b.chm", "filesystem", "folder " + chm }));
         EXPECT_EQ(ReadWholeFile(chm + "/b.chm"), "b");
-    }
+    });
     if (!skipped.empty())
         GTEST_SKIP() << "not on every file system:" << skipped;
 }
