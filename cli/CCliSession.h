@@ -7,7 +7,7 @@
 // or --source, used as given and never remembered).
 
 #include "CCliOptions.h"
-#include "core/app/CInstallation.h"
+#include "core/installation/CInstallation.h"
 #include "core/catalogue/HelpSourceSearch.h"
 
 #include <string>

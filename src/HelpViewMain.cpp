@@ -5,7 +5,7 @@
 // The browser engine runs in a process of its own, so a page that misbehaves costs the viewer, never
 // T7Helper's window.
 
-#include "core/app/CInstallation.h"
+#include "core/installation/CInstallation.h"
 #include "platform/Platform.h"
 #include "ui/helpview/CHelpViewerWindow.h"
 #include "ui/helpview/HelpSchemes.h"

@@ -8,7 +8,7 @@
 // to the parts in ui/mainwindow (the trees, the source, the document opener, the context
 // menu, the download offer and the download) and to the core.
 
-#include "core/app/CInstallation.h"
+#include "core/installation/CInstallation.h"
 #include "ui/app/CBusyGuard.h"
 #include "ui/controls/CColorStaticST.h"
 #include "ui/controls/CDIBStatic.h"

@@ -1,4 +1,4 @@
-#include "core/app/CInstallation.h"
+#include "core/installation/CInstallation.h"
 
 #include "CJet4Writer.h"
 #include "platform/Platform.h"
