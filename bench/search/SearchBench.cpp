@@ -466,17 +466,20 @@ int main()
     };
     // The viewer's searches carry a stop flag, which SQLite looks at every thousand steps:
     // "stop med" is the median with one that is never raised.
-    std::printf("\n%-18s %10s %10s %10s %10s %10s %12s\n", "query", "median ms", "p95 ms", "CPU med", "CPU p95",
-        "stop med", "mean matches");
+    std::printf("\n%-18s %10s %10s %10s %10s %10s %12s %9s\n", "query", "median ms", "p95 ms", "CPU med", "CPU p95",
+        "stop med", "mean matches", "found");
     const std::atomic<bool> bNeverStop { false };
     for (const QueryKind& kind : kinds) {
         std::vector<double> times;
         std::vector<double> cpuTimes;
         std::vector<double> stopTimes;
         double dMatches = 0;
+        int nFound = 0; // queries that find anything
         SearchResult found;
         for (const std::string& query : kind.queries) {
-            dMatches += static_cast<double>(CountMatches(strIndex, query));
+            const long nMatches = CountMatches(strIndex, query);
+            dMatches += static_cast<double>(nMatches);
+            nFound += nMatches > 0 ? 1 : 0;
             for (int i = 0; i < 5; ++i) {
                 start = Clock::now();
                 const double dCpu = threadCpu();
@@ -488,9 +491,9 @@ int main()
                 stopTimes.push_back(Seconds(start) * 1000);
             }
         }
-        std::printf("%-18s %10.2f %10.2f %10.2f %10.2f %10.2f %12.0f\n", kind.name, Percentile(times, 0.5),
+        std::printf("%-18s %10.2f %10.2f %10.2f %10.2f %10.2f %12.0f %5d of %zu\n", kind.name, Percentile(times, 0.5),
             Percentile(times, 0.95), Percentile(cpuTimes, 0.5), Percentile(cpuTimes, 0.95), Percentile(stopTimes, 0.5),
-            dMatches / static_cast<double>(kind.queries.size()));
+            dMatches / static_cast<double>(kind.queries.size()), nFound, kind.queries.size());
     }
 
     std::printf("\n%d help files, %d topics, %.1f MB of page text\n", kFiles, nTopics.load(), dTextMB);

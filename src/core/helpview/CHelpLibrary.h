@@ -24,10 +24,16 @@ struct HelpFileDetails
     ChmSystemInfo info;
     std::string strCodePage; // iconv name of the file's code page (from its language)
     std::string strTitle; // UTF-8; the file name when the file names no title
-    std::string strDefaultTopic; // "/index.htm"; the first page when the file names none
+    // As the file's directory names them ("/index.htm"); the first page when the file names
+    // none or names its contents file.
+    std::string strDefaultTopic;
     std::string strContentsFile; // may be empty
     std::string strIndexFile; // may be empty
 };
+
+// What a page asks an object for, as the browser tells it: help files store style sheets
+// and scripts under endings of their own (".stylesheet", ".javascript").
+enum class HelpDestination { Other, StyleSheet, Script };
 
 struct HelpObject
 {
@@ -53,8 +59,11 @@ public:
     // Nullptr for a host that no file has.
     const HelpFileDetails* Details(const std::string& strHost) const;
 
-    // One object of a help file, with its type. Pages that declare no charset get the file's.
-    ChmStatus Read(const std::string& strHost, const std::string& strPath, HelpObject& object, std::string& strError);
+    // One object of a help file, with its type: a style sheet or script asked for as one has
+    // that type whatever its name. A page that declares no charset gets the one it is read
+    // in (HelpTextCharset). A web archive (.mht) gives its page.
+    ChmStatus Read(const std::string& strHost, const std::string& strPath, HelpObject& object, std::string& strError,
+        HelpDestination destination = HelpDestination::Other);
     // The contents and index of a help file, decoded; empty when it has none.
     std::vector<SitemapItem> ReadContents(const std::string& strHost);
     std::vector<SitemapItem> ReadIndex(const std::string& strHost);
@@ -65,7 +74,10 @@ public:
     std::string StartPage() const;
 
 private:
-    std::vector<SitemapItem> ReadSitemap(const std::string& strHost, const std::string& strObject);
+    std::vector<SitemapItem> ReadSitemap(int nHandle, const std::string& strObject, const std::string& strCodePage);
+    // Where the records' names lead among the file's objects, and a first page where they
+    // name none or name no page.
+    void ResolveNames(int nHandle, HelpFileDetails& details);
     std::string UniqueHost(const std::string& strName) const;
 
     std::string m_strHelpFolder;
@@ -76,7 +88,7 @@ private:
 };
 
 // The type a browser needs for an object, from its name: "text/css", "image/png", ...;
-// pages are "text/html".
+// pages and web archives (whose page is served) are "text/html".
 std::string MimeTypeForPath(const std::string& strPath);
 // The name browsers know for an iconv code page: "CP1251" -> "windows-1251", "CP932" ->
 // "shift_jis". Empty when there is none.

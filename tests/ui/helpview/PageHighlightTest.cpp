@@ -4,7 +4,7 @@
 
 #include "ui/helpview/PageHighlight.h"
 
-#include "PageScript.h"
+#include "ui/helpview/WebViewWait.h"
 
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -29,7 +29,7 @@ QStringList Highlight(const QString& body, const std::vector<MatchedTerm>& terms
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
     page.setHtml(
         QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + body + QStringLiteral("</body></html>"));
-    if (!loaded.wait(30000))
+    if (!loaded.wait(kLoadTimeoutMs))
         return { QStringLiteral("(not loaded)") };
     nAnswered = RunScript(&page, HighlightScript(terms), QWebEngineScript::ApplicationWorld).toInt();
     return RunScript(&page,
