@@ -49,6 +49,9 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
     // 64-bit counter: a last entry of INT_MAX must not overflow the loop.
     const long long first = catalogue.GetFirstEntry();
     const long long last = CHelpCatalogue::GetLastWalked(first, catalogue.GetLastEntry());
+    // The catalogue view holds every entry: room for all at once, not grown step by step.
+    if (view == ListView::Catalogue && last >= first)
+        m_entries.reserve(static_cast<std::size_t>(last - first + 1));
     auto stopped = [&] {
         m_bStopped = m_bStopped || (stop && stop->load(std::memory_order_relaxed));
         return m_bStopped;
@@ -123,6 +126,7 @@ void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, cons
     HelpListingEntry item;
     item.n = n;
     item.strName = texts.strName;
+    item.files.reserve(2);
     for (int v = 0; v <= 1; ++v) {
         HelpListingFile file;
         file.key = MakeHelpKey(n, v);
