@@ -120,12 +120,12 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
     asking.join();
 }
 
-void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2],
-    const Found& found, std::size_t index)
+void CHelpListing::AddEntry(
+    int n, CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2], const Found& found, std::size_t index)
 {
     HelpListingEntry item;
     item.n = n;
-    item.strName = texts.strName;
+    item.strName = std::move(texts.strName);
     item.files.reserve(2);
     for (int v = 0; v <= 1; ++v) {
         HelpListingFile file;
