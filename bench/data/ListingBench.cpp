@@ -8,9 +8,10 @@
 // The commands of a row run in turn, one of each then the next round, each process pinned
 // to the processors given (0 and 1 by default), and each figure is the median of the rounds;
 // a ratio is the median of the rounds' ratios. Times are wall times of the whole process
-// (for mdb-export, of its three processes).
+// (for mdb-export, of its three processes), and their processor times. --before PATH runs
+// another build's command line in the same rounds, for a comparison under the same load.
 //
-//   t7_listing_bench [--cli PATH] [--rounds N] [--entries N[,N...]] [--cpus LIST]
+//   t7_listing_bench [--cli PATH] [--before PATH] [--rounds N] [--entries N[,N...]] [--cpus LIST]
 //   t7_listing_bench --make-installation DIR N [--no-installed] [--no-source] [--empty-source]
 //
 // The second form makes one installation and exits (data folder DIR/DB), to time or trace
@@ -225,27 +226,29 @@ std::vector<int> ParseList(const std::string& text)
     return values;
 }
 
-// The figures of one row: the listing, mdb-export (the last command, when there) and the
-// listings without a folder, each of them over the listing with everything there.
-void PrintRow(int nEntries, bool bCpu, const std::vector<Measured>& m, bool bAnchor)
+// The figures of one row: the listing (at first), mdb-export (at anchor, when there) and
+// the listings without a folder after it, each of them over the listing with everything there.
+void PrintRow(const char* label, int nEntries, bool bCpu, const std::vector<Measured>& m, std::size_t first,
+    std::optional<std::size_t> anchor)
 {
-    auto ms = [&](const Measured& measured) { return 1000 * (bCpu ? measured.CpuMedian() : measured.Median()); };
-    auto ratio = [&](const Measured& a, const Measured& b) {
-        return bCpu ? RatioMedian(a.cpuSeconds, b.cpuSeconds) : RatioMedian(a.seconds, b.seconds);
+    auto ms = [&](std::size_t i) { return 1000 * (bCpu ? m[i].CpuMedian() : m[i].Median()); };
+    auto ratio = [&](std::size_t a, std::size_t b) {
+        return bCpu ? RatioMedian(m[a].cpuSeconds, m[b].cpuSeconds) : RatioMedian(m[a].seconds, m[b].seconds);
     };
-    std::printf("%9d %5s %11.1f %9.2f ", nEntries, bCpu ? "cpu" : "wall", ms(m[0]), 1000 * ms(m[0]) / nEntries);
-    if (bAnchor)
-        std::printf("%13.1f %9.2f ", ms(m[4]), ratio(m[0], m[4]));
+    std::printf(
+        "%-7s %9d %5s %11.1f %9.2f ", label, nEntries, bCpu ? "cpu" : "wall", ms(first), 1000 * ms(first) / nEntries);
+    if (anchor)
+        std::printf("%13.1f %9.2f ", ms(*anchor), ratio(first, *anchor));
     else
         std::printf("%13s %9s ", "-", "-");
-    std::printf("%15.1f %9.2f %12.1f %9.2f %15.1f %9.2f\n", ms(m[1]), ratio(m[1], m[0]), ms(m[2]), ratio(m[2], m[0]),
-        ms(m[3]), ratio(m[3], m[0]));
+    std::printf("%15.1f %9.2f %12.1f %9.2f %15.1f %9.2f\n", ms(first + 1), ratio(first + 1, first), ms(first + 2),
+        ratio(first + 2, first), ms(first + 3), ratio(first + 3, first));
 }
 
 int Usage()
 {
     std::fprintf(stderr,
-        "usage: t7_listing_bench [--cli PATH] [--rounds N] [--entries N[,N...]] [--cpus LIST]\n"
+        "usage: t7_listing_bench [--cli PATH] [--before PATH] [--rounds N] [--entries N[,N...]] [--cpus LIST]\n"
         "       t7_listing_bench --make-installation DIR N [--no-installed] [--no-source] [--empty-source]\n");
     return 2;
 }
@@ -276,6 +279,7 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::string(argv[1]) == "--make-installation")
         return MakeOne(argc, argv);
     std::string cli = DefaultCli();
+    std::string before;
     int nRounds = 5;
     std::vector<int> sizes = { 1000, 5000, 20000, 100000 };
     for (int i = 1; i < argc; ++i) {
@@ -285,6 +289,8 @@ int main(int argc, char** argv)
         const std::string value = argv[++i];
         if (option == "--cli")
             cli = value;
+        else if (option == "--before")
+            before = value;
         else if (option == "--rounds")
             nRounds = std::max(1, std::atoi(value.c_str()));
         else if (option == "--entries")
@@ -294,9 +300,14 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if (::access(cli.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "t7_listing_bench: no command line at %s\n", cli.c_str());
-        return 1;
+    std::vector<std::pair<const char*, std::string>> clis = { { "listing", cli } };
+    if (!before.empty())
+        clis.emplace_back("before", before);
+    for (const auto& [label, path] : clis) {
+        if (::access(path.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "t7_listing_bench: no command line at %s\n", path.c_str());
+            return 1;
+        }
     }
     const bool bAnchor = HasProgram("mdb-export");
     char pattern[] = "/tmp/t7-listing-bench-XXXXXX";
@@ -308,8 +319,9 @@ int main(int argc, char** argv)
     for (const int cpu : g_cpus)
         std::printf(" %d", cpu);
     std::printf("; medians of %d rounds in turn; ratios: the listing's time over the other's\n", nRounds);
-    std::printf("%9s %5s %11s %9s %13s %9s %15s %9s %12s %9s %15s %9s\n", "entries", "time", "listing_ms", "us/entry",
-        "mdb-export_ms", "ratio", "no_installed_ms", "ratio", "no_source_ms", "ratio", "empty_source_ms", "ratio");
+    std::printf("%-7s %9s %5s %11s %9s %13s %9s %15s %9s %12s %9s %15s %9s\n", "", "entries", "time", "listing_ms",
+        "us/entry", "mdb-export_ms", "ratio", "no_installed_ms", "ratio", "no_source_ms", "ratio", "empty_source_ms",
+        "ratio");
     int status = 0;
     for (const int nEntries : sizes) {
         const std::string with = root + "/with-" + std::to_string(nEntries);
@@ -322,13 +334,15 @@ int main(int argc, char** argv)
             status = 1;
             break;
         }
-        auto listing = [&](const std::string& installation) {
-            return std::vector<Command> { { cli, "--data-dir", installation + "/DB", "list", "--catalogue" } };
-        };
-        std::vector<std::vector<Command>> runs
-            = { listing(with), listing(noInstalled), listing(noSource), listing(emptySource) };
+        std::vector<std::vector<Command>> runs;
+        for (const auto& [label, path] : clis) {
+            for (const std::string& installation : { with, noInstalled, noSource, emptySource })
+                runs.push_back({ { path, "--data-dir", installation + "/DB", "list", "--catalogue" } });
+        }
+        std::optional<std::size_t> anchor;
         if (bAnchor) {
             const std::string database = with + "/DB/TRVT_T7MGR.mdb";
+            anchor = runs.size();
             runs.push_back({ { "mdb-export", database, "T7SYS" }, { "mdb-export", database, "CommonSTR" },
                 { "mdb-export", database, "constSTR" } });
         }
@@ -338,8 +352,10 @@ int main(int argc, char** argv)
             status = 1;
             break;
         }
-        for (const bool bCpu : { false, true })
-            PrintRow(nEntries, bCpu, *measured, bAnchor);
+        for (std::size_t k = 0; k < clis.size(); ++k) {
+            for (const bool bCpu : { false, true })
+                PrintRow(clis[k].first, nEntries, bCpu, *measured, 4 * k, anchor);
+        }
         std::fflush(stdout);
         std::error_code ignored;
         for (const std::string& folder : { with, noInstalled, noSource, emptySource })
