@@ -5,7 +5,7 @@
 // The browser engine runs in a process of its own, so a page that misbehaves costs the viewer, never
 // T7Helper's window.
 
-#include "core/app/InstallationPaths.h"
+#include "core/app/CInstallation.h"
 #include "platform/Platform.h"
 #include "ui/helpview/CHelpViewerWindow.h"
 #include "ui/helpview/HelpSchemes.h"
@@ -107,7 +107,14 @@ int main(int argc, char* argv[])
         AppendChromiumFlag("--blink-settings=forceDarkModeEnabled=true");
 
     CHelpViewerWindow::Options options;
-    options.strHelpFolder = args.strFolder.empty() ? GetInstalledFolder(FindDataFolder()) : args.strFolder;
+    if (args.strFolder.empty()) {
+        // The viewer reads no database: the data folder alone names the installed folder.
+        CInstallation installation;
+        installation.FindDataFolder();
+        options.strHelpFolder = installation.GetInstalledFolder();
+    } else {
+        options.strHelpFolder = args.strFolder;
+    }
     CHelpViewerWindow window(options);
     if (!args.strTarget.empty()) {
         QString error;
