@@ -20,8 +20,9 @@ namespace {
 
 // Variant labels of the const texts.
 constexpr int kVariantLabel0 = 10100;
-// Entries whose lookups go to the database together.
-constexpr long long kWalkBatch = 256;
+// Entries whose lookups go to the database together: few batches, so that the threads and
+// the database's helper seldom wait for each other.
+constexpr long long kWalkBatch = 2048;
 
 // Characters on the screen: UTF-8 continuation bytes take no column.
 std::size_t Columns(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
+#include "core/data/EngineProtocol.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,9 +27,11 @@ std::int16_t ToPosition(long long position)
     return static_cast<std::int16_t>(position);
 }
 
-// Lookups per batch: enough to make the round trip negligible, few enough that the
-// results of a batch take little memory.
-constexpr std::size_t kBatchSize = 512;
+// Lookups per batch: enough to make the round trips (and the waits of the threads and the
+// helper for each other, long on a busy machine) negligible, few enough that the results
+// of a batch take little memory; a walk's name and base name make one statement of the
+// helper's most per request.
+constexpr std::size_t kBatchSize = 2 * engineipc::kMaxBatch;
 
 } // namespace
 
