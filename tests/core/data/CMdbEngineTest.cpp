@@ -7,19 +7,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-SelectStatement Lookup(const std::string& table, std::int64_t id)
-{
-    SelectStatement statement;
-    statement.strTable = table;
-    statement.whereColumn = "ID";
-    statement.nWhereValue = id;
-    statement.orderColumn = "ID";
-    return statement;
-}
 
 // Every field of every row, or the failure's description.
 std::string Describe(bool bSucceeded, const EngineResult& result, const EngineError& error)
@@ -47,19 +38,17 @@ std::vector<std::string> OneByOne(CMdbEngine& engine, const std::vector<SelectSt
     return texts;
 }
 
-// Lookups of one table in a run and across tables, a row asked for twice, a scan, and the
-// statements the engine refuses.
+// The varied statements, then lookups of one table in a run and across tables, and a row
+// asked for twice.
 std::vector<SelectStatement> Statements()
 {
-    SelectStatement scan;
-    scan.strTable = "T7SYS";
-    scan.orderColumn = "V1";
-    scan.bDescending = true;
-    SelectStatement missingColumn = Lookup("CommonSTR", 1003);
-    missingColumn.whereColumn = "Nope";
-    return { Lookup("CommonSTR", 1003), Lookup("CommonSTR", 19002), Lookup("commonstr", 1003), Lookup("T7SYS", 8001),
-        Lookup("T7SYS", 90002), Lookup("T7SYS", 4711), scan, Lookup("NoSuchSTR", 1), missingColumn,
-        Lookup("T7SYS", 90004), Lookup("constSTR", 10101) };
+    std::vector<SelectStatement> statements;
+    for (const auto& c : VariedStatements())
+        statements.push_back(c.statement);
+    for (const auto& [table, id] : std::vector<std::pair<const char*, int>> { { "CommonSTR", 1003 },
+             { "commonstr", 1003 }, { "T7SYS", 8001 }, { "T7SYS", 90002 }, { "T7SYS", 90004 }, { "constSTR", 10101 } })
+        statements.push_back(LookupStatement(table, id));
+    return statements;
 }
 
 class CMdbEngineTest : public testing::Test
@@ -141,9 +130,9 @@ row 8001, "T7HELP2.IDX", NULL
 
     const auto after = Batch(statements, [](std::size_t) {});
     EXPECT_EQ(after, OneByOne(m_engine, statements));
-    EXPECT_NE(after[0], before[0]);
-    EXPECT_EQ(after[0], "1003|Cancel button|Abbrechen|Cancel now|Annuler|\n");
-    EXPECT_EQ(after[3], "8001|T7HELP2.IDX|NULL|\n");
+    EXPECT_NE(after[7], before[7]);
+    EXPECT_EQ(after[7], "1003|Cancel button|Abbrechen|Cancel now|Annuler|\n");
+    EXPECT_EQ(after[9], "8001|T7HELP2.IDX|NULL|\n");
     EXPECT_EQ(after.back().substr(0, 7), "failed ") << "constSTR is gone";
 }
 
