@@ -232,7 +232,11 @@ TEST_F(CChildProcessEngineTest, AChildsWordOnItsProgressIsKeptWithinTheBatch)
 TEST_F(CChildProcessEngineTest, BatchesKeepToTheProtocolsLimits)
 {
     CMdbEngine local;
-    CChildProcessEngine child;
+    // Answers of tens of megabytes: the sizes are under test, not how fast a busy machine
+    // moves them.
+    CChildProcessEngine::Options options;
+    options.nAnswerTimeoutMs = 120000;
+    CChildProcessEngine child(options);
     EngineError error;
     ASSERT_EQ(local.Open(m_strPath, error), oledb::S_OK);
     ASSERT_EQ(child.Open(m_strPath, error), oledb::S_OK);
