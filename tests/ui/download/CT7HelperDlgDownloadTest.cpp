@@ -62,59 +62,6 @@ void Select(QTreeWidget& tree, int key)
     ADD_FAILURE() << "no item with key " << key;
 }
 
-} // namespace
-
-TEST(CT7HelperDlgDownloadTest, CopyInTheDownloadListFetchesTheIndexThenTheFile)
-{
-    LoopbackServer server;
-    server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
-        r.set_content(server.Url("/t7help/files") + "\r\nsecond line\r\n", "text/plain");
-    });
-    server.Http().Get("/t7help/files/b5_eng.chm", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content("downloaded b5", "application/octet-stream");
-    });
-    server.Start();
-    const SuiteInstallation installation = DownloadInstallation(server);
-
-    // No source: the offer of the download list is accepted; no other window may open.
-    int messages = 0;
-    const ModalAnswerer answerer([&messages](QDialog& dialog) {
-        if (qobject_cast<CDlgInfo*>(&dialog)) {
-            ModalAnswerer::Click(dialog, QString::number(IDOK));
-        } else if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            ++messages;
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-
-    CT7HelperDlg dlg;
-    dlg.show();
-    QTest::qWait(30);
-    ASSERT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.IsBusy() && !dlg.IsTimerArmed(kSetupTimerId); }, 10000));
-    ASSERT_TRUE(dlg.IsDownloadList());
-    auto& source = *static_cast<QTreeWidget*>(dlg.GetDlgItem(IDC_TREE_SOURCE));
-    auto& installed = *static_cast<QTreeWidget*>(dlg.GetDlgItem(IDC_TREE_INSTALLED));
-    auto& copy = *static_cast<QPushButton*>(dlg.GetDlgItem(IDC_COPY));
-
-    Select(source, 501);
-    copy.click();
-    EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/b5_eng.chm")), "downloaded b5");
-    EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/T7HELP.IDX")).substr(0, 7), "http://");
-    EXPECT_EQ(installed.topLevelItemCount(), 1);
-    EXPECT_FALSE(dlg.IsBusy());
-
-    // A base name that leads out of the installed folder is never a download target.
-    Select(source, 601);
-    const int before = server.AllRequests();
-    copy.click();
-    EXPECT_EQ(server.AllRequests(), before + 1); // the index file only
-    EXPECT_FALSE(fs::exists(installation.Dir().Path("Tools/DB/evil_eng.chm")));
-    EXPECT_EQ(server.Requests("/t7help/files/../evil_eng.chm"), 0);
-    EXPECT_EQ(messages, 0);
-}
-
-namespace {
-
 // The window on the download list (the offer accepted); message boxes are answered with OK
 // and kept, and each download dialog gets abort at once when told so.
 class DownloadListWindow final
@@ -165,7 +112,48 @@ int ClosedPort()
 constexpr const char* kNotReached = "An error occurred connecting to the server, ERR 7: Couldn't connect to server";
 constexpr const char* kAnswered404 = "Failed to receive a valid HTTP response from the server, Response Code: 404 ";
 
+// The index file, naming the server's folder of help files on its first line, and b5_eng.chm
+// in that folder.
+void ServeIndexAndB5(LoopbackServer& server)
+{
+    server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
+        r.set_content(server.Url("/t7help/files") + "\r\nsecond line\r\n", "text/plain");
+    });
+    server.Http().Get("/t7help/files/b5_eng.chm", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content("downloaded b5", "application/octet-stream");
+    });
+}
+
 } // namespace
+
+TEST(CT7HelperDlgDownloadTest, CopyInTheDownloadListFetchesTheIndexThenTheFile)
+{
+    LoopbackServer server;
+    ServeIndexAndB5(server);
+    server.Start();
+    const SuiteInstallation installation = DownloadInstallation(server);
+
+    // No source: the offer of the download list is accepted; no other window may open.
+    DownloadListWindow window;
+    ASSERT_TRUE(window.Dlg().IsDownloadList());
+    auto& installed = *static_cast<QTreeWidget*>(window.Dlg().GetDlgItem(IDC_TREE_INSTALLED));
+
+    Select(window.Source(), 501);
+    window.Copy().click();
+    EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/b5_eng.chm")), "downloaded b5");
+    EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/T7HELP.IDX")).substr(0, 7), "http://");
+    EXPECT_EQ(installed.topLevelItemCount(), 1);
+    EXPECT_FALSE(window.Dlg().IsBusy());
+
+    // A base name that leads out of the installed folder is never a download target.
+    Select(window.Source(), 601);
+    const int before = server.AllRequests();
+    window.Copy().click();
+    EXPECT_EQ(server.AllRequests(), before + 1); // the index file only
+    EXPECT_FALSE(fs::exists(installation.Dir().Path("Tools/DB/evil_eng.chm")));
+    EXPECT_EQ(server.Requests("/t7help/files/../evil_eng.chm"), 0);
+    EXPECT_TRUE(window.Messages().empty());
+}
 
 // A Copy runs two transfers on one download dialog, the index file and then the help file.
 // A fault that fails both alike (a server out of reach, a server without the files) is one
@@ -222,12 +210,7 @@ TEST(CT7HelperDlgDownloadTest, OneFaultOfTheTwoTransfersIsOneMessage)
 TEST(CT7HelperDlgDownloadTest, AfterADownloadNothingIsSelectedUntilTheUserSelectsAgain)
 {
     LoopbackServer server;
-    server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
-        r.set_content(server.Url("/t7help/files") + "\n", "text/plain");
-    });
-    server.Http().Get("/t7help/files/b5_eng.chm", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content("downloaded b5", "application/octet-stream");
-    });
+    ServeIndexAndB5(server);
     // Slow enough for an abort to meet it.
     server.Http().Get("/t7help/files/b5.chm", [](const httplib::Request&, httplib::Response& r) {
         r.set_content_provider(
