@@ -28,7 +28,7 @@ std::string CHelpSourceChooser::BrowseForFolder(const FolderQuestion& question) 
 std::string CHelpSourceChooser::GetBrowseStartFolder(const std::string& sourceFolder, const std::string& dataDir)
 {
     // Names are matched ignoring case, as everywhere; the picker wants the folder's real name.
-    const std::string source = platform::ResolvePath(sourceFolder);
+    std::string source = platform::ResolvePath(sourceFolder);
     if (!source.empty() && platform::IsFolder(source))
         return source;
     return platform::ResolvePath(dataDir);
