@@ -44,8 +44,7 @@ int main(int argc, char* argv[])
         break;
     }
     int nExitCode = 0;
-    if (!args.bNewWindow && !args.bQuitAfterFirstPage
-        && HandOverToRunningViewer(argc, argv, args.request, nExitCode))
+    if (!args.bNewWindow && !args.bQuitAfterFirstPage && HandOverToRunningViewer(argc, argv, args.request, nExitCode))
         return nExitCode;
     if (args.request.kind == HelpRequestKind::CloseAll)
         return 0;

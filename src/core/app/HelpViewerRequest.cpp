@@ -7,20 +7,19 @@
 
 namespace {
 
-const char kUsage[]
-    = "Usage: t7helpview [--folder DIR] [--new-window] FILE.chm[::/topic.htm[#anchor]]\n"
-      "       t7helpview [--folder DIR] [--new-window] --mapid N FILE.chm\n"
-      "       t7helpview [--folder DIR] [--new-window] --keyword \"K1;K2\" FILE.chm\n"
-      "       t7helpview [--folder DIR] [--new-window] --index [TEXT] FILE.chm\n"
-      "       t7helpview [--folder DIR] [--new-window] --search \"words\" [FILE.chm]\n"
-      "       t7helpview --close-all\n"
-      "       t7helpview --version | --help\n"
-      "       t7helpview --quit-after-first-page ...   (ends once the first page is drawn)\n"
-      "Shows help files in the viewer of this session: a viewer that runs already takes the\n"
-      "request and this command ends; --new-window starts a viewer of its own. The search\n"
-      "covers every help file of the installed folder (DIR, else the CHM folder of the suite's\n"
-      "data folder). A context id (N, decimal or 0x hex) or keyword that the file does not have\n"
-      "is shown as an error page, and the exit code is 1.\n";
+const char kUsage[] = "Usage: t7helpview [--folder DIR] [--new-window] FILE.chm[::/topic.htm[#anchor]]\n"
+                      "       t7helpview [--folder DIR] [--new-window] --mapid N FILE.chm\n"
+                      "       t7helpview [--folder DIR] [--new-window] --keyword \"K1;K2\" FILE.chm\n"
+                      "       t7helpview [--folder DIR] [--new-window] --index [TEXT] FILE.chm\n"
+                      "       t7helpview [--folder DIR] [--new-window] --search \"words\" [FILE.chm]\n"
+                      "       t7helpview --close-all\n"
+                      "       t7helpview --version | --help\n"
+                      "       t7helpview --quit-after-first-page ...   (ends once the first page is drawn)\n"
+                      "Shows help files in the viewer of this session: a viewer that runs already takes the\n"
+                      "request and this command ends; --new-window starts a viewer of its own. The search\n"
+                      "covers every help file of the installed folder (DIR, else the CHM folder of the suite's\n"
+                      "data folder). A context id (N, decimal or 0x hex) or keyword that the file does not have\n"
+                      "is shown as an error page, and the exit code is 1.\n";
 
 HelpArgumentsOutcome Usage(const std::string& strWhy, std::string& strMessage)
 {
@@ -121,8 +120,8 @@ HelpArgumentsOutcome ParseHelpViewerArguments(
             outcome = setKind(HelpRequestKind::Index, arg);
             nIndexTextAt = positionals.size();
         } else if (!arg.empty() && arg[0] == '-') {
-            const bool bNeedsValue = arg == "--folder" || arg == "--mapid" || arg == "-mapid" || arg == "--keyword"
-                || arg == "--search";
+            const bool bNeedsValue
+                = arg == "--folder" || arg == "--mapid" || arg == "-mapid" || arg == "--keyword" || arg == "--search";
             return Usage((bNeedsValue ? "a value is missing after " : "unknown option ") + arg, strMessage);
         } else {
             positionals.push_back(arg);

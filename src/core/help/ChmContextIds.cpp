@@ -38,8 +38,7 @@ std::vector<std::string_view> Steps(std::string_view name)
     return steps;
 }
 
-std::optional<std::string> LongestSuffix(
-    std::string_view name, const std::map<std::string, std::string>& pathsByLower)
+std::optional<std::string> LongestSuffix(std::string_view name, const std::map<std::string, std::string>& pathsByLower)
 {
     const std::vector<std::string_view> steps = Steps(name);
     for (std::size_t nFirst = 0; nFirst < steps.size(); ++nFirst) {

@@ -72,8 +72,8 @@ CHelpHostClient::Outcome CHelpHostClient::Send(
         return SendOnSocket(calls, bOk, message, nTimeoutMs);
     const QDeadlineTimer deadline(nTimeoutMs);
     for (qsizetype i = 0; i < calls.size(); ++i) {
-        const QDBusMessage reply
-            = bus.call(MethodCall(calls.at(i)), QDBus::Block, static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+        const QDBusMessage reply = bus.call(
+            MethodCall(calls.at(i)), QDBus::Block, static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
         const Outcome outcome = ReadReply(reply, bOk, message);
         // A viewer that ended between two calls did take the first.
         if (outcome == Outcome::NoViewer && i > 0) {

@@ -41,6 +41,8 @@ CHelpHostServer::~CHelpHostServer()
         m_connection.unregisterService(QString::fromLatin1(kHelpHostService));
         m_connection.unregisterObject(QString::fromLatin1(kHelpHostPath));
     }
+    if (!m_connection.name().isEmpty())
+        QDBusConnection::disconnectFromBus(m_connection.name());
     if (m_pLocal) {
         m_pLocal->close();
         ::unlink(m_socketPath.toLocal8Bit().constData());
@@ -52,12 +54,17 @@ CHelpHostServer::~CHelpHostServer()
 CHelpHostServer::StartResult CHelpHostServer::Start(QString& message)
 {
     // A connection of the server's own: the shared session connection may have been made
-    // under an application object that is gone (the hand-over's), and would deliver nothing.
-    const QDBusConnection connection = m_endpoint.bus == HelpHostEndpoint::Bus::Session
-        ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("t7helpview host"))
-        : HelpHostBus(m_endpoint);
+    // under an application object that is gone (a hand-over's), and would deliver nothing.
+    QDBusConnection connection(QString {});
+    const QString name = QStringLiteral("t7helpview host %1").arg(reinterpret_cast<quintptr>(this));
+    if (m_endpoint.bus == HelpHostEndpoint::Bus::Session)
+        connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    else if (m_endpoint.bus == HelpHostEndpoint::Bus::Address)
+        connection = QDBusConnection::connectToBus(m_endpoint.busAddress, name);
     if (connection.isConnected())
         return StartOnBus(connection, message);
+    if (!name.isEmpty())
+        QDBusConnection::disconnectFromBus(name);
     return StartOnSocket(message);
 }
 
@@ -66,13 +73,14 @@ CHelpHostServer::StartResult CHelpHostServer::StartOnBus(QDBusConnection connect
     m_pObject = new QObject(this);
     new CHelpHostAdaptor(m_pObject, m_target);
     const QString path = QString::fromLatin1(kHelpHostPath);
+    m_connection = connection;
     if (!connection.registerObject(path, m_pObject, QDBusConnection::ExportAdaptors)) {
         message = QStringLiteral("The help viewer could not offer its calls on the session bus.");
         return StartResult::Failed;
     }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection.interface()->registerService(
-        QString::fromLatin1(kHelpHostService), QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
+        = connection.interface()->registerService(QString::fromLatin1(kHelpHostService),
+            QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         connection.unregisterObject(path);
         if (!reply.isValid()) {
@@ -82,7 +90,6 @@ CHelpHostServer::StartResult CHelpHostServer::StartOnBus(QDBusConnection connect
         }
         return StartResult::AnotherViewer;
     }
-    m_connection = connection;
     m_bOnBus = true;
     return StartResult::Serving;
 }
@@ -93,13 +100,15 @@ CHelpHostServer::StartResult CHelpHostServer::StartOnSocket(QString& message)
     m_socketPath = m_endpoint.socketPath.isEmpty() ? QString::fromStdString(HelpHostSocketPath(strError))
                                                    : m_endpoint.socketPath;
     if (m_socketPath.isEmpty()) {
-        message = QStringLiteral("The help viewer has no folder for its socket: %1").arg(QString::fromStdString(strError));
+        message
+            = QStringLiteral("The help viewer has no folder for its socket: %1").arg(QString::fromStdString(strError));
         return StartResult::Failed;
     }
     const QByteArray lockPath = (m_socketPath + QStringLiteral(".lock")).toLocal8Bit();
     m_nLockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_nLockFd < 0) {
-        message = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(lockPath), QString::fromLocal8Bit(std::strerror(errno)));
+        message = QStringLiteral("%1: %2").arg(
+            QString::fromLocal8Bit(lockPath), QString::fromLocal8Bit(std::strerror(errno)));
         m_socketPath.clear();
         return StartResult::Failed;
     }
@@ -114,7 +123,8 @@ CHelpHostServer::StartResult CHelpHostServer::StartOnSocket(QString& message)
     m_pLocal = new QLocalServer(this);
     m_pLocal->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_pLocal->listen(m_socketPath)) {
-        message = QStringLiteral("The help viewer could not listen on %1: %2").arg(m_socketPath, m_pLocal->errorString());
+        message
+            = QStringLiteral("The help viewer could not listen on %1: %2").arg(m_socketPath, m_pLocal->errorString());
         delete m_pLocal;
         m_pLocal = nullptr;
         return StartResult::Failed;

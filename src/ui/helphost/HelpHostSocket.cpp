@@ -22,7 +22,9 @@ std::string Environment(const char* pszName)
 
 bool IsPrivateFolder(const std::string& strFolder, bool bCreate, std::string& strError)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(strFolder.c_str(), &status) != 0) {
         if (errno != ENOENT || !bCreate) {
             strError = strFolder + ": " + std::strerror(errno);

@@ -25,18 +25,19 @@ ChmRecipe ProjectRecipe()
     recipe.pages = { { "a.htm", kPage }, { "b.htm", kPage }, { "sub/c.htm", kPage }, { "Sub/Deep/D.htm", kPage } };
     recipe.extraFiles = { { "win.hhc", kSitemap }, { "win.hhk", kSitemap } };
     recipe.strOptions = "Default Window=main\r\n";
-    recipe.strSections = "[WINDOWS]\r\n"
-                         "main=\"Window Title\",\"win.hhc\",\"win.hhk\",\"b.htm\",\"sub/c.htm\",,,,,0x2520,,0x300e,,,,,,,,0\r\n"
-                         "\r\n[MAP]\r\n"
-                         "#define IDH_A 10\r\n"
-                         "#define IDH_C 0x20\r\n"
-                         "#define IDH_B 30\r\n"
-                         "#define IDH_D 4000000000\r\n"
-                         "\r\n[ALIAS]\r\n"
-                         "IDH_A=a.htm\r\n"
-                         "IDH_C=sub/c.htm\r\n"
-                         "IDH_B=b.htm\r\n"
-                         "IDH_D=Sub/Deep/D.htm\r\n";
+    recipe.strSections
+        = "[WINDOWS]\r\n"
+          "main=\"Window Title\",\"win.hhc\",\"win.hhk\",\"b.htm\",\"sub/c.htm\",,,,,0x2520,,0x300e,,,,,,,,0\r\n"
+          "\r\n[MAP]\r\n"
+          "#define IDH_A 10\r\n"
+          "#define IDH_C 0x20\r\n"
+          "#define IDH_B 30\r\n"
+          "#define IDH_D 4000000000\r\n"
+          "\r\n[ALIAS]\r\n"
+          "IDH_A=a.htm\r\n"
+          "IDH_C=sub/c.htm\r\n"
+          "IDH_B=b.htm\r\n"
+          "IDH_D=Sub/Deep/D.htm\r\n";
     return recipe;
 }
 
@@ -143,8 +144,8 @@ TEST(HelpProjectWindows, WithoutAWindowHomeIsTheDefaultTopic)
 TEST(HelpErrorPages, LinkToTheFirstPageEscaped)
 {
     const std::string page = ErrorPage("Id", "none", "First <page>", "t7help://a.chm/x.htm?a=1&b=\"2\"");
-    EXPECT_NE(page.find("<a href=\"t7help://a.chm/x.htm?a=1&amp;b=&quot;2&quot;\">First &lt;page&gt;</a>"),
-        std::string::npos)
+    EXPECT_NE(
+        page.find("<a href=\"t7help://a.chm/x.htm?a=1&amp;b=&quot;2&quot;\">First &lt;page&gt;</a>"), std::string::npos)
         << page;
     EXPECT_EQ(ErrorPage("Id", "none").find("<a "), std::string::npos);
 }

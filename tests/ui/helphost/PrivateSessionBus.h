@@ -1,0 +1,29 @@
+#pragma once
+
+// A D-Bus daemon of the test's own, on a socket in a temporary folder, with no services to
+// start: tests of the help host talk to it and never to the user's session bus. The daemon
+// ends with this object.
+
+#include "support/TempDir.h"
+
+#include <string>
+
+#include <sys/types.h>
+
+class CPrivateSessionBus final
+{
+public:
+    CPrivateSessionBus() = default;
+    ~CPrivateSessionBus();
+    CPrivateSessionBus(const CPrivateSessionBus&) = delete;
+    CPrivateSessionBus& operator=(const CPrivateSessionBus&) = delete;
+
+    // Starts dbus-daemon; false, with the reason, when it cannot be.
+    bool Start(std::string& strError);
+    const std::string& Address() const { return m_strAddress; }
+
+private:
+    TempDir m_dir;
+    pid_t m_pid = -1;
+    std::string m_strAddress;
+};
