@@ -7,6 +7,8 @@
 #include "ui/helphost/HelpHostCall.h"
 #include "ui/helphost/HelpHostSocket.h"
 
+#include "FakeHelpHostTarget.h"
+
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -33,43 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Answers every call by saying what it got; a file named "bad" fails.
-class CFakeTarget final : public IHelpHostTarget
-{
-public:
-    bool DisplayTopic(const QString& file, const QString& topic, QString& message) override
-    {
-        return Answer("DisplayTopic " + file + " " + topic, file, message);
-    }
-    bool HelpContext(const QString& file, quint32 nId, QString& message) override
-    {
-        return Answer("HelpContext " + file + " " + QString::number(nId), file, message);
-    }
-    bool KeywordLookup(const QString& file, const QString& keywords, QString& message) override
-    {
-        return Answer("KeywordLookup " + file + " " + keywords, file, message);
-    }
-    bool DisplayIndex(const QString& file, const QString& text, QString& message) override
-    {
-        return Answer("DisplayIndex " + file + " " + text, file, message);
-    }
-    bool DisplaySearch(const QString& words, QString& message) override
-    {
-        return Answer("DisplaySearch " + words, {}, message);
-    }
-    bool CloseAll(QString& message) override { return Answer("CloseAll", {}, message); }
-
-    QStringList m_calls;
-
-private:
-    bool Answer(const QString& call, const QString& file, QString& message)
-    {
-        m_calls << call;
-        message = call;
-        return file != QLatin1String("/bad");
-    }
-};
 
 // Runs work on a thread of its own while this one serves the host, as two processes would.
 template <class Work> auto WhileServing(Work work)
@@ -139,7 +104,7 @@ std::map<std::string, std::pair<std::string, std::string>> Methods(const QString
             methods[method = reader.attributes().value(QLatin1String("name")).toString().toStdString()];
         else if (bInInterface && reader.isStartElement() && reader.name() == QLatin1String("arg"))
             (reader.attributes().value(QLatin1String("direction")) == QLatin1String("out") ? methods[method].second
-                                                                                         : methods[method].first)
+                                                                                           : methods[method].first)
                 += reader.attributes().value(QLatin1String("type")).toString().toStdString();
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
@@ -326,7 +291,9 @@ TEST(HelpHostSocketTest, WithoutABusTheSocketCarriesTheSameCalls)
     CFakeTarget other;
     CHelpHostServer second(other, SocketEndpoint(path));
     EXPECT_EQ(second.Start(message), CHelpHostServer::StartResult::AnotherViewer);
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 077, 0u);
 }
@@ -430,7 +397,9 @@ TEST(HelpHostSocketTest, TheSocketsFolderIsTheUsersOwn)
     EXPECT_FALSE(IsPrivateFolder(dir.Write("file", "x"), true, strError));
     EXPECT_FALSE(IsPrivateFolder(dir.Path("missing"), false, strError));
     EXPECT_TRUE(IsPrivateFolder(dir.Path("made"), true, strError)) << strError;
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat(dir.Path("made").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     if (::geteuid() == 0) {
