@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -122,6 +123,16 @@ int main(int argc, char* argv[])
             // Drawing it once is part of the measure.
             window.View()->grab();
             QApplication::exit(bOk ? 0 : 1);
+        });
+    }
+    if (args.bReportPages) {
+        QObject::connect(window.View(), &QWebEngineView::loadFinished, &window, [&window](bool) {
+            window.View()->grab();
+            timespec now {};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("%lld %s\n", static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000,
+                window.View()->url().toString().toUtf8().constData());
+            std::fflush(stdout);
         });
     }
     const int nAppCode = QApplication::exec();

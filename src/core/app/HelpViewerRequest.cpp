@@ -15,6 +15,8 @@ const char kUsage[] = "Usage: t7helpview [--folder DIR] [--new-window] FILE.chm[
                       "       t7helpview --close-all\n"
                       "       t7helpview --version | --help\n"
                       "       t7helpview --quit-after-first-page ...   (ends once the first page is drawn)\n"
+      "       t7helpview --report-pages ...   (prints the monotonic clock's milliseconds and the\n"
+      "                                        address of each page drawn)\n"
                       "Shows help files in the viewer of this session: a viewer that runs already takes the\n"
                       "request and this command ends; --new-window starts a viewer of its own. The search\n"
                       "covers every help file of the installed folder (DIR, else the CHM folder of the suite's\n"
@@ -100,6 +102,8 @@ HelpArgumentsOutcome ParseHelpViewerArguments(
         HelpArgumentsOutcome outcome = HelpArgumentsOutcome::Run;
         if (arg == "--quit-after-first-page") {
             parsed.bQuitAfterFirstPage = true;
+        } else if (arg == "--report-pages") {
+            parsed.bReportPages = true;
         } else if (arg == "--new-window") {
             parsed.bNewWindow = true;
         } else if (arg == "--close-all") {

@@ -41,6 +41,7 @@ struct HelpViewerArguments
     std::string strFolder; // --folder: the installed help files
     bool bNewWindow = false; // a viewer of its own, not handed over
     bool bQuitAfterFirstPage = false; // for measuring the start
+    bool bReportPages = false; // for measuring: each page drawn is printed with the time
     bool bShowVersion = false; // --version: the program prints its version
 };
 

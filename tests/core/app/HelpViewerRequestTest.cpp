@@ -71,9 +71,11 @@ TEST(HelpViewerRequestTest, OptionsOfTheViewer)
     HelpViewerArguments parsed;
     std::string strMessage;
     ASSERT_EQ(ParseHelpViewerArguments(
-                  { "--new-window", "--folder", "/d", "--quit-after-first-page", "a.chm" }, parsed, strMessage),
+                  { "--new-window", "--folder", "/d", "--quit-after-first-page", "--report-pages", "a.chm" }, parsed,
+                  strMessage),
         HelpArgumentsOutcome::Run);
     EXPECT_TRUE(parsed.bNewWindow);
+    EXPECT_TRUE(parsed.bReportPages);
     EXPECT_TRUE(parsed.bQuitAfterFirstPage);
     EXPECT_EQ(parsed.strFolder, "/d");
     EXPECT_EQ(parsed.request.strFile, "a.chm");
