@@ -45,21 +45,8 @@ int main(int argc, char* argv[])
     if (argc > 0)
         platform::SetProgramArgument(argv[0]);
     HelpViewerArguments args;
-    std::string strMessage;
-    switch (
-        ParseHelpViewerArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), args, strMessage)) {
-    case HelpArgumentsOutcome::Done:
-        if (args.bShowVersion)
-            std::printf("t7helpview %s\n", T7_VERSION);
-        else
-            std::fputs(strMessage.c_str(), stdout);
-        return 0;
-    case HelpArgumentsOutcome::UsageError:
-        std::fputs(strMessage.c_str(), stderr);
-        return 2;
-    case HelpArgumentsOutcome::Run:
-        break;
-    }
+    if (const std::optional<int> code = ReadHelpViewerArguments(argc, argv, T7_VERSION, args))
+        return *code;
     const HelpRequest& request = args.request;
     int nExitCode = 0;
     if (request.kind == HelpRequestKind::CloseAll)

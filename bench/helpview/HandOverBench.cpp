@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -95,11 +94,7 @@ void BM_TopicInRunningViewer(benchmark::State& state)
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     const TempDir home;
-    ::setenv("XDG_CONFIG_HOME", home.MakeDir("config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", home.MakeDir("cache").c_str(), 1);
-    const std::string runtime = home.MakeDir("runtime");
-    ::chmod(runtime.c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    UsePrivateUserFolders(home);
     CPrivateSessionBus bus;
     std::string strError;
     if (!bus.Start(strError)) {

@@ -2,8 +2,7 @@
 
 #include "core/text/Ascii.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 
 namespace {
 
@@ -15,8 +14,8 @@ const char kUsage[] = "Usage: t7helpview [--folder DIR] [--new-window] FILE.chm[
                       "       t7helpview --close-all\n"
                       "       t7helpview --version | --help\n"
                       "       t7helpview --quit-after-first-page ...   (ends once the first page is drawn)\n"
-      "       t7helpview --report-pages ...   (prints the monotonic clock's milliseconds and the\n"
-      "                                        address of each page drawn)\n"
+                      "       t7helpview --report-pages ...   (prints the monotonic clock's milliseconds and the\n"
+                      "                                        address of each page drawn)\n"
                       "Shows help files in the viewer of this session: a viewer that runs already takes the\n"
                       "request and this command ends; --new-window starts a viewer of its own. The search\n"
                       "covers every help file of the installed folder (DIR, else the CHM folder of the suite's\n"
@@ -167,6 +166,26 @@ HelpArgumentsOutcome ParseHelpViewerArguments(
         break;
     }
     return HelpArgumentsOutcome::Run;
+}
+
+std::optional<int> ReadHelpViewerArguments(int argc, char* argv[], const char* pszVersion, HelpViewerArguments& args)
+{
+    std::string strMessage;
+    const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    switch (ParseHelpViewerArguments(words, args, strMessage)) {
+    case HelpArgumentsOutcome::Done:
+        if (args.bShowVersion)
+            std::printf("t7helpview %s\n", pszVersion);
+        else
+            std::fputs(strMessage.c_str(), stdout);
+        return 0;
+    case HelpArgumentsOutcome::UsageError:
+        std::fputs(strMessage.c_str(), stderr);
+        return 2;
+    case HelpArgumentsOutcome::Run:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> HelpViewerArgumentsFor(const HelpRequest& request)

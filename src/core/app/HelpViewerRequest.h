@@ -13,6 +13,7 @@
 //   t7helpview --close-all
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ enum class HelpArgumentsOutcome {
 
 HelpArgumentsOutcome ParseHelpViewerArguments(
     const std::vector<std::string>& args, HelpViewerArguments& parsed, std::string& strMessage);
+
+// The same for a program's own arguments (argv[0] is the program): --help and --version
+// (with pszVersion) are printed on standard output, a usage error on standard error, and the
+// exit code is returned; nothing when the program goes on with args.
+std::optional<int> ReadHelpViewerArguments(int argc, char* argv[], const char* pszVersion, HelpViewerArguments& args);
 
 // The viewer's arguments that make the same request, for programs that start it.
 std::vector<std::string> HelpViewerArgumentsFor(const HelpRequest& request);

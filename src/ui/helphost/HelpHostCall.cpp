@@ -11,6 +11,21 @@ namespace {
 // each other.
 constexpr quint32 kCallMagic = 0x54374831; // "T7H1"
 
+// A body begins with the magic; the reader past it, or false for a body of another kind.
+bool OpenBody(QDataStream& in)
+{
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 nMagic = 0;
+    in >> nMagic;
+    return nMagic == kCallMagic;
+}
+
+QDataStream& StartBody(QDataStream& out)
+{
+    out.setVersion(QDataStream::Qt_6_0);
+    return out << kCallMagic;
+}
+
 QString Absolute(const std::string& strFile)
 {
     return strFile.empty() ? QString() : QString::fromStdString(FullPath(strFile));
@@ -68,18 +83,14 @@ QByteArray EncodeHelpHostCall(const HelpHostCall& call)
 {
     QByteArray body;
     QDataStream out(&body, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << kCallMagic << call.method << call.file << call.text << call.nId;
+    StartBody(out) << call.method << call.file << call.text << call.nId;
     return body;
 }
 
 bool DecodeHelpHostCall(const QByteArray& body, HelpHostCall& call)
 {
     QDataStream in(body);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 nMagic = 0;
-    in >> nMagic;
-    if (nMagic != kCallMagic)
+    if (!OpenBody(in))
         return false;
     in >> call.method >> call.file >> call.text >> call.nId;
     return in.status() == QDataStream::Ok && in.atEnd();
@@ -89,18 +100,14 @@ QByteArray EncodeHelpHostAnswer(bool bOk, const QString& message)
 {
     QByteArray body;
     QDataStream out(&body, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << kCallMagic << bOk << message;
+    StartBody(out) << bOk << message;
     return body;
 }
 
 bool DecodeHelpHostAnswer(const QByteArray& body, bool& bOk, QString& message)
 {
     QDataStream in(body);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 nMagic = 0;
-    in >> nMagic;
-    if (nMagic != kCallMagic)
+    if (!OpenBody(in))
         return false;
     in >> bOk >> message;
     return in.status() == QDataStream::Ok && in.atEnd();

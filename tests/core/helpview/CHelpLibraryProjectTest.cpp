@@ -44,18 +44,23 @@ ChmRecipe ProjectRecipe()
 class HelpProjectTest : public testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(Open(ProjectRecipe(), "project.chm")); }
+
+    // Compiles the recipe and opens the file; its details after.
+    bool Open(const ChmRecipe& recipe, const std::string& strName)
     {
-        m_strFile = BuildChm(m_dir, ProjectRecipe(), "project.chm");
-        ASSERT_FALSE(m_strFile.empty());
+        const std::string file = BuildChm(m_dir, recipe, strName);
         std::string strError;
-        ASSERT_TRUE(m_library.OpenFile(m_strFile, m_strHost, strError)) << strError;
+        const bool bOpened = !file.empty() && m_library.OpenFile(file, m_strHost, strError);
+        EXPECT_TRUE(bOpened) << strError;
+        m_pDetails = bOpened ? m_library.Details(m_strHost) : nullptr;
+        return m_pDetails != nullptr;
     }
 
     TempDir m_dir;
-    std::string m_strFile;
     CHelpLibrary m_library { "" };
     std::string m_strHost;
+    const HelpFileDetails* m_pDetails = nullptr;
 };
 
 } // namespace
@@ -94,8 +99,7 @@ TEST_F(HelpProjectTest, AnIdTheFileLacksIsNotFoundAndNamed)
 
 TEST_F(HelpProjectTest, TheDefaultWindowFillsWhatSystemLeavesOut)
 {
-    const HelpFileDetails* details = m_library.Details(m_strHost);
-    ASSERT_NE(details, nullptr);
+    const HelpFileDetails* details = m_pDetails;
     EXPECT_EQ(details->strTitle, "Window Title");
     EXPECT_EQ(details->strDefaultTopic, "/b.htm");
     EXPECT_EQ(details->strHomeTopic, "/sub/c.htm");
@@ -105,40 +109,27 @@ TEST_F(HelpProjectTest, TheDefaultWindowFillsWhatSystemLeavesOut)
     EXPECT_EQ(m_library.ReadIndex(m_strHost).at(0).strName, "Alpha");
 }
 
-TEST(HelpProjectWindows, SystemWinsWhereItNamesSomething)
+TEST_F(HelpProjectTest, SystemWinsWhereItNamesSomething)
 {
-    TempDir dir;
     ChmRecipe recipe = ProjectRecipe();
     recipe.strTitle = "System Title";
     recipe.strDefaultTopic = "a.htm";
-    const std::string file = BuildChm(dir, recipe, "named.chm");
-    ASSERT_FALSE(file.empty());
-    CHelpLibrary library("");
-    std::string host;
-    std::string strError;
-    ASSERT_TRUE(library.OpenFile(file, host, strError)) << strError;
-    const HelpFileDetails* details = library.Details(host);
-    EXPECT_EQ(details->strTitle, "System Title");
-    EXPECT_EQ(details->strDefaultTopic, "/a.htm");
-    EXPECT_EQ(details->strHomeTopic, "/sub/c.htm");
-    EXPECT_EQ(details->strContentsFile, "/win.hhc");
+    ASSERT_TRUE(Open(recipe, "named.chm"));
+    EXPECT_EQ(m_pDetails->strTitle, "System Title");
+    EXPECT_EQ(m_pDetails->strDefaultTopic, "/a.htm");
+    EXPECT_EQ(m_pDetails->strHomeTopic, "/sub/c.htm");
+    EXPECT_EQ(m_pDetails->strContentsFile, "/win.hhc");
 }
 
-TEST(HelpProjectWindows, WithoutAWindowHomeIsTheDefaultTopic)
+TEST_F(HelpProjectTest, WithoutAWindowHomeIsTheDefaultTopic)
 {
-    TempDir dir;
-    const std::string file = BuildChm(dir, SimpleChmRecipe(), "simple.chm");
-    ASSERT_FALSE(file.empty());
-    CHelpLibrary library("");
-    std::string host;
-    std::string strError;
-    ASSERT_TRUE(library.OpenFile(file, host, strError)) << strError;
-    const HelpFileDetails* details = library.Details(host);
-    EXPECT_EQ(details->strDefaultTopic, "/index.htm");
-    EXPECT_EQ(details->strHomeTopic, "/index.htm");
+    ASSERT_TRUE(Open(SimpleChmRecipe(), "simple.chm"));
+    EXPECT_EQ(m_pDetails->strDefaultTopic, "/index.htm");
+    EXPECT_EQ(m_pDetails->strHomeTopic, "/index.htm");
     // A file without context ids finds none.
     std::string topic;
-    EXPECT_EQ(library.FindContextTopic(host, 1, topic, strError), ChmStatus::NotFound);
+    std::string strError;
+    EXPECT_EQ(m_library.FindContextTopic(m_strHost, 1, topic, strError), ChmStatus::NotFound);
 }
 
 TEST(HelpErrorPages, LinkToTheFirstPageEscaped)

@@ -9,6 +9,7 @@
 
 #include "FakeHelpHostTarget.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -344,12 +345,12 @@ TEST(HelpHostSocketTest, APeerOfAnotherUserIsNotServed)
         GTEST_SKIP() << "a peer of another user needs root to be made";
     // The socket opened to everyone, as a careless folder would; a process of another user
     // connects and is dropped without an answer. Its folder must be one others can reach.
-    const std::string savedTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    ::setenv("TMPDIR", "/tmp", 1);
-    TempDir dir;
-    ::setenv("TMPDIR", savedTemp.c_str(), 1);
-    ::chmod(dir.Path().c_str(), 0755);
-    const std::string path = dir.Path("s");
+    const auto dir = [] {
+        const ScopedEnvironment temp("TMPDIR", "/tmp");
+        return std::make_unique<TempDir>();
+    }();
+    ::chmod(dir->Path().c_str(), 0755);
+    const std::string path = dir->Path("s");
     CFakeTarget target;
     CHelpHostServer server(target, SocketEndpoint(path));
     QString message;
@@ -416,14 +417,12 @@ TEST(HelpHostSocketTest, TheRuntimeFolderElseAFolderOfTheUsersOwn)
     TempDir dir;
     const std::string runtime = dir.MakeDir("run");
     const std::string temp = dir.MakeDir("tmp");
-    const std::string savedRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    const std::string savedTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    ::setenv("TMPDIR", temp.c_str(), 1);
+    const ScopedEnvironment tempFolder("TMPDIR", temp);
+    const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime);
     std::string strError;
     const std::string fallback = temp + "/t7helpview-" + std::to_string(::geteuid()) + "/t7helpview.socket";
 
     ::chmod(runtime.c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     EXPECT_EQ(HelpHostSocketPath(strError), runtime + "/t7helpview.socket");
     ::chmod(runtime.c_str(), 0755);
     EXPECT_EQ(HelpHostSocketPath(strError), fallback);
@@ -433,7 +432,4 @@ TEST(HelpHostSocketTest, TheRuntimeFolderElseAFolderOfTheUsersOwn)
     ::chmod((temp + "/t7helpview-" + std::to_string(::geteuid())).c_str(), 0777);
     EXPECT_EQ(HelpHostSocketPath(strError), "");
     EXPECT_NE(strError.find("other users"), std::string::npos);
-
-    ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    ::setenv("TMPDIR", savedTemp.c_str(), 1);
 }

@@ -14,19 +14,13 @@
 
 #include <cstring>
 
-#include <sys/stat.h>
-
 int main(int argc, char** argv)
 {
     bool bListing = false;
     for (int i = 1; i < argc; ++i)
         bListing = bListing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
     const TempDir home;
-    ::setenv("XDG_CONFIG_HOME", home.MakeDir("config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", home.MakeDir("cache").c_str(), 1);
-    const std::string runtime = home.MakeDir("runtime");
-    ::chmod(runtime.c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    UsePrivateUserFolders(home);
     ::setenv("TMPDIR", home.MakeDir("tmp").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::unsetenv("DISPLAY");

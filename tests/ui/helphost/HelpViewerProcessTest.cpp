@@ -6,6 +6,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/ChmFixture.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QDBusConnection>
@@ -50,32 +51,6 @@ ChmRecipe MappedRecipe()
                          "[ALIAS]\r\nIDH_A=a.htm\r\nIDH_B=sub/b.htm\r\n";
     return recipe;
 }
-
-// Sets a variable for the programs started while it lives.
-class ScopedEnvironment final
-{
-public:
-    ScopedEnvironment(const char* pszName, const std::string& value)
-        : m_pszName(pszName)
-    {
-        if (const char* old = std::getenv(pszName))
-            m_old = old;
-        ::setenv(pszName, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_pszName, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_pszName);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_pszName;
-    std::optional<std::string> m_old;
-};
 
 bool IsRunning(pid_t pid)
 {

@@ -7,10 +7,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+
+void UsePrivateUserFolders(const TempDir& home)
+{
+    ::setenv("XDG_CONFIG_HOME", home.MakeDir("config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", home.MakeDir("cache").c_str(), 1);
+    const std::string runtime = home.MakeDir("runtime");
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
 
 CPrivateSessionBus::~CPrivateSessionBus()
 {

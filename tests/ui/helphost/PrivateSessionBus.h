@@ -10,6 +10,10 @@
 
 #include <sys/types.h>
 
+// Points the user's configuration, cache and runtime folders into home (the runtime folder
+// with mode 0700, as a session has it), so that nothing reaches the user's own.
+void UsePrivateUserFolders(const TempDir& home);
+
 class CPrivateSessionBus final
 {
 public:
