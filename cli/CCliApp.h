@@ -1,21 +1,18 @@
 #pragma once
 
-// The commands of t7helper-cli: each one finds the installation as the window does, calls
-// the same core operations, prints what it did and answers with an exit code. Unlike the
-// window, every failure is named on the error stream, so that a script knows.
+// t7helper-cli's shared plumbing: it reads the command line, looks the command up and runs
+// it, and holds what every command works with: the options, the installation's session,
+// the output streams with what they are (terminals or not), the interrupt flag and the
+// exit codes. Each command is a class of its own on CCliCommand.
 
 #include "CCliOptions.h"
 #include "CCliSession.h"
-#include "core/catalogue/HelpFileOperations.h"
 
 #include <atomic>
 #include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
-
-struct CliStatus;
-struct HelpItem;
 
 class CCliApp final
 {
@@ -26,6 +23,8 @@ public:
     static constexpr int kExitNoDatabase = 3;
     static constexpr int kExitNoSource = 4;
     static constexpr int kExitInterrupted = 130;
+
+    static constexpr const char* kProgram = "t7helper-cli";
 
     // interrupt: set (by a signal) to stop at the next safe point.
     CCliApp(std::ostream& out, std::ostream& err, const std::atomic<bool>& interrupt);
@@ -44,58 +43,20 @@ public:
     static std::string HelpText();
     static std::string VersionText();
 
+    // What the commands work with.
+    const CCliOptions& Options() const { return m_options; }
+    CCliSession& Session() { return m_session; }
+    std::ostream& Out() { return m_out; }
+    std::ostream& Err() { return m_err; }
+    const std::atomic<bool>& Interrupt() const { return m_interrupt; }
+    bool IsErrorTerminal() const { return m_bTerminal; }
+    bool IsOutputTerminal() const { return m_bOutTerminal; }
+    std::size_t GetWidth() const { return m_nWidth; }
+
+    // "t7helper-cli: message" on err, made safe for a terminal.
+    static void WriteMessage(std::ostream& err, const std::string& message);
+
 private:
-    int Status();
-    int List();
-    int Install();
-    int Download();
-    int Remove();
-    int Update();
-    int Search();
-    int Open();
-
-    // status: the figures (kExitOk, else the exit code after the message), then one form.
-    int GatherStatus(CliStatus& status);
-    void PrintStatusText(const CliStatus& status);
-    void PrintStatusJson(const CliStatus& status);
-
-    // Data folder and database; false (after the message) when the database is closed.
-    bool OpenDatabase();
-    // The items of the command line: kExitOk, else the exit code after the message (an
-    // unknown item, an interrupt).
-    int ResolveItems(std::vector<HelpItem>& items);
-    // Warns when the catalogue's range is beyond the bound of its walks.
-    void WarnAboutRange();
-    // The help-file source; false (after the message) when there is none.
-    bool FindSource();
-    int Interrupted(const std::string& what);
-    // The database failed during a walk of the catalogue; names it with its report.
-    int DatabaseBroke(const std::string& report);
-    int Finish(std::size_t done, std::size_t total, const std::string& verb);
-
-    enum class FileOp {
-        Copy, // from the source into the installed folder
-        Delete, // from the installed folder
-    };
-    // Install or remove of the items: each key once, in the order given.
-    int RunOnItems(const std::vector<HelpItem>& items, FileOp op);
-    // Names each failure (and each removed file); returns how many went well.
-    std::size_t Tally(const std::vector<HelpFileResult>& results, FileOp op);
-    // A run over a folder's listing (install --all, update) with its progress line: copy is
-    // CopyAllFromSource or UpdateInstalledFromSource; folder is named when it lists nothing.
-    using FolderCopy = decltype(&::CopyAllFromSource);
-    int CopyRun(FolderCopy copy, const std::string& source, const std::string& installed, const std::string& folder,
-        const std::string& verb);
-    void NoHelpFilesIn(const std::string& folder);
-
-    void Failure(const std::string& what, const std::string& reason);
-    void Warning(const std::string& message);
-    void Error(const std::string& message);
-    void Line(const std::string& text);
-    void ShowCopyProgress(const std::string& sourcePath);
-    std::string CopyFailureReason(const HelpFileResult& result) const;
-    static std::string DeleteFailureReason(const HelpFileResult& result);
-
     std::ostream& m_out;
     std::ostream& m_err;
     const std::atomic<bool>& m_interrupt;
@@ -104,5 +65,4 @@ private:
     std::size_t m_nWidth = 0;
     CCliOptions m_options;
     CCliSession m_session;
-    int m_nFailures = 0;
 };

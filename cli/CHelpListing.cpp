@@ -1,6 +1,7 @@
 #include "CHelpListing.h"
 
 #include "CJsonWriter.h"
+#include "TerminalText.h"
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/CHelpFileProbe.h"
 #include "core/catalogue/HelpKeys.h"
@@ -207,18 +208,19 @@ void CHelpListing::WriteText(std::ostream& out) const
     for (const HelpListingEntry& entry : m_entries) {
         for (const HelpListingFile& file : entry.files) {
             keyWidth = std::max(keyWidth, std::to_string(file.key).size());
-            labelWidth = std::max(labelWidth, Columns(Printable(file.strLabel)));
-            fileWidth = std::max(fileWidth, Columns(Printable(file.strFile)));
+            labelWidth = std::max(labelWidth, Columns(TerminalSafe(file.strLabel)));
+            fileWidth = std::max(fileWidth, Columns(TerminalSafe(file.strFile)));
         }
     }
     auto stateText = [this](const std::optional<HelpFileState>& state) {
-        return state && state->bPresent ? Printable(DateText(*state)) : std::string("-");
+        return state && state->bPresent ? TerminalSafe(DateText(*state)) : std::string("-");
     };
     for (const HelpListingEntry& entry : m_entries) {
-        out << entry.n << "  " << Printable(entry.strName) << '\n';
+        out << entry.n << "  " << TerminalSafe(entry.strName) << '\n';
         for (const HelpListingFile& file : entry.files) {
             std::string line = "    " + Padded(std::to_string(file.key), keyWidth) + "  "
-                + Padded(Printable(file.strLabel), labelWidth) + "  " + Padded(Printable(file.strFile), fileWidth);
+                + Padded(TerminalSafe(file.strLabel), labelWidth) + "  "
+                + Padded(TerminalSafe(file.strFile), fileWidth);
             if (m_view == ListView::Catalogue) {
                 line += "  source: " + stateText(file.source) + "  installed: " + stateText(file.installed);
             } else {
@@ -262,17 +264,6 @@ void CHelpListing::WriteJson(CJsonWriter& json) const
         json.EndObject();
     }
     json.EndArray();
-}
-
-std::string CHelpListing::Printable(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
-    }
-    return out;
 }
 
 std::string CHelpListing::IsoTime(std::time_t time)

@@ -69,9 +69,6 @@ public:
     // The "entries" array.
     void WriteJson(CJsonWriter& json) const;
 
-    // Control characters of a text from the database or the disk as '?', so that it
-    // cannot steer the terminal.
-    static std::string Printable(const std::string& text);
     // "YYYY-MM-DDThh:mm:ss+hh:mm" in local time.
     static std::string IsoTime(std::time_t time);
 

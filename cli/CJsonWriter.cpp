@@ -1,65 +1,23 @@
 #include "CJsonWriter.h"
 
+#include "TerminalText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-
-namespace {
-
-// The length of the UTF-8 sequence at text[i], or 0 when it is not a valid one (overlong
-// forms, surrogates and values beyond U+10FFFF included).
-std::size_t Utf8SequenceLength(const std::string& text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF
-        || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-} // namespace
 
 std::string CJsonWriter::Quote(const std::string& value)
 {
     std::string out = "\"";
     for (std::size_t i = 0; i < value.size();) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        const std::size_t length = Utf8SequenceLength(value, i);
+        std::uint32_t code = 0;
+        const std::size_t length = Utf8SequenceAt(value, i, code);
         if (length == 0) {
             out += "\\ufffd";
             ++i;
             continue;
         }
-        if (length > 1) {
-            out.append(value, i, length);
-            i += length;
-            continue;
-        }
-        switch (c) {
+        switch (code) {
         case '"':
             out += "\\\"";
             break;
@@ -82,16 +40,18 @@ std::string CJsonWriter::Quote(const std::string& value)
             out += "\\f";
             break;
         default:
-            if (c < 0x20 || c == 0x7F) {
+            // Escaped, the same string reaches a reader, and a terminal that shows the
+            // document obeys none of it.
+            if (IsTerminalControl(code)) {
                 char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
                 out += escaped;
             } else {
-                out += static_cast<char>(c);
+                out.append(value, i, length);
             }
             break;
         }
-        ++i;
+        i += length;
     }
     out += '"';
     return out;

@@ -1,5 +1,7 @@
 #include "CTerminalLine.h"
 
+#include "TerminalText.h"
+
 CTerminalLine::CTerminalLine(std::ostream& out)
     : m_out(out)
 {
@@ -7,6 +9,9 @@ CTerminalLine::CTerminalLine(std::ostream& out)
 
 void CTerminalLine::Draw(std::string text)
 {
+    // A status from the server or a file name from the disk: a control in it would move
+    // the cursor off the line that is rewritten, or worse.
+    text = TerminalSafe(text);
     if (m_nWidth > 1 && text.size() >= m_nWidth) {
         // The cut does not split a UTF-8 character.
         std::size_t cut = m_nWidth - 1;

@@ -1,9 +1,9 @@
 #pragma once
 
 // One line of a terminal rewritten in place, for progress: each drawing goes back to the
-// line's start, is cut to the terminal's width (a wrapped line could not be rewritten)
-// and blanks what is left of a longer earlier drawing. The download and the copy progress
-// lines share it.
+// line's start, is made safe for the terminal (TerminalSafe), is cut to the terminal's
+// width (a wrapped line could not be rewritten) and blanks what is left of a longer
+// earlier drawing. The download and the copy progress lines share it.
 
 #include <cstddef>
 #include <ostream>

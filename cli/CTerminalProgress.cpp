@@ -1,5 +1,6 @@
 #include "CTerminalProgress.h"
 
+#include "TerminalText.h"
 #include "core/download/DownloadProgress.h"
 
 CTerminalProgress::CTerminalProgress(std::ostream& out, Mode mode)
@@ -19,7 +20,7 @@ void CTerminalProgress::Begin(const std::string& caption)
     m_strTimeLeft.clear();
     m_line.Restart();
     if (m_mode == Mode::Lines)
-        m_out << caption << '\n' << std::flush;
+        m_out << TerminalSafe(caption) << '\n' << std::flush;
     else if (m_mode == Mode::Terminal)
         Redraw();
 }

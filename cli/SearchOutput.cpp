@@ -1,7 +1,7 @@
 #include "SearchOutput.h"
 
-#include "CHelpListing.h"
 #include "CJsonWriter.h"
+#include "TerminalText.h"
 
 namespace {
 
@@ -12,26 +12,6 @@ constexpr const char* kQuoteClose = "\xC2\xBB"; // »
 
 } // namespace
 
-std::string BlankControls(const std::string& strText)
-{
-    std::string out;
-    out.reserve(strText.size());
-    for (std::size_t i = 0; i < strText.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(strText[i]);
-        // U+0080 to U+009F: some terminals obey these as they obey ESC sequences.
-        if (byte == 0xC2 && i + 1 < strText.size()) {
-            const auto next = static_cast<unsigned char>(strText[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                out += ' ';
-                ++i;
-                continue;
-            }
-        }
-        out += byte < 0x20 || byte == 0x7F ? ' ' : strText[i];
-    }
-    return out;
-}
-
 std::vector<std::string> SplitSnippet(const std::string& strSnippet)
 {
     std::vector<std::string> parts(1);
@@ -40,7 +20,7 @@ std::vector<std::string> SplitSnippet(const std::string& strSnippet)
     for (const char c : strSnippet) {
         if (c == kHitOpen || c == kHitClose) {
             if ((c == kHitOpen) != inHit) {
-                parts.back() = BlankControls(run);
+                parts.back() = TerminalSafe(run, ' ');
                 parts.emplace_back();
                 run.clear();
                 inHit = !inHit;
@@ -49,7 +29,7 @@ std::vector<std::string> SplitSnippet(const std::string& strSnippet)
         }
         run += c;
     }
-    parts.back() = BlankControls(run);
+    parts.back() = TerminalSafe(run, ' ');
     if (inHit)
         parts.emplace_back();
     return parts;
@@ -64,9 +44,9 @@ void WriteSearchHits(std::ostream& out, const std::vector<SearchHit>& hits, HitM
         if (!first)
             out << '\n';
         first = false;
-        out << CHelpListing::Printable(hit.strFile) << "::" << CHelpListing::Printable(hit.strPath) << '\n';
+        out << TerminalSafe(hit.strFile) << "::" << TerminalSafe(hit.strPath) << '\n';
         if (!hit.strTitle.empty())
-            out << "  " << BlankControls(hit.strTitle) << '\n';
+            out << "  " << TerminalSafe(hit.strTitle, ' ') << '\n';
         const std::vector<std::string> parts = SplitSnippet(hit.strSnippet);
         std::string line;
         for (std::size_t i = 0; i < parts.size(); ++i)

@@ -22,11 +22,8 @@ enum class HitMarks {
 
 // The snippet cut at its marks, always an odd number of parts: context, hit, context, ...
 // A mark out of turn (a close without an open, an open inside a hit) is dropped; an open
-// hit at the end closes there. Control characters (C0, DEL, C1) become blanks.
+// hit at the end closes there. Terminal controls (TerminalSafe) become blanks.
 std::vector<std::string> SplitSnippet(const std::string& strSnippet);
-
-// Control characters (C0, DEL, C1) as blanks.
-std::string BlankControls(const std::string& strText);
 
 void WriteSearchHits(std::ostream& out, const std::vector<SearchHit>& hits, HitMarks marks);
 void WriteSearchHitsJson(CJsonWriter& json, const std::vector<SearchHit>& hits);

@@ -479,6 +479,24 @@ void HelpFileSeeds(const std::string& strShared)
 
 } // namespace
 
+// ---- web archives ----
+
+const std::pair<const char*, std::string> kArchives[] = {
+    { "saved.mht",
+        "MIME-Version: 1.0\r\nContent-Type: multipart/related;\r\n\ttype=\"text/html\";\r\n"
+        "\tboundary=\"----=_NextPart_000\"; start=\"<page@x>\"\r\n\r\npreamble\r\n------=_NextPart_000\r\n"
+        "Content-Type: text/html;\r\n\tcharset=\"windows-1252\"\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+        "Content-ID: <page@x>\r\nContent-Location: file:///C:/a.htm\r\n\r\n<p class=3D\"x\">Temp=E9rature =\r\n"
+        "coup=E9e=\r\n</p>\r\n------=_NextPart_000\r\nContent-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n"
+        "\r\nR0lG\r\nODlh\r\n------=_NextPart_000--\r\n" },
+    { "nested.mht",
+        "Content-Type: multipart/related; boundary=o\n\n--o\nContent-Type: multipart/alternative; boundary=i\n\n"
+        "--i\nContent-Type: text/plain\n\nplain\n--i\nContent-Type: text/html\n\n<p>rich</p>\n--i--\n--o\n"
+        "Content-Type: text/css\n\np{}\n--o" },
+    { "single.mht",
+        "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n<p>\xC3\xA9</p>" },
+};
+
 void MakeHelpSeeds(const std::string& strRoot, const std::string& strShared)
 {
     g_strRoot = strRoot;
@@ -488,6 +506,8 @@ void MakeHelpSeeds(const std::string& strRoot, const std::string& strShared)
         Seed("charset", name, bytes);
     for (const auto& [name, text] : SitemapSeeds())
         Seed("sitemap", name, text);
+    for (const auto& [name, bytes] : kArchives)
+        Seed("mht", name, bytes);
     SystemSeeds();
     ContextIdSeeds();
     HelpFileSeeds(strShared);

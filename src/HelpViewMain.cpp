@@ -5,7 +5,7 @@
 // T7Helper's window.
 
 #include "core/app/HelpViewerRequest.h"
-#include "core/app/InstallationPaths.h"
+#include "core/installation/CInstallation.h"
 #include "platform/Platform.h"
 #include "ui/helphost/CHelpHostServer.h"
 #include "ui/helphost/HelpViewerHandOver.h"
@@ -68,7 +68,14 @@ int main(int argc, char* argv[])
         AppendChromiumFlag("--blink-settings=forceDarkModeEnabled=true");
 
     CHelpViewerWindow::Options options;
-    options.strHelpFolder = args.strFolder.empty() ? GetInstalledFolder(FindDataFolder()) : args.strFolder;
+    if (args.strFolder.empty()) {
+        // The viewer reads no database: the data folder alone names the installed folder.
+        CInstallation installation;
+        installation.FindDataFolder();
+        options.strHelpFolder = installation.GetInstalledFolder();
+    } else {
+        options.strHelpFolder = args.strFolder;
+    }
     CHelpViewerWindow window(options);
     CHelpViewerHost host(window);
     // From here on this is the session's viewer; one that started at the same moment wins.

@@ -464,15 +464,18 @@ int main()
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
     };
-    std::printf(
-        "\n%-18s %10s %10s %10s %10s %12s\n", "query", "median ms", "p95 ms", "CPU med", "CPU p95", "mean matches");
+    std::printf("\n%-18s %10s %10s %10s %10s %12s %9s\n", "query", "median ms", "p95 ms", "CPU med", "CPU p95",
+        "mean matches", "found");
     for (const QueryKind& kind : kinds) {
         std::vector<double> times;
         std::vector<double> cpuTimes;
         double dMatches = 0;
+        int nFound = 0; // queries that find anything
         std::vector<SearchHit> hits;
         for (const std::string& query : kind.queries) {
-            dMatches += static_cast<double>(CountMatches(strIndex, query));
+            const long nMatches = CountMatches(strIndex, query);
+            dMatches += static_cast<double>(nMatches);
+            nFound += nMatches > 0 ? 1 : 0;
             for (int i = 0; i < 5; ++i) {
                 start = Clock::now();
                 const double dCpu = threadCpu();
@@ -481,9 +484,9 @@ int main()
                 cpuTimes.push_back((threadCpu() - dCpu) * 1000);
             }
         }
-        std::printf("%-18s %10.2f %10.2f %10.2f %10.2f %12.0f\n", kind.name, Percentile(times, 0.5),
+        std::printf("%-18s %10.2f %10.2f %10.2f %10.2f %12.0f %5d of %zu\n", kind.name, Percentile(times, 0.5),
             Percentile(times, 0.95), Percentile(cpuTimes, 0.5), Percentile(cpuTimes, 0.95),
-            dMatches / static_cast<double>(kind.queries.size()));
+            dMatches / static_cast<double>(kind.queries.size()), nFound, kind.queries.size());
     }
 
     std::printf("\n%d help files, %d topics, %.1f MB of page text\n", kFiles, nTopics.load(), dTextMB);

@@ -22,6 +22,13 @@ TEST(CJsonWriterTest, QuotesEveryStringAsValidJson)
           "ber \xE2\x82\xAC \xF0\x9F\x93\x96",
             "\"\xC3\x9C"
             "ber \xE2\x82\xAC \xF0\x9F\x93\x96\"" },
+        // C1 and the bidirectional overrides and isolates escaped: the same string to a
+        // reader, nothing to obey for a terminal that shows the document.
+        { "\xC2\x9B"
+          "2J \xE2\x80\xAE"
+          "x\xE2\x81\xA6"
+          "y \xC2\xA0",
+            "\"\\u009b2J \\u202ex\\u2066y \xC2\xA0\"" },
         // Bytes that are no UTF-8: a lone continuation, a Latin-1 letter, a cut sequence,
         // an overlong form and a surrogate.
         { "\x80", "\"\\ufffd\"" },

@@ -70,3 +70,29 @@ TEST(CTerminalProgressTest, LineIsCutToTheTerminalWithoutSplittingACharacter)
     // 11 bytes fit; the second u-umlaut would be cut in half, so it goes whole.
     EXPECT_EQ(out.str(), "\rDownload \xC3\xBC");
 }
+
+// A server's words (a redirect's address) and a name from the database reach the
+// terminal without the controls that would move the cursor off the line or reorder it.
+TEST(CTerminalProgressTest, ControlsFromOutsideDoNotReachTheTerminal)
+{
+    for (const auto mode : { CTerminalProgress::Mode::Terminal, CTerminalProgress::Mode::Lines }) {
+        std::ostringstream out;
+        CTerminalProgress progress(out, mode);
+        progress.Begin("Download \xE2\x80\xAEmhc.exe ..");
+        progress.ShowStatus("Redirecting to",
+            "http://x/\x1b[2J\xC2\x9B"
+            "1A\r");
+        progress.End();
+        const std::string text = out.str();
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+        EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\xE2\x80\xAE"), std::string::npos) << text;
+        EXPECT_NE(text.find("Download ?mhc.exe .."), std::string::npos) << text;
+        if (mode == CTerminalProgress::Mode::Terminal) {
+            EXPECT_NE(text.find("Redirecting to http://x/?[2J?1A?"), std::string::npos) << text;
+            // The line's own return and end stay.
+            EXPECT_EQ(text.front(), '\r');
+            EXPECT_EQ(text.back(), '\n');
+        }
+    }
+}

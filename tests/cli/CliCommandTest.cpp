@@ -316,6 +316,16 @@ const std::vector<CliCase>& Cases()
                 { "Tools/DB/CHM/Piping.chm.part", "-" }, { "Tools/DB/CHM/Piping.chm.part.validator", "-" },
                 { "Tools/DB/CHM/T7HELP.IDX.part", "installed" } } },
 
+        // A file name steers no terminal: ESC, CSI (U+009B) and a right-to-left override.
+        { "RemoveNamesControlsInAFileNameSafely", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("a\x1b[2J\xC2\x9B"
+                          "b\xE2\x80\xAE"
+                          "c.chm");
+            },
+            { "remove", "--all", "--data-dir", "@DATA@" }, 0,
+            { "Removed @DATA@/CHM/a?[2J?b?c.chm", "!\x1b", "!\xC2\x9B", "!\xE2\x80\xAE" }, {}, {} },
+
         // --- update ------------------------------------------------------------------------
         { "UpdateCopiesInstalledFilesAgain", kStandard,
             [](const CliInstallation& i) {
@@ -427,6 +437,8 @@ const std::vector<CliCase>& Cases()
             { "nosuch.chm: not opened: not installed in @DATA@/CHM, and no such file here" }, {} },
         { "OpenAMissingPath", kStandard, {}, { "open", "@ROOT@/nosuch.chm" }, 1, {},
             { "@ROOT@/nosuch.chm: not opened: no such file" }, {} },
+        { "OpenNamesControlsInAPathSafely", kStandard, {}, { "open", "@ROOT@/x\xE2\x81\xA6y\x9B.chm::/t.htm" }, 1,
+            {}, { "@ROOT@/x?y?.chm: not opened: no such file", "!\xE2\x81\xA6", "!\x9B" }, {} },
         { "OpenWhatIsNoHelpFile", kStandard, [](const CliInstallation& i) { i.Install("GS.chm"); },
             { "open", "gs.CHM::/x.htm", "--data-dir", "@DATA@" }, 1, {},
             { "gs.CHM: not opened: @DATA@/CHM/GS.chm is not a help file" }, {} },

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include <iconv.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -78,6 +79,32 @@ template <typename Fn> void ForEachListingChunk(const std::string& bytes, const 
         if (bytes.compare(nChunk, 4, "PMGL") == 0)
             fn(nChunk, nChunkSize);
     }
+}
+
+// Calls fn(name, section, offset, length) for every entry of the directory.
+template <typename Fn> void ForEachDirectoryEntry(const std::string& bytes, const ChmLayout& layout, Fn fn)
+{
+    ForEachListingChunk(bytes, layout, [&](std::size_t nChunk, std::size_t nChunkSize) {
+        const std::size_t nFree = ReadLe(bytes, nChunk + 4, 4);
+        if (nFree > nChunkSize - kPmglHeaderSize)
+            return;
+        const std::size_t nEnd = nChunk + nChunkSize - nFree;
+        std::size_t nAt = nChunk + kPmglHeaderSize;
+        while (nAt < nEnd) {
+            std::uint64_t nNameLength = 0;
+            std::uint64_t nSection = 0;
+            std::uint64_t nOffset = 0;
+            std::uint64_t nLength = 0;
+            if (!ReadEncInt(bytes, nAt, nEnd, nNameLength) || nNameLength > nEnd - nAt)
+                return;
+            const std::string strName = bytes.substr(nAt, nNameLength);
+            nAt += nNameLength;
+            if (!ReadEncInt(bytes, nAt, nEnd, nSection) || !ReadEncInt(bytes, nAt, nEnd, nOffset)
+                || !ReadEncInt(bytes, nAt, nEnd, nLength))
+                return;
+            fn(strName, nSection, nOffset, nLength);
+        }
+    });
 }
 
 std::string Noise(std::size_t nSize, unsigned nSeed)
@@ -226,30 +253,13 @@ ChmLayout ReadChmLayout(const std::string& bytes)
     }
 
     static const std::string kCompressed = "::DataSpace/Storage/MSCompressed/Content";
-    ForEachListingChunk(bytes, layout, [&](std::size_t nChunk, std::size_t nChunkSize) {
-        const std::size_t nFree = ReadLe(bytes, nChunk + 4, 4);
-        if (nFree > nChunkSize - kPmglHeaderSize)
-            return;
-        const std::size_t nEnd = nChunk + nChunkSize - nFree;
-        std::size_t nAt = nChunk + kPmglHeaderSize;
-        while (nAt < nEnd) {
-            std::uint64_t nNameLength = 0;
-            std::uint64_t nSection = 0;
-            std::uint64_t nOffset = 0;
-            std::uint64_t nLength = 0;
-            if (!ReadEncInt(bytes, nAt, nEnd, nNameLength) || nNameLength > nEnd - nAt)
-                return;
-            const std::string strName = bytes.substr(nAt, nNameLength);
-            nAt += nNameLength;
-            if (!ReadEncInt(bytes, nAt, nEnd, nSection) || !ReadEncInt(bytes, nAt, nEnd, nOffset)
-                || !ReadEncInt(bytes, nAt, nEnd, nLength))
-                return;
+    ForEachDirectoryEntry(bytes, layout,
+        [&](const std::string& strName, std::uint64_t nSection, std::uint64_t nOffset, std::uint64_t nLength) {
             if (strName == kCompressed && nSection == 0) {
                 layout.nCompressedOffset = layout.nContentOffset + nOffset;
                 layout.nCompressedSize = nLength;
             }
-        }
-    });
+        });
     if (layout.nCompressedOffset > bytes.size() || layout.nCompressedSize > bytes.size() - layout.nCompressedOffset) {
         layout.nCompressedOffset = 0;
         layout.nCompressedSize = 0;
@@ -309,4 +319,69 @@ std::string MakeDamagedChm(const TempDir& dir, const std::string& strGood, ChmDa
         return {};
     }
     return strOut;
+}
+
+bool RewriteChmRecordText(
+    const std::string& strPath, const std::string& strRecord, const std::string& strFrom, const std::string& strTo)
+{
+    if (strTo.size() > strFrom.size()) {
+        ADD_FAILURE() << "the new text must not be longer than the old one";
+        return false;
+    }
+    std::string bytes = ReadWholeFile(strPath);
+    const ChmLayout layout = ReadChmLayout(bytes);
+    std::uint64_t nStart = 0;
+    std::uint64_t nSize = 0;
+    ForEachDirectoryEntry(bytes, layout,
+        [&](const std::string& strName, std::uint64_t nSection, std::uint64_t nOffset, std::uint64_t nLength) {
+            if (strName == strRecord && nSection == 0) {
+                nStart = layout.nContentOffset + nOffset;
+                nSize = nLength;
+            }
+        });
+    if (nSize == 0 || nStart > bytes.size() || nSize > bytes.size() - nStart) {
+        ADD_FAILURE() << strPath << " has no uncompressed " << strRecord;
+        return false;
+    }
+    const std::size_t nAt = bytes.find(strFrom, nStart);
+    if (nAt == std::string::npos || nAt + strFrom.size() > nStart + nSize) {
+        ADD_FAILURE() << strRecord << " of " << strPath << " does not hold " << strFrom;
+        return false;
+    }
+    std::string replacement = strTo;
+    replacement.resize(strFrom.size(), '\0');
+    bytes.replace(nAt, strFrom.size(), replacement);
+    if (!WriteBytes(strPath, bytes)) {
+        ADD_FAILURE() << "cannot write " << strPath;
+        return false;
+    }
+    return true;
+}
+
+std::string EncodeInCodePage(const std::string& utf8, const char* pCodePage)
+{
+    iconv_t cd = ::iconv_open(pCodePage, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "iconv knows no " << pCodePage;
+        return {};
+    }
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char* pIn = const_cast<char*>(utf8.data());
+    std::size_t nIn = utf8.size();
+    char* pOut = out.data();
+    std::size_t nOut = out.size();
+    if (::iconv(cd, &pIn, &nIn, &pOut, &nOut) == static_cast<std::size_t>(-1))
+        ADD_FAILURE() << utf8 << " cannot be written in " << pCodePage;
+    ::iconv_close(cd);
+    out.resize(out.size() - nOut);
+    return out;
+}
+
+std::string SitemapOf(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::string text = "<html><body><ul>\r\n";
+    for (const auto& [strName, strLocal] : entries)
+        text += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + strName
+            + "\"><param name=\"Local\" value=\"" + strLocal + "\"></object>\r\n";
+    return text + "</ul></body></html>\r\n";
 }

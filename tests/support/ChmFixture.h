@@ -69,3 +69,16 @@ struct ChmLayout
     std::uint64_t nCompressedSize = 0;
 };
 ChmLayout ReadChmLayout(const std::string& bytes);
+
+// Rewrites a text inside an uncompressed record of a help file ("/#SYSTEM") in place: strTo,
+// padded with NUL bytes to the length of strFrom, so that the record keeps its layout and a
+// NUL-terminated entry reads as strTo. For names a help compiler writes in another charset
+// than the directory's. False, with a test failure, when the record lacks strFrom.
+bool RewriteChmRecordText(
+    const std::string& strPath, const std::string& strRecord, const std::string& strFrom, const std::string& strTo);
+
+// UTF-8 text in a code page ("CP936"), as a help compiler copies it from a project written
+// in it; the test fails when the text cannot be written in it.
+std::string EncodeInCodePage(const std::string& utf8, const char* pCodePage);
+// A contents or index file with one entry for each (name, local) pair.
+std::string SitemapOf(const std::vector<std::pair<std::string, std::string>>& entries);

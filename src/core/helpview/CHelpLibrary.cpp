@@ -2,7 +2,10 @@
 
 #include "core/app/InstallationPaths.h"
 #include "core/help/ChmObjects.h"
+#include "core/html/ChmNames.h"
 #include "core/html/CodePage.h"
+#include "core/html/HelpLink.h"
+#include "core/html/MhtArchive.h"
 #include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
@@ -52,6 +55,63 @@ bool LooksDamaged(const std::string& page)
     return !bUtf16 && page.find('\0') != std::string::npos;
 }
 
+// A name of the records as the directory has it. A name that matches nothing stays as
+// written, so that the error names it; a file that names none has the first object with
+// the ending.
+std::string ObjectForName(const std::vector<ChmObject>& objects, const std::string& strName,
+    const std::string& strCodePage, std::string_view strSuffix)
+{
+    if (strName.empty())
+        return strSuffix.empty() ? std::string() : FindChmObject(objects, strSuffix);
+    const std::string found = MatchChmObjectName(objects, strName, strCodePage, strSuffix);
+    return found.empty() ? strName : found;
+}
+
+bool IsShownPage(std::string_view strPath)
+{
+    return IsChmPage(strPath) || IsMhtPath(strPath);
+}
+
+// index.htm or default.htm first, else the first page in path order.
+std::string FirstPageOf(std::vector<ChmObject> objects)
+{
+    std::sort(
+        objects.begin(), objects.end(), [](const ChmObject& a, const ChmObject& b) { return a.strPath < b.strPath; });
+    for (const auto& object : objects) {
+        const std::string name = ascii::Lower(FileNameOf(object.strPath));
+        if (name == "index.htm" || name == "index.html" || name == "default.htm" || name == "default.html")
+            return object.strPath;
+    }
+    for (const auto& object : objects) {
+        if (IsShownPage(object.strPath))
+            return object.strPath;
+    }
+    return {};
+}
+
+// The first entry of the contents that is a page of this file; empty when none is.
+std::string FirstContentsPage(const std::vector<SitemapItem>& items)
+{
+    for (const SitemapItem& item : items) {
+        for (const SitemapTopic& topic : item.topics) {
+            const HelpLink link = ParseHelpLink(topic.strLocal);
+            if (link.bValid && link.strFile.empty() && !link.strPath.empty())
+                return NormaliseChmPath(link.strPath);
+        }
+        if (std::string page = FirstContentsPage(item.children); !page.empty())
+            return page;
+    }
+    return {};
+}
+
+// A charset label that may go into a reply's type as it is.
+bool IsPlainLabel(const std::string& label)
+{
+    return !label.empty() && label.size() <= 40 && std::all_of(label.begin(), label.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':';
+    });
+}
+
 bool IsHostCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
@@ -94,49 +154,38 @@ bool CHelpLibrary::OpenFile(const std::string& strPath, std::string& strHost, st
         details.info = {};
     details.strCodePage = CodePageForLcid(details.info.dwLcid);
     details.strTitle
-        = details.info.strTitle.empty() ? details.strName : DecodeToUtf8(details.info.strTitle, details.strCodePage);
-    details.strDefaultTopic
-        = details.info.strDefaultTopic.empty() ? std::string() : NormaliseChmPath(details.info.strDefaultTopic);
-    details.strContentsFile = details.info.strContentsFile;
-    details.strIndexFile = details.info.strIndexFile;
-
-    // Files that name no default topic, contents or index still have them among their objects.
-    if (details.strDefaultTopic.empty() || details.strContentsFile.empty() || details.strIndexFile.empty()) {
-        std::vector<ChmObject> objects;
-        std::string strListError;
-        if (m_host.ListObjects(nHandle, objects, strListError) == ChmStatus::Ok) {
-            if (details.strContentsFile.empty())
-                details.strContentsFile = FindChmObject(objects, ".hhc");
-            if (details.strIndexFile.empty())
-                details.strIndexFile = FindChmObject(objects, ".hhk");
-            if (details.strDefaultTopic.empty()) {
-                std::sort(objects.begin(), objects.end(),
-                    [](const ChmObject& a, const ChmObject& b) { return a.strPath < b.strPath; });
-                // index.htm or default.htm first, else the first page.
-                for (const auto& object : objects) {
-                    const std::string name = ascii::Lower(FileNameOf(object.strPath));
-                    if (name == "index.htm" || name == "index.html" || name == "default.htm"
-                        || name == "default.html") {
-                        details.strDefaultTopic = object.strPath;
-                        break;
-                    }
-                }
-                for (const auto& object : objects) {
-                    if (details.strDefaultTopic.empty() && IsChmPage(object.strPath))
-                        details.strDefaultTopic = object.strPath;
-                }
-            }
-        }
-    }
-
-    details.strHomeTopic
-        = details.info.strHomeTopic.empty() ? details.strDefaultTopic : NormaliseChmPath(details.info.strHomeTopic);
+        = details.info.strTitle.empty() ? details.strName : DecodeHelpName(details.info.strTitle, details.strCodePage);
+    ResolveNames(nHandle, details);
 
     strHost = details.strHost;
     m_handles[strHost] = nHandle;
     m_hostOfPath[path] = strHost;
     m_files.emplace(strHost, std::move(details));
     return true;
+}
+
+void CHelpLibrary::ResolveNames(int nHandle, HelpFileDetails& details)
+{
+    std::vector<ChmObject> objects;
+    std::string strListError;
+    if (m_host.ListObjects(nHandle, objects, strListError) != ChmStatus::Ok)
+        objects.clear();
+    const std::string& cp = details.strCodePage;
+    details.strContentsFile = ObjectForName(objects, details.info.strContentsFile, cp, ".hhc");
+    details.strIndexFile = ObjectForName(objects, details.info.strIndexFile, cp, ".hhk");
+    details.strDefaultTopic = details.info.strDefaultTopic.empty()
+        ? std::string()
+        : NormaliseChmPath(ObjectForName(objects, details.info.strDefaultTopic, cp, {}));
+    // A default topic that is the contents file shows nothing: its first page instead.
+    if (ascii::EndsWithNoCase(details.strDefaultTopic, ".hhc")
+        || ascii::EndsWithNoCase(details.strDefaultTopic, ".hhk"))
+        details.strDefaultTopic = FirstContentsPage(ReadSitemap(nHandle, details.strContentsFile, cp));
+    const std::string home = details.info.strHomeTopic.empty()
+        ? std::string()
+        : NormaliseChmPath(ObjectForName(objects, details.info.strHomeTopic, cp, {}));
+    if (details.strDefaultTopic.empty())
+        details.strDefaultTopic = FirstPageOf(std::move(objects));
+    details.strHomeTopic = home.empty() ? details.strDefaultTopic : home;
 }
 
 bool CHelpLibrary::OpenByName(
@@ -167,8 +216,8 @@ const HelpFileDetails* CHelpLibrary::Details(const std::string& strHost) const
     return it == m_files.end() ? nullptr : &it->second;
 }
 
-ChmStatus CHelpLibrary::Read(
-    const std::string& strHost, const std::string& strPath, HelpObject& object, std::string& strError)
+ChmStatus CHelpLibrary::Read(const std::string& strHost, const std::string& strPath, HelpObject& object,
+    std::string& strError, HelpDestination destination)
 {
     const auto* details = Details(strHost);
     if (!details) {
@@ -179,13 +228,31 @@ ChmStatus CHelpLibrary::Read(
     const ChmStatus status = m_host.ReadObject(m_handles.at(details->strHost), path, object.bytes, strError);
     if (status != ChmStatus::Ok)
         return status;
+    if (destination == HelpDestination::StyleSheet) {
+        object.strMimeType = "text/css";
+        return ChmStatus::Ok;
+    }
+    if (destination == HelpDestination::Script) {
+        object.strMimeType = "text/javascript";
+        return ChmStatus::Ok;
+    }
     object.strMimeType = MimeTypeForPath(path);
-    if (object.strMimeType == "text/html" && LooksDamaged(object.bytes)) {
+    if (object.strMimeType != "text/html")
+        return ChmStatus::Ok;
+    std::string strPartCharset;
+    if (IsMhtPath(path) && !TakeMhtPage(object.bytes, strPartCharset)) {
+        strError = "The web archive " + path + " holds no page.";
+        return ChmStatus::NotFound;
+    }
+    if (LooksDamaged(object.bytes)) {
         strError = "The page's data is damaged.";
         return ChmStatus::Damaged;
     }
-    if (object.strMimeType == "text/html" && DeclaredCharset(object.bytes).empty()) {
-        const std::string charset = WebCharsetName(details->strCodePage);
+    // The archive's word on the charset stands where a server's would.
+    if (IsPlainLabel(strPartCharset)) {
+        object.strMimeType += "; charset=" + strPartCharset;
+    } else if (DeclaredCharset(object.bytes).empty()) {
+        const std::string charset = WebCharsetName(UndeclaredCharset(object.bytes, details->strCodePage));
         if (!charset.empty())
             object.strMimeType += "; charset=" + charset;
     }
@@ -247,29 +314,30 @@ ChmStatus CHelpLibrary::FindContextTopic(
     return ChmStatus::Ok;
 }
 
-std::vector<SitemapItem> CHelpLibrary::ReadSitemap(const std::string& strHost, const std::string& strObject)
+std::vector<SitemapItem> CHelpLibrary::ReadSitemap(
+    int nHandle, const std::string& strObject, const std::string& strCodePage)
 {
-    const auto* details = Details(strHost);
-    if (!details || strObject.empty())
+    if (strObject.empty())
         return {};
     std::string bytes;
     std::string strError;
-    if (m_host.ReadObject(m_handles.at(details->strHost), NormaliseChmPath(strObject), bytes, strError)
-        != ChmStatus::Ok)
+    if (m_host.ReadObject(nHandle, NormaliseChmPath(strObject), bytes, strError) != ChmStatus::Ok)
         return {};
-    return ParseSitemap(DecodeHelpText(bytes, details->strCodePage));
+    return ParseSitemap(DecodeHelpText(bytes, strCodePage));
 }
 
 std::vector<SitemapItem> CHelpLibrary::ReadContents(const std::string& strHost)
 {
     const auto* details = Details(strHost);
-    return details ? ReadSitemap(strHost, details->strContentsFile) : std::vector<SitemapItem> {};
+    return details ? ReadSitemap(m_handles.at(details->strHost), details->strContentsFile, details->strCodePage)
+                   : std::vector<SitemapItem> {};
 }
 
 std::vector<SitemapItem> CHelpLibrary::ReadIndex(const std::string& strHost)
 {
     const auto* details = Details(strHost);
-    return details ? ReadSitemap(strHost, details->strIndexFile) : std::vector<SitemapItem> {};
+    return details ? ReadSitemap(m_handles.at(details->strHost), details->strIndexFile, details->strCodePage)
+                   : std::vector<SitemapItem> {};
 }
 
 std::vector<std::string> CHelpLibrary::InstalledFiles() const
@@ -310,6 +378,8 @@ std::string MimeTypeForPath(const std::string& strPath)
     static const std::pair<const char*, const char*> kTypes[] = {
         { ".htm", "text/html" },
         { ".html", "text/html" },
+        { ".mht", "text/html" },
+        { ".mhtml", "text/html" },
         { ".xhtml", "application/xhtml+xml" },
         { ".css", "text/css" },
         { ".js", "text/javascript" },

@@ -26,11 +26,17 @@ struct HelpFileDetails
     ChmSystemInfo info;
     std::string strCodePage; // iconv name of the file's code page (from its language)
     std::string strTitle; // UTF-8; the file name when the file names no title
-    std::string strDefaultTopic; // "/index.htm"; the first page when the file names none
+    // As the file's directory names them ("/index.htm"); the first page when the file names
+    // none or names its contents file.
+    std::string strDefaultTopic;
     std::string strHomeTopic; // the Home button's: the default window's home, else the default topic
     std::string strContentsFile; // may be empty
     std::string strIndexFile; // may be empty
 };
+
+// What a page asks an object for, as the browser tells it: help files store style sheets
+// and scripts under endings of their own (".stylesheet", ".javascript").
+enum class HelpDestination { Other, StyleSheet, Script };
 
 struct HelpObject
 {
@@ -56,8 +62,11 @@ public:
     // Nullptr for a host that no file has.
     const HelpFileDetails* Details(const std::string& strHost) const;
 
-    // One object of a help file, with its type. Pages that declare no charset get the file's.
-    ChmStatus Read(const std::string& strHost, const std::string& strPath, HelpObject& object, std::string& strError);
+    // One object of a help file, with its type: a style sheet or script asked for as one has
+    // that type whatever its name. A page that declares no charset gets the one it is read
+    // in (HelpTextCharset). A web archive (.mht) gives its page.
+    ChmStatus Read(const std::string& strHost, const std::string& strPath, HelpObject& object, std::string& strError,
+        HelpDestination destination = HelpDestination::Other);
     // The topic that a context id of the help file stands for, as "/page.htm" or
     // "/page.htm#anchor". NotFound, with strError naming the id, when the file has no such id
     // or its name for it is no topic of the file.
@@ -73,7 +82,10 @@ public:
     std::string StartPage() const;
 
 private:
-    std::vector<SitemapItem> ReadSitemap(const std::string& strHost, const std::string& strObject);
+    std::vector<SitemapItem> ReadSitemap(int nHandle, const std::string& strObject, const std::string& strCodePage);
+    // Where the records' names lead among the file's objects, and a first page where they
+    // name none or name no page.
+    void ResolveNames(int nHandle, HelpFileDetails& details);
     std::string UniqueHost(const std::string& strName) const;
     // Reads a file's context ids and objects the first time they are asked for.
     ChmStatus LoadContextIds(const std::string& strHost, std::string& strError);
@@ -93,7 +105,7 @@ private:
 };
 
 // The type a browser needs for an object, from its name: "text/css", "image/png", ...;
-// pages are "text/html".
+// pages and web archives (whose page is served) are "text/html".
 std::string MimeTypeForPath(const std::string& strPath);
 // The name browsers know for an iconv code page: "CP1251" -> "windows-1251", "CP932" ->
 // "shift_jis". Empty when there is none.
@@ -104,5 +116,5 @@ std::string HostForFileName(const std::string& strName);
 // A page telling that something could not be shown; title and text are escaped.
 std::string ErrorPage(const std::string& strTitle, const std::string& strText);
 // The same with a link below the text (strHref is an address, escaped here as well).
-std::string ErrorPage(const std::string& strTitle, const std::string& strText, const std::string& strLinkText,
-    const std::string& strHref);
+std::string ErrorPage(
+    const std::string& strTitle, const std::string& strText, const std::string& strLinkText, const std::string& strHref);

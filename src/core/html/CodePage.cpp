@@ -718,8 +718,51 @@ std::string DecodeToUtf8(std::string_view bytes, const std::string& strCharset)
     return out;
 }
 
+std::string UndeclaredCharset(std::string_view bytes, const std::string& strCodePage)
+{
+    const bool bMultiByte = std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    return bMultiByte && ValidUtf8Prefix(bytes) == bytes.size() ? "UTF-8" : strCodePage;
+}
+
+std::string HelpTextCharset(std::string_view bytes, const std::string& strCodePage)
+{
+    std::string strDeclared = DeclaredCharset(bytes);
+    return strDeclared.empty() ? UndeclaredCharset(bytes, strCodePage) : strDeclared;
+}
+
 std::string DecodeHelpText(std::string_view bytes, const std::string& strCodePage)
 {
-    const std::string strDeclared = DeclaredCharset(bytes);
-    return DecodeToUtf8(bytes, strDeclared.empty() ? strCodePage : strDeclared);
+    return DecodeToUtf8(bytes, HelpTextCharset(bytes, strCodePage));
+}
+
+std::string DecodeHelpName(std::string_view bytes, const std::string& strCodePage)
+{
+    const std::string charset = ascii::Lower(strCodePage);
+    const bool bDoubleByte = charset == "cp932" || charset == "cp936" || charset == "cp949" || charset == "cp950";
+    return DecodeToUtf8(bytes, bDoubleByte ? strCodePage : UndeclaredCharset(bytes, strCodePage));
+}
+
+std::string EncodeFromUtf8(std::string_view utf8, const std::string& strCharset)
+{
+    std::string charset = CharsetForLabel(strCharset);
+    if (charset.empty())
+        charset = std::string(Trim(strCharset));
+    if (charset == "UTF-8")
+        return std::string(utf8);
+    const iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
+    if (cd == kNoConverter)
+        return {};
+    std::string out(utf8.size() * 4 + 16, '\0');
+    char* pIn = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* pOut = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t result = iconv(cd, &pIn, &inLeft, &pOut, &outLeft);
+    const std::size_t flushed
+        = result == static_cast<std::size_t>(-1) ? result : iconv(cd, nullptr, nullptr, &pOut, &outLeft);
+    iconv_close(cd);
+    if (result == static_cast<std::size_t>(-1) || flushed == static_cast<std::size_t>(-1) || inLeft != 0)
+        return {};
+    out.resize(out.size() - outLeft);
+    return out;
 }

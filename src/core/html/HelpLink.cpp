@@ -43,6 +43,17 @@ bool HasOtherScheme(std::string_view link)
 
 } // namespace
 
+bool RemoveHelpFilePrefix(std::string_view& text)
+{
+    for (const std::string_view prefix : kHelpPrefixes) {
+        if (ascii::StartsWithNoCase(text, prefix)) {
+            text.remove_prefix(prefix.size());
+            return true;
+        }
+    }
+    return false;
+}
+
 HelpLink ParseHelpLink(std::string_view link)
 {
     HelpLink result;
@@ -50,14 +61,7 @@ HelpLink ParseHelpLink(std::string_view link)
     if (link.empty())
         return result;
 
-    bool bOtherFile = false;
-    for (const std::string_view prefix : kHelpPrefixes) {
-        if (ascii::StartsWithNoCase(link, prefix)) {
-            link.remove_prefix(prefix.size());
-            bOtherFile = true;
-            break;
-        }
-    }
+    bool bOtherFile = RemoveHelpFilePrefix(link);
     const std::size_t separator = link.find("::");
     if (!bOtherFile) {
         if (HasOtherScheme(link))

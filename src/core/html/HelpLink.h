@@ -21,3 +21,7 @@ struct HelpLink
 };
 
 HelpLink ParseHelpLink(std::string_view link);
+
+// Removes "ms-its:", "its:" or "mk:@MSITStore:" (in any case) from the front of text; true
+// when one was there.
+bool RemoveHelpFilePrefix(std::string_view& text);

@@ -2,8 +2,10 @@
 
 #include "core/help/ChmHost.h"
 #include "core/help/ChmObjects.h"
+#include "core/html/ChmNames.h"
 #include "core/html/CodePage.h"
 #include "core/html/HelpLink.h"
+#include "core/html/MhtArchive.h"
 #include "core/html/PageText.h"
 #include "core/html/Sitemap.h"
 #include "core/text/Ascii.h"
@@ -29,6 +31,18 @@ void CollectTitles(const std::vector<SitemapItem>& items, TitleMap& titles)
         }
         CollectTitles(item.children, titles);
     }
+}
+
+// A page as UTF-8, read as the viewer shows it: a web archive by its page, in the charset
+// its part names, else as a page that declares none. Empty when an archive holds no page.
+std::string PageAsUtf8(const std::string& strPath, std::string& page, const std::string& strCodePage)
+{
+    std::string strCharset;
+    if (IsMhtPath(strPath) && !TakeMhtPage(page, strCharset))
+        return {};
+    if (strCharset.empty() || CharsetForLabel(strCharset).empty())
+        return DecodeHelpText(page, strCodePage);
+    return DecodeToUtf8(page, strCharset);
 }
 
 bool IsCancelled(const std::atomic<bool>* pCancel)
@@ -79,8 +93,9 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
         return Failure(status);
     const std::string strCodePage = CodePageForLcid(info.dwLcid);
 
-    const std::string strContents
-        = info.strContentsFile.empty() ? FindChmObject(objects, ".hhc") : info.strContentsFile;
+    const std::string strContents = info.strContentsFile.empty()
+        ? FindChmObject(objects, ".hhc")
+        : MatchChmObjectName(objects, info.strContentsFile, strCodePage, ".hhc");
     TitleMap titles;
     std::string bytes;
     if (!strContents.empty()) {
@@ -96,7 +111,7 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
     // extracts the text of the last.
     std::vector<std::string> pages;
     for (const ChmObject& object : objects) {
-        if (IsChmPage(object.strPath))
+        if (IsChmPage(object.strPath) || IsMhtPath(object.strPath))
             pages.push_back(object.strPath);
     }
     ChmStatus failed = ChmStatus::Ok;
@@ -115,7 +130,7 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
                 bCancelled = true;
                 return false;
             }
-            PageText text = ExtractPageText(DecodeHelpText(page, strCodePage));
+            PageText text = ExtractPageText(PageAsUtf8(pages[nIndex], page, strCodePage));
             HelpTopic topic;
             topic.strPath = pages[nIndex];
             topic.strTitle = std::move(text.strTitle);

@@ -1,7 +1,8 @@
 #pragma once
 
-// The topics of a help file for the index: every page object (*.htm, *.html), decoded in
-// its declared charset or else the code page of the file's language, reduced to its text;
+// The topics of a help file for the index: every page object (*.htm, *.html, and the page
+// of a web archive, *.mht), decoded as the viewer decodes it (HelpTextCharset), reduced to
+// its text;
 // the title is the page's <title>, else the contents file's name for that page, else the
 // page's path. Help files are read through CChmHost, so a damaged one only fails.
 

@@ -38,6 +38,8 @@ constexpr int kTemplateHeight = 358;
 
 enum class Kind { Button, Tree, Label, Logo };
 
+constexpr const char* kTemplateTitle = "T7Helper";
+
 struct ControlTemplate
 {
     int id;
@@ -45,30 +47,45 @@ struct ControlTemplate
     int x, y, width, height;
     const char* caption;
     const char* name; // the object name tests find the control by
+    // The database's text replaces the caption at set-up; the caption is translated.
+    bool bLookedUp = false;
 };
 
+// The captions the database replaces are the template's ("Abbrechen", "Kopieren", "Öffnen",
+// "Löschen") in the desktop's language: they stay where no database is open. Copy all, blank
+// in the template as the database always named it, is named too. Browse keeps its own.
 constexpr ControlTemplate kTemplate102[] = {
-    { IDCANCEL, Kind::Button, 7, 331, 536, 20, "Abbrechen", "cancel" },
+    { IDCANCEL, Kind::Button, 7, 331, 536, 20, QT_TRANSLATE_NOOP("CT7HelperDlg", "Cancel"), "cancel", true },
     { IDC_TREE_SOURCE, Kind::Tree, 7, 61, 242, 178, "", "sourceTree" },
     { IDC_LABEL_SOURCE, Kind::Label, 43, 43, 206, 18, "", "sourceLabel" },
     { IDC_TREE_INSTALLED, Kind::Tree, 317, 61, 226, 178, "", "installedTree" },
     { IDC_LABEL_INSTALLED, Kind::Label, 317, 43, 226, 18, "", "installedLabel" },
-    { IDC_COPY, Kind::Button, 7, 287, 242, 18, "Kopieren", "copy" },
-    { IDC_OPEN_SOURCE, Kind::Button, 7, 266, 242, 18,
-        "\xC3\x96"
-        "ffnen",
-        "openSource" },
-    { IDC_OPEN_INSTALLED, Kind::Button, 317, 266, 226, 18,
-        "\xC3\x96"
-        "ffnen",
-        "openInstalled" },
-    { IDC_DELETE, Kind::Button, 317, 287, 226, 18, "L\xC3\xB6schen", "delete" },
+    { IDC_COPY, Kind::Button, 7, 287, 242, 18, QT_TRANSLATE_NOOP("CT7HelperDlg", "Copy"), "copy", true },
+    { IDC_OPEN_SOURCE, Kind::Button, 7, 266, 242, 18, QT_TRANSLATE_NOOP("CT7HelperDlg", "Open"), "openSource", true },
+    { IDC_OPEN_INSTALLED, Kind::Button, 317, 266, 226, 18, QT_TRANSLATE_NOOP("CT7HelperDlg", "Open"), "openInstalled",
+        true },
+    { IDC_DELETE, Kind::Button, 317, 287, 226, 18, QT_TRANSLATE_NOOP("CT7HelperDlg", "Delete"), "delete", true },
     { IDC_STATUS, Kind::Label, 7, 243, 536, 18, "", "status" },
-    { IDC_COPY_ALL, Kind::Button, 7, 309, 242, 18, "", "copyAll" },
+    { IDC_COPY_ALL, Kind::Button, 7, 309, 242, 18, QT_TRANSLATE_NOOP("CT7HelperDlg", "Copy all"), "copyAll", true },
     { IDC_LOGO_PRODUCT, Kind::Logo, 317, 7, 226, 34, "", "productLogo" },
     { IDC_LOGO_COMPANY, Kind::Logo, 7, 7, 242, 34, "", "companyLogo" },
     { IDC_BROWSE, Kind::Button, 7, 44, 36, 17, "Browse", "browse" },
 };
+
+QString TemplateCaption(const ControlTemplate& control)
+{
+    return control.bLookedUp ? QCoreApplication::translate("CT7HelperDlg", control.caption)
+                             : QString::fromUtf8(control.caption);
+}
+
+const ControlTemplate* FindControlTemplate(int id)
+{
+    for (const ControlTemplate& control : kTemplate102) {
+        if (control.id == id)
+            return &control;
+    }
+    return nullptr;
+}
 
 void SetUpTree(QTreeWidget& tree, bool fullRowSelect)
 {
@@ -100,7 +117,7 @@ CT7HelperDlg::CT7HelperDlg(QWidget* pParent)
     // maximise button (the layout has one size).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("T7Helper"));
+    setWindowTitle(QString::fromLatin1(kTemplateTitle));
     setFont(DialogFont());
     CreateControls();
     WireMessageMap();
@@ -120,7 +137,7 @@ void CT7HelperDlg::CreateControls()
         QWidget* widget = nullptr;
         switch (control.kind) {
         case Kind::Button: {
-            auto* button = new QPushButton(QString::fromUtf8(control.caption), this);
+            auto* button = new QPushButton(TemplateCaption(control), this);
             // No button is a default button: Enter must never close the window, even
             // with the Cancel button focused.
             button->setAutoDefault(false);
@@ -399,15 +416,11 @@ bool CT7HelperDlg::OnInitDialog()
     // No system menu exists on this platform, so the about item is not added.
     setWindowIcon(m_hIcon);
     m_setUpPending = HoldBusy();
-    m_strDataDir = FindDataFolder();
-    const std::string database = GetDatabasePath();
-    MakeDatabaseWritable(database);
-    m_database.OpenFile(database);
+    // Data folder, database, configuration file, language; the leftovers of copies cut short.
+    m_installation.Open();
     CheckDatabase();
-    m_ini.m_strFileName = GetConfigPath(m_strDataDir);
-    m_nLanguage = m_ini.ReadInt("SYSTEM", "LANG", 1);
-    // Copies that a crash or a kill cut short left their temporary files here.
-    platform::RemoveLeftoverCopies(GetInstalledFolder());
+    // The template's buttons would act on trees the first pass has not filled yet.
+    DisableTreeButtons();
     SetTimer(kSetupTimerId, 10);
     // Default focus on the first tab stop, as a dialog manager does. A tree that took the
     // focus first would select its first item by itself, before the user chose anything.
@@ -436,8 +449,11 @@ void CT7HelperDlg::RefreshWindow(CHelpTree::Done then)
 {
     const unsigned pass = ++m_nPass;
     // An older pass's fill of the source tree would end in the label of a folder no longer
-    // used; this pass fills the tree anew.
+    // used; this pass fills the tree anew. Until then the old items stay on the screen, and
+    // nothing acts on them.
     m_sourceTree.StopFill();
+    m_bSourceRefillDue = true;
+    DisableTreeButtons();
     ApplyDialogTexts();
     m_strVariantLabel[0] = GetConstText(10100);
     m_strVariantLabel[1] = GetConstText(10101);
@@ -448,9 +464,12 @@ void CT7HelperDlg::RefreshWindow(CHelpTree::Done then)
     m_installedTree.WhenFilled([this, pass, sourceFills, then = std::move(then)]() mutable {
         if (pass != m_nPass)
             return;
+        m_bSourceRefillDue = false;
         // The download list, asked for while the installed tree was filled, stays.
         if (m_sourceTree.GetFillCount() == sourceFills)
             RefreshSourceTree();
+        else
+            FollowSourceSelection();
         m_sourceTree.WhenFilled(std::move(then));
     });
 }
@@ -479,6 +498,30 @@ std::shared_ptr<CT7HelperDlg::BusyHold> CT7HelperDlg::HoldBusy()
 void CT7HelperDlg::StayBusyUntilInstalledFilled()
 {
     m_installedTree.WhenFilled([busy = HoldBusy()] {});
+}
+
+void CT7HelperDlg::DisableTreeButtons()
+{
+    UpdateSourceButtons(0);
+    EnableDlgItem(IDC_COPY_ALL, false);
+    UpdateInstalledButtons(0);
+}
+
+void CT7HelperDlg::FollowSourceSelection()
+{
+    if (IsSourceSideReady() && GetSelectedSourceKey() > 0)
+        OnSelChangedSource();
+}
+
+void CT7HelperDlg::FollowInstalledSelection()
+{
+    if (IsInstalledSideReady() && GetSelectedInstalledKey() > 0)
+        OnSelChangedInstalled();
+}
+
+void CT7HelperDlg::HoldFill(int nTreeID, bool bHold)
+{
+    (nTreeID == IDC_TREE_SOURCE ? m_sourceTree : m_installedTree).HoldFill(bHold);
 }
 
 void CT7HelperDlg::StopFills()
@@ -526,7 +569,7 @@ void CT7HelperDlg::OnClose()
     // lookup would come back empty.
     if (IsBusy())
         return;
-    m_database.Close();
+    m_installation.m_database.Close();
     OnCancel();
 }
 
@@ -557,11 +600,12 @@ void CT7HelperDlg::OnCancel()
 
 void CT7HelperDlg::CheckDatabase()
 {
-    if (m_database.IsOpen())
+    const CADODatabase& database = m_installation.m_database;
+    if (database.IsOpen())
         return;
-    std::string report = m_database.GetErrorDescription();
+    std::string report = database.GetErrorDescription();
     if (report.empty())
-        report = m_database.GetLastErrorString();
+        report = database.GetLastErrorString();
     m_databaseProblem.emplace(GetDataFolderCandidates(), report);
     m_databaseProblem->WriteToStderr();
 }
@@ -673,17 +717,17 @@ std::string CT7HelperDlg::FindDataFolder() const
 
 std::string CT7HelperDlg::GetDatabasePath() const
 {
-    return ::GetDatabasePath(m_strDataDir);
+    return ::GetDatabasePath(m_installation.m_strDataDir);
 }
 
 std::string CT7HelperDlg::GetDataDir() const
 {
-    return m_strDataDir;
+    return m_installation.m_strDataDir;
 }
 
 CTextLookup CT7HelperDlg::Texts()
 {
-    return CTextLookup(m_database, m_nLanguage);
+    return m_installation.Texts();
 }
 
 std::string CT7HelperDlg::GetCommonText(int nNumber)
@@ -707,20 +751,29 @@ std::string CT7HelperDlg::GetHelpKeyPath(int key, const std::string& folder)
     return CHelpCatalogue(texts).GetHelpKeyPath(key, folder);
 }
 
+std::string CT7HelperDlg::GetCaptionText(int nID, int nNumber)
+{
+    if (m_installation.IsDatabaseOpen())
+        return GetCommonText(nNumber);
+    const ControlTemplate* control = FindControlTemplate(nID);
+    return control ? TemplateCaption(*control).toStdString() : std::string();
+}
+
 void CT7HelperDlg::ApplyDialogTexts()
 {
-    setWindowTitle(QString::fromStdString(GetCommonText(19000) + " " + GetVersionField(platform::ProgramPath(), 1)));
+    const std::string title = m_installation.IsDatabaseOpen() ? GetCommonText(19000) : kTemplateTitle;
+    setWindowTitle(QString::fromStdString(title + " " + GetVersionField(platform::ProgramPath(), 1)));
 
-    SetDlgItemText(IDCANCEL, GetCommonText(1003));
-    const std::string open = GetCommonText(1026);
-    SetDlgItemText(IDC_OPEN_SOURCE, open);
-    SetDlgItemText(IDC_OPEN_INSTALLED, open);
-    SetDlgItemText(IDC_COPY, GetCommonText(1017));
-    SetDlgItemText(IDC_DELETE, GetCommonText(1016));
-    SetDlgItemText(IDC_COPY_ALL, GetCommonText(19034));
+    SetDlgItemText(IDCANCEL, GetCaptionText(IDCANCEL, 1003));
+    SetDlgItemText(IDC_OPEN_SOURCE, GetCaptionText(IDC_OPEN_SOURCE, 1026));
+    SetDlgItemText(IDC_OPEN_INSTALLED, GetCaptionText(IDC_OPEN_INSTALLED, 1026));
+    SetDlgItemText(IDC_COPY, GetCaptionText(IDC_COPY, 1017));
+    SetDlgItemText(IDC_DELETE, GetCaptionText(IDC_DELETE, 1016));
+    SetDlgItemText(IDC_COPY_ALL, GetCaptionText(IDC_COPY_ALL, 19034));
 
-    m_logoCompany.LoadFile(m_strDataDir + "/BMP/MV.BMP");
-    m_logoProduct.LoadFile(m_strDataDir + "/BMP/TRVTLOGO0.bmp");
+    const std::string& dataDir = m_installation.m_strDataDir;
+    m_logoCompany.LoadFile(dataDir + "/BMP/MV.BMP");
+    m_logoProduct.LoadFile(dataDir + "/BMP/TRVTLOGO0.bmp");
 
     // One level only; an existing folder or a missing data folder is passed over.
     platform::MakeDirectory(GetInstalledFolder());
@@ -743,7 +796,7 @@ std::string CT7HelperDlg::GetSourceFolder() const
 
 std::string CT7HelperDlg::GetInstalledFolder() const
 {
-    return ::GetInstalledFolder(m_strDataDir);
+    return m_installation.GetInstalledFolder();
 }
 
 void CT7HelperDlg::OnBrowse()
@@ -781,7 +834,8 @@ void CT7HelperDlg::UpdateSourceLabel()
         return;
     }
     const CTextLookup texts = Texts();
-    if (CDownloadOffer(texts).Ask(this))
+    // Without a database the offer would be a blank message with two blank buttons.
+    if (m_installation.IsDatabaseOpen() && CDownloadOffer(texts).Ask(this))
         ShowDownloadList();
     else
         m_labelSource.ShowOnRed(GetCommonText(19050));
@@ -792,9 +846,9 @@ void CT7HelperDlg::UpdateSourceLabel()
 void CT7HelperDlg::ShowDownloadList()
 {
     m_bDownloadList = true;
-    m_sourceTree.FillDownloadList(Texts(), m_strVariantLabel);
     // Nothing is selected in the new list: nothing to copy or open yet.
     UpdateSourceButtons(0);
+    m_sourceTree.FillDownloadList(Texts(), m_strVariantLabel, [this] { FollowSourceSelection(); });
     m_labelSource.ShowOnYellow(GetCommonText(19003));
     EnableDlgItem(IDC_COPY_ALL, false);
 }
@@ -805,25 +859,29 @@ void CT7HelperDlg::RefreshSourceTree()
     m_status.ShowPlain("");
     UpdateSourceButtons(0);
     // The label tells of the folder once the tree is filled (at once for a small one).
-    m_sourceTree.RebuildHelpTree(Texts(), GetSourceFolder(), m_strVariantLabel, [this] { UpdateSourceLabel(); });
+    m_sourceTree.RebuildHelpTree(Texts(), GetSourceFolder(), m_strVariantLabel, [this] {
+        UpdateSourceLabel();
+        FollowSourceSelection();
+    });
 }
 
 void CT7HelperDlg::RefreshInstalledTree()
 {
+    m_status.ShowPlain("");
+    UpdateInstalledButtons(0);
     m_installedTree.RebuildHelpTree(Texts(), GetInstalledFolder(), m_strVariantLabel, [this] {
         if (!m_installedTree.IsEmpty()) {
             // Turns green the first time and stays so, even when the tree empties again.
             m_installedColours.SetBackground(kColorGreen);
-            m_labelInstalled.ShowOnGreen(GetCommonText(19001) + ": " + m_strDataDir);
+            m_labelInstalled.ShowOnGreen(GetCommonText(19001) + ": " + GetDataDir());
         } else {
             m_labelInstalled.ShowOnRed(GetCommonText(19010));
         }
+        FollowInstalledSelection();
     });
     // No current item, set as such: a tree without one takes its first item when the focus
     // comes back from the context menu, which would enable Open and Delete.
     m_treeInstalled.setCurrentItem(nullptr);
-    m_status.ShowPlain("");
-    UpdateInstalledButtons(0);
 }
 
 // A group can be copied or deleted, not opened.
@@ -851,21 +909,26 @@ int CT7HelperDlg::GetSelectedInstalledKey() const
 
 void CT7HelperDlg::OnSelChangedSource()
 {
+    // A selection made while the tree is filled counts once it is.
+    if (!IsSourceSideReady())
+        return;
     const int key = GetSelectedSourceKey();
     if (m_bDownloadList) {
         // A group leaves buttons and captions as they are.
         if (key > 0 && !IsGroupKey(key)) {
             EnableDlgItem(IDC_COPY, true);
-            SetDlgItemText(IDC_COPY, GetCommonText(19302));
+            SetDlgItemText(IDC_COPY, GetCaptionText(IDC_COPY, 19302));
         }
         return;
     }
-    SetDlgItemText(IDC_COPY, GetCommonText(1017));
+    SetDlgItemText(IDC_COPY, GetCaptionText(IDC_COPY, 1017));
     ShowSelection(m_sourceTree, key, GetSourceFolder(), &CT7HelperDlg::UpdateSourceButtons);
 }
 
 void CT7HelperDlg::OnSelChangedInstalled()
 {
+    if (!IsInstalledSideReady())
+        return;
     ShowSelection(
         m_installedTree, GetSelectedInstalledKey(), GetInstalledFolder(), &CT7HelperDlg::UpdateInstalledButtons);
 }
@@ -919,6 +982,9 @@ void CT7HelperDlg::ShowCopyProgress(const std::string& sourcePath)
 
 void CT7HelperDlg::OnCopy()
 {
+    // The commands of a side wait for its tree, as its buttons do (a double click, Return).
+    if (!IsSourceSideReady())
+        return;
     const CBusyGuard busy(m_bBusy);
     UpdateSourceButtons(0);
     UpdateInstalledButtons(0);
@@ -942,7 +1008,7 @@ void CT7HelperDlg::CopyHelpFiles(int key)
 void CT7HelperDlg::DownloadHelpFile()
 {
     const CTextLookup texts = Texts();
-    CHelpFileDownload(texts, m_strDataDir).Run(GetSelectedSourceKey(), GetInstalledFolder());
+    CHelpFileDownload(texts, GetDataDir()).Run(GetSelectedSourceKey(), GetInstalledFolder());
     RefreshInstalledTree();
 }
 
@@ -953,6 +1019,8 @@ std::string CT7HelperDlg::ReadDownloadBase(const std::string& path)
 
 void CT7HelperDlg::OnCopyAll()
 {
+    if (!IsSourceSideReady())
+        return;
     const CBusyGuard busy(m_bBusy);
     UpdateSourceButtons(0);
     UpdateInstalledButtons(0);
@@ -976,6 +1044,8 @@ void CT7HelperDlg::UpdateInstalledFromSource()
 
 void CT7HelperDlg::OnDelete()
 {
+    if (!IsInstalledSideReady())
+        return;
     DeleteHelpFiles(GetSelectedInstalledKey());
 }
 
@@ -988,11 +1058,15 @@ void CT7HelperDlg::DeleteHelpFiles(int key)
 
 void CT7HelperDlg::OnOpenSource()
 {
+    if (!IsSourceSideReady())
+        return;
     OpenDocument(GetHelpKeyPath(GetSelectedSourceKey(), GetSourceFolder()));
 }
 
 void CT7HelperDlg::OnOpenInstalled()
 {
+    if (!IsInstalledSideReady())
+        return;
     OpenDocument(GetHelpKeyPath(GetSelectedInstalledKey(), GetInstalledFolder()));
 }
 

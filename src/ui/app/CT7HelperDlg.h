@@ -8,8 +8,7 @@
 // to the parts in ui/mainwindow (the trees, the source, the document opener, the context
 // menu, the download offer and the download) and to the core.
 
-#include "core/app/CIniFile.h"
-#include "core/data/CADODatabase.h"
+#include "core/installation/CInstallation.h"
 #include "ui/app/CBusyGuard.h"
 #include "ui/controls/CColorStaticST.h"
 #include "ui/controls/CDIBStatic.h"
@@ -65,6 +64,9 @@ public:
     std::string GetCommonText(int nNumber);
     std::string GetConstText(int nNumber);
     std::string GetSystemText(int nNumber, int nField);
+    // The caption of control nID: text nNumber of the database, or the template's own where
+    // no database is open to look it up.
+    std::string GetCaptionText(int nID, int nNumber);
 
     // Help-file sources.
     void FindHelpSource();
@@ -124,6 +126,9 @@ public:
     void SetDocumentOpener(DocumentOpener opener) { m_documents.SetDesktopOpener(std::move(opener)); }
     void SetHelpViewer(std::string program) { m_documents.SetHelpViewer(std::move(program)); }
     void SetFolderPicker(FolderPicker picker) { m_sources.SetFolderPicker(std::move(picker)); }
+    // Holds the end of the fills of the tree with this id (1001 or 1003): its items go in,
+    // the fill stays under way until released.
+    void HoldFill(int nTreeID, bool bHold);
 
     // Read access for tests.
     // Busy: a busy command, or work of one that goes on from the event loop (the set-up
@@ -132,9 +137,9 @@ public:
     // A tree is being filled.
     bool IsFilling() const { return m_sourceTree.IsFilling() || m_installedTree.IsFilling(); }
     bool IsDownloadList() const { return m_bDownloadList; }
-    int GetLanguage() const { return m_nLanguage; }
-    CADODatabase& Database() { return m_database; }
-    CIniFile& Ini() { return m_ini; }
+    int GetLanguage() const { return m_installation.m_nLanguage; }
+    CADODatabase& Database() { return m_installation.m_database; }
+    CIniFile& Ini() { return m_installation.m_ini; }
 
     // QDialog's own accept/reject paths (Enter, Escape) lead to OnOK and OnCancel.
     void accept() override;
@@ -174,6 +179,16 @@ private:
     std::shared_ptr<BusyHold> HoldBusy();
     // Keeps the window busy until the installed tree is filled.
     void StayBusyUntilInstalledFilled();
+    // A side acts once its tree is filled. The source side waits as well while a pass fills
+    // the installed tree first: its items are not yet those of the pass.
+    bool IsSourceSideReady() const { return !m_sourceTree.IsFilling() && !m_bSourceRefillDue; }
+    bool IsInstalledSideReady() const { return !m_installedTree.IsFilling(); }
+    // Open, Copy, Copy all, Open and Delete off, as nothing of a pass can be acted on before
+    // its trees are in.
+    void DisableTreeButtons();
+    // A side that became ready takes a selection made while it was not.
+    void FollowSourceSelection();
+    void FollowInstalledSelection();
     void StopFills();
     CTextLookup Texts();
     // Buttons and status line for the item with key just selected in tree.
@@ -181,11 +196,12 @@ private:
         const CHelpTree& tree, int key, const std::string& folder, void (CT7HelperDlg::*updateButtons)(int));
     void ShowCopyProgress(const std::string& sourcePath);
 
-    // Members, in the order of the original class.
+    // Members, in the order of the original class. The installation holds the configuration
+    // file m_ini, the data folder m_strDataDir, the database m_database and the language
+    // m_nLanguage, as the command line and the viewer hold theirs.
     bool m_bBusy = false;
     bool m_bDownloadList = false;
-    CIniFile m_ini;
-    std::string m_strDataDir;
+    CInstallation m_installation;
     CDIBStatic m_logoProduct;
     CDIBStatic m_logoCompany;
     CColorStaticST m_status;
@@ -194,10 +210,8 @@ private:
     QTreeWidget m_treeSource;
     QTreeWidget m_treeInstalled;
     QIcon m_hIcon;
-    CADODatabase m_database;
     std::string m_strHelpSource;
     CHelpTree::VariantLabels m_strVariantLabel;
-    int m_nLanguage = 1;
 
     // Holds on busy of work that outlives its handler; counted, as such work may end in any
     // order, even inside a busy command's modal loop.
@@ -206,11 +220,13 @@ private:
     std::shared_ptr<BusyHold> m_setUpPending;
     // Set-up passes started: a pass whose trees are asked for anew by a newer one stops.
     unsigned m_nPass = 0;
+    // A pass fills the source tree once the installed tree is in.
+    bool m_bSourceRefillDue = false;
     CHelpTree m_sourceTree { m_treeSource };
     CHelpTree m_installedTree { m_treeInstalled };
     CTreeColours m_sourceColours { m_treeSource };
     CTreeColours m_installedColours { m_treeInstalled };
-    CHelpSourceChooser m_sources { m_ini };
+    CHelpSourceChooser m_sources { m_installation.m_ini };
     CDocumentOpener m_documents;
     bool m_bCreated = false;
     std::optional<CDatabaseProblem> m_databaseProblem;

@@ -2,6 +2,7 @@
 
 #include "core/helpview/CHelpLibrary.h"
 #include "core/html/HelpLink.h"
+#include "ui/helpview/CHelpRequestInterceptor.h"
 #include "ui/helpview/HelpSchemes.h"
 
 #include <QBuffer>
@@ -104,7 +105,8 @@ void CHelpSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     }
 
     HelpObject object;
-    switch (m_library.Read(host, path, object, strError)) {
+    const HelpDestination destination = CHelpRequestInterceptor::DestinationOf(job->requestHeaders());
+    switch (m_library.Read(host, path, object, strError, destination)) {
     case ChmStatus::Ok:
         ReplyBytes(job, object.strMimeType, object.bytes);
         return;

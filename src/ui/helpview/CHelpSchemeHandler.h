@@ -1,7 +1,8 @@
 #pragma once
 
 // Serves the viewer's pages: t7help://<host>/<path> from the help file of that host, with
-// the type a browser needs, and an error page where a topic cannot be shown. Links that
+// the type a browser needs (a style sheet or script by what the request interceptor says
+// the page asked for), and an error page where a topic cannot be shown. Links that
 // name another help file ("other.chm::/p.htm", ms-its:, its:, mk:@MSITStore:) are
 // redirected to that file's t7help URL; the file is looked up by name beside the linking
 // file, then among the installed help files, and nowhere else.

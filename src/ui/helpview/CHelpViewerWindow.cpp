@@ -2,6 +2,7 @@
 
 #include "core/helpview/CHelpLibrary.h"
 #include "core/html/HelpLink.h"
+#include "core/html/HelpTarget.h"
 #include "core/search/CSearchIndex.h"
 #include "ui/helpview/CContentsPanel.h"
 #include "ui/helpview/CFindBar.h"
@@ -356,13 +357,9 @@ void CHelpViewerWindow::CreateActions()
 
 bool CHelpViewerWindow::OpenTarget(const QString& target, QString* pError)
 {
-    QString file = target;
-    QString topic;
-    const int separator = target.toLower().indexOf(QLatin1String(".chm::"));
-    if (separator >= 0) {
-        file = target.left(separator + 4);
-        topic = target.mid(separator + 6);
-    }
+    const HelpTarget parsed = ParseHelpTarget(target.toStdString());
+    const QString file = QString::fromStdString(parsed.strFile);
+    QString topic = QString::fromStdString(HelpTargetTopicLink(parsed));
     std::string host;
     std::string strError;
     if (!m_pLibrary->OpenFile(file.toStdString(), host, strError)) {

@@ -8,8 +8,8 @@
         <translation>keine Antwort</translation>
     </message>
     <message>
-        <source>The database %1 cannot be opened, so the window shows no texts. Folders searched: %2. The database engine reports: %3</source>
-        <translation>Die Datenbank %1 lässt sich nicht öffnen, daher zeigt das Fenster keine Texte. Durchsuchte Ordner: %2. Die Datenbank-Engine meldet: %3</translation>
+        <source>The database %1 cannot be opened, so the window shows none of the suite&apos;s texts. Folders searched: %2. The database engine reports: %3</source>
+        <translation>Die Datenbank %1 lässt sich nicht öffnen, daher zeigt das Fenster keinen Text der Suite. Durchsuchte Ordner: %2. Die Datenbank-Engine meldet: %3</translation>
     </message>
 </context>
 <context>
@@ -53,6 +53,10 @@
 </context>
 <context>
     <name>CT7HelperDlg</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
     <message>
         <source>Company logo</source>
         <translation>Firmenlogo</translation>

@@ -8,8 +8,8 @@
         <translation>aucune réponse</translation>
     </message>
     <message>
-        <source>The database %1 cannot be opened, so the window shows no texts. Folders searched: %2. The database engine reports: %3</source>
-        <translation>La base de données %1 ne peut pas être ouverte, la fenêtre n’affiche donc aucun texte. Dossiers parcourus : %2. Le moteur de base de données signale : %3</translation>
+        <source>The database %1 cannot be opened, so the window shows none of the suite&apos;s texts. Folders searched: %2. The database engine reports: %3</source>
+        <translation>La base de données %1 ne peut pas être ouverte, la fenêtre n’affiche donc aucun texte de la suite. Dossiers parcourus : %2. Le moteur de base de données signale : %3</translation>
     </message>
 </context>
 <context>
@@ -53,6 +53,10 @@
 </context>
 <context>
     <name>CT7HelperDlg</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
     <message>
         <source>Company logo</source>
         <translation>Logo de l’entreprise</translation>

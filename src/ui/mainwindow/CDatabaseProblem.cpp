@@ -33,7 +33,7 @@ QString CDatabaseProblem::Text() const
     if (report.isEmpty())
         report = QCoreApplication::translate("CDatabaseProblem", "no answer");
     return QCoreApplication::translate("CDatabaseProblem",
-        "The database %1 cannot be opened, so the window shows no texts. Folders searched: %2. "
+        "The database %1 cannot be opened, so the window shows none of the suite's texts. Folders searched: %2. "
         "The database engine reports: %3")
         .arg(QString::fromLatin1(kDatabaseFileName), folders.join(QStringLiteral("; ")), report);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the window says when the suite's database cannot be opened. Every caption of the
-// window comes from the database, so without it the window is blank; this one line, in the
-// desktop's language, names the folders the database was looked for in and what the
-// database engine answered. It goes to stderr as well as into a message box.
+// What the window says when the suite's database cannot be opened. The window's texts come
+// from the database, so without it the window shows only the captions of its template; this
+// one line, in the desktop's language, names the folders the database was looked for in and
+// what the database engine answered. It goes to stderr as well as into a message box.
 
 #include <QString>
 

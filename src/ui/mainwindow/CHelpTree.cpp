@@ -288,7 +288,7 @@ void CHelpTree::RunSlice()
         fill.pending.clear();
         fill.sinceInsert.start();
     }
-    if (bMade)
+    if (bMade && !m_bHeld)
         Finish();
     else if (bMore)
         m_sliceTimer.start(0);
@@ -320,6 +320,13 @@ void CHelpTree::Finish()
     if (fill->done)
         fill->done();
     RunWaiters();
+}
+
+void CHelpTree::HoldFill(bool bHold)
+{
+    m_bHeld = bHold;
+    if (!bHold && m_fill)
+        m_sliceTimer.start(0);
 }
 
 void CHelpTree::WhenFilled(Done then)

@@ -62,6 +62,9 @@ public:
     bool IsFilling() const { return m_fill != nullptr; }
     // Fills started so far: tells a caller whether the tree was asked for anew meanwhile.
     unsigned GetFillCount() const { return m_nFills; }
+    // Tests: while held, a fill whose items are all in stays under way, its done and what
+    // waits for it unrun, until released.
+    void HoldFill(bool bHold);
     // The database's report when a lookup of the last finished fill failed.
     const std::optional<std::string>& GetLastFailure() const { return m_strLastFailure; }
 
@@ -97,5 +100,6 @@ private:
     std::deque<Done> m_waiters;
     QTimer m_sliceTimer;
     unsigned m_nFills = 0;
+    bool m_bHeld = false;
     std::optional<std::string> m_strLastFailure;
 };

@@ -1,6 +1,7 @@
 #include "core/app/InstallationPaths.h"
 
 #include "platform/Platform.h"
+#include "support/ScopedInstallationPaths.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -44,18 +45,8 @@ TEST(InstallationPaths, SiblingPathJoinsWithoutNormalising)
 class FindDataFolderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        platform::OverrideProgramPath(m_dir.Path("Tools/T7Helper"));
-        platform::OverrideCommonDataRoot(std::optional<std::string> { m_dir.Path("common") });
-    }
-    void TearDown() override
-    {
-        platform::OverrideProgramPath(std::nullopt);
-        platform::OverrideCommonDataRoot(std::nullopt);
-    }
-
     TempDir m_dir;
+    ScopedInstallationPaths m_paths { m_dir };
 };
 
 TEST_F(FindDataFolderTest, LocalFolderWithUsableDatabaseWins)

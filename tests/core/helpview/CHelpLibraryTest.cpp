@@ -19,6 +19,9 @@ TEST(HelpObjectTypes, ComeFromTheNameIgnoringCase)
         { "/p.svg", "image/svg+xml" },
         { "/readme", "application/octet-stream" },
         { "/x.css.bak", "application/octet-stream" },
+        { "/style.stylesheet", "application/octet-stream" },
+        { "/Page.MHT", "text/html" },
+        { "/page.mhtml", "text/html" },
     };
     for (const auto& [path, type] : cases)
         EXPECT_EQ(MimeTypeForPath(path), type) << path;
@@ -158,6 +161,173 @@ TEST_F(HelpLibraryTest, FilesThatAreNotHelpFilesAreRefusedWithAReason)
     error.clear();
     EXPECT_FALSE(library.OpenFile(notHelp, host, error));
     EXPECT_FALSE(error.empty());
+}
+
+// A French help file written in UTF-8 that declares no charset anywhere, as some authoring
+// tools write them, beside pages in the file's code page and pages that declare theirs.
+TEST_F(HelpLibraryTest, PagesThatDeclareNoCharsetAreServedInTheCharsetTheirBytesSay)
+{
+    ChmRecipe recipe;
+    recipe.dwLcid = 0x040C;
+    recipe.strTitle = "Aide à la température";
+    recipe.strDefaultTopic = "utf8.htm";
+    recipe.pages = {
+        { "utf8.htm", "<html><head><title>Température</title></head><body><p>Réglage</p></body></html>" },
+        { "cp1252.htm", "<html><head><title>Temp\xE9rature</title></head><body></body></html>" },
+        { "ascii.htm", "<html><head><title>Temperature</title></head><body></body></html>" },
+        { "declared.htm", "<html><head><meta charset=\"iso-8859-1\"><title>Ã©</title></head></html>" },
+    };
+    recipe.strContents = SitemapOf({ { "Température", "utf8.htm" }, { "Réglage", "cp1252.htm" } });
+    ASSERT_FALSE(BuildChm(m_dir, recipe, "CHM/fr.chm").empty());
+
+    CHelpLibrary library(m_strFolder);
+    std::string host;
+    std::string error;
+    ASSERT_TRUE(library.OpenFile(m_strFolder + "/fr.chm", host, error)) << error;
+    EXPECT_EQ(library.Details(host)->strTitle, "Aide à la température");
+    const std::pair<const char*, const char*> cases[] = {
+        { "/utf8.htm", "text/html; charset=utf-8" }, { "/cp1252.htm", "text/html; charset=windows-1252" },
+        { "/ascii.htm", "text/html; charset=windows-1252" },
+        { "/declared.htm", "text/html" }, // a charset in the reply would override the page's
+    };
+    for (const auto& [path, type] : cases) {
+        HelpObject object;
+        ASSERT_EQ(library.Read(host, path, object, error), ChmStatus::Ok) << path << error;
+        EXPECT_EQ(object.strMimeType, type) << path;
+    }
+    const auto contents = library.ReadContents(host);
+    ASSERT_EQ(contents.size(), 2u);
+    EXPECT_EQ(contents[0].strName, "Température");
+    EXPECT_EQ(contents[1].strName, "Réglage");
+}
+
+// Dr.Explain names its style sheets and scripts so; the page asks for them as what they are.
+TEST_F(HelpLibraryTest, StyleSheetsAndScriptsAreServedAsWhatThePageAsksFor)
+{
+    ChmRecipe recipe;
+    recipe.strDefaultTopic = "index.htm";
+    recipe.pages = { { "index.htm", "<html><head><title>x</title></head></html>" } };
+    recipe.extraFiles = { { "css/style.stylesheet", "p { color: red }" }, { "js/code.javascript", "var x = 1;" } };
+    ASSERT_FALSE(BuildChm(m_dir, recipe, "CHM/drex.chm").empty());
+    CHelpLibrary library(m_strFolder);
+    std::string host;
+    std::string error;
+    ASSERT_TRUE(library.OpenFile(m_strFolder + "/drex.chm", host, error)) << error;
+    const struct
+    {
+        const char* path;
+        HelpDestination destination;
+        const char* type;
+    } cases[] = {
+        { "/css/style.stylesheet", HelpDestination::StyleSheet, "text/css" },
+        { "/js/code.javascript", HelpDestination::Script, "text/javascript" },
+        { "/css/style.stylesheet", HelpDestination::Other, "application/octet-stream" },
+        { "/index.htm", HelpDestination::Other, "text/html; charset=windows-1252" },
+    };
+    for (const auto& c : cases) {
+        HelpObject object;
+        ASSERT_EQ(library.Read(host, c.path, object, error, c.destination), ChmStatus::Ok) << c.path << error;
+        EXPECT_EQ(object.strMimeType, c.type) << c.path;
+    }
+    HelpObject object;
+    EXPECT_EQ(library.Read(host, "/none.stylesheet", object, error, HelpDestination::StyleSheet), ChmStatus::NotFound);
+}
+
+// The compiler wrote the names of #SYSTEM in the project's code page (GBK, Shift_JIS) while
+// the directory holds UTF-8: the file's default topic, contents and index are found all the
+// same.
+TEST_F(HelpLibraryTest, NamesOfTheRecordsInTheFilesCodePageAreFoundInTheDirectory)
+{
+    const struct
+    {
+        const char* name;
+        std::uint32_t dwLcid;
+        const char* codePage;
+        std::string strTopic;
+        std::string strContents;
+        std::string strIndex;
+        std::string strWrittenContents; // empty: the contents name in the code page
+    } cases[] = {
+        { "GBK", 0x0804, "CP936", "首页.htm", "目录.hhc", "索引.hhk", "" },
+        // 表 is 0x95 0x5C in Shift_JIS: a backslash to the record's reader.
+        { "Shift_JIS", 0x0411, "CP932", "表示.htm", "ヘルプ.hhc", "索引.hhk", "" },
+        // A contents name that matches nothing: the file's one contents file.
+        { "unknown contents name", 0x0804, "CP936", "首页.htm", "目录.hhc", "索引.hhk", "xx.hhc" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChmRecipe recipe;
+        recipe.dwLcid = c.dwLcid;
+        recipe.strDefaultTopic = c.strTopic;
+        recipe.pages = { { "a.htm", "<html><head><title>a</title></head></html>" },
+            { c.strTopic, "<html><head><meta charset=\"utf-8\"><title>首页</title></head></html>" } };
+        recipe.strContentsName = c.strContents;
+        recipe.strContents = SitemapOf({ { "首页", c.strTopic }, { "a", "a.htm" } });
+        recipe.strIndexName = c.strIndex;
+        recipe.strIndex = SitemapOf({ { "a", "a.htm" } });
+        const std::string strFile = std::string("CHM/") + (c.dwLcid == 0x0411 ? "ja" : "zh") + ".chm";
+        const std::string path = BuildChm(m_dir, recipe, strFile);
+        ASSERT_FALSE(path.empty());
+        const std::string contents
+            = c.strWrittenContents.empty() ? EncodeInCodePage(c.strContents, c.codePage) : c.strWrittenContents;
+        ASSERT_TRUE(RewriteChmRecordText(path, "/#SYSTEM", c.strTopic, EncodeInCodePage(c.strTopic, c.codePage)));
+        ASSERT_TRUE(RewriteChmRecordText(path, "/#SYSTEM", c.strContents, contents));
+        ASSERT_TRUE(RewriteChmRecordText(path, "/#SYSTEM", c.strIndex, EncodeInCodePage(c.strIndex, c.codePage)));
+
+        CHelpLibrary library(m_strFolder);
+        std::string host;
+        std::string error;
+        ASSERT_TRUE(library.OpenFile(path, host, error)) << error;
+        const HelpFileDetails* details = library.Details(host);
+        EXPECT_EQ(details->strDefaultTopic, "/" + c.strTopic);
+        EXPECT_EQ(details->strContentsFile, "/" + c.strContents);
+        EXPECT_EQ(details->strIndexFile, "/" + c.strIndex);
+        EXPECT_EQ(library.ReadContents(host).size(), 2u);
+        EXPECT_EQ(library.ReadIndex(host).size(), 1u);
+        HelpObject object;
+        EXPECT_EQ(library.Read(host, details->strDefaultTopic, object, error), ChmStatus::Ok) << error;
+    }
+}
+
+TEST_F(HelpLibraryTest, ADefaultTopicThatIsTheContentsFileShowsTheFirstPageOfTheContents)
+{
+    ChmRecipe recipe = SimpleChmRecipe();
+    recipe.strDefaultTopic = "toc.hhc";
+    recipe.strContents = SitemapOf({ { "Second", "sub/second.htm#top" }, { "Start", "index.htm" } });
+    ASSERT_FALSE(BuildChm(m_dir, recipe, "CHM/toc-first.chm").empty());
+    CHelpLibrary library(m_strFolder);
+    std::string host;
+    std::string error;
+    ASSERT_TRUE(library.OpenFile(m_strFolder + "/toc-first.chm", host, error)) << error;
+    EXPECT_EQ(library.Details(host)->strDefaultTopic, "/sub/second.htm");
+
+    // Contents without a page of this file: the file's first page.
+    recipe.strContents = SitemapOf({ { "Elsewhere", "other.chm::/a.htm" } });
+    ASSERT_FALSE(BuildChm(m_dir, recipe, "CHM/toc-elsewhere.chm").empty());
+    ASSERT_TRUE(library.OpenFile(m_strFolder + "/toc-elsewhere.chm", host, error)) << error;
+    EXPECT_EQ(library.Details(host)->strDefaultTopic, "/index.htm");
+}
+
+// A help file whose only page is a web archive saved by a word processor.
+TEST_F(HelpLibraryTest, AWebArchiveIsServedAsItsPage)
+{
+    ChmRecipe recipe;
+    recipe.pages = { { "doc.mht",
+        "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"; type=\"text/html\"\r\n\r\n"
+        "--b\r\nContent-Type: text/html; charset=\"windows-1252\"\r\nContent-Transfer-Encoding: "
+        "quoted-printable\r\n\r\n"
+        "<html><head><title>Temp=E9rature</title></head><body><p>R=E9glage</p></body></html>\r\n"
+        "--b\r\nContent-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lGODlh\r\n--b--\r\n" } };
+    ASSERT_FALSE(BuildChm(m_dir, recipe, "CHM/mht.chm").empty());
+    CHelpLibrary library(m_strFolder);
+    std::string host;
+    std::string error;
+    ASSERT_TRUE(library.OpenFile(m_strFolder + "/mht.chm", host, error)) << error;
+    EXPECT_EQ(library.Details(host)->strDefaultTopic, "/doc.mht");
+    HelpObject object;
+    ASSERT_EQ(library.Read(host, "/doc.mht", object, error), ChmStatus::Ok) << error;
+    EXPECT_EQ(object.strMimeType, "text/html; charset=windows-1252");
+    EXPECT_EQ(object.bytes, "<html><head><title>Temp\xE9rature</title></head><body><p>R\xE9glage</p></body></html>");
 }
 
 } // namespace

@@ -233,6 +233,100 @@ TEST(CodePageTest, APageDeclarationWinsOverTheLanguage)
     EXPECT_EQ(DecodeHelpText("<p>\xD1\xEF\xF0\xE0\xE2\xEA\xE0</p>", CodePageForLcid(0x0419)), "<p>Справка</p>");
 }
 
+// A page that declares nothing is read as browsers read it: UTF-8 when its bytes are valid
+// UTF-8 with multi-byte sequences, else the help file's code page; a declaration wins.
+TEST(CodePageTest, APageThatDeclaresNothingIsUtf8WhenItsBytesSaySo)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* codePage;
+        const char* charset;
+        std::string utf8;
+    } cases[] = {
+        { "ASCII only: the code page", "<p>Temperature</p>", "CP1252", "CP1252", "<p>Temperature</p>" },
+        { "UTF-8, French", "<title>Température</title>", "CP1252", "UTF-8", "<title>Température</title>" },
+        { "UTF-8, Greek", "<p>Θερμοκρασία</p>", "CP1253", "UTF-8", "<p>Θερμοκρασία</p>" },
+        { "UTF-8, Russian", "<p>Температура</p>", "CP1251", "UTF-8", "<p>Температура</p>" },
+        { "UTF-8, Japanese", "<p>温度</p>", "CP932", "UTF-8", "<p>温度</p>" },
+        { "UTF-8 with a byte order mark", "\xEF\xBB\xBF<p>é</p>", "CP1251", "UTF-8", "<p>é</p>" },
+        { "cp1252: not UTF-8",
+            "<p>Temp\xE9rature Gr\xF6\xDF"
+            "e</p>",
+            "CP1252", "CP1252", "<p>Température Größe</p>" },
+        { "cp1251: not UTF-8", "<p>\xD1\xEF\xF0\xE0\xE2\xEA\xE0</p>", "CP1251", "CP1251", "<p>Справка</p>" },
+        { "cp932: not UTF-8", "<p>\x89\xB7\x93\x78</p>", "CP932", "CP932", "<p>温度</p>" },
+        // One bad byte in otherwise valid UTF-8: the page is not UTF-8.
+        { "UTF-8 with one cp1252 byte", "<p>Température \xE9t\xE9</p>", "CP1252", "CP1252", "<p>TempÃ©rature été</p>" },
+        { "UTF-8 cut in a character", "<p>Temp\xC3", "CP1252", "CP1252", "<p>TempÃ" },
+        { "a surrogate is no UTF-8", "<p>\xED\xA0\x80</p>", "CP1252", "CP1252", "<p>í\xC2\xA0€</p>" },
+        { "an overlong form is no UTF-8", "<p>\xC0\xAF</p>", "CP1252", "CP1252", "<p>À¯</p>" },
+        // The rare cp1252 text whose bytes are valid UTF-8 (a capital with an accent before a
+        // symbol) reads as UTF-8, as in browsers.
+        { "cp1252 that is valid UTF-8", "<p>\xC3\xA9</p>", "CP1252", "UTF-8", "<p>é</p>" },
+        { "meta charset wins", "<meta charset=\"windows-1251\"><p>\xD1\xEF\xF0\xE0\xE2\xEA\xE0</p>", "CP1252", "CP1251",
+            "<meta charset=\"windows-1251\"><p>Справка</p>" },
+        { "meta charset wins over UTF-8 bytes", "<meta charset=\"iso-8859-1\"><p>é</p>", "CP1251", "CP1252",
+            "<meta charset=\"iso-8859-1\"><p>Ã©</p>" },
+        { "http-equiv wins", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><p>é</p>",
+            "CP1251", "UTF-8", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><p>é</p>" },
+        { "empty", "", "CP932", "CP932", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HelpTextCharset(c.bytes, c.codePage), c.charset);
+        EXPECT_EQ(DecodeHelpText(c.bytes, c.codePage), c.utf8);
+    }
+}
+
+// A help file's title is short: in the double-byte code pages a word is valid UTF-8 too
+// often to tell, so only single-byte code pages take UTF-8 titles.
+TEST(CodePageTest, TitlesAreUtf8OnlyWhereThatIsSafeToTell)
+{
+    const struct
+    {
+        std::string bytes;
+        const char* codePage;
+        std::string utf8;
+    } cases[] = {
+        { "Aide à la température", "CP1252", "Aide à la température" },
+        { "Aide \xE0 la temp\xE9rature", "CP1252", "Aide à la température" },
+        { "Справка", "CP1251", "Справка" },
+        { "\xD1\xEF\xF0\xE0\xE2\xEA\xE0", "CP1251", "Справка" },
+        { "\xC4\xBF\xC2\xBC", "CP936", "目录" }, // also valid UTF-8 ("Ŀ¼")
+        { "\x83\x77\x83\x8B\x83\x76", "CP932", "ヘルプ" },
+        { "Help", "CP932", "Help" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(DecodeHelpName(c.bytes, c.codePage), c.utf8);
+    }
+}
+
+TEST(CodePageTest, TextIsWrittenInACodePageForComparing)
+{
+    const struct
+    {
+        std::string utf8;
+        const char* charset;
+        std::string bytes;
+    } cases[] = {
+        { "目录.hhc", "CP936", "\xC4\xBF\xC2\xBC.hhc" },
+        { "表示.htm", "CP932", "\x95\x5C\x8E\xA6.htm" },
+        { "Größe", "windows-1252",
+            "Gr\xF6\xDF"
+            "e" },
+        { "abc", "UTF-8", "abc" },
+        { "目录", "CP1252", "" }, // cannot be written in it
+        { "abc", "x-klingon", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8 + " " + c.charset);
+        EXPECT_EQ(EncodeFromUtf8(c.utf8, c.charset), c.bytes);
+    }
+}
+
 // Every byte string decodes to valid UTF-8 in every charset, whatever it holds.
 TEST(CodePageTest, AnyBytesGiveValidUtf8)
 {

@@ -8,36 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <iconv.h>
-
 namespace {
-
-// UTF-8 text in a Windows code page, as the help files of that language store it.
-std::string Encode(const std::string& utf8, const char* pCodePage)
-{
-    iconv_t cd = ::iconv_open(pCodePage, "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << pCodePage;
-    std::string out(utf8.size() * 2 + 16, '\0');
-    char* pIn = const_cast<char*>(utf8.data());
-    std::size_t nIn = utf8.size();
-    char* pOut = out.data();
-    std::size_t nOut = out.size();
-    EXPECT_NE(::iconv(cd, &pIn, &nIn, &pOut, &nOut), static_cast<std::size_t>(-1)) << utf8;
-    ::iconv_close(cd);
-    out.resize(out.size() - nOut);
-    return out;
-}
 
 std::string Page(const std::string& strTitle, const std::string& strBody, const std::string& strHead = {})
 {
     return "<html><head>" + strHead + (strTitle.empty() ? "" : "<title>" + strTitle + "</title>") + "</head><body>"
         + strBody + "</body></html>";
-}
-
-std::string ContentsEntry(const std::string& strName, const std::string& strLocal)
-{
-    return "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + strName
-        + "\"><param name=\"Local\" value=\"" + strLocal + "\"></object>\r\n";
 }
 
 // Help files in three code pages, made by chmcmd, searched through the real reader.
@@ -52,9 +28,9 @@ protected:
         german.dwLcid = 0x0407;
         german.pages = {
             { "inst.htm",
-                Encode(Page("Installation der Geräte",
-                           "<h1>Übersicht</h1><p>Einstellungen für Café-Gäste.</p>"
-                           "<script>var hidden = 'scriptword';</script>"),
+                EncodeInCodePage(Page("Installation der Geräte",
+                                     "<h1>Übersicht</h1><p>Einstellungen für Café-Gäste.</p>"
+                                     "<script>var hidden = 'scriptword';</script>"),
                     "CP1252") },
             // A page's own charset wins over the language's code page.
             { "utf8.htm", Page("Maße", "<p>Größe und Straße</p>", "<meta charset=\"utf-8\">") },
@@ -64,17 +40,16 @@ protected:
 
         ChmRecipe russian;
         russian.dwLcid = 0x0419;
-        russian.pages = { { "a.htm", Encode(Page("", "<p>Поиск по всем файлам справки</p>"), "CP1251") },
-            { "sub/b.htm", Encode(Page("Установка", "<p>Установка программы</p>"), "CP1251") } };
-        russian.strContents = Encode("<html><body><ul>" + ContentsEntry("Справка о поиске", "a.htm")
-                + ContentsEntry("Другое", "sub/b.htm") + "</ul></body></html>",
-            "CP1251");
+        russian.pages = { { "a.htm", EncodeInCodePage(Page("", "<p>Поиск по всем файлам справки</p>"), "CP1251") },
+            { "sub/b.htm", EncodeInCodePage(Page("Установка", "<p>Установка программы</p>"), "CP1251") } };
+        russian.strContents
+            = EncodeInCodePage(SitemapOf({ { "Справка о поиске", "a.htm" }, { "Другое", "sub/b.htm" } }), "CP1251");
         Build(russian, "ru.chm");
 
         ChmRecipe japanese;
         japanese.dwLcid = 0x0411;
-        japanese.pages
-            = { { "j.htm", Encode(Page("東京の天気", "<p>東京都の天気予報です。カタカナとひらがな。</p>"), "CP932") } };
+        japanese.pages = { { "j.htm",
+            EncodeInCodePage(Page("東京の天気", "<p>東京都の天気予報です。カタカナとひらがな。</p>"), "CP932") } };
         Build(japanese, "ja.chm");
 
         ChmRecipe untitled;

@@ -10,6 +10,7 @@
 #include "ui/helpview/CIndexPanel.h"
 #include "ui/helpview/CIndexRefresher.h"
 #include "ui/helpview/CSearchPanel.h"
+#include "ui/helpview/WebViewWait.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -29,8 +30,6 @@
 #include <thread>
 
 namespace {
-
-constexpr int kLoadTimeoutMs = 30000;
 
 // A German help file in cp1252 with a style sheet, a script that hides a section, links to a
 // second help file, and an index keyword with two topics.
@@ -99,36 +98,6 @@ ChmRecipe JapaneseRecipe()
         "<html><head><title>\x93\xFA\x96\x7B</title></head><body><p id=\"t\">\x94\x7A\x8A\xC7\x90\xDD\x8C\x76</p>"
         "</body></html>" } }; // 日本 / 配管設計
     return recipe;
-}
-
-QVariant RunScript(QWebEnginePage* page, const QString& script)
-{
-    QVariant result;
-    QEventLoop loop;
-    bool bDone = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        bDone = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kLoadTimeoutMs, &loop, &QEventLoop::quit);
-    if (!bDone)
-        loop.exec();
-    return result;
-}
-
-// Waits until the page shown has this title and is loaded (pages load, redirect and load
-// again; the title arrives before the body).
-bool WaitForTitle(QWebEngineView* view, const QString& title)
-{
-    for (int i = 0; i < kLoadTimeoutMs / 50; ++i) {
-        if (view->title() == title
-            && RunScript(view->page(), QStringLiteral("document.readyState")).toString() == QLatin1String("complete"))
-            return true;
-        QSignalSpy spy(view, &QWebEngineView::loadFinished);
-        spy.wait(50);
-    }
-    return false;
 }
 
 class HelpViewerTest : public ::testing::Test

@@ -1,3 +1,4 @@
+#include "CJet4Writer.h"
 #include "support/MainWindowDriver.h"
 #include "support/ModalAnswerer.h"
 #include "support/SuiteInstallation.h"
@@ -94,31 +95,51 @@ TEST(Accessibility, EveryControlOfTheWindowHasANameAndARole)
     EXPECT_EQ(Walk(window.Dlg()).at("status").description, "Good");
 }
 
+// A database without the window's texts leaves every caption blank; a blank button is named
+// all the same. Without a database the buttons keep the template's captions, which name them.
 TEST(Accessibility, BlankCaptionsStillLeaveEveryControlNamed)
 {
-    // A text file is no database: every caption of the window is blank.
-    TempDir dir;
-    dir.Write("Tools/DB/TRVT_T7MGR.mdb", "not a database");
-    platform::OverrideProgramPath(dir.Path("Tools/T7Helper"));
-    platform::OverrideCommonDataRoot(std::optional<std::string> { dir.Path("common") });
+    const struct
     {
-        ModalAnswerer answerer([](QDialog& dialog) {
-            if (qobject_cast<QMessageBox*>(&dialog))
-                dialog.accept();
-            else
-                ModalAnswerer::Click(dialog, QString::number(IDCANCEL));
-        });
-        CT7HelperDlg dlg;
-        dlg.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsBusy(); }, 10000));
-        ASSERT_TRUE(static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL))->text().isEmpty());
-        const std::map<std::string, Node> nodes = Walk(dlg);
-        ExpectEveryControlNamed(nodes, "blank");
-        EXPECT_EQ(nodes.at("cancel").name, "Close");
-        EXPECT_EQ(nodes.at("delete").name, "Delete");
+        bool database;
+        const char* cancel; // the caption, then the name
+        const char* cancelName;
+    } cases[] = {
+        { true, "", "Close" },
+        { false, "Cancel", "Cancel" },
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (c.database) {
+            std::string error;
+            dir.MakeDir("Tools/DB");
+            ASSERT_TRUE(jet4::WriteDescription("table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n",
+                dir.Path("Tools/DB/TRVT_T7MGR.mdb"), error))
+                << error;
+        } else {
+            dir.Write("Tools/DB/TRVT_T7MGR.mdb", "not a database");
+        }
+        platform::OverrideProgramPath(dir.Path("Tools/T7Helper"));
+        platform::OverrideCommonDataRoot(std::optional<std::string> { dir.Path("common") });
+        {
+            ModalAnswerer answerer([](QDialog& dialog) {
+                if (qobject_cast<QMessageBox*>(&dialog))
+                    dialog.accept();
+                else
+                    ModalAnswerer::Click(dialog, QString::number(IDCANCEL));
+            });
+            CT7HelperDlg dlg;
+            dlg.show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsBusy(); }, 10000));
+            ASSERT_EQ(static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL))->text().toStdString(), c.cancel);
+            const std::map<std::string, Node> nodes = Walk(dlg);
+            ExpectEveryControlNamed(nodes, c.database ? "blank" : "no database");
+            EXPECT_EQ(nodes.at("cancel").name, c.cancelName);
+            EXPECT_EQ(nodes.at("delete").name, "Delete");
+        }
+        platform::OverrideProgramPath(std::nullopt);
+        platform::OverrideCommonDataRoot(std::nullopt);
     }
-    platform::OverrideProgramPath(std::nullopt);
-    platform::OverrideCommonDataRoot(std::nullopt);
 }
 
 TEST(Accessibility, TheLogosAndTheSourceLabelCanBePressed)

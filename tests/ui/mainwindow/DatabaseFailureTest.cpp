@@ -11,9 +11,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,9 +86,10 @@ TEST_F(DatabaseFailureTest, TheWindowSaysWhereItLookedAndWhatTheEngineSaid)
         EXPECT_NE(err.find("T7Helper: " + text + "\n"), std::string::npos) << err;
         EXPECT_EQ(err.find("T7Helper: "), err.rfind("T7Helper: ")) << err;
 
-        // Then the window as it is without texts: blank captions, the offer, still open.
-        EXPECT_TRUE(static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL))->text().isEmpty());
-        EXPECT_EQ(answers.offers, 1);
+        // Then the window without the database's texts: the template's captions, no offer,
+        // still open.
+        EXPECT_EQ(static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL))->text().toStdString(), "Cancel");
+        EXPECT_EQ(answers.offers, 0);
         EXPECT_TRUE(dlg.isVisible());
         // A later search says nothing more.
         testing::internal::CaptureStderr();
@@ -95,6 +98,54 @@ TEST_F(DatabaseFailureTest, TheWindowSaysWhereItLookedAndWhatTheEngineSaid)
         QTest::qWait(50);
         EXPECT_EQ(testing::internal::GetCapturedStderr().find("T7Helper: "), std::string::npos);
         EXPECT_EQ(messages.size(), 1u);
+    }
+}
+
+// Without a database the buttons keep the template's captions, in the desktop's language,
+// also where a selection names Copy anew; the title is the template's with the version. The
+// download offer, which has no text to show, is not made.
+TEST_F(DatabaseFailureTest, TheButtonsShowTheTemplatesCaptionsAndNoOfferIsMade)
+{
+    const struct
+    {
+        QLocale locale;
+        std::vector<std::string> captions; // Cancel, both Open, Copy, Delete, Copy all
+    } cases[] = {
+        { QLocale(QLocale::English, QLocale::UnitedStates),
+            { "Cancel", "Open", "Open", "Copy", "Delete", "Copy all" } },
+        { QLocale(QLocale::German, QLocale::Germany),
+            { "Abbrechen", "\u00d6ffnen", "\u00d6ffnen", "Kopieren", "L\u00f6schen", "Alle kopieren" } },
+        { QLocale(QLocale::French, QLocale::France),
+            { "Annuler", "Ouvrir", "Ouvrir", "Copier", "Supprimer", "Tout copier" } },
+    };
+    constexpr int kButtons[] = { IDCANCEL, IDC_OPEN_SOURCE, IDC_OPEN_INSTALLED, IDC_COPY, IDC_DELETE, IDC_COPY_ALL };
+    for (const auto& c : cases) {
+        const std::string language = c.locale.name().toStdString();
+        InstallProgramTranslation(c.locale);
+        TempDir dir;
+        platform::OverrideProgramPath(dir.Path("Tools/T7Helper"));
+        platform::OverrideCommonDataRoot(std::optional<std::string> { dir.Path("common") });
+        Answers answers;
+        CT7HelperDlg dlg;
+        RunWindow(dlg);
+        ASSERT_EQ(answers.messages.size(), 1u) << language;
+        EXPECT_EQ(answers.offers, 0) << language;
+        for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+            EXPECT_EQ(static_cast<QPushButton*>(dlg.GetDlgItem(kButtons[i]))->text().toStdString(), c.captions[i])
+                << language << " " << kButtons[i];
+        }
+        EXPECT_EQ(static_cast<QPushButton*>(dlg.GetDlgItem(IDC_BROWSE))->text(), "Browse") << language;
+        EXPECT_TRUE(dlg.windowTitle().startsWith("T7Helper ")) << dlg.windowTitle().toStdString();
+
+        // The download list without a database holds entry 0 alone; a file of it names Copy.
+        dlg.OnClickLogo();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsFilling(); }, 10000));
+        auto& tree = *static_cast<QTreeWidget*>(dlg.GetDlgItem(IDC_TREE_SOURCE));
+        ASSERT_EQ(tree.topLevelItemCount(), 1) << language;
+        ASSERT_EQ(tree.topLevelItem(0)->childCount(), 2) << language;
+        tree.setCurrentItem(tree.topLevelItem(0)->child(1));
+        EXPECT_TRUE(dlg.GetDlgItem(IDC_COPY)->isEnabled()) << language;
+        EXPECT_EQ(static_cast<QPushButton*>(dlg.GetDlgItem(IDC_COPY))->text().toStdString(), c.captions[3]) << language;
     }
 }
 

@@ -1,0 +1,89 @@
+#include "CSearchCommand.h"
+
+#include "CJsonWriter.h"
+#include "CTerminalProgress.h"
+#include "SearchOutput.h"
+#include "core/search/CSearchIndex.h"
+#include "platform/Platform.h"
+
+const CliCommandHelp CSearchCommand::kHelp = {
+    R"(  search <words>... [--limit N] [--json]
+                         search the text of every installed help file; the index is
+                         brought up to date first (a progress line on a terminal). Words
+                         must all occur; "a phrase" (quotes included), prefix*. At most
+                         N hits (default 20), best first: the help file and topic as
+                         open takes them, the title, and a snippet with the hits in bold
+                         on a terminal, between « and » otherwise
+)",
+    R"(  --limit N        search: at most N hits (default 20)
+)",
+};
+
+int CSearchCommand::Run()
+{
+    m_session.FindDataFolder(m_options);
+    const std::string installed = m_session.GetInstalledFolder();
+    if (!platform::IsFolder(installed)) {
+        Error("no help files are installed: " + installed + " is not a folder");
+        return kExitFailed;
+    }
+
+    // The index belongs to the folder; a damaged one is rebuilt by Open or by the refresh below.
+    const std::string indexPath = DefaultIndexPath(installed);
+    CSearchIndex index;
+    std::string error;
+    if (!index.Open(indexPath, installed, error)) {
+        Error("the search index could not be opened: " + error + " (" + indexPath + ")");
+        return kExitFailed;
+    }
+
+    // Brought up to date first, with a line that counts on a terminal; a script sees the
+    // hits alone.
+    CTerminalProgress display(
+        m_err, m_bTerminal && !m_options.m_bQuiet ? CTerminalProgress::Mode::Terminal : CTerminalProgress::Mode::Quiet);
+    display.SetWidth(m_nWidth);
+    bool shown = false;
+    const RefreshResult refresh = index.Refresh(
+        [&](const RefreshProgress& progress) {
+            if (progress.nFilesToIndex == 0)
+                return;
+            if (!shown)
+                display.Begin("Indexing help files");
+            shown = true;
+            std::string text = std::to_string(progress.nFilesDone) + " of " + std::to_string(progress.nFilesToIndex);
+            if (!progress.strCurrentFile.empty())
+                text += ": " + progress.strCurrentFile;
+            display.ShowStatusText(text);
+        },
+        &m_interrupt);
+    display.End();
+    if (refresh.bCancelled || m_interrupt)
+        return Interrupted("the index keeps the help files indexed so far; nothing was searched");
+    if (!refresh.bSucceeded) {
+        Error("the search index could not be brought up to date: " + refresh.strError);
+        return kExitFailed;
+    }
+    if (refresh.nFilesSkipped > 0)
+        Warning(Plural(static_cast<std::size_t>(refresh.nFilesSkipped), "help file")
+            + " could not be read (damaged, or not a help file) and " + (refresh.nFilesSkipped == 1 ? "is" : "are")
+            + " left out of the search");
+
+    std::string query;
+    for (const std::string& word : m_options.m_items)
+        query += (query.empty() ? "" : " ") + word;
+    std::vector<SearchHit> hits;
+    if (!index.Search(query, m_options.m_nLimit, hits, error)) {
+        Error("the search failed: " + error);
+        return kExitFailed;
+    }
+    if (m_options.m_bJson) {
+        CJsonWriter json;
+        WriteSearchHitsJson(json, hits);
+        m_out << json.GetText();
+    } else if (hits.empty()) {
+        Line("No help topic matches " + query);
+    } else {
+        WriteSearchHits(m_out, hits, m_bOutTerminal ? HitMarks::Bold : HitMarks::Quotes);
+    }
+    return kExitOk;
+}

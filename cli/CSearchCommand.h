@@ -1,0 +1,16 @@
+#pragma once
+
+// search: brings the search index of the installed folder up to date, then prints the best
+// hits of the words, as text blocks or as JSON.
+
+#include "CCliCommand.h"
+
+class CSearchCommand final : public CCliCommand
+{
+public:
+    using CCliCommand::CCliCommand;
+
+    static const CliCommandHelp kHelp;
+
+    int Run() override;
+};

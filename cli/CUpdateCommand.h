@@ -1,0 +1,16 @@
+#pragma once
+
+// update: copies every installed help file again from the source, as the context menu's
+// update does.
+
+#include "CHelpFileCommand.h"
+
+class CUpdateCommand final : public CHelpFileCommand
+{
+public:
+    using CHelpFileCommand::CHelpFileCommand;
+
+    static const CliCommandHelp kHelp;
+
+    int Run() override;
+};
