@@ -20,10 +20,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
-#include <time.h>
 #include <unistd.h>
 
 namespace {

@@ -116,5 +116,5 @@ std::string HostForFileName(const std::string& strName);
 // A page telling that something could not be shown; title and text are escaped.
 std::string ErrorPage(const std::string& strTitle, const std::string& strText);
 // The same with a link below the text (strHref is an address, escaped here as well).
-std::string ErrorPage(
-    const std::string& strTitle, const std::string& strText, const std::string& strLinkText, const std::string& strHref);
+std::string ErrorPage(const std::string& strTitle, const std::string& strText, const std::string& strLinkText,
+    const std::string& strHref);
