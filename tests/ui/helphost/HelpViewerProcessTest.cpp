@@ -4,6 +4,8 @@
 
 #include "ui/helphost/HelpHostCall.h"
 
+#include "PrivateSessionBus.h"
+
 #include "support/ChildProcess.h"
 #include "support/ChmFixture.h"
 #include "support/ScopedEnvironment.h"
@@ -11,12 +13,14 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -196,4 +200,38 @@ TEST_F(HelpViewerProcessTest, WithoutABusTheSocketInTheRuntimeFolderCarriesTheCa
     CallsAreHandedOver(viewer.Pid());
     CloseAllEndsTheViewer(viewer);
     EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST_F(HelpViewerProcessTest, ACallOnTheBusStartsTheViewerThroughTheInstalledServiceFile)
+{
+    // The service file as the package installs it, naming the programs of this build.
+    TempDir services;
+    std::string service = ReadWholeFile(T7_SOURCE_DIR "/dist/dbus/com.trovent.T7HelpView.service.in");
+    const std::string bindir = std::filesystem::path(T7_HELPVIEW).parent_path().string();
+    const std::size_t nAt = service.find("@CMAKE_INSTALL_FULL_BINDIR@");
+    ASSERT_NE(nAt, std::string::npos);
+    service.replace(nAt, std::strlen("@CMAKE_INSTALL_FULL_BINDIR@"), bindir);
+    services.Write(std::string(kHelpHostService) + ".service", service);
+    CPrivateSessionBus bus;
+    std::string strError;
+    ASSERT_TRUE(bus.Start(strError, services.Path())) << strError;
+    QDBusConnection connection
+        = QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), QStringLiteral("activation"));
+    ASSERT_TRUE(connection.isConnected());
+
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kHelpHostService),
+        QString::fromLatin1(kHelpHostPath), QString::fromLatin1(kHelpHostInterface), QStringLiteral("HelpContext"));
+    call << QString::fromStdString(m_strFile) << 20u;
+    const QDBusMessage reply = connection.call(call, QDBus::Block, kStartTimeoutMs);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.arguments().value(0).toBool(), true) << reply.arguments().value(1).toString().toStdString();
+
+    const QDBusMessage closed = connection.call(
+        QDBusMessage::createMethodCall(QString::fromLatin1(kHelpHostService), QString::fromLatin1(kHelpHostPath),
+            QString::fromLatin1(kHelpHostInterface), QStringLiteral("CloseAll")),
+        QDBus::Block, kStartTimeoutMs);
+    EXPECT_EQ(closed.arguments().value(0).toBool(), true) << closed.errorMessage().toStdString();
+    EXPECT_TRUE(WaitFor(
+        [&] { return !connection.interface()->isServiceRegistered(QString::fromLatin1(kHelpHostService)).value(); }));
+    QDBusConnection::disconnectFromBus(QStringLiteral("activation"));
 }

@@ -31,17 +31,16 @@ CPrivateSessionBus::~CPrivateSessionBus()
     }
 }
 
-bool CPrivateSessionBus::Start(std::string& strError)
+bool CPrivateSessionBus::Start(std::string& strError, const std::string& strServiceFolder)
 {
-    // Nothing to activate: no service folder, and every connection of this user may own
-    // any name.
+    // Every connection of this user may own any name; services only from the folder given.
     const std::string config = m_dir.Write("bus.conf",
         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
         "<busconfig><type>session</type><listen>unix:dir="
-            + m_dir.Path()
-            + "</listen><auth>EXTERNAL</auth>"
-              "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            + m_dir.Path() + "</listen><auth>EXTERNAL</auth>"
+            + (strServiceFolder.empty() ? std::string() : "<servicedir>" + strServiceFolder + "</servicedir>")
+            + "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {

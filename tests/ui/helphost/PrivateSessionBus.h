@@ -1,8 +1,8 @@
 #pragma once
 
 // A D-Bus daemon of the test's own, on a socket in a temporary folder, with no services to
-// start: tests of the help host talk to it and never to the user's session bus. The daemon
-// ends with this object.
+// start unless a folder of them is given: tests of the help host talk to it and never to the
+// user's session bus. The daemon ends with this object.
 
 #include "support/TempDir.h"
 
@@ -22,8 +22,9 @@ public:
     CPrivateSessionBus(const CPrivateSessionBus&) = delete;
     CPrivateSessionBus& operator=(const CPrivateSessionBus&) = delete;
 
-    // Starts dbus-daemon; false, with the reason, when it cannot be.
-    bool Start(std::string& strError);
+    // Starts dbus-daemon; false, with the reason, when it cannot be. With strServiceFolder
+    // the bus starts the services whose files are there.
+    bool Start(std::string& strError, const std::string& strServiceFolder = {});
     const std::string& Address() const { return m_strAddress; }
 
 private:
