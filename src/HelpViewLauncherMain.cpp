@@ -1,10 +1,10 @@
 // t7helpview: the command that shows help files, the help host of the user's session. It
-// reads its request (core/app/HelpViewerRequest.h) and hands it to the viewer that runs in
+// reads its request (core/helpview/HelpViewerRequest.h) and hands it to the viewer that runs in
 // the session (ui/helphost), or, when none does, becomes that viewer by running the window
 // program t7helpwindow beside it in its place. This part loads neither a window system nor
 // the browser engine, so that a call to a running viewer ends in a few milliseconds.
 
-#include "core/app/HelpViewerRequest.h"
+#include "core/helpview/HelpViewerRequest.h"
 #include "core/ipc/CHelperProcess.h"
 #include "platform/Platform.h"
 #include "ui/helphost/HelpViewerHandOver.h"

@@ -4,7 +4,7 @@
 // The browser engine runs in a process of its own, so a page that misbehaves costs the viewer, never
 // T7Helper's window.
 
-#include "core/app/HelpViewerRequest.h"
+#include "core/helpview/HelpViewerRequest.h"
 #include "core/installation/CInstallation.h"
 #include "platform/Platform.h"
 #include "ui/helphost/CHelpHostServer.h"

@@ -6,7 +6,7 @@
 // there is none, over a local socket in the same form; each answers whether it showed what
 // was asked, and a message that says why not.
 
-#include "core/app/HelpViewerRequest.h"
+#include "core/helpview/HelpViewerRequest.h"
 
 #include <QByteArray>
 #include <QList>

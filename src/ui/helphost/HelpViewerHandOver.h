@@ -6,7 +6,7 @@
 // its own, without a window system or the browser engine, so that handing over is quick;
 // only a process that finds no viewer goes on to become one.
 
-#include "core/app/HelpViewerRequest.h"
+#include "core/helpview/HelpViewerRequest.h"
 
 #include "ui/helphost/HelpHostCall.h"
 

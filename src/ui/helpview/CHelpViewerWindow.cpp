@@ -1,6 +1,7 @@
 #include "ui/helpview/CHelpViewerWindow.h"
 
 #include "core/helpview/CHelpLibrary.h"
+#include "core/helpview/HelpViewerRequest.h"
 #include "core/html/HelpLink.h"
 #include "core/html/HelpTarget.h"
 #include "core/search/CSearchIndex.h"
@@ -391,7 +392,7 @@ void CHelpViewerWindow::ShowSearch(const QString& query)
 
 bool CHelpViewerWindow::ShowTopic(const QString& file, const QString& topic, QString* pError)
 {
-    const QString target = topic.isEmpty() ? file : file + QStringLiteral("::") + topic;
+    const QString target = QString::fromStdString(JoinHelpTarget(file.toStdString(), topic.toStdString()));
     if (OpenTarget(target, pError))
         return true;
     ShowMissingPage({}, tr("Help file not opened"), pError ? *pError : QString());

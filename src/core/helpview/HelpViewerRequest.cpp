@@ -1,5 +1,6 @@
-#include "core/app/HelpViewerRequest.h"
+#include "core/helpview/HelpViewerRequest.h"
 
+#include "core/html/HelpTarget.h"
 #include "core/text/Ascii.h"
 
 #include <cstdio>
@@ -59,15 +60,20 @@ bool ParseContextId(const std::string& strText, std::uint32_t& nId)
 
 void SplitHelpTarget(const std::string& strTarget, std::string& strFile, std::string& strTopic)
 {
-    const std::string lower = ascii::Lower(strTarget);
-    const std::size_t nSeparator = lower.find(".chm::");
-    if (nSeparator == std::string::npos) {
-        strFile = strTarget;
-        strTopic.clear();
-        return;
-    }
-    strFile = strTarget.substr(0, nSeparator + 4);
-    strTopic = strTarget.substr(nSeparator + 6);
+    const HelpTarget target = ParseHelpTarget(strTarget);
+    strFile = target.strFile;
+    strTopic = HelpTargetTopicLink(target);
+}
+
+std::string JoinHelpTarget(const std::string& strFile, const std::string& strTopic)
+{
+    HelpTarget target;
+    target.strFile = strFile;
+    const std::size_t nHash = strTopic.find('#');
+    target.strTopic = strTopic.substr(0, nHash);
+    if (nHash != std::string::npos)
+        target.strFragment = strTopic.substr(nHash + 1);
+    return FormatHelpTarget(target);
 }
 
 HelpArgumentsOutcome ParseHelpViewerArguments(
@@ -190,7 +196,7 @@ std::optional<int> ReadHelpViewerArguments(int argc, char* argv[], const char* p
 
 std::vector<std::string> HelpViewerArgumentsFor(const HelpRequest& request)
 {
-    const std::string target = request.strTopic.empty() ? request.strFile : request.strFile + "::" + request.strTopic;
+    const std::string target = JoinHelpTarget(request.strFile, request.strTopic);
     switch (request.kind) {
     case HelpRequestKind::Start:
         return {};

@@ -63,9 +63,10 @@ std::optional<int> ReadHelpViewerArguments(int argc, char* argv[], const char* p
 // The viewer's arguments that make the same request, for programs that start it.
 std::vector<std::string> HelpViewerArgumentsFor(const HelpRequest& request);
 
-// "FILE.chm::/topic.htm#a" -> "FILE.chm" and "/topic.htm#a"; without "::" after ".chm" the
-// whole is the file.
+// "FILE.chm::/topic.htm#a" (read as ParseHelpTarget reads it) -> "FILE.chm" and
+// "/topic.htm#a"; and back.
 void SplitHelpTarget(const std::string& strTarget, std::string& strFile, std::string& strTopic);
+std::string JoinHelpTarget(const std::string& strFile, const std::string& strTopic);
 
 // "20", "0x14": a context id as help projects write them. False for anything else or a
 // number beyond 32 bits.

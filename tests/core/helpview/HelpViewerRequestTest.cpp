@@ -1,4 +1,4 @@
-#include "core/app/HelpViewerRequest.h"
+#include "core/helpview/HelpViewerRequest.h"
 
 #include <gtest/gtest.h>
 
