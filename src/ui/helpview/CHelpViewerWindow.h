@@ -6,6 +6,7 @@
 // the last topic of each help file are remembered in the user's configuration.
 
 #include "core/help/ChmHost.h"
+#include "core/search/SearchResult.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CContentsPanel;
 class CFindBar;
@@ -96,7 +98,7 @@ private:
     // A page in place of a topic that is missing; it links to the file's first page.
     void ShowMissingPage(const std::string& strHost, const QString& title, const QString& text);
     QUrl TopicUrl(const std::string& strHost, const std::string& strLocal) const;
-    void Highlight(const QStringList& terms);
+    void Highlight(const std::vector<MatchedTerm>& terms);
     void Print();
     void PrintToPdf();
     void OpenFileDialog();
@@ -122,5 +124,5 @@ private:
     QAction* m_pForward = nullptr;
     std::string m_strCurrentHost;
     QUrl m_highlightUrl;
-    QStringList m_highlightTerms;
+    std::vector<MatchedTerm> m_highlightTerms;
 };

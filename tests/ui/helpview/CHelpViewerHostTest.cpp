@@ -7,22 +7,19 @@
 #include "ui/helpview/CHelpViewerWindow.h"
 #include "ui/helpview/CIndexPanel.h"
 
+#include "WebViewWait.h"
+
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSignalSpy>
 #include <QTabWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 
 namespace {
-
-constexpr int kTimeoutMs = 30000;
 
 std::string Page(const std::string& title)
 {
@@ -51,33 +48,9 @@ ChmRecipe HostRecipe()
     return recipe;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, QObject* sender, const char* pszSignal)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QSignalSpy spy(sender, pszSignal);
-        spy.wait(50);
-    }
-    return true;
-}
-
-bool WaitForTitle(QWebEngineView* view, const QString& title)
-{
-    return WaitUntil([view, &title] { return view->title() == title; }, view, SIGNAL(loadFinished(bool)));
-}
-
 QString PageHtml(QWebEngineView* view)
 {
-    QString html;
-    bool bDone = false;
-    view->page()->toHtml([&](const QString& text) {
-        html = text;
-        bDone = true;
-    });
-    WaitUntil([&] { return bDone; }, view, SIGNAL(loadFinished(bool)));
-    return html;
+    return RunScript(view->page(), QStringLiteral("document.documentElement.outerHTML")).toString();
 }
 
 class HelpViewerHostTest : public ::testing::Test
