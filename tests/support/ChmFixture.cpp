@@ -147,6 +147,7 @@ std::string BuildChm(const TempDir& dir, const ChmRecipe& recipe, const std::str
     hhp += "Language=" + HexLcid(recipe.dwLcid) + "\r\n";
     if (!recipe.strTitle.empty())
         hhp += "Title=" + recipe.strTitle + "\r\n";
+    hhp += recipe.strOptions;
     hhp += "\r\n[FILES]\r\n";
     for (const auto* list : { &recipe.pages, &recipe.extraFiles }) {
         for (const auto& [strPath, bytes] : *list) {
@@ -154,6 +155,8 @@ std::string BuildChm(const TempDir& dir, const ChmRecipe& recipe, const std::str
             hhp += strPath + "\r\n";
         }
     }
+    if (!recipe.strSections.empty())
+        hhp += "\r\n" + recipe.strSections;
     if (!recipe.strContents.empty())
         dir.Write("chm-project-" + strName + "/" + recipe.strContentsName, recipe.strContents);
     if (!recipe.strIndex.empty())

@@ -26,6 +26,8 @@ struct ChmRecipe
     std::string strTitle; // in the help file's code page
     std::uint32_t dwLcid = 0x0409;
     bool bFullTextSearch = false;
+    std::string strOptions; // more [OPTIONS] lines, CRLF-ended ("Default Window=main\r\n")
+    std::string strSections; // more sections after [FILES]: [WINDOWS], [MAP], [ALIAS]
 };
 
 // Compiles recipe into dir/strName and returns its path. When chmcmd is missing or fails, the

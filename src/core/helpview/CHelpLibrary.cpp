@@ -180,8 +180,12 @@ void CHelpLibrary::ResolveNames(int nHandle, HelpFileDetails& details)
     if (ascii::EndsWithNoCase(details.strDefaultTopic, ".hhc")
         || ascii::EndsWithNoCase(details.strDefaultTopic, ".hhk"))
         details.strDefaultTopic = FirstContentsPage(ReadSitemap(nHandle, details.strContentsFile, cp));
+    const std::string home = details.info.strHomeTopic.empty()
+        ? std::string()
+        : NormaliseChmPath(ObjectForName(objects, details.info.strHomeTopic, cp, {}));
     if (details.strDefaultTopic.empty())
         details.strDefaultTopic = FirstPageOf(std::move(objects));
+    details.strHomeTopic = home.empty() ? details.strDefaultTopic : home;
 }
 
 bool CHelpLibrary::OpenByName(
@@ -252,6 +256,61 @@ ChmStatus CHelpLibrary::Read(const std::string& strHost, const std::string& strP
         if (!charset.empty())
             object.strMimeType += "; charset=" + charset;
     }
+    return ChmStatus::Ok;
+}
+
+ChmStatus CHelpLibrary::LoadContextIds(const std::string& strHost, std::string& strError)
+{
+    if (m_contextIds.count(strHost) != 0)
+        return ChmStatus::Ok;
+    const int nHandle = m_handles.at(strHost);
+    std::string records[2];
+    const ChmStatus status = m_host.ReadObjects(
+        nHandle, { "/#IVB", "/#STRINGS" },
+        [&records](std::size_t nIndex, ChmStatus objectStatus, std::string& bytes) {
+            // A file without context ids has no #IVB: no id is found in it.
+            if (objectStatus == ChmStatus::Ok)
+                records[nIndex].swap(bytes);
+            return true;
+        },
+        strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    ContextIds loaded;
+    loaded.ids = ParseChmContextIds(records[0], records[1]);
+    if (!loaded.ids.empty()) {
+        const ChmStatus listStatus = m_host.ListObjects(nHandle, loaded.objects, strError);
+        if (listStatus != ChmStatus::Ok)
+            return listStatus;
+    }
+    m_contextIds.emplace(strHost, std::move(loaded));
+    return ChmStatus::Ok;
+}
+
+ChmStatus CHelpLibrary::FindContextTopic(
+    const std::string& strHost, std::uint32_t nId, std::string& strTopic, std::string& strError)
+{
+    strTopic.clear();
+    const auto* details = Details(strHost);
+    if (!details) {
+        strError = "No help file is open under this name.";
+        return ChmStatus::NotHelpFile;
+    }
+    if (const ChmStatus status = LoadContextIds(details->strHost, strError); status != ChmStatus::Ok)
+        return status;
+    const ContextIds& loaded = m_contextIds.at(details->strHost);
+    const std::optional<std::string> name = FindChmContextName(loaded.ids, nId);
+    if (!name) {
+        strError = "The help file " + details->strName + " has no context id " + std::to_string(nId) + ".";
+        return ChmStatus::NotFound;
+    }
+    const std::optional<ChmTopicMatch> match = MatchChmTopicName(*name, loaded.objects);
+    if (!match) {
+        strError = "The context id " + std::to_string(nId) + " of the help file " + details->strName
+            + " names the topic " + *name + ", which the file does not have.";
+        return ChmStatus::NotFound;
+    }
+    strTopic = match->strPath + (match->strFragment.empty() ? std::string() : "#" + match->strFragment);
     return ChmStatus::Ok;
 }
 
@@ -404,7 +463,16 @@ std::string HostForFileName(const std::string& strName)
 
 std::string ErrorPage(const std::string& strTitle, const std::string& strText)
 {
+    return ErrorPage(strTitle, strText, {}, {});
+}
+
+std::string ErrorPage(
+    const std::string& strTitle, const std::string& strText, const std::string& strLinkText, const std::string& strHref)
+{
+    const std::string link = strHref.empty()
+        ? std::string()
+        : "<p><a href=\"" + EscapeHtml(strHref) + "\">" + EscapeHtml(strLinkText) + "</a></p>";
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(strTitle)
         + "</title><style>body{font-family:sans-serif;margin:2em;}h1{font-size:1.3em;}</style></head><body><h1>"
-        + EscapeHtml(strTitle) + "</h1><p>" + EscapeHtml(strText) + "</p></body></html>";
+        + EscapeHtml(strTitle) + "</h1><p>" + EscapeHtml(strText) + "</p>" + link + "</body></html>";
 }
