@@ -892,6 +892,31 @@ TEST(CliInterruptTest, CtrlCDuringALongCopyLeavesTheInstalledFile)
     EXPECT_EQ(FolderEntries(installation.Installed()), std::vector<std::string> { "GS.chm" });
 }
 
+// Ctrl-C before an extract has written anything: it writes nothing more and says so.
+TEST(CliInterruptTest, CtrlCStopsAnExtract)
+{
+    CliInstallationSettings settings;
+    const CliInstallation installation(settings);
+    const std::string help = InstallHelpFile(installation, "Books.chm");
+    std::atomic<pid_t> pid { -1 };
+    FaultOnFirstRead fault(help, [&pid] { ::kill(pid.load(), SIGINT); });
+    if (!fault.Available())
+        GTEST_SKIP() << "fanotify permission events need root";
+    ChildProcess child;
+    const std::string out = installation.Dir().Path("out");
+    ASSERT_TRUE(child.Start({ T7_CLI_PROGRAM, "extract", "Books.chm", out, "--data-dir", installation.DataDir() }));
+    pid = child.Pid();
+    const ChildResult result = child.Wait(20000);
+    EXPECT_TRUE(fault.Stop());
+
+    EXPECT_EQ(result.exitCode, 130) << result.out << result.err;
+    EXPECT_NE(
+        result.err.find("interrupted: 0 files of 7 extracted, each of them whole; the rest are not"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(FolderEntries(out).empty());
+}
+
 // Ctrl-C while a catalogue range that runs to the bound is listed (a walk of minutes):
 // the first one is acted on.
 TEST(CliInterruptTest, CtrlCDuringALongListingIsActedOnAtOnce)
