@@ -150,7 +150,7 @@ std::string CCliCommand::LocateHelpFile(const std::string& file, const std::stri
                                      : ": not installed in " + installed + ", and no such file here"));
         return {};
     }
-    const std::string full = FullPath(path);
+    std::string full = FullPath(path);
     if (!IsHelpFile(full)) {
         Failure(file, failed + ": " + full + (platform::IsFolder(full) ? " is a folder" : " is not a help file"));
         return {};

@@ -20,7 +20,7 @@ std::string CSitemapCommand::Indent(int nDepth)
 
 std::string CSitemapCommand::ShownFile(const std::string& path) const
 {
-    const std::string full = FullPath(path);
+    std::string full = FullPath(path);
     if (!m_strInstalledFolder.empty() && GetParentFolder(full) == m_strInstalledFolder) {
         const std::size_t slash = full.rfind('/');
         return full.substr(slash + 1);
@@ -48,7 +48,9 @@ int CSitemapCommand::RunOn(Sitemap which)
     const std::string path = LocateHelpFile(file, "not read");
     if (path.empty())
         return kExitFailed;
-    m_session.FindDataFolder(m_options);
+    // The installed folder, where a bare name was looked for, names files by their names.
+    if (m_session.m_strDataDir.empty())
+        m_session.FindDataFolder(m_options);
     m_strInstalledFolder = FullPath(m_session.GetInstalledFolder());
     m_pLibrary = std::make_unique<CHelpLibrary>(m_strInstalledFolder);
 

@@ -213,7 +213,7 @@ std::string CHelpLibrary::LocateByName(const std::string& strName, const std::st
     if (!m_strHelpFolder.empty())
         folders.push_back(m_strHelpFolder);
     for (const auto& folder : folders) {
-        const std::string candidate = platform::ResolvePath(folder + "/" + name);
+        std::string candidate = platform::ResolvePath(folder + "/" + name);
         if (platform::FileCanBeOpened(candidate))
             return candidate;
     }
