@@ -2,11 +2,11 @@
 
 #include "core/app/InstallationPaths.h"
 #include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/HelpDownload.h"
 #include "core/catalogue/HelpFileOperations.h"
 #include "core/data/CTextLookup.h"
 #include "core/details/FileTimeText.h"
 #include "core/details/VersionField.h"
-#include "core/download/HelpDownload.h"
 #include "platform/Platform.h"
 #include "ui/mainwindow/CDownloadOffer.h"
 #include "ui/mainwindow/CHelpFileDownload.h"

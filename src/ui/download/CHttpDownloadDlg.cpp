@@ -196,7 +196,7 @@ bool CHttpDownloadDlg::OnInitDialog()
         const std::string question = "The file '" + m_strTargetPath + "' already exists.\nDo you want to replace it?";
         return MessageBox(question, true) == QMessageBox::Yes;
     };
-    m_prepared = PrepareDownload({ m_strCaption, m_strUrl, m_strTargetPath }, reach, m_file,
+    m_prepared = PrepareDownload({ m_strCaption, m_strUrl, m_strTargetPath, m_check }, reach, m_file,
         m_bAskBeforeReplace ? askReplace : ReplaceQuestion());
     m_strUrl = m_prepared.strUrl;
     switch (m_prepared.result) {

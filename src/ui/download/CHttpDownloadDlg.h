@@ -57,6 +57,8 @@ public:
     std::string m_strLogoPath;
     std::string m_strCancelText;
     bool m_bAskBeforeReplace = true;
+    // What the complete file must pass before it replaces the target (none: any may).
+    platform::PlacementCheck m_check;
     // How to reach the server; an empty agent is the application's name.
     DownloadSettings m_settings;
 

@@ -13,13 +13,12 @@
 #include "ui/helpview/CIndexRefresher.h"
 #include "ui/helpview/CSearchPanel.h"
 #include "ui/helpview/HelpSchemes.h"
+#include "ui/helpview/PageHighlight.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -51,48 +50,6 @@ QString TopicKey(const std::string& strFileName)
 {
     return QStringLiteral("topics/") + QString::fromStdString(strFileName).toLower();
 }
-
-// Wraps every match of the words in <mark>, outside scripts and styles, and shows the first.
-// Runs in a world of its own, so that the page's scripts neither see nor change it.
-const char kHighlightScript[] = R"JS(
-(function (terms) {
-  var escape = function (s) { return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'); };
-  terms = terms.filter(function (t) { return t.length > 0; });
-  if (!terms.length || !document.body) return 0;
-  terms.sort(function (a, b) { return b.length - a.length; });
-  var re = new RegExp(terms.map(escape).join('|'), 'gi');
-  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, { acceptNode: function (n) {
-    var p = n.parentNode ? n.parentNode.nodeName : '';
-    return (p === 'SCRIPT' || p === 'STYLE' || p === 'MARK' || p === 'TEXTAREA')
-      ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT; } });
-  var nodes = [];
-  while (walker.nextNode()) nodes.push(walker.currentNode);
-  var first = null, count = 0;
-  nodes.forEach(function (node) {
-    var text = node.nodeValue, last = 0, m, fragment = null;
-    re.lastIndex = 0;
-    while ((m = re.exec(text)) !== null) {
-      if (!m[0].length) { re.lastIndex++; continue; }
-      fragment = fragment || document.createDocumentFragment();
-      fragment.appendChild(document.createTextNode(text.slice(last, m.index)));
-      var mark = document.createElement('mark');
-      mark.className = 't7help-hit';
-      mark.style.cssText = 'background:#ffe45c;color:#000';
-      mark.textContent = m[0];
-      fragment.appendChild(mark);
-      first = first || mark;
-      count++;
-      last = m.index + m[0].length;
-    }
-    if (fragment) {
-      fragment.appendChild(document.createTextNode(text.slice(last)));
-      node.parentNode.replaceChild(fragment, node);
-    }
-  });
-  if (first) first.scrollIntoView({ block: 'center' });
-  return count;
-})(%1)
-)JS";
 
 // A link written "other.chm::/p.htm" reads to a browser as an address of the scheme
 // "other.chm", which it does not even ask about. Made relative ("./other.chm::/p.htm"), it
@@ -186,11 +143,12 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
         this);
     connect(m_pContents, &CContentsPanel::topicActivated, m_pView, [this](const QUrl& url) { m_pView->setUrl(url); });
     connect(m_pIndex, &CIndexPanel::topicActivated, m_pView, [this](const QUrl& url) { m_pView->setUrl(url); });
-    connect(m_pSearch, &CSearchPanel::hitActivated, this, [this](const QUrl& url, const QStringList& terms) {
-        m_highlightUrl = url;
-        m_highlightTerms = terms;
-        m_pView->setUrl(url);
-    });
+    connect(
+        m_pSearch, &CSearchPanel::hitActivated, this, [this](const QUrl& url, const std::vector<MatchedTerm>& terms) {
+            m_highlightUrl = url;
+            m_highlightTerms = terms;
+            m_pView->setUrl(url);
+        });
 
     m_pTabs = new QTabWidget(this);
     m_pTabs->addTab(m_pContents, tr("&Contents"));
@@ -436,7 +394,7 @@ void CHelpViewerWindow::LoadFinished(bool bOk)
     UpdateHistoryActions();
     if (!bOk)
         return;
-    if (!m_highlightTerms.isEmpty()
+    if (!m_highlightTerms.empty()
         && url.adjusted(QUrl::RemoveFragment) == m_highlightUrl.adjusted(QUrl::RemoveFragment)) {
         Highlight(m_highlightTerms);
     }
@@ -444,11 +402,9 @@ void CHelpViewerWindow::LoadFinished(bool bOk)
     RememberTopic(url);
 }
 
-void CHelpViewerWindow::Highlight(const QStringList& terms)
+void CHelpViewerWindow::Highlight(const std::vector<MatchedTerm>& terms)
 {
-    const QString json
-        = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(terms)).toJson(QJsonDocument::Compact));
-    m_pPage->runJavaScript(QString::fromLatin1(kHighlightScript).arg(json), QWebEngineScript::ApplicationWorld);
+    m_pPage->runJavaScript(HighlightScript(terms), QWebEngineScript::ApplicationWorld);
 }
 
 void CHelpViewerWindow::RememberTopic(const QUrl& url)

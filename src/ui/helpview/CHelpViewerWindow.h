@@ -6,6 +6,7 @@
 // the last topic of each help file are remembered in the user's configuration.
 
 #include "core/help/ChmHost.h"
+#include "core/search/SearchResult.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CContentsPanel;
 class CFindBar;
@@ -77,7 +79,7 @@ private:
     void UpdateHistoryActions();
     void ShowFile(const std::string& strHost);
     QUrl TopicUrl(const std::string& strHost, const std::string& strLocal) const;
-    void Highlight(const QStringList& terms);
+    void Highlight(const std::vector<MatchedTerm>& terms);
     void Print();
     void PrintToPdf();
     void OpenFileDialog();
@@ -103,5 +105,5 @@ private:
     QAction* m_pForward = nullptr;
     std::string m_strCurrentHost;
     QUrl m_highlightUrl;
-    QStringList m_highlightTerms;
+    std::vector<MatchedTerm> m_highlightTerms;
 };
