@@ -77,6 +77,12 @@ ChmLayout ReadChmLayout(const std::string& bytes);
 bool RewriteChmRecordText(
     const std::string& strPath, const std::string& strRecord, const std::string& strFrom, const std::string& strTo);
 
+// Renames an object of a help file in its directory, in place: strTo must be as long as
+// strFrom ("/aa/x.htm" -> "/../x.htm"), so that the directory keeps its layout. For names a
+// reader must refuse, which no help compiler writes. The object's bytes stay where they
+// are, so its new name reads them. False, with a test failure, when there is no such object.
+bool RewriteChmObjectName(const std::string& strPath, const std::string& strFrom, const std::string& strTo);
+
 // UTF-8 text in a code page ("CP936"), as a help compiler copies it from a project written
 // in it; the test fails when the text cannot be written in it.
 std::string EncodeInCodePage(const std::string& utf8, const char* pCodePage);

@@ -178,8 +178,12 @@ void CHelpLibrary::ResolveNames(int nHandle, HelpFileDetails& details)
         : NormaliseChmPath(ObjectForName(objects, details.info.strDefaultTopic, cp, {}));
     // A default topic that is the contents file shows nothing: its first page instead.
     if (ascii::EndsWithNoCase(details.strDefaultTopic, ".hhc")
-        || ascii::EndsWithNoCase(details.strDefaultTopic, ".hhk"))
-        details.strDefaultTopic = FirstContentsPage(ReadSitemap(nHandle, details.strContentsFile, cp));
+        || ascii::EndsWithNoCase(details.strDefaultTopic, ".hhk")) {
+        std::vector<SitemapItem> contents;
+        std::string strError;
+        ReadSitemap(nHandle, details.strContentsFile, cp, contents, strError);
+        details.strDefaultTopic = FirstContentsPage(contents);
+    }
     const std::string home = details.info.strHomeTopic.empty()
         ? std::string()
         : NormaliseChmPath(ObjectForName(objects, details.info.strHomeTopic, cp, {}));
@@ -196,18 +200,28 @@ bool CHelpLibrary::OpenByName(
         strError = "No help file is named.";
         return false;
     }
+    if (const std::string path = LocateByName(strName, strFromHost); !path.empty())
+        return OpenFile(path, strHost, strError);
+    strError = "The help file " + name + " is not installed.";
+    return false;
+}
+
+std::string CHelpLibrary::LocateByName(const std::string& strName, const std::string& strFromHost) const
+{
+    const std::string name = FileNameOf(strName);
+    if (name.empty() || name == "." || name == "..")
+        return {};
     std::vector<std::string> folders;
     if (const auto* from = Details(strFromHost))
         folders.push_back(GetParentFolder(from->strPath));
     if (!m_strHelpFolder.empty())
         folders.push_back(m_strHelpFolder);
     for (const auto& folder : folders) {
-        const std::string candidate = platform::ResolvePath(folder + "/" + name);
+        std::string candidate = platform::ResolvePath(folder + "/" + name);
         if (platform::FileCanBeOpened(candidate))
-            return OpenFile(candidate, strHost, strError);
+            return candidate;
     }
-    strError = "The help file " + name + " is not installed.";
-    return false;
+    return {};
 }
 
 const HelpFileDetails* CHelpLibrary::Details(const std::string& strHost) const
@@ -314,30 +328,56 @@ ChmStatus CHelpLibrary::FindContextTopic(
     return ChmStatus::Ok;
 }
 
-std::vector<SitemapItem> CHelpLibrary::ReadSitemap(
-    int nHandle, const std::string& strObject, const std::string& strCodePage)
+ChmStatus CHelpLibrary::ReadSitemap(int nHandle, const std::string& strObject, const std::string& strCodePage,
+    std::vector<SitemapItem>& items, std::string& strError)
 {
+    items.clear();
     if (strObject.empty())
-        return {};
+        return ChmStatus::Ok;
     std::string bytes;
-    std::string strError;
-    if (m_host.ReadObject(nHandle, NormaliseChmPath(strObject), bytes, strError) != ChmStatus::Ok)
-        return {};
-    return ParseSitemap(DecodeHelpText(bytes, strCodePage));
+    const ChmStatus status = m_host.ReadObject(nHandle, NormaliseChmPath(strObject), bytes, strError);
+    if (status == ChmStatus::Ok)
+        items = ParseSitemap(DecodeHelpText(bytes, strCodePage));
+    return status;
+}
+
+ChmStatus CHelpLibrary::ReadSitemapOf(
+    const std::string& strHost, bool bIndex, std::vector<SitemapItem>& items, std::string& strError)
+{
+    const auto* details = Details(strHost);
+    if (!details) {
+        items.clear();
+        strError = "No help file is open under this name.";
+        return ChmStatus::NotHelpFile;
+    }
+    return ReadSitemap(m_handles.at(details->strHost), bIndex ? details->strIndexFile : details->strContentsFile,
+        details->strCodePage, items, strError);
+}
+
+ChmStatus CHelpLibrary::ReadContents(const std::string& strHost, std::vector<SitemapItem>& items, std::string& strError)
+{
+    return ReadSitemapOf(strHost, false, items, strError);
+}
+
+ChmStatus CHelpLibrary::ReadIndex(const std::string& strHost, std::vector<SitemapItem>& items, std::string& strError)
+{
+    return ReadSitemapOf(strHost, true, items, strError);
 }
 
 std::vector<SitemapItem> CHelpLibrary::ReadContents(const std::string& strHost)
 {
-    const auto* details = Details(strHost);
-    return details ? ReadSitemap(m_handles.at(details->strHost), details->strContentsFile, details->strCodePage)
-                   : std::vector<SitemapItem> {};
+    std::vector<SitemapItem> items;
+    std::string strError;
+    ReadContents(strHost, items, strError);
+    return items;
 }
 
 std::vector<SitemapItem> CHelpLibrary::ReadIndex(const std::string& strHost)
 {
-    const auto* details = Details(strHost);
-    return details ? ReadSitemap(m_handles.at(details->strHost), details->strIndexFile, details->strCodePage)
-                   : std::vector<SitemapItem> {};
+    std::vector<SitemapItem> items;
+    std::string strError;
+    ReadIndex(strHost, items, strError);
+    return items;
 }
 
 std::vector<std::string> CHelpLibrary::InstalledFiles() const

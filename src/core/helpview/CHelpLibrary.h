@@ -59,6 +59,8 @@ public:
     // help folder. Only the file name of strName counts.
     bool OpenByName(
         const std::string& strName, const std::string& strFromHost, std::string& strHost, std::string& strError);
+    // The path OpenByName would open; empty when there is none.
+    std::string LocateByName(const std::string& strName, const std::string& strFromHost) const;
     // Nullptr for a host that no file has.
     const HelpFileDetails* Details(const std::string& strHost) const;
 
@@ -75,6 +77,10 @@ public:
     // The contents and index of a help file, decoded; empty when it has none.
     std::vector<SitemapItem> ReadContents(const std::string& strHost);
     std::vector<SitemapItem> ReadIndex(const std::string& strHost);
+    // The same, with why they could not be read: Ok (items empty when the file names none and
+    // has none), NotFound when the file lacks the one it names, else the reader's status.
+    ChmStatus ReadContents(const std::string& strHost, std::vector<SitemapItem>& items, std::string& strError);
+    ChmStatus ReadIndex(const std::string& strHost, std::vector<SitemapItem>& items, std::string& strError);
 
     // The help files of the help folder, sorted by name.
     std::vector<std::string> InstalledFiles() const;
@@ -82,7 +88,10 @@ public:
     std::string StartPage() const;
 
 private:
-    std::vector<SitemapItem> ReadSitemap(int nHandle, const std::string& strObject, const std::string& strCodePage);
+    ChmStatus ReadSitemap(int nHandle, const std::string& strObject, const std::string& strCodePage,
+        std::vector<SitemapItem>& items, std::string& strError);
+    ChmStatus ReadSitemapOf(
+        const std::string& strHost, bool bIndex, std::vector<SitemapItem>& items, std::string& strError);
     // Where the records' names lead among the file's objects, and a first page where they
     // name none or name no page.
     void ResolveNames(int nHandle, HelpFileDetails& details);
