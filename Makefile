@@ -26,7 +26,9 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only what the window needs, not the tests.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target programs
 	@scripts/run-demo $(BUILD_DIR)
 
 test: build
@@ -38,7 +40,7 @@ bench: bootstrap
 	@scripts/run-bench $(BUILD_DIR)-bench
 
 fuzz: bootstrap
-	@scripts/run-fuzz
+	@JOBS=$(JOBS) scripts/run-fuzz
 
 format: bootstrap
 	@git ls-files "*.cpp" "*.h" | xargs clang-format-14 -i
