@@ -11,12 +11,6 @@ ifneq ($(CCACHE),)
 CMAKE_LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-# The tests are given the checkout's own paths (-DT7_SOURCE_DIR=/path/of/the/checkout, ...),
-# which would make every test file of another checkout a miss. Those values are left out of
-# the hash; that is safe with the preprocessor's output hashed (no direct mode), where a
-# file that uses such a path has it in its text.
-export CCACHE_NODIRECT := 1
-export CCACHE_IGNOREOPTIONS := -DT7_* -DQT_TESTCASE_*
 endif
 
 # Line tables only (T7_LINE_TABLES) for a quicker build; the same for CI, so that CI and a
