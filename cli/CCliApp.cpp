@@ -1,7 +1,10 @@
 #include "CCliApp.h"
 
+#include "CContentsCommand.h"
 #include "CDownloadCommand.h"
+#include "CExtractCommand.h"
 #include "CInstallCommand.h"
+#include "CKeywordsCommand.h"
 #include "CListCommand.h"
 #include "COpenCommand.h"
 #include "CRemoveCommand.h"
@@ -43,13 +46,16 @@ const CommandEntry kCommands[] = {
     { CliCommand::Update, &CUpdateCommand::kHelp, &Make<CUpdateCommand> },
     { CliCommand::Search, &CSearchCommand::kHelp, &Make<CSearchCommand> },
     { CliCommand::Open, &COpenCommand::kHelp, &Make<COpenCommand> },
+    { CliCommand::Contents, &CContentsCommand::kHelp, &Make<CContentsCommand> },
+    { CliCommand::Keywords, &CKeywordsCommand::kHelp, &Make<CKeywordsCommand> },
+    { CliCommand::Extract, &CExtractCommand::kHelp, &Make<CExtractCommand> },
 };
 
 constexpr const char* kHelpHead = R"(Usage: t7helper-cli [options] <command> [items]
 
 Installs, lists, removes, searches and opens the T7 suite's help files (.chm) as T7Helper
-does, from a terminal or a script. It finds the data folder, the database, the language and the
-help-file source as T7Helper does.
+does, from a terminal or a script, and reads a help file's contents, index and files. It finds
+the data folder, the database, the language and the help-file source as T7Helper does.
 
 Commands:
 )";
@@ -77,8 +83,8 @@ Options:
 )";
 
 // After the options of single commands.
-constexpr const char* kHelpTail
-    = R"(  --json           status, list and search as JSON (the README describes the fields)
+constexpr const char* kHelpTail = R"(  --json           status, list, search, contents and keywords as JSON (the README
+                   describes the fields)
   --help, -h       this text
   --version        the version
 
