@@ -4,7 +4,8 @@
 // of a web archive, *.mht), decoded as the viewer decodes it (HelpTextCharset), reduced to
 // its text;
 // the title is the page's <title>, else the contents file's name for that page, else the
-// page's path. Help files are read through CChmHost, so a damaged one only fails.
+// page's path; the file's title is its #SYSTEM title, decoded in its code page. Help files
+// are read through CChmHost, so a damaged one only fails.
 
 #include "core/search/IHelpTopicSource.h"
 
@@ -18,8 +19,8 @@ public:
     CChmTopicSource();
     ~CChmTopicSource() override;
 
-    TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics, std::string& strError,
-        const std::atomic<bool>* pCancel) override;
+    TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics,
+        std::string& strFileTitle, std::string& strError, const std::atomic<bool>* pCancel) override;
 
 private:
     std::unique_ptr<CChmHost> m_pHost;

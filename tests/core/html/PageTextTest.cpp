@@ -99,7 +99,8 @@ TEST(PageTextTest, BlocksBeginWhereBlockElementsDo)
             "<div class=nav><a href=a>Previous</a> | <a href=b>Next</a></div><h1>Pumps</h1><p>A pump <b>moves</b> "
             "water.</p><table><tr><td>Home</td><td>Index</td></tr></table><p>&copy; 2020 Trovent</p>",
             { "Previous | Next", "Pumps", "A pump moves water.", "Home", "Index", "\xC2\xA9 2020 Trovent" } },
-        { "line breaks and list items", "one<br>two<ul><li>three<li> four </ul>five", { "one", "two", "three", "four", "five" } },
+        { "line breaks and list items", "one<br>two<ul><li>three<li> four </ul>five",
+            { "one", "two", "three", "four", "five" } },
         { "blanks between blocks and empty blocks make no block", "<p> </p>\n<div><p>a</p>\n\n</div><p></p><p>b</p>",
             { "a", "b" } },
         { "inline elements and blanks do not break", "a <span>b</span> <i>c</i>", { "a b c" } },

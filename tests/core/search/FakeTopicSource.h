@@ -1,7 +1,8 @@
 #pragma once
 
 // Help files without chmcmd: a fake ".chm" is text, one topic per line as
-// "path<TAB>title<TAB>text"; a file that starts with "DAMAGED" is one the reader skips, one
+// "path<TAB>title<TAB>text", where more tabs in the text separate its blocks, and a line
+// "TITLE<TAB>title" gives the help file's own title; a file that starts with "DAMAGED" is one the reader skips, one
 // that starts with "UNREADABLE" fails as when the reader program is missing.
 // The source counts the files it reads and can raise a cancel flag after some of them.
 
@@ -27,8 +28,8 @@ public:
     {
     }
 
-    TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics, std::string& strError,
-        const std::atomic<bool>*) override
+    TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics,
+        std::string& strFileTitle, std::string& strError, const std::atomic<bool>*) override
     {
         const int nRead = ++m_pLog->nReads;
         if (m_pLog->pCancelAfter && nRead >= m_pLog->nCancelAfter)
@@ -45,11 +46,21 @@ public:
         std::istringstream lines(content);
         std::string line;
         while (std::getline(lines, line)) {
+            if (line.rfind("TITLE\t", 0) == 0) {
+                strFileTitle = line.substr(6);
+                continue;
+            }
             const std::size_t tab1 = line.find('\t');
             const std::size_t tab2 = line.find('\t', tab1 + 1);
             if (tab1 == std::string::npos || tab2 == std::string::npos)
                 continue;
-            topics.push_back({ line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1) });
+            HelpTopic topic { line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1) };
+            for (std::size_t tab = topic.strText.find('\t'); tab != std::string::npos;
+                 tab = topic.strText.find('\t', tab)) {
+                topic.strText[tab] = ' ';
+                topic.blockStarts.push_back(++tab);
+            }
+            topics.push_back(std::move(topic));
         }
         return TopicReadStatus::Ok;
     }
@@ -65,9 +76,9 @@ struct FakeTopic
     std::string strText;
 };
 
-inline std::string FakeHelpFile(const std::vector<FakeTopic>& topics)
+inline std::string FakeHelpFile(const std::vector<FakeTopic>& topics, const std::string& strFileTitle = {})
 {
-    std::string content;
+    std::string content = strFileTitle.empty() ? std::string() : "TITLE\t" + strFileTitle + "\n";
     for (const FakeTopic& topic : topics)
         content += topic.strPath + "\t" + topic.strTitle + "\t" + topic.strText + "\n";
     return content;
