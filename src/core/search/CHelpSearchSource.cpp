@@ -96,8 +96,8 @@ bool CHelpSearchSource::Search(const std::string& strQuery, int nLimit, const Se
         // Both indexes read a query alike.
         if (result.terms.empty())
             result.terms = std::move(part.terms);
-        result.hits.insert(result.hits.end(), std::make_move_iterator(part.hits.begin()),
-            std::make_move_iterator(part.hits.end()));
+        result.hits.insert(
+            result.hits.end(), std::make_move_iterator(part.hits.begin()), std::make_move_iterator(part.hits.end()));
     }
     if (asks.size() > 1) {
         std::stable_sort(result.hits.begin(), result.hits.end(),

@@ -1160,17 +1160,17 @@ std::string IndexedName(const std::string& strPath, const std::string& strHelpFo
 {
     if (strPath.empty())
         return {};
+    const std::string strAbsolute = platform::AbsolutePath(strPath);
+    const std::string strName = strAbsolute.substr(strAbsolute.find_last_of('/') + 1);
+    // The folder's links resolved, not the file's: a file that is gone keeps its name.
+    const std::string strFolder = platform::RealPath(FolderOf(strAbsolute));
     if (strHelpFolder.empty()) {
-        std::string strReal = platform::RealPath(strPath);
-        return strReal.empty() ? platform::AbsolutePath(strPath) : strReal;
+        if (strFolder.empty())
+            return strAbsolute;
+        return strFolder == "/" ? "/" + strName : strFolder + "/" + strName;
     }
     // As Refresh lists the folder: its help files, by their names.
-    const std::size_t slash = strPath.find_last_of('/');
-    const std::string strName = slash == std::string::npos ? strPath : strPath.substr(slash + 1);
-    if (!ascii::EndsWithNoCase(strName, ".chm"))
-        return {};
-    const std::string strFolder = platform::RealPath(FolderOf(platform::AbsolutePath(strPath)));
-    if (strFolder.empty() || strFolder != platform::RealPath(strHelpFolder))
+    if (!ascii::EndsWithNoCase(strName, ".chm") || strFolder.empty() || strFolder != platform::RealPath(strHelpFolder))
         return {};
     return strName;
 }

@@ -98,6 +98,6 @@ std::string DefaultIndexPath(const std::string& strHelpFolder);
 std::string DefaultOpenedIndexPath();
 // The name that the index of strHelpFolder gives the help file at strPath: its file name,
 // when it is one of the folder's help files (a *.chm right in it, however the folder is
-// spelt); its full path, links resolved, for an index without a folder. Empty when the file
-// is none of the index's.
+// spelt); for an index without a folder its full path, the links of its folder resolved.
+// Empty when the file is none of the index's.
 std::string IndexedName(const std::string& strPath, const std::string& strHelpFolder);
