@@ -49,6 +49,7 @@ public:
     std::optional<std::string> m_strSourceDir;
     std::optional<int> m_nLanguage;
     int m_nLimit = kDefaultLimit; // search: at most this many hits
+    std::optional<std::string> m_strSearchIn; // search --in: the one help file, as open takes it
 
     static constexpr int kDefaultLimit = 20;
 

@@ -64,9 +64,11 @@ TEST(RepeatedBlocks, TakesWhatMostPagesRepeatAndLeavesEachPagesOwn)
     } cases[] = {
         { "a nav bar and a footer on every page", PagesWithBars(3),
             { { "Page 0 explains pumps." }, { "Page 1 explains pumps." }, { "Page 2 explains pumps." } },
-            { "Home | Previous | Next Copyright 2024 Trovent GmbH", "Home | Previous | Next Copyright 2024 Trovent GmbH",
+            { "Home | Previous | Next Copyright 2024 Trovent GmbH",
+                "Home | Previous | Next Copyright 2024 Trovent GmbH",
                 "Home | Previous | Next Copyright 2024 Trovent GmbH" } },
-        { "on half of the pages is repeated", { { "nav", "a" }, { "nav", "b" }, { "nav", "c" }, { "d" }, { "e" }, { "f" } },
+        { "on half of the pages is repeated",
+            { { "nav", "a" }, { "nav", "b" }, { "nav", "c" }, { "d" }, { "e" }, { "f" } },
             { { "a" }, { "b" }, { "c" }, { "d" }, { "e" }, { "f" } }, { "nav", "nav", "nav", "", "", "" } },
         { "on fewer than half is the pages' own",
             { { "nav", "a" }, { "nav", "b" }, { "nav", "c" }, { "d" }, { "e" }, { "f" }, { "g" } },

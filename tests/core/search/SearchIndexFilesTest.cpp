@@ -73,8 +73,8 @@ protected:
         return pIndex;
     }
 
-    static std::vector<SearchHit> Hits(CSearchIndex& index, const std::string& strQuery,
-        const SearchScope& scope = SearchScope::Every())
+    static std::vector<SearchHit> Hits(
+        CSearchIndex& index, const std::string& strQuery, const SearchScope& scope = SearchScope::Every())
     {
         SearchResult result;
         std::string strError;
@@ -124,7 +124,8 @@ TEST_F(SearchIndexFilesTest, HitsNameTheirHelpFileByItsOwnTitle)
     ASSERT_TRUE(pIndex->Refresh().bSucceeded);
     const auto titleOf = [&](const std::string& strFile) {
         const std::vector<SearchHit> hits = Hits(*pIndex, "gasket");
-        const auto hit = std::find_if(hits.begin(), hits.end(), [&](const SearchHit& h) { return h.strFile == strFile; });
+        const auto hit
+            = std::find_if(hits.begin(), hits.end(), [&](const SearchHit& h) { return h.strFile == strFile; });
         return hit == hits.end() ? std::string("(no hit)") : hit->strFileTitle;
     };
     EXPECT_EQ(titleOf("titled.chm"), "Gaskets and Seals");
@@ -152,7 +153,8 @@ TEST_F(SearchIndexFilesTest, AScopeSearchesTheHelpFilesItNames)
         SearchScope scope;
         Paths found;
     } cases[] = {
-        { "every file", "flange", SearchScope::Every(), { "a.chm:/1.htm", "a.chm:/2.htm", "b.chm:/1.htm", "c.chm:/1.htm" } },
+        { "every file", "flange", SearchScope::Every(),
+            { "a.chm:/1.htm", "a.chm:/2.htm", "b.chm:/1.htm", "c.chm:/1.htm" } },
         { "one file", "flange", SearchScope::Files({ strA }), { "a.chm:/1.htm", "a.chm:/2.htm" } },
         { "two files", "flange", SearchScope::Files({ strC, strA }),
             { "a.chm:/1.htm", "a.chm:/2.htm", "c.chm:/1.htm" } },
