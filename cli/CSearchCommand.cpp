@@ -3,6 +3,7 @@
 #include "CJsonWriter.h"
 #include "CTerminalProgress.h"
 #include "SearchOutput.h"
+#include "core/search/CHelpSearchSource.h"
 #include "core/search/CSearchIndex.h"
 #include "platform/Platform.h"
 
@@ -37,7 +38,7 @@ int CSearchCommand::Run()
         Error("no help files are installed: " + installed + " is not a folder");
         return kExitFailed;
     }
-    const std::string folder = file.empty() || !IndexedName(file, installed).empty() ? installed : std::string();
+    const std::string folder = file.empty() || IsInstalledHelpFile(file, installed) ? installed : std::string();
 
     // The index belongs to the folder; a damaged one is rebuilt by Open or by the refresh below.
     const std::string indexPath = folder.empty() ? DefaultOpenedIndexPath() : DefaultIndexPath(folder);

@@ -17,9 +17,14 @@ void CHelpSearchSource::SetTopicSourceFactory(TopicSourceFactory makeSource)
     m_makeSource = std::move(makeSource);
 }
 
+bool IsInstalledHelpFile(const std::string& strPath, const std::string& strInstalledFolder)
+{
+    return !strInstalledFolder.empty() && !IndexedName(strPath, strInstalledFolder).empty();
+}
+
 bool CHelpSearchSource::IsInstalled(const std::string& strPath) const
 {
-    return !m_installed.strFolder.empty() && !IndexedName(strPath, m_installed.strFolder).empty();
+    return IsInstalledHelpFile(strPath, m_installed.strFolder);
 }
 
 void CHelpSearchSource::Split(

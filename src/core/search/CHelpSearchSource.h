@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// Whether the help file at strPath is one of those of strInstalledFolder (empty: none is),
+// which that folder's index holds, rather than one from elsewhere.
+bool IsInstalledHelpFile(const std::string& strPath, const std::string& strInstalledFolder);
+
 class CHelpSearchSource final : public ISearchSource
 {
 public:
