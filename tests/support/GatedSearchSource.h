@@ -1,8 +1,9 @@
 #pragma once
 
 // A search source that holds each search until the test lets it go, so that tests see a
-// slow query without timing one. It answers one hit titled as the query, with the query as
-// its one term, and notes the scope each search was asked in. It notes when the asker tells a held search to stop, and
+// slow query without timing one. It answers one hit titled as the query (in a.chm, or the
+// help file it was given), with the query as its one term, and notes the scope each search
+// was asked in. It notes when the asker tells a held search to stop, and
 // stops then only when the gate was made so. A search held longer than half a minute goes on, noted, so that an asker
 // that waits for the answer fails instead of hanging.
 
@@ -64,6 +65,19 @@ public:
         return m_asked;
     }
 
+    // The questions so far, without waiting.
+    std::vector<std::string> Asked()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_asked;
+    }
+
+    int CancelsSeen()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_nCancelsSeen;
+    }
+
     // The scopes of the searches so far, in order.
     std::vector<SearchScope> Scopes()
     {
@@ -97,8 +111,10 @@ private:
 class CGatedSearchSource final : public ISearchSource
 {
 public:
-    explicit CGatedSearchSource(CSearchGate& gate)
+    explicit CGatedSearchSource(CSearchGate& gate, std::string strFile = "a.chm", std::string strFileTitle = {})
         : m_gate(gate)
+        , m_strFile(std::move(strFile))
+        , m_strFileTitle(std::move(strFileTitle))
     {
     }
 
@@ -109,11 +125,14 @@ public:
             strError = "stopped";
             return false;
         }
-        result.hits.push_back({ "a.chm", {}, "/a.htm", strQuery, { { "about ", false }, { strQuery, true } }, -1 });
+        result.hits.push_back(
+            { m_strFile, m_strFileTitle, "/a.htm", strQuery, { { "about ", false }, { strQuery, true } }, -1 });
         result.terms.push_back({ strQuery, { strQuery }, false, false });
         return true;
     }
 
 private:
     CSearchGate& m_gate;
+    const std::string m_strFile;
+    const std::string m_strFileTitle;
 };

@@ -137,7 +137,11 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
         [this](const std::string& strFile, const std::string& strPath) {
             std::string host;
             std::string strError;
-            if (!m_pLibrary->OpenByName(strFile, {}, host, strError))
+            // A help file from elsewhere comes by its full path, an installed one by its name.
+            const bool bOpened = !strFile.empty() && strFile[0] == '/'
+                ? m_pLibrary->OpenFile(strFile, host, strError)
+                : m_pLibrary->OpenByName(strFile, {}, host, strError);
+            if (!bOpened)
                 return MakeHelpUrl(std::string(kStartHost), "/" + strFile + "::" + strPath);
             return MakeHelpUrl(host, strPath);
         },
@@ -345,6 +349,7 @@ void CHelpViewerWindow::ShowStartPage()
 void CHelpViewerWindow::ShowSearch(const QString& query)
 {
     m_pTabs->setCurrentWidget(m_pSearch);
+    m_pSearch->SetScope(CSearchPanel::Scope::AllFiles);
     m_pSearch->Search(query);
 }
 
@@ -479,6 +484,8 @@ void CHelpViewerWindow::ShowFile(const std::string& strHost)
     const auto* details = m_pLibrary->Details(strHost);
     if (details)
         setWindowTitle(QString::fromStdString(details->strTitle));
+    if (details)
+        m_pSearch->SetCurrentFile(QString::fromStdString(details->strPath), QString::fromStdString(details->strTitle));
 }
 
 void CHelpViewerWindow::UrlChanged(const QUrl& url)
