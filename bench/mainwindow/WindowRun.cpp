@@ -1,0 +1,30 @@
+// The program's window as the program runs it (a modal run of the main dialog), on the
+// installation, until both trees of its set-up pass are filled and it waits for the user.
+
+#include "WindowRuns.h"
+
+#include "ui/app/CT7HelperDlg.h"
+#include "ui/res/Resource.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+
+namespace bench {
+
+int RunWindow(const Installation& installation, int argc, char** argv)
+{
+    UseInstallation(installation);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("T7Helper"));
+    CT7HelperDlg dlg;
+    auto count = [&dlg](int id) { return static_cast<QTreeWidget*>(dlg.GetDlgItem(id))->topLevelItemCount(); };
+    ReportWhenFilledAndIdle(dlg, [&] {
+        return !dlg.IsBusy() && !dlg.IsFilling() && !dlg.IsTimerArmed(kSetupTimerId)
+            && count(IDC_TREE_SOURCE) == installation.entries
+            && count(IDC_TREE_INSTALLED) == installation.InstalledEntries();
+    });
+    dlg.exec();
+    return 0;
+}
+
+} // namespace bench
