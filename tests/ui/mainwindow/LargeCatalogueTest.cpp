@@ -212,3 +212,57 @@ TEST(LargeCatalogue, DownloadListDuringTheSetUpPassIsNotMixedWithTheFolder)
         EXPECT_FALSE(dlg.IsBusy()) << treeId;
     }
 }
+
+// A long catalogue's folder is listed while the database answers for its first entries.
+// Fills replaced, one after the other, before their folders are listed leave the tree of
+// the last one alone; a window closed and gone meanwhile leaves nothing running.
+TEST(LargeCatalogue, FillsReplacedWhileTheirFolderIsListedLeaveTheLastOnesTree)
+{
+    constexpr int kCount = 4000;
+    SuiteInstallation suite(kFirst, kFirst + kCount - 1, Entries(kCount));
+    suite.Remember(suite.MakeSource("src", Files(kCount, InSource)));
+    for (const std::string& file : Files(kCount, Installed))
+        suite.Install(file);
+
+    {
+        MainWindowDriver window;
+        window.Start();
+        CT7HelperDlg& dlg = window.Dlg();
+        dlg.RefreshSourceTree();
+        dlg.RefreshInstalledTree();
+        dlg.RefreshSourceTree();
+        dlg.RefreshInstalledTree();
+        EXPECT_TRUE(dlg.IsFilling());
+        window.WaitIdle();
+        EXPECT_EQ(window.Items(IDC_TREE_SOURCE), Expected(kCount, InSource));
+        EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), Expected(kCount, Installed));
+        EXPECT_EQ(window.Label(IDC_LABEL_INSTALLED).GetText(), "C19001: " + suite.DataDir());
+
+        // Gone in the middle of the next fill.
+        dlg.RefreshSourceTree();
+        ASSERT_TRUE(dlg.IsFilling());
+    }
+    MainWindowDriver window;
+    window.Start();
+    EXPECT_EQ(window.Items(IDC_TREE_SOURCE), Expected(kCount, InSource));
+}
+
+// A source folder that cannot be listed is looked at name by name, as the disk answers:
+// here it is gone, so the tree stays empty and the download list is offered.
+TEST(LargeCatalogue, ASourceFolderThatCannotBeListedGivesAnEmptyTree)
+{
+    constexpr int kCount = 1000;
+    SuiteInstallation suite(kFirst, kFirst + kCount - 1, Entries(kCount));
+    suite.Remember(suite.MakeSource("src", Files(kCount, InSource)));
+    MainWindowDriver window;
+    window.Start();
+    ASSERT_EQ(window.Items(IDC_TREE_SOURCE), Expected(kCount, InSource));
+
+    window.SetNextFolder(suite.Dir().Path("gone"));
+    window.Button(IDC_BROWSE).click();
+    window.WaitIdle();
+    EXPECT_TRUE(window.Items(IDC_TREE_SOURCE).empty());
+    EXPECT_EQ(window.Offers(), 1);
+    EXPECT_EQ(window.Label(IDC_LABEL_SOURCE).GetText(), "C19050");
+    EXPECT_FALSE(window.Button(IDC_COPY_ALL).isEnabled());
+}
