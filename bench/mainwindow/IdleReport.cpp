@@ -24,6 +24,7 @@ namespace bench {
 namespace {
 
 std::chrono::steady_clock::time_point g_start;
+std::optional<double> g_passStartMs;
 
 double MsSinceStart()
 {
@@ -96,6 +97,12 @@ void NoteProcessStart()
     g_start = std::chrono::steady_clock::now();
 }
 
+void NotePassStart()
+{
+    if (!g_passStartMs)
+        g_passStartMs = MsSinceStart();
+}
+
 void ReportWhenFilledAndIdle(QWidget& window, std::function<bool()> filled)
 {
     auto* paint = new FirstPaint(window);
@@ -106,8 +113,9 @@ void ReportWhenFilledAndIdle(QWidget& window, std::function<bool()> filled)
         const double filledMs = MsSinceStart();
         rusage usage {};
         ::getrusage(RUSAGE_SELF, &usage);
-        std::printf("visible_ms=%.1f filled_ms=%.1f peak_rss_MB=%.1f cpu_ms=%.1f helper_cpu_ms=%.1f\n", *paint->m_ms,
-            filledMs, StatusKb("/proc/self/status", "VmHWM:") / 1024, CpuMs(usage), HelperCpuMs());
+        std::printf("visible_ms=%.1f pass_ms=%.1f filled_ms=%.1f peak_rss_MB=%.1f cpu_ms=%.1f helper_cpu_ms=%.1f\n",
+            *paint->m_ms, filledMs - g_passStartMs.value_or(0), filledMs,
+            StatusKb("/proc/self/status", "VmHWM:") / 1024, CpuMs(usage), HelperCpuMs());
         std::fflush(stdout);
         ::_exit(0);
     });

@@ -108,6 +108,7 @@ int RunPlainTrees(const Installation& installation, int argc, char** argv)
     window.show();
     // After the first paint, as the program's set-up pass.
     QTimer::singleShot(10, &window, [&] {
+        NotePassStart();
         Fill(*installed, installation.InstalledDir(), entries);
         Fill(*source, installation.SourceDir(), entries);
     });

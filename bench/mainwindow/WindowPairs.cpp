@@ -28,6 +28,7 @@ struct Figures
 {
     double startToFilledMs = 0; // from the spawn, as seen from here
     double visibleMs = 0; // from the start of its main
+    double passMs = 0; // from the start of the set-up pass
     double peakMb = 0;
     double cpuMs = 0; // the process's and its helpers'
     bool ok = false;
@@ -74,6 +75,7 @@ Figures RunOnce(const char* self, const char* mode, const std::string& root)
         return figures;
     figures.startToFilledMs = std::chrono::duration<double, std::milli>(end - start).count();
     figures.visibleMs = Field(line, "visible_ms");
+    figures.passMs = Field(line, "pass_ms");
     figures.peakMb = Field(line, "peak_rss_MB");
     figures.cpuMs = Field(line, "cpu_ms") + Field(line, "helper_cpu_ms");
     figures.ok = true;
@@ -91,10 +93,11 @@ double Median(std::vector<double> values)
 
 struct Column
 {
-    std::vector<double> filled, visible, peak, cpu;
+    std::vector<double> filled, pass, visible, peak, cpu;
     void Add(const Figures& f)
     {
         filled.push_back(f.startToFilledMs);
+        pass.push_back(f.passMs);
         visible.push_back(f.visibleMs);
         peak.push_back(f.peakMb);
         cpu.push_back(f.cpuMs);
@@ -105,11 +108,14 @@ struct Column
 
 int RunPairs(const char* self, const std::vector<int>& sizes)
 {
-    std::printf("The window against a plain Qt program with the same file checks and items, start to both trees\n"
-                "filled and idle; medians of pairs run in turn, ratios pair by pair.\n");
-    std::printf("%8s %6s %10s %9s %7s %11s %10s %9s %8s %7s %10s %9s %10s %9s\n", "entries", "pairs", "window_ms",
-        "plain_ms", "ratio", "window_us/e", "plain_us/e", "window_MB", "plain_MB", "ratio", "window_cpu", "plain_cpu",
-        "window_vis", "plain_vis");
+    std::printf(
+        "The window (w) against a plain Qt program (p) that makes the same file checks and items: medians of\n"
+        "pairs run in turn, ratios w/p pair by pair. start: from the spawn to both trees filled and idle; pass:\n"
+        "from the set-up pass (the plain fill) to then; us/e: microseconds an entry; MB: peak resident memory;\n"
+        "cpu: processor time of the process and its helpers; visible: its first paint.\n");
+    std::printf("%7s %5s | %8s %8s %5s %6s %6s | %8s %8s %5s %6s %6s | %5s %5s %5s | %7s %7s | %7s %7s\n", "entries",
+        "pairs", "start_w", "start_p", "ratio", "us/e_w", "us/e_p", "pass_w", "pass_p", "ratio", "us/e_w", "us/e_p",
+        "MB_w", "MB_p", "ratio", "cpu_w", "cpu_p", "vis_w", "vis_p");
     for (const int entries : sizes) {
         char pattern[] = "/tmp/t7-window-pairs-XXXXXX";
         if (!::mkdtemp(pattern))
@@ -122,7 +128,8 @@ int RunPairs(const char* self, const std::vector<int>& sizes)
         const int pairs = entries > 20000 ? 3 : 5;
         Column window;
         Column plain;
-        std::vector<double> timeRatios;
+        std::vector<double> startRatios;
+        std::vector<double> passRatios;
         std::vector<double> memoryRatios;
         bool ok = RunOnce(self, "--window", installation.root).ok && RunOnce(self, "--plain", installation.root).ok;
         for (int i = 0; ok && i < pairs; ++i) {
@@ -131,7 +138,8 @@ int RunPairs(const char* self, const std::vector<int>& sizes)
             ok = a.ok && b.ok;
             window.Add(a);
             plain.Add(b);
-            timeRatios.push_back(a.startToFilledMs / b.startToFilledMs);
+            startRatios.push_back(a.startToFilledMs / b.startToFilledMs);
+            passRatios.push_back(a.passMs / b.passMs);
             memoryRatios.push_back(a.peakMb / b.peakMb);
         }
         fs::remove_all(installation.root);
@@ -139,12 +147,17 @@ int RunPairs(const char* self, const std::vector<int>& sizes)
             std::fprintf(stderr, "a run on %d entries did not end with its line\n", entries);
             return 1;
         }
-        const double windowMs = Median(window.filled);
-        const double plainMs = Median(plain.filled);
-        std::printf("%8d %6d %10.1f %9.1f %7.2f %11.2f %10.2f %9.1f %8.1f %7.2f %10.1f %9.1f %10.1f %9.1f\n", entries,
-            pairs, windowMs, plainMs, Median(timeRatios), windowMs * 1000 / entries, plainMs * 1000 / entries,
-            Median(window.peak), Median(plain.peak), Median(memoryRatios), Median(window.cpu), Median(plain.cpu),
-            Median(window.visible), Median(plain.visible));
+        const double startW = Median(window.filled);
+        const double startP = Median(plain.filled);
+        const double passW = Median(window.pass);
+        const double passP = Median(plain.pass);
+        const double perEntry = 1000.0 / entries;
+        std::printf(
+            "%7d %5d | %8.1f %8.1f %5.2f %6.2f %6.2f | %8.1f %8.1f %5.2f %6.2f %6.2f | %5.1f %5.1f %5.2f | %7.1f "
+            "%7.1f | %7.1f %7.1f\n",
+            entries, pairs, startW, startP, Median(startRatios), startW * perEntry, startP * perEntry, passW, passP,
+            Median(passRatios), passW * perEntry, passP * perEntry, Median(window.peak), Median(plain.peak),
+            Median(memoryRatios), Median(window.cpu), Median(plain.cpu), Median(window.visible), Median(plain.visible));
         std::fflush(stdout);
     }
     return 0;

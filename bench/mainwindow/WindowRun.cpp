@@ -7,9 +7,42 @@
 #include "ui/res/Resource.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace bench {
+
+namespace {
+
+// The set-up pass begins when the first of the window's timers fires: the one that
+// initialisation arms.
+class PassStart final : public QObject
+{
+public:
+    explicit PassStart(QWidget& window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PassStart() override { qApp->removeEventFilter(this); }
+    PassStart(const PassStart&) = delete;
+    PassStart& operator=(const PassStart&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && qobject_cast<QTimer*>(watched) && watched->parent() == &m_window) {
+            NotePassStart();
+            qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+} // namespace
 
 int RunWindow(const Installation& installation, int argc, char** argv)
 {
@@ -17,6 +50,7 @@ int RunWindow(const Installation& installation, int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("T7Helper"));
     CT7HelperDlg dlg;
+    const PassStart passStart(dlg);
     auto count = [&dlg](int id) { return static_cast<QTreeWidget*>(dlg.GetDlgItem(id))->topLevelItemCount(); };
     ReportWhenFilledAndIdle(dlg, [&] {
         return !dlg.IsBusy() && !dlg.IsFilling() && !dlg.IsTimerArmed(kSetupTimerId)

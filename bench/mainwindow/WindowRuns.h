@@ -14,9 +14,9 @@
 //                  and 100,000 entries) and runs the two in turn, A B A B, printing the
 //                  medians, the ratio pair by pair and the time per entry
 //
-// The line: "visible_ms=V filled_ms=F peak_rss_MB=M cpu_ms=C helper_cpu_ms=H", V and F from
-// the start of main, C the process's processor time (all its threads), H that of its helper
-// processes so far.
+// The line: "visible_ms=V pass_ms=P filled_ms=F peak_rss_MB=M cpu_ms=C helper_cpu_ms=H", V and
+// F from the start of main, P from the start of the set-up pass (the plain one's fill), C the
+// process's processor time (all its threads), H that of its helper processes so far.
 
 #include "BenchInstallation.h"
 
@@ -31,8 +31,10 @@ int RunWindow(const Installation& installation, int argc, char** argv);
 int RunPlainTrees(const Installation& installation, int argc, char** argv);
 int RunPairs(const char* self, const std::vector<int>& sizes);
 
-// The moment main was entered, for the figures of the line.
+// The moment main was entered, and the moment the set-up pass began, for the figures of the
+// line.
 void NoteProcessStart();
+void NotePassStart();
 
 // Once filled() holds when the event loop is about to wait, prints the line and ends the
 // process at once (what is torn down is not timed, and neither program would spend it).
