@@ -46,8 +46,8 @@ struct CHelpTree::Batch
 // A fill's entries are looked up, and their files looked for, by a thread of the fill's
 // own, batch after batch, while the window makes the items of the batches ready and stays
 // free to paint. A catalogue of one batch is made by the window itself, before the fill
-// returns. A folder's listing is made by a thread of its own meanwhile the database
-// answers for the first entries.
+// returns. A folder is listed by a thread of its own while the database answers for the
+// first entries.
 struct CHelpTree::Fill
 {
     Fill(const CTextLookup& lookup, std::optional<std::string> folderName)
