@@ -7,8 +7,8 @@
 // or --source, used as given and never remembered).
 
 #include "CCliOptions.h"
-#include "core/installation/CInstallation.h"
 #include "core/catalogue/HelpSourceSearch.h"
+#include "core/installation/CInstallation.h"
 
 #include <string>
 

@@ -2,10 +2,10 @@
 
 #include "CHelpItemResolver.h"
 #include "CTerminalProgress.h"
+#include "core/catalogue/HelpDownload.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/download/CDownloadFile.h"
 #include "core/download/CDownloadJob.h"
-#include "core/download/HelpDownload.h"
 #include "platform/Platform.h"
 
 #include <cerrno>

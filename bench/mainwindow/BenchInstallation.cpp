@@ -1,5 +1,6 @@
 #include "BenchInstallation.h"
 
+#include "../data/SuiteDatabase.h"
 #include "CJet4Writer.h"
 #include "platform/Platform.h"
 
@@ -72,22 +73,7 @@ const char* Installation::VariantLabel(int v)
 bool MakeInstallation(const Installation& installation)
 {
     const int last = kFirstEntry + installation.entries - 1;
-    std::string d
-        = "table CommonSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 memo\ncolumn L1 memo\ncolumn L2 memo\n";
-    for (int number : { 1003, 1013, 1016, 1017, 1026, 19000, 19001, 19002, 19003, 19010, 19011, 19020, 19031, 19032,
-             19033, 19034, 19050, 19300, 19301, 19302 }) {
-        const std::string n = std::to_string(number);
-        d += "row " + n + ", \"\", \"Text " + n + "\", \"Text " + n + "\", \"Texte " + n + "\"\n";
-    }
-    d += "table constSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 text 255\ncolumn L1 text 255\n"
-         "column L2 text 255\nrow 10100, \"\", \"Deutsch\", \"German\", \"Allemand\"\n"
-         "row 10101, \"\", \"Englisch\", \"English\", \"Anglais\"\n";
-    d += "table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n";
-    d += "row 90001, \"" + std::to_string(kFirstEntry) + "\", \"\"\n";
-    d += "row 90002, \"" + std::to_string(last) + "\", \"\"\n";
-    for (int n = kFirstEntry; n <= last; ++n)
-        d += "row " + std::to_string(90000 + n) + ", \"" + Installation::EntryName(n) + "\", \""
-            + Installation::BaseName(n) + "\"\n";
+    const std::string d = SuiteDatabaseDescription(kFirstEntry, installation.entries);
     const std::string& root = installation.root;
     fs::create_directories(installation.InstalledDir());
     fs::create_directories(installation.DataDir() + "/BMP");

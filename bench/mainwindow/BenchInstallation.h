@@ -1,17 +1,17 @@
 #pragma once
 
-// The installation the window benchmarks run on, made by code in a folder: a catalogue of
-// a given number of entries, a source folder with both variants of every entry and an
-// installed folder with both variants of the first few hundred. The data folder is
-// ROOT/Tools/DB, the source ROOT/Documentation.
+// The installation the window benchmarks run on, made by code in a folder: the suite's
+// database of the benchmarks with a catalogue of a given number of entries, a source folder
+// with both variants of every entry and an installed folder with both variants of the first
+// one in forty. The data folder is ROOT/Tools/DB, the source ROOT/Documentation.
 
+#include <algorithm>
 #include <string>
 
 namespace bench {
 
 // Rows below 90011 of the system table hold the range and other values.
 constexpr int kFirstEntry = 11;
-constexpr int kInstalledEntries = 500;
 
 struct Installation
 {
@@ -21,8 +21,9 @@ struct Installation
     std::string DataDir() const { return root + "/Tools/DB"; }
     std::string SourceDir() const { return root + "/Documentation"; }
     std::string InstalledDir() const { return DataDir() + "/CHM"; }
-    int InstalledEntries() const { return entries < kInstalledEntries ? entries : kInstalledEntries; }
-    // What the window shows for entry n and the captions of its variants (language 1).
+    int InstalledEntries() const { return std::max(1, entries / 40); }
+    // What the window shows for entry n and the captions of its variants (language 1), as
+    // SuiteDatabaseDescription writes them.
     static std::string EntryName(int n);
     static std::string BaseName(int n);
     static const char* VariantLabel(int v);

@@ -1,7 +1,7 @@
-// The main window on an installation with a catalogue of 20,000 entries, made by code: the
-// source folder holds both variants of every entry (40,000 files), the installed folder
-// both variants of the first 500. Each run is a new window, shown as the program shows it
-// (offscreen unless a display is there).
+// The main window on an installation with a catalogue of 20,000 entries (T7_BENCH_ENTRIES
+// for another number), made by code: the source folder holds both variants of every entry
+// (40,000 files), the installed folder both variants of the first 500 (one in forty). Each
+// run is a new window, shown as the program shows it (offscreen unless a display is there).
 //
 //   FirstPaint    show() to the first paint with the database's texts and the logos
 //   SetUpPass     show() to the end of the set-up pass, both trees filled; counters: the
@@ -46,8 +46,12 @@ using bench::StatusKb;
 
 namespace {
 
-constexpr int kEntries = 20000;
-constexpr int kInstalledEntries = bench::kInstalledEntries;
+// T7_BENCH_ENTRIES sets another size; the installed entries stay one in forty.
+const int kEntries = [] {
+    const char* entries = std::getenv("T7_BENCH_ENTRIES");
+    return entries && std::atoi(entries) > 0 ? std::atoi(entries) : 20000;
+}();
+const int kInstalledEntries = bench::Installation { {}, kEntries }.InstalledEntries();
 constexpr int kWaitMs = 300000;
 
 std::vector<int> ChildProcesses()

@@ -1,32 +1,30 @@
 #include "platform/CCopyBatch.h"
 
+#include "platform/CFilePlacement.h"
 #include "platform/Platform.h"
 #include "platform/PosixIo.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <linux/fs.h>
-#include <linux/magic.h>
 
 namespace {
 
 // Large enough that the kernel copies at full speed, small enough that a stop is seen soon.
 constexpr std::size_t kKernelChunk = 8 * 1024 * 1024;
 constexpr std::size_t kBufferSize = 64 * 1024;
-constexpr std::size_t kCloseThreads = 4;
 // Two copies at work keep both the disk and a second core busy: while one waits for the
 // file system (a new file, a clone), the other copies.
 constexpr std::size_t kCopyThreads = 2;
@@ -35,46 +33,10 @@ constexpr std::size_t kQueued = 4;
 // How often a waiting caller hears of the bytes copied.
 constexpr std::chrono::milliseconds kProgressEvery { 50 };
 
-using platform::posix::FlushFolder;
 using platform::posix::FolderOf;
 using platform::posix::OpenIgnoringCase;
+using platform::posix::Refusal;
 using platform::posix::WriteAll;
-
-// 0 when a copy may replace what st describes (nothing, for nullptr), else why not. A link
-// at the target is replaced by the copy, whatever it points at.
-int Refusal(const struct stat* st, bool failIfExists)
-{
-    if (!st)
-        return 0;
-    if (failIfExists)
-        return EEXIST;
-    if (S_ISLNK(st->st_mode))
-        return 0;
-    if (!S_ISREG(st->st_mode))
-        return EISDIR;
-    if ((st->st_mode & S_IWUSR) == 0)
-        return EACCES;
-    return 0;
-}
-
-int TargetRefusal(const std::string& target, bool failIfExists)
-{
-    struct stat st
-    {
-    };
-    return Refusal(::lstat(target.c_str(), &st) == 0 ? &st : nullptr, failIfExists);
-}
-
-// 0 when everything of folder's file system is on the disk, else why not.
-int FlushFileSystemOf(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int error = ::syncfs(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
 
 // Makes out a clone of the whole of in where the file system shares blocks between files
 // (btrfs, XFS): no data is copied or written. False with errno 0 where it cannot clone,
@@ -97,19 +59,6 @@ bool Clone(int in, int out)
         break;
     }
     return false;
-}
-
-// Whether the file system writes a clone to the disk no later than any change made after
-// it, such as the rename that puts it in place: XFS keeps one ordered log, btrfs commits
-// whole transactions. There one flush after the renames makes a run of clones last.
-bool ClonesPrecedeLaterChanges(int fd)
-{
-    struct statfs fs
-    {
-    };
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    return fs.f_type == XFS_SUPER_MAGIC || fs.f_type == BTRFS_SUPER_MAGIC;
 }
 
 // Copies from the files' positions to the end of in. The kernel copies where the file
@@ -161,42 +110,6 @@ bool CopyData(int in, int out, off_t expected, off_t& copied, const std::atomic<
         if (progress)
             progress(static_cast<std::uint64_t>(n));
     }
-}
-
-// Puts a copy in place; where it must not replace anything, a target that appeared since it
-// was looked at is not replaced either.
-bool Rename(const std::string& temp, const std::string& target, bool failIfExists)
-{
-    if (failIfExists) {
-        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-        // A file system without that option: the look taken just before must do.
-    }
-    return ::rename(temp.c_str(), target.c_str()) == 0;
-}
-
-// The last close of a replaced file frees its blocks in the closing thread; the disk takes
-// several such requests at once as fast as one.
-void CloseAll(const std::vector<int>& fds)
-{
-    const std::size_t threads = std::max<std::size_t>(std::min<std::size_t>(kCloseThreads, fds.size() / 8), 1);
-    const auto closeShare = [&fds, threads](std::size_t share) {
-        for (std::size_t i = share; i < fds.size(); i += threads)
-            ::close(fds[i]);
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t share = 1; share < threads; ++share) {
-        try {
-            workers.emplace_back(closeShare, share);
-        } catch (const std::system_error&) {
-            closeShare(share); // no thread to spare: this one does it
-        }
-    }
-    closeShare(0);
-    for (std::thread& worker : workers)
-        worker.join();
 }
 
 } // namespace
@@ -283,7 +196,10 @@ struct CCopyBatch::Workers
     }
 };
 
-CCopyBatch::CCopyBatch() = default;
+CCopyBatch::CCopyBatch(platform::PlacementCheck check)
+    : m_check(std::move(check))
+{
+}
 
 CCopyBatch::~CCopyBatch()
 {
@@ -430,11 +346,6 @@ int CCopyBatch::Stage(const std::string& src, const std::string& dst, bool failI
         Drop(copy);
         return error;
     }
-    struct stat tempStat
-    {
-    };
-    if (::fstat(copy.fd, &tempStat) == 0)
-        copy.device = tempStat.st_dev;
     return 0;
 }
 
@@ -445,108 +356,22 @@ std::vector<int> CCopyBatch::Commit()
         m_pWorkers->jobs.clear();
     }
     std::vector<int> errors(m_pending.size(), 0);
-    for (std::size_t i = 0; i < m_pending.size(); ++i)
-        errors[i] = m_pending[i].error;
-    // Every copy's data and attributes are on the disk before any target changes, so that
-    // after a crash each target holds its old file or the whole new one. A flush of each
-    // file would make the disk empty its cache once per file; where a file system holds
-    // several copies, one flush of the file system writes them all, and a wait on each
-    // file then names the copy whose writing failed. Where every copy on a file system is
-    // a clone that the file system keeps in order with the renames, one flush after the
-    // renames is enough.
-    struct Device
-    {
-        dev_t id = 0;
-        int fd = -1; // a copy's, while the copies are open
-        std::size_t nCopies = 0;
-        bool bClonesOnly = true;
-        bool bFlushAfter = false;
-        bool bFlushed = false;
-        int error = 0; // of its flush
-    };
-    std::vector<Device> devices;
-    std::vector<std::size_t> deviceOf(m_pending.size());
+    CFilePlacement placement(m_check);
+    std::vector<std::size_t> placed; // the copies given to the placement, in order
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
-        const StagedCopy& copy = m_pending[i];
+        StagedCopy& copy = m_pending[i];
+        errors[i] = copy.error;
         if (errors[i] != 0)
             continue; // nothing staged
-        auto device = std::find_if(
-            devices.begin(), devices.end(), [&copy](const Device& known) { return known.id == copy.device; });
-        if (device == devices.end())
-            device = devices.insert(devices.end(), Device { copy.device, copy.fd });
-        ++device->nCopies;
-        device->bClonesOnly = device->bClonesOnly && copy.bCloned;
-        deviceOf[i] = static_cast<std::size_t>(device - devices.begin());
-    }
-    for (Device& device : devices) {
-        device.bFlushAfter = device.bClonesOnly && ClonesPrecedeLaterChanges(device.fd);
-        if (!device.bFlushAfter && device.nCopies > 1)
-            device.error = ::syncfs(device.fd) == 0 ? 0 : errno;
-    }
-    for (std::size_t i = 0; i < m_pending.size(); ++i) {
-        StagedCopy& copy = m_pending[i];
-        if (errors[i] != 0)
-            continue;
-        const Device& device = devices[deviceOf[i]];
-        if (device.bFlushAfter) {
-            // flushed below, after the renames
-        } else if (device.nCopies == 1) {
-            if (::fsync(copy.fd) != 0)
-                errors[i] = errno;
-        } else if (device.error != 0) {
-            errors[i] = device.error;
-        } else if (::sync_file_range(
-                       copy.fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
-            != 0) {
-            errors[i] = errno;
-        }
-        if (::close(copy.fd) != 0 && errors[i] == 0)
-            errors[i] = errno;
+        placement.Add(platform::FileHandle(copy.fd), std::move(copy.strTemp), copy.strTarget,
+            { copy.bFailIfExists, copy.bCloned });
         copy.fd = -1;
+        copy.strTemp.clear();
+        placed.push_back(i);
     }
-    std::vector<std::pair<std::string, std::size_t>> folders; // and the device of each
-    std::vector<int> replaced;
-    for (std::size_t i = 0; i < m_pending.size(); ++i) {
-        StagedCopy& copy = m_pending[i];
-        // The target may have changed since the copy began.
-        if (errors[i] == 0)
-            errors[i] = TargetRefusal(copy.strTarget, copy.bFailIfExists);
-        // The old file stays open over its replacement: freeing its blocks (a discard the
-        // disk waits for, on some file systems) then happens below, several at once.
-        if (errors[i] == 0) {
-            const int old = ::open(copy.strTarget.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (old >= 0)
-                replaced.push_back(old);
-        }
-        if (errors[i] == 0 && !Rename(copy.strTemp, copy.strTarget, copy.bFailIfExists))
-            errors[i] = errno;
-        if (errors[i] != 0) {
-            Drop(copy);
-            continue;
-        }
-        std::string folder = FolderOf(copy.strTarget);
-        const auto known = [&folder](const auto& entry) { return entry.first == folder; };
-        if (std::find_if(folders.begin(), folders.end(), known) == folders.end())
-            folders.emplace_back(std::move(folder), deviceOf[i]);
-    }
-    // The renames themselves last through a crash once their folders are flushed; the
-    // copies are complete either way, so a folder that cannot be flushed fails nothing.
-    // A run of clones is flushed only now: a failure there fails its copies, which are in
-    // place but may not last through a crash.
-    for (const auto& [folder, index] : folders) {
-        Device& device = devices[index];
-        if (!device.bFlushAfter) {
-            FlushFolder(folder);
-        } else if (!device.bFlushed) {
-            device.bFlushed = true;
-            device.error = FlushFileSystemOf(folder);
-        }
-    }
-    for (std::size_t i = 0; i < m_pending.size(); ++i) {
-        if (errors[i] == 0 && devices[deviceOf[i]].bFlushAfter)
-            errors[i] = devices[deviceOf[i]].error;
-    }
-    CloseAll(replaced);
+    const std::vector<int> outcomes = placement.Commit();
+    for (std::size_t k = 0; k < placed.size(); ++k)
+        errors[placed[k]] = outcomes[k];
     m_pending.clear();
     return errors;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 // A run of file copies made durable together. Add writes a source into a temporary file
-// beside its target (a clone, where the file system shares blocks); Commit puts them all on
-// the disk with one flush of their file system (one file alone gets a flush of its own),
-// then renames each over its target in the order they were added and flushes each folder
-// once. A flush per file would make the disk empty its cache once per file. Clones on XFS
-// and btrfs get one flush, after the renames. A copy that fails, and every copy of a batch
-// dropped without Commit, leaves its target as it was and no temporary file behind.
+// beside its target (a clone, where the file system shares blocks); Commit hands them all to
+// one CFilePlacement, which runs the batch's check on each, puts them on the disk with one
+// flush of their file system (one file alone gets a flush of its own; clones on XFS and
+// btrfs one flush after the renames), renames each over its target in the order they were
+// added and flushes each folder once. A copy that fails or is refused, and every copy of a
+// batch dropped without Commit, leaves its target as it was and no temporary file behind.
+
+#include "platform/PlacementCheck.h"
 
 #include <atomic>
 #include <cstddef>
@@ -16,8 +18,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 class CCopyBatch final
 {
@@ -33,7 +33,8 @@ public:
     // Bytes copied since the last call, while a file is copied.
     using ByteProgress = std::function<void(std::uint64_t bytes)>;
 
-    CCopyBatch();
+    // check: what each finished copy must pass before it replaces its target (none: all may).
+    explicit CCopyBatch(platform::PlacementCheck check = {});
     ~CCopyBatch();
     CCopyBatch(const CCopyBatch&) = delete;
     CCopyBatch& operator=(const CCopyBatch&) = delete;
@@ -58,8 +59,9 @@ public:
     // How many of the pending copies are made (or failed): all but those under way.
     std::size_t Made() const;
     bool Full() const { return m_pending.size() >= kMaxPending; }
-    // Puts the pending copies in place: 0 for each that is, else its errno, in the order
-    // they were added or started. The batch is empty afterwards.
+    // Puts the pending copies in place: 0 for each that is, else its errno (the check's, for
+    // a copy it refused), in the order they were added or started. The batch is empty
+    // afterwards.
     std::vector<int> Commit();
 
 private:
@@ -70,7 +72,6 @@ private:
         std::string strTarget;
         bool bFailIfExists = false;
         bool bCloned = false;
-        dev_t device = 0;
         int error = 0; // of a copy given to Start that failed
     };
     struct Workers; // Start's threads, made when it is first called
@@ -80,6 +81,7 @@ private:
         const ByteProgress& progress, Lookup lookup, StagedCopy& copy);
     static void Drop(StagedCopy& copy);
 
+    platform::PlacementCheck m_check;
     // Pointers to its copies stay valid while more are added, for the threads that make them.
     std::deque<StagedCopy> m_pending;
     std::unique_ptr<Workers> m_pWorkers;

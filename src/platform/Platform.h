@@ -135,10 +135,12 @@ void CloseFile(int fd);
 // empty) when it is missing, not a regular file or cannot be read.
 bool ReadFile(const std::string& path, std::string& bytes, std::size_t limit = static_cast<std::size_t>(-1));
 // Replaces the file at path, as written, by bytes, so that readers see the old file or the
-// new one, never a part: a temporary file beside it is written, flushed to the disk and
-// renamed over it, and the folder flushed. A replaced file's permission bits (and owner,
-// where the process may keep it) stay; a new file's follow the umask. On failure the target
-// is as it was, the temporary file is gone, error says what failed and LastError why.
+// new one, never a part: a temporary file beside it is written and put in place by
+// CFilePlacement (flushed to the disk, renamed over it, the folder flushed). A replaced file's
+// permission bits (and owner, where the process may keep it) stay; a new file's follow the
+// umask. A read-only file (EACCES) or a folder (EISDIR) at path is not replaced; a link is.
+// On failure the target is as it was, the temporary file is gone, error says what failed and
+// LastError why.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& error);
 
 // --- Open files ------------------------------------------------------------------------
@@ -178,7 +180,8 @@ enum class OpenMode {
     Read, // an existing file, for reading
     Write, // an existing file, for writing
     ReadWriteOrCreate, // for reading and writing, made when missing
-    CreateNew, // for writing, made here and now: fails (EEXIST) when anything has the name
+    ReadWrite, // an existing file, for reading and writing
+    CreateNew, // for reading and writing, made here and now: fails (EEXIST) when anything has the name
 };
 // Opens path, as written; refuseLinks fails (ELOOP) when the last component is a link.
 // A closed handle (LastError set) on failure.

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/CCopyBatch.h"
+#include "platform/CFilePlacement.h"
 #include "platform/PosixIo.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ int CreateTemporaryBeside(const std::string& folder, const std::string& name, st
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = folder + "/." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
         // 0666 lets the umask decide for a new file, as creating it directly would.
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -577,43 +578,38 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp;
-    const int fd = CreateTemporaryBeside(folder, name, temp);
-    if (fd < 0) {
+    FileHandle file(CreateTemporaryBeside(folder, name, temp));
+    if (!file.IsOpen()) {
         const int saved = errno;
         error = "cannot create a temporary file beside " + path + ": " + std::strerror(saved);
         errno = saved;
         return false;
     }
 
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    bool ok = WriteAll(file.Get(), bytes.data(), bytes.size());
     struct stat old
     {
     };
     if (ok && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            && ::fchown(file.Get(), old.st_uid, old.st_gid) != 0) {
             // Only a privileged process may keep another owner; the file is still ours to write.
         }
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        ok = ::fchmod(file.Get(), old.st_mode & 07777) == 0;
     }
-    ok = ok && ::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
+    const auto fail = [&error, &path](int saved) {
         error = "cannot write " + path + ": " + std::strerror(saved);
         errno = saved;
         return false;
+    };
+    if (!ok) {
+        const int saved = errno;
+        file.Close();
+        ::unlink(temp.c_str());
+        return fail(saved);
     }
-    // The rename itself reaches the disk with the folder.
-    posix::FlushFolder(folder);
-    return true;
+    const int placed = CFilePlacement::PlaceFile(std::move(file), temp, path);
+    return placed == 0 || fail(placed);
 }
 
 std::size_t RemoveFilesOlderThan(
@@ -661,11 +657,14 @@ FileHandle OpenFile(const std::string& path, OpenMode mode, bool refuseLinks, un
     case OpenMode::Write:
         flags |= O_WRONLY;
         break;
+    case OpenMode::ReadWrite:
+        flags |= O_RDWR;
+        break;
     case OpenMode::ReadWriteOrCreate:
         flags |= O_RDWR | O_CREAT;
         break;
     case OpenMode::CreateNew:
-        flags |= O_WRONLY | O_CREAT | O_EXCL;
+        flags |= O_RDWR | O_CREAT | O_EXCL;
         break;
     }
     if (refuseLinks)

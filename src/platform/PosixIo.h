@@ -9,6 +9,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::posix {
@@ -48,6 +49,33 @@ inline bool WriteAll(int fd, const char* data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// 0 when a file may replace what st describes (nothing, for nullptr), else why not: a
+// folder or any other kind of file but a plain one (EISDIR), a read-only file (EACCES), or
+// anything when nothing may be replaced (EEXIST). A link is replaced, whatever it points at.
+inline int Refusal(const struct stat* st, bool exclusive)
+{
+    if (!st)
+        return 0;
+    if (exclusive)
+        return EEXIST;
+    if (S_ISLNK(st->st_mode))
+        return 0;
+    if (!S_ISREG(st->st_mode))
+        return EISDIR;
+    if ((st->st_mode & S_IWUSR) == 0)
+        return EACCES;
+    return 0;
+}
+
+// Refusal for what is at target now, the path as written.
+inline int TargetRefusal(const std::string& target, bool exclusive)
+{
+    struct stat st
+    {
+    };
+    return Refusal(::lstat(target.c_str(), &st) == 0 ? &st : nullptr, exclusive);
 }
 
 // Flushes a folder, so that the renames made in it last through a crash. A failure is

@@ -5,7 +5,7 @@
 
 #include "platform/CCopyBatch.h"
 
-#include "support/ScopedImageFs.h"
+#include "CloningFileSystems.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TempDir.h"
 
@@ -155,14 +155,7 @@ TEST(CCopyBatch, OnFileSystemsThatShareBlocksCopiesAreClones)
 {
     TempDir elsewhere;
     const std::string other = elsewhere.Write("other.chm", PatternBytes(300 * 1024, 'o'));
-    std::string skipped;
-    for (const char* type : { "xfs", "btrfs" }) {
-        SCOPED_TRACE(type);
-        ScopedImageFs image(type, 512 * 1024 * 1024);
-        if (!image.Available()) {
-            skipped += std::string(" ") + type + ": " + image.Reason();
-            continue;
-        }
+    const std::string skipped = OnEachCloningFileSystem([&other](const ScopedImageFs& image) {
         const std::string large = image.Path("large.chm");
         const std::string small = image.Path("small.chm");
         const std::string empty = image.Path("empty.chm");
@@ -205,7 +198,7 @@ TEST(CCopyBatch, OnFileSystemsThatShareBlocksCopiesAreClones)
         EXPECT_EQ(FolderEntries(image.Path("CHM")),
             (std::vector<std::string> { "T7I10T10.chm", "empty.chm", "small.chm", "small2.chm" }))
             << "temporary file left";
-    }
+    });
     if (!skipped.empty())
         GTEST_SKIP() << "not on every file system:" << skipped;
 }
@@ -263,6 +256,34 @@ TEST(CCopyBatch, StartedCopiesKeepTheirOrderAndTellTheirBytesOnTheCallersThread)
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_TRUE(ReadWholeFile(targets[i]) == before[i]) << targets[i];
     EXPECT_EQ(FolderEntries(dir.Path("dst")).size(), targets.size()) << "temporary file left";
+}
+
+// The batch's check sees each finished copy, added or started, just before it would replace
+// its target; a copy it refuses fails alone with the check's errno, and its target keeps the
+// old file.
+TEST(CCopyBatch, ACopyTheCheckRefusesLeavesItsTarget)
+{
+    TempDir dir;
+    const std::string good = dir.Write("dst/good.chm", "old good");
+    const std::string bad = dir.Write("dst/bad.chm", "old bad");
+    const std::string started = dir.Path("dst/started.chm");
+    std::vector<std::string> checked;
+    CCopyBatch batch([&checked](int fd, const platform::PlacementTarget& target) {
+        checked.push_back(fs::path(target.strTarget).filename().string());
+        char first = 0;
+        return ::pread(fd, &first, 1, 0) == 1 && first == 'X' ? EBADMSG : 0;
+    });
+    ASSERT_TRUE(batch.Add(dir.Write("src/good.chm", "new good"), good, false, nullptr));
+    ASSERT_TRUE(batch.Add(dir.Write("src/bad.chm", "XXX"), bad, false, nullptr));
+    batch.Start(dir.Write("src/started.chm", "Xstarted"), started, false, nullptr);
+    EXPECT_TRUE(checked.empty()) << "the check runs at Commit";
+
+    EXPECT_EQ(batch.Commit(), (std::vector<int> { 0, EBADMSG, EBADMSG }));
+    EXPECT_EQ(checked, (std::vector<std::string> { "good.chm", "bad.chm", "started.chm" }));
+    EXPECT_EQ(ReadWholeFile(good), "new good");
+    EXPECT_EQ(ReadWholeFile(bad), "old bad");
+    EXPECT_EQ(FolderEntries(dir.Path("dst")), (std::vector<std::string> { "bad.chm", "good.chm" }))
+        << "temporary file left";
 }
 
 TEST(CCopyBatch, AFullBatchSaysSo)

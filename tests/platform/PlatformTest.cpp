@@ -497,6 +497,15 @@ TEST(Platform, WriteFileReplacingKeepsModeAndLeavesNoTemporaryFile)
     EXPECT_FALSE(platform::WriteFileReplacing(dir.Path("missing/file"), "x", error));
     EXPECT_NE(error.find("temporary file"), std::string::npos);
     EXPECT_EQ(FolderEntries(dir.Path("out")), (std::vector<std::string> { "file.bin", "folder", "link" }));
+
+    // A read-only file is not replaced, as Windows refuses to (root could write it).
+    const std::string locked = dir.Write("out/locked", "old");
+    ::chmod(locked.c_str(), 0444);
+    EXPECT_FALSE(platform::WriteFileReplacing(locked, "new", error));
+    EXPECT_EQ(platform::LastError(), EACCES);
+    EXPECT_NE(error.find(locked), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(locked), "old");
+    EXPECT_EQ(FolderEntries(dir.Path("out")), (std::vector<std::string> { "file.bin", "folder", "link", "locked" }));
 }
 
 TEST(Platform, SocketsAndDiscardedOutput)
@@ -564,11 +573,14 @@ TEST(Platform, OpenFileRefusesLinksWhenAskedAndNeverBlocks)
         { "file", OpenMode::Write, true, 0 },
         { "file", OpenMode::ReadWriteOrCreate, false, 0 },
         { "file", OpenMode::CreateNew, true, EEXIST },
+        { "file", OpenMode::ReadWrite, true, 0 },
         { "none", OpenMode::Read, false, ENOENT },
+        { "none", OpenMode::ReadWrite, false, ENOENT },
         { "none", OpenMode::Write, true, ENOENT },
         { "link", OpenMode::Read, false, 0 },
         { "link", OpenMode::Read, true, ELOOP },
         { "link", OpenMode::Write, true, ELOOP },
+        { "link", OpenMode::ReadWrite, true, ELOOP },
         { "link", OpenMode::ReadWriteOrCreate, true, ELOOP },
         { "link", OpenMode::CreateNew, true, EEXIST },
         // Made new, never through a link whose target is missing.
@@ -594,6 +606,18 @@ TEST(Platform, OpenFileRefusesLinksWhenAskedAndNeverBlocks)
     std::string bytes;
     ASSERT_TRUE(platform::ReadFile(outside, bytes));
     EXPECT_EQ(bytes, "keep");
+
+    // A file written in these modes can be read back through the same descriptor, as the
+    // check before a placement does.
+    const platform::FileHandle made = platform::OpenFile(dir.Path("made"), OpenMode::CreateNew, true);
+    const platform::FileHandle both = platform::OpenFile(file, OpenMode::ReadWrite, true);
+    ASSERT_TRUE(made.IsOpen() && both.IsOpen());
+    EXPECT_TRUE(platform::WriteAll(made.Get(), "xy", 2));
+    char read[2] = {};
+    EXPECT_EQ(::pread(made.Get(), read, 2, 0), 2);
+    EXPECT_EQ(std::string(read, 2), "xy");
+    EXPECT_EQ(::pread(both.Get(), read, 2, 0), 2);
+    EXPECT_EQ(std::string(read, 2), "ab");
 }
 
 TEST(Platform, NewFilesFollowTheUmaskAndLinksCountNames)

@@ -2,6 +2,7 @@
 
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/CHelpFolderIndex.h"
+#include "core/catalogue/HelpFileCheck.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/download/CDownloadFile.h"
 #include "platform/CCopyBatch.h"
@@ -21,11 +22,11 @@ HelpFileResult Outcome(const std::string& path, const std::string& source, bool 
     return { path, source, ok, error };
 }
 
-// The copies of a run, staged in order and put in place a batch at a time; each result
-// is final once its batch is committed.
+// The copies of a run, staged in order and put in place a batch at a time, each after the
+// check of installed help files; each result is final once its batch is committed.
 struct CopyRun
 {
-    CCopyBatch batch;
+    CCopyBatch batch { InstalledHelpFileCheck() };
     std::vector<HelpFileResult> results;
     std::vector<std::size_t> staged; // indexes into results of the batch's copies
     std::size_t nCommitted = 0; // copies of the batches before

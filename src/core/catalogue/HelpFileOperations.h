@@ -1,8 +1,10 @@
 #pragma once
 
 // Copying and deleting help files between the source folder and the installed folder.
-// The window ignores failures (its trees show what is present afterwards); the results
-// are kept for callers that report them, such as the command-line program.
+// Every copy passes the check of installed help files (InstalledHelpFileCheck) before it
+// replaces an installed file; one it refuses fails with the check's errno. The window
+// ignores failures (its trees show what is present afterwards); the results are kept for
+// callers that report them, such as the command-line program.
 
 #include <atomic>
 #include <cstddef>

@@ -1,10 +1,12 @@
 #include "core/download/CDownloadFile.h"
 
 #include "core/download/DownloadNames.h"
+#include "platform/CFilePlacement.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -154,7 +156,7 @@ void CDownloadFile::OpenOwnSideFile()
     const auto side = platform::LinkStatusOf(m_strSidePath);
     if (!side || !IsOwnPlainFile(*side))
         return;
-    platform::FileHandle file = platform::OpenFile(m_strSidePath, platform::OpenMode::Write, true);
+    platform::FileHandle file = platform::OpenFile(m_strSidePath, platform::OpenMode::ReadWrite, true);
     if (!file.IsOpen())
         return;
     // The name may have been swapped between the look and the open.
@@ -241,21 +243,12 @@ bool CDownloadFile::Commit()
         m_nError = EBADF;
         return false;
     }
-    // The data must be on disk before the name points at it, or a crash could leave
-    // an empty file where the good old one was.
-    bool ok = platform::SyncFile(m_file.Get());
-    if (!ok)
-        Fail();
-    if (!m_file.Close() && ok) {
-        Fail();
-        ok = false;
-    }
-    if (!ok) {
-        RemoveSideFiles(m_strTargetPath);
-        return false;
-    }
-    if (!platform::RenameFile(m_strSidePath, m_strTargetPath)) {
-        Fail();
+    // The data is on the disk before the name points at it, or a crash could leave an
+    // empty file where the good old one was; the folder after it, or a crash could take
+    // the new name back. A file that is refused or fails is gone, as after any failure.
+    const int error = CFilePlacement::PlaceFile(std::move(m_file), m_strSidePath, m_strTargetPath, m_check);
+    if (error != 0) {
+        m_nError = error;
         RemoveSideFiles(m_strTargetPath);
         return false;
     }

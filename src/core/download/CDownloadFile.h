@@ -7,13 +7,16 @@
 // abort keeps it, so that a later run can resume from the bytes it holds. Beside the side
 // file a note ("<target>.part.validator") keeps the validator of the answer its bytes came
 // from: a later run resumes only when the server can tell that the file is unchanged.
+// A complete side file is put in place by CFilePlacement, after the check it must pass.
 // Errors are errno values kept in the object.
 
+#include "platform/PlacementCheck.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 class CDownloadFile final
 {
@@ -53,7 +56,12 @@ public:
 
     // Closes the file; a side file without any byte is removed, with its note.
     void Close();
-    // Closes the file and moves it over the target; the note goes.
+    // What the complete file must pass before it replaces the target, for every Commit
+    // until it is set again; none lets every file replace it.
+    void SetPlacementCheck(platform::PlacementCheck check) { m_check = std::move(check); }
+    // Closes the file and puts it in place of the target (on the disk, renamed, its folder
+    // flushed); the note goes. A failure, a refusal of the check included, removes the side
+    // file and its note and keeps the target as it was.
     bool Commit();
     // Closes the file and deletes it and its note.
     void Discard();
@@ -81,6 +89,7 @@ private:
     static constexpr std::uint64_t kMaxMargin = 64 * 1024 * 1024;
 
     platform::FileHandle m_file;
+    platform::PlacementCheck m_check;
     int m_nError = 0;
     bool m_bCommitted = false;
     std::uint64_t m_nUnflushed = 0;

@@ -5,9 +5,9 @@
 // reporting to a display of the caller's. The abort flag may be set from a signal handler: an aborted
 // run keeps the target as it was and the bytes received in the side file.
 
+#include "core/download/DownloadRequest.h"
 #include "core/download/DownloadSettings.h"
 #include "core/download/DownloadSetup.h"
-#include "core/download/HelpDownload.h"
 
 #include <atomic>
 #include <string>

@@ -5,8 +5,8 @@
 // case, the side file opened and cut where the transfer resumes, and the settings of the
 // transfer completed from all three.
 
+#include "core/download/DownloadRequest.h"
 #include "core/download/DownloadSettings.h"
-#include "core/download/HelpDownload.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "ui/mainwindow/CHelpFileDownload.h"
 
+#include "core/catalogue/HelpDownload.h"
 #include "core/data/CTextLookup.h"
-#include "core/download/HelpDownload.h"
 #include "ui/download/CHttpDownloadDlg.h"
 #include "ui/res/Resource.h"
 
@@ -22,6 +22,7 @@ void CHelpFileDownload::Run(int key, const std::string& installedFolder) const
         dlg.m_strCaption = step.request.strCaption;
         dlg.m_strUrl = step.request.strUrl;
         dlg.m_strTargetPath = step.request.strTargetPath;
+        dlg.m_check = step.request.check;
         // An abort in the dialog does not stop the sequence: the window goes on as it always did.
         return dlg.DoModal() == IDOK ? TransferOutcome::Done : TransferOutcome::Failed;
     });

@@ -1,9 +1,11 @@
 #include "core/app/CIniFile.h"
 
+#include "support/RecordingPlacementProbe.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <filesystem>
@@ -371,6 +373,27 @@ TEST(CIniFile, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
 
     ini.WriteString("DIR", "HELPSOURCE", "/b");
     EXPECT_EQ(ini.ReadString("DIR", "HELPSOURCE", ""), "/b");
+}
+
+// A write is put in place as every file the program writes whole: its data on the disk, the
+// rename over the file, the folder flushed after it, so that the new file lasts through a
+// crash. A rename that fails leaves the old file as it was.
+TEST(CIniFile, AWriteIsPutInPlaceWithItsFolderFlushed)
+{
+    TempDir dir;
+    CIniFile ini;
+    ini.m_strFileName = dir.Write("trovent.ini", "[DIR]\nHELPSOURCE=/a\n");
+    RecordingPlacementProbe probe;
+
+    ini.WriteString("DIR", "HELPSOURCE", "/b");
+    EXPECT_EQ(
+        probe.Steps(), (std::vector<std::string> { "file", "rename " + ini.m_strFileName, "folder " + dir.Path() }));
+    EXPECT_EQ(ini.ReadString("DIR", "HELPSOURCE", ""), "/b");
+
+    probe.FailRenameTo(ini.m_strFileName, EIO);
+    ini.WriteString("DIR", "HELPSOURCE", "/c");
+    EXPECT_EQ(ReadWholeFile(ini.m_strFileName), "[DIR]\nHELPSOURCE=/b\n");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> { "trovent.ini" }) << "temporary file left";
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "core/catalogue/HelpFileOperations.h"
 
+#include "ScopedHelpFileCheck.h"
 #include "platform/Platform.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -301,4 +303,37 @@ TEST(HelpFileOperations, ALongRunKeepsItsOrderAndCountsItsBytes)
     }
     EXPECT_EQ(seen.back().nFilesDone, count);
     EXPECT_EQ(seen.back().nBytesDone, bytes);
+}
+
+// Every copy of a help file passes the check of installed help files before it replaces the
+// installed one, in Copy all and in Update alike; a copy the check refuses fails with the
+// check's errno and leaves the installed file as it was.
+TEST(HelpFileOperations, ACopyTheHelpFileCheckRefusesLeavesTheInstalledFile)
+{
+    TempDir dir;
+    const std::string src = dir.MakeDir("src");
+    const std::string inst = dir.MakeDir("DB/CHM");
+    dir.Write("src/a.chm", "new a");
+    dir.Write("src/b.chm", "forged b");
+    std::vector<std::string> checked;
+    const ScopedHelpFileCheck check([&checked](int fd, const platform::PlacementTarget& target) {
+        checked.push_back(fs::path(target.strTarget).filename().string());
+        char head[6] = {};
+        return ::pread(fd, head, sizeof head, 0) == 6 && std::string(head, 6) == "forged" ? EBADMSG : 0;
+    });
+    for (const bool update : { false, true }) {
+        SCOPED_TRACE(update ? "update" : "copy all");
+        dir.Write("DB/CHM/a.chm", "old a");
+        dir.Write("DB/CHM/b.chm", "old b");
+        checked.clear();
+        const auto results = update ? UpdateInstalledFromSource(src, inst, {}) : CopyAllFromSource(src, inst, {});
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_TRUE(results[0].ok);
+        EXPECT_FALSE(results[1].ok);
+        EXPECT_EQ(results[1].error, EBADMSG);
+        EXPECT_EQ(checked, (std::vector<std::string> { "a.chm", "b.chm" }));
+        EXPECT_EQ(ReadWholeFile(inst + "/a.chm"), "new a");
+        EXPECT_EQ(ReadWholeFile(inst + "/b.chm"), "old b");
+        EXPECT_EQ(Names(inst), (std::vector<std::string> { "a.chm", "b.chm" }));
+    }
 }

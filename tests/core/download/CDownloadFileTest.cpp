@@ -1,5 +1,6 @@
 #include "core/download/CDownloadFile.h"
 
+#include "support/RecordingPlacementProbe.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -299,4 +300,71 @@ TEST(CDownloadFileTest, RemoveSideFilesTakesBothAndMindsNothingMissing)
     CDownloadFile::RemoveSideFiles(target);
     CDownloadFile::RemoveSideFiles(dir.Path("missing/none.chm"));
     EXPECT_EQ(ReadWholeFile(target), "kept");
+}
+
+// Commit puts the complete side file in place as every file of the program is: its data on
+// the disk, the rename, then the folder flushed, so that the new name lasts through a crash.
+// The check sees the whole file, the bytes resumed from included.
+TEST(CDownloadFileTest, CommitFlushesTheFolderAfterTheRenameAndChecksTheWholeFile)
+{
+    TempDir dir;
+    const std::string folder = dir.MakeDir("CHM");
+    const std::string target = dir.Write("CHM/t7.chm", "OLD");
+    dir.Write("CHM/t7.chm.part", "0123");
+    dir.Write("CHM/t7.chm.part.validator", "\"v1\"\n");
+    std::string checked;
+    CDownloadFile file;
+    file.SetPlacementCheck([&checked](int fd, const platform::PlacementTarget& placed) {
+        char buffer[64] = {};
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+        checked = std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0) + " -> " + placed.strTarget;
+        return 0;
+    });
+    std::uint64_t resume = 0;
+    ASSERT_TRUE(file.Open(target, resume));
+    ASSERT_EQ(resume, 4u);
+    ASSERT_TRUE(file.SeekAndSetLength(resume));
+    ASSERT_TRUE(file.Write("4567", 4));
+
+    RecordingPlacementProbe probe;
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(checked, "01234567 -> " + target);
+    EXPECT_EQ(probe.Steps(), (std::vector<std::string> { "file", "rename " + target, "folder " + folder }));
+    EXPECT_EQ(ReadWholeFile(target), "01234567");
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string> { "t7.chm" });
+}
+
+// A complete file that the check refuses, or whose rename fails, is a failed download: the
+// target keeps its file, the side file and its note go (there is nothing to resume from in a
+// file that was whole), and the error is the errno of the cause.
+TEST(CDownloadFileTest, ARefusedOrFailedCommitKeepsTheTargetAndDropsTheSideFiles)
+{
+    const struct
+    {
+        const char* name;
+        int checkAnswer;
+        int renameFault;
+    } cases[] = {
+        { "refused by the check", EBADMSG, 0 },
+        { "rename fails", 0, EIO },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir.Write("t7.chm", "OLD");
+        RecordingPlacementProbe probe;
+        probe.FailRenameTo(target, c.renameFault);
+        CDownloadFile file;
+        file.SetPlacementCheck([&c](int, const platform::PlacementTarget&) { return c.checkAnswer; });
+        std::uint64_t resume = 0;
+        ASSERT_TRUE(file.Open(target, resume));
+        file.KeepValidator("\"v1\"");
+        ASSERT_TRUE(file.Write("NEW", 3));
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.GetError(), c.checkAnswer != 0 ? c.checkAnswer : c.renameFault);
+        EXPECT_FALSE(file.IsCommitted());
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(ReadWholeFile(target), "OLD");
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> { "t7.chm" });
+    }
 }

@@ -3,6 +3,7 @@
 #include "LoopbackServer.h"
 #include "RecordingDisplay.h"
 #include "core/download/CDownloadFile.h"
+#include "support/RecordingPlacementProbe.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -37,13 +39,13 @@ protected:
         m_target = m_dir.Write("CHM/t7.chm", "OLD");
     }
 
-    TransferOutcome Run(const std::string& url)
+    TransferOutcome Run(const std::string& url, const platform::PlacementCheck& check = {})
     {
         DownloadSettings settings;
         settings.strAgent = "test";
         settings.nAccessMode = 1; // direct, whatever proxy the machine has
         CDownloadJob job(settings);
-        const TransferOutcome outcome = job.Run({ "Download t7.chm ..", url, m_target }, m_display, m_abort);
+        const TransferOutcome outcome = job.Run({ "Download t7.chm ..", url, m_target, check }, m_display, m_abort);
         m_strError = job.GetError();
         m_nFileError = job.GetFileError();
         return outcome;
@@ -95,6 +97,36 @@ TEST_F(CDownloadJobTest, FailuresKeepTheTargetAndSayWhy)
     EXPECT_EQ(m_server.AllRequests(), before);
     ASSERT_EQ(::chmod(m_target.c_str(), 0644), 0);
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
+}
+
+// The complete body passes the request's check before it may replace the target. A body the
+// check refuses fails the download with the check's errno: the old file stays and no side
+// file is kept to resume from. One it lets takes the target's name, and the folder is
+// flushed after the rename, so that the new name survives a crash.
+TEST_F(CDownloadJobTest, TheFinishedFileIsCheckedThenRenamedAndItsFolderFlushed)
+{
+    std::string checked;
+    int answer = EBADMSG;
+    const platform::PlacementCheck check = [&](int fd, const platform::PlacementTarget& target) {
+        char buffer[64] = {};
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+        checked = std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0) + " for " + target.strTarget;
+        return answer;
+    };
+    RecordingPlacementProbe probe;
+    EXPECT_EQ(Run(m_server.Url("/t7.chm"), check), TransferOutcome::Failed);
+    EXPECT_EQ(checked, "NEW CONTENT for " + m_target);
+    EXPECT_NE(m_strError.find("ERR errno " + std::to_string(EBADMSG) + ": "), std::string::npos) << m_strError;
+    EXPECT_EQ(ReadWholeFile(m_target), "OLD");
+    EXPECT_EQ(FolderEntries(m_dir.Path("CHM")), std::vector<std::string> { "t7.chm" });
+    EXPECT_EQ(probe.Count("rename " + m_target), 0u);
+
+    answer = 0;
+    probe.Clear();
+    EXPECT_EQ(Run(m_server.Url("/t7.chm"), check), TransferOutcome::Done);
+    EXPECT_EQ(ReadWholeFile(m_target), "NEW CONTENT");
+    EXPECT_EQ(
+        probe.Steps(), (std::vector<std::string> { "file", "rename " + m_target, "folder " + m_dir.Path("CHM") }));
 }
 
 TEST_F(CDownloadJobTest, AbortKeepsTheTargetAndTheBytesReceived)

@@ -3,8 +3,12 @@
 // The download of help files from the suite's server, as the download list does it: the
 // index file named by the database first, whose first line gives the server folder of the
 // help files, then each help file from that folder into the installed folder. Each transfer
-// is left to the caller (the window's download dialog, or the command line's runner).
+// is left to the caller (the window's download dialog, or the command line's runner), which
+// hands the request to the transfer engine; a help file's request carries the check that
+// each installed help file must pass (InstalledHelpFileCheck), as copies do.
 // Names from the database become file names only when they cannot lead out of the folder.
+
+#include "core/download/DownloadRequest.h"
 
 #include <functional>
 #include <optional>
@@ -17,20 +21,6 @@ class CTextLookup;
 inline constexpr int kDownloadIndexUrlValue = 8000;
 inline constexpr int kDownloadIndexNameValue = 8001;
 inline constexpr int kDownloadBaseUrlValue = 8002;
-
-// One transfer: the caption shown while it runs, the address and the local file.
-struct DownloadRequest
-{
-    std::string strCaption;
-    std::string strUrl;
-    std::string strTargetPath;
-};
-
-enum class TransferOutcome {
-    Done, // the whole file arrived and replaced the target
-    Failed, // the target is as it was
-    Aborted, // stopped by the user: the target is as it was; the download stops here
-};
 
 struct HelpDownloadStep
 {

@@ -1,12 +1,14 @@
-#include "core/download/HelpDownload.h"
+#include "core/catalogue/HelpDownload.h"
 
 #include "CJet4Writer.h"
+#include "ScopedHelpFileCheck.h"
 #include "core/data/CADODatabase.h"
 #include "core/data/CTextLookup.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -170,4 +172,25 @@ TEST_F(HelpDownloadTest, ARunStartsBySweepingSideFilesAWeekOld)
     Download({});
     EXPECT_FALSE(fs::exists(m_installed + "/old.chm.part"));
     EXPECT_TRUE(fs::exists(m_installed + "/recent.chm.part"));
+}
+
+// A help file's request carries the check of installed help files, which the transfer engine
+// runs on the complete file before it replaces the installed one, as copies do; the index
+// file is no help file and carries none.
+TEST_F(HelpDownloadTest, EachHelpFileCarriesTheCheckOfInstalledHelpFiles)
+{
+    Write("http://server/index.txt", "T7HELP.IDX");
+    std::vector<std::string> asked;
+    const ScopedHelpFileCheck check([&asked](int, const platform::PlacementTarget& target) {
+        asked.push_back(target.strTarget);
+        return EBADMSG;
+    });
+    Download({ 500, 701 });
+    ASSERT_EQ(m_requests.size(), 3u);
+    EXPECT_FALSE(m_requests[0].check);
+    for (std::size_t i = 1; i < m_requests.size(); ++i) {
+        ASSERT_TRUE(m_requests[i].check);
+        EXPECT_EQ(m_requests[i].check(-1, { "", m_requests[i].strTargetPath }), EBADMSG);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string> { m_installed + "/b5.chm", m_installed + "/b7_eng.chm" }));
 }

@@ -1,6 +1,7 @@
-#include "core/download/HelpDownload.h"
+#include "core/catalogue/HelpDownload.h"
 
 #include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/HelpFileCheck.h"
 #include "core/catalogue/HelpFileOperations.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/data/CTextLookup.h"
@@ -71,6 +72,7 @@ std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextLookup& texts, const 
             // No slash is added or removed at the seam.
             step.request.strUrl = base + "/" + step.strName;
             step.request.strTargetPath = JoinPath(installedFolder, step.strName);
+            step.request.check = InstalledHelpFileCheck();
             if (!aborted) {
                 step.outcome = transfer(step);
                 aborted = step.outcome == TransferOutcome::Aborted;
