@@ -257,8 +257,8 @@ TEST(LargeCatalogue, FillsReplacedWhileTheirFolderIsListedLeaveTheLastOnesTree)
     EXPECT_EQ(window.Items(IDC_TREE_SOURCE), Expected(kCount, InSource));
 }
 
-// A source folder that cannot be listed is looked at name by name, as the disk answers:
-// here it is gone, so the tree stays empty and the download list is offered.
+// A long catalogue's fill whose folder cannot be listed (here it is gone) gives an empty
+// tree, and the download list is offered.
 TEST(LargeCatalogue, ASourceFolderThatCannotBeListedGivesAnEmptyTree)
 {
     constexpr int kCount = 1000;
