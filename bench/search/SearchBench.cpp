@@ -12,7 +12,7 @@
 
 #include "core/search/CChmTopicSource.h"
 #include "core/search/CSearchIndex.h"
-#include "core/search/CjkTokenizer.h"
+#include "core/search/IndexTokenizer.h"
 #include "core/search/SearchQuery.h"
 
 #include <sqlite3.h>
@@ -342,7 +342,7 @@ long CountMatches(const std::string& strIndex, const std::string& strQuery)
     long nCount = -1;
     std::string strError;
     if (sqlite3_open_v2(strIndex.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && RegisterCjkTokenizer(pDb, strError)) {
+        && RegisterIndexTokenizer(pDb, strError)) {
         sqlite3_stmt* p = nullptr;
         const std::string strExpression = BuildMatchExpression(ParseSearchQuery(strQuery));
         if (sqlite3_prepare_v2(pDb, "SELECT count(*) FROM topic WHERE topic MATCH ?1", -1, &p, nullptr) == SQLITE_OK) {

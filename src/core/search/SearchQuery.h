@@ -19,5 +19,9 @@ struct SearchTerm
 
 std::vector<SearchTerm> ParseSearchQuery(std::string_view query);
 
-// Empty when the query has no term: no hits.
-std::string BuildMatchExpression(const std::vector<SearchTerm>& terms);
+// Empty when the query has no term: no hits. With the index's language mark (see
+// IndexTokenizer), each term that is no prefix and holds a letter or digit outside Chinese,
+// Japanese and Korean also finds its word forms: ("valves" OR "<mark>valves"), the exact
+// phrase first; withForms (when given) tells which terms have the second phrase.
+std::string BuildMatchExpression(const std::vector<SearchTerm>& terms, std::string_view languageMark = {},
+    std::vector<bool>* pWithForms = nullptr);

@@ -1,5 +1,5 @@
 #include "core/search/CSearchIndex.h"
-#include "core/search/CjkTokenizer.h"
+#include "core/search/IndexTokenizer.h"
 #include "core/search/SearchQuery.h"
 
 #include "FakeTopicSource.h"
@@ -220,7 +220,7 @@ std::map<std::string, double> Bm25Scores(const std::string& strIndex, const std:
     std::string strError;
     sqlite3_stmt* p = nullptr;
     if (sqlite3_open_v2(strIndex.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && RegisterCjkTokenizer(pDb, strError)
+        && RegisterIndexTokenizer(pDb, strError)
         && sqlite3_prepare_v2(
                pDb, "SELECT file, path, bm25(topic, 10.0, 1.0) FROM topic WHERE topic MATCH ?1", -1, &p, nullptr)
             == SQLITE_OK) {
@@ -727,9 +727,13 @@ TEST_F(DamagedIndexTest, ATruncatedIndexIsReplaced)
     ExpectRebuilt();
 }
 
-TEST_F(DamagedIndexTest, AnOverwrittenPageIsReplaced)
+// A file that was closed cleanly is not read whole at every start: damage inside it that
+// opening does not show is found by the first answer that reads it, or by the check that
+// follows a writer that did not finish.
+TEST_F(DamagedIndexTest, AnOverwrittenPageAfterAnUnfinishedWriterIsReplaced)
 {
     BuildGoodIndex();
+    RunSql("UPDATE state SET value = 1 WHERE name = 'unchecked'");
     const auto nSize = std::filesystem::file_size(IndexPath());
     std::fstream file(IndexPath(), std::ios::in | std::ios::out | std::ios::binary);
     file.seekp(static_cast<std::streamoff>(nSize / 2));
@@ -739,11 +743,15 @@ TEST_F(DamagedIndexTest, AnOverwrittenPageIsReplaced)
     ExpectRebuilt();
 }
 
-TEST_F(DamagedIndexTest, DamagedFullTextDataIsReplaced)
+TEST_F(DamagedIndexTest, DamagedFullTextDataIsReplacedAfterTheAnswerThatFoundIt)
 {
     BuildGoodIndex();
     // Valid b-trees, nonsense in FTS5's own records.
     RunSql("UPDATE topic_data SET block = x'0102030405060708' WHERE id > 10");
+    EXPECT_TRUE(Refresh().bSucceeded); // nothing changed, nothing read
+    std::vector<SearchHit> hits;
+    std::string strError;
+    EXPECT_FALSE(Index().Search("kiwi", 50, hits, strError));
     ExpectRebuilt();
 }
 

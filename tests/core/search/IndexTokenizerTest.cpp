@@ -1,4 +1,4 @@
-#include "core/search/CjkTokenizer.h"
+#include "core/search/IndexTokenizer.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,15 +9,15 @@
 namespace {
 
 // An in-memory FTS5 table on the tokenizer, and the statements the cases need.
-class CjkTokenizerTest : public ::testing::Test
+class IndexTokenizerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(sqlite3_open(":memory:", &m_pDb), SQLITE_OK);
         std::string strError;
-        ASSERT_TRUE(RegisterCjkTokenizer(m_pDb, strError)) << strError;
-        Exec("CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7cjk remove_diacritics 2');"
+        ASSERT_TRUE(RegisterIndexTokenizer(m_pDb, strError)) << strError;
+        Exec("CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7words remove_diacritics 0');"
              "CREATE VIRTUAL TABLE v USING fts5vocab(t, 'instance');");
     }
     void TearDown() override { sqlite3_close(m_pDb); }
@@ -60,7 +60,7 @@ protected:
     sqlite3* m_pDb = nullptr;
 };
 
-TEST_F(CjkTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
+TEST_F(IndexTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
 {
     const struct
     {
@@ -92,7 +92,7 @@ TEST_F(CjkTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
     }
 }
 
-TEST_F(CjkTokenizerTest, MarksHitsInTheOriginalText)
+TEST_F(IndexTokenizerTest, MarksHitsInTheOriginalText)
 {
     Insert("Die Übersicht: 東京都の天気予報 für Café-Gäste");
     const auto highlight = [this](const std::string& match) {
@@ -106,7 +106,7 @@ TEST_F(CjkTokenizerTest, MarksHitsInTheOriginalText)
     EXPECT_TRUE(highlight("\"気天\"").empty());
 }
 
-TEST_F(CjkTokenizerTest, BadUtf8IsNoCjk)
+TEST_F(IndexTokenizerTest, BadUtf8IsNoCjk)
 {
     // A lone lead byte of a CJK sequence inside a token, and a cut-off sequence at the end.
     const std::string text = std::string("ab\xE6") + "cd \xE6\x97";
@@ -114,16 +114,16 @@ TEST_F(CjkTokenizerTest, BadUtf8IsNoCjk)
     EXPECT_FALSE(Column("SELECT term FROM v").empty());
 }
 
-TEST(CjkTokenizer, AnUnregisteredConnectionFailsWithoutCrashing)
+TEST(IndexTokenizer, AnUnregisteredConnectionFailsWithoutCrashing)
 {
     sqlite3* pDb = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &pDb), SQLITE_OK);
-    EXPECT_NE(sqlite3_exec(pDb, "CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7cjk')", nullptr, nullptr, nullptr),
+    EXPECT_NE(sqlite3_exec(pDb, "CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7words')", nullptr, nullptr, nullptr),
         SQLITE_OK);
     sqlite3_close(pDb);
 }
 
-TEST(CjkTokenizer, ClassifiesCodePoints)
+TEST(IndexTokenizer, ClassifiesCodePoints)
 {
     for (char32_t c : { U'\u4E00', U'\u9FFF', U'\u3042', U'\u30AB', U'\u30FC', U'\uAC00', U'\uFF76', U'\U00020000' })
         EXPECT_TRUE(IsCjkCodePoint(c)) << std::hex << static_cast<unsigned>(c);
