@@ -28,7 +28,14 @@ void PrintTo(const MatchedTerm& term, std::ostream* out)
     *out << "{\"" << term.strText << "\" [";
     for (const std::string& word : term.words)
         *out << " " << word;
-    *out << " ]" << (term.bPhrase ? " phrase" : "") << (term.bPrefix ? " prefix" : "") << "}";
+    *out << " ]" << (term.bPhrase ? " phrase" : "") << (term.bPrefix ? " prefix" : "");
+    for (const auto& forms : term.forms) {
+        *out << " (";
+        for (const std::string& form : forms)
+            *out << " " << form;
+        *out << " )";
+    }
+    *out << "}";
 }
 
 namespace {
@@ -51,9 +58,9 @@ protected:
 
     void SetUp() override { m_dir.MakeDir("help"); }
 
-    std::string WriteHelp(const std::string& strName, const std::vector<FakeTopic>& topics) const
+    std::string WriteHelp(const std::string& strName, const std::vector<FakeTopic>& topics, std::uint32_t dwLcid = 0) const
     {
-        return m_dir.Write("help/" + strName, FakeHelpFile(topics));
+        return m_dir.Write("help/" + strName, FakeHelpFile(topics, dwLcid));
     }
 
     std::unique_ptr<CSearchIndex> OpenIndex()
@@ -295,6 +302,117 @@ TEST_F(SearchIndexTest, RanksAsBm25WithTitlesWeighted)
     WriteHelp("b.chm", topics(2));
     Refresh();
     check();
+}
+
+// Help files in German, English and French: words fold in every script and find their
+// word forms in the language of each file.
+class WordFormsTest : public SearchIndexTest
+{
+protected:
+    static constexpr std::uint32_t kGerman = 0x0407;
+    static constexpr std::uint32_t kEnglish = 0x0409;
+    static constexpr std::uint32_t kFrench = 0x040C;
+
+    void SetUp() override
+    {
+        SearchIndexTest::SetUp();
+        WriteHelp("de.chm",
+            { { "/ventil.htm", "Ventile", "Die Ventile der Anlage schließen langsam." },
+                { "/haus.htm", "Häuser", "Alle Häuser der Straße." } },
+            kGerman);
+        WriteHelp("en.chm",
+            { { "/valves.htm", "Valves", "Checking valves before the start." },
+                { "/valve.htm", "Valve", "One valve is open." }, { "/hauser.htm", "Hauser", "Hauser is a name." },
+                { "/greek.htm", "Λάμπα", "Η ΛΆΜΠΑ ανάβει. Ο λόγος." } },
+            kEnglish);
+        WriteHelp("fr.chm", { { "/vannes.htm", "Vannes", "Les vannes ferment le cœur du circuit." } }, kFrench);
+        WriteHelp("none.chm", { { "/x.htm", "X", "valves without a language" } });
+        ASSERT_TRUE(Refresh().bSucceeded);
+    }
+};
+
+TEST_F(WordFormsTest, WordsFindTheirFormsInTheLanguageOfTheirHelpFile)
+{
+    const struct
+    {
+        const char* query;
+        Paths found;
+    } cases[] = {
+        { "valve", { "en.chm:/valve.htm", "en.chm:/valves.htm" } },
+        { "Ventil", { "de.chm:/ventil.htm" } },
+        { "vanne", { "fr.chm:/vannes.htm" } },
+        // A stem names its language: the German stem of "Haus" does not find the English
+        // word "Hauser", whose English stem is itself.
+        { "haus", { "de.chm:/haus.htm" } },
+        { "hauser", { "de.chm:/haus.htm", "en.chm:/hauser.htm" } },
+        // Accents fold in every script, and letters written as two are those two.
+        { "λαμπα", { "en.chm:/greek.htm" } },
+        { "ΛΟΓΟΣ", { "en.chm:/greek.htm" } },
+        { "strasse", { "de.chm:/haus.htm" } },
+        { "coeur", { "fr.chm:/vannes.htm" } },
+        // A phrase finds the forms of its words; a prefix its exact beginnings only.
+        { "\"check valve\"", { "en.chm:/valves.htm" } },
+        { "valv*", { "en.chm:/valve.htm", "en.chm:/valves.htm", "none.chm:/x.htm" } },
+        { "vann*", { "fr.chm:/vannes.htm" } },
+        // A help file without a language finds its words as written only.
+        { "valves", { "en.chm:/valve.htm", "en.chm:/valves.htm", "none.chm:/x.htm" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FoundSorted(c.query), c.found) << c.query;
+}
+
+TEST_F(WordFormsTest, AnExactMatchRanksAboveAWordForm)
+{
+    EXPECT_EQ(Found("valves").front(), "en.chm:/valves.htm");
+    EXPECT_EQ(Found("valve").front(), "en.chm:/valve.htm");
+    // Also among other terms, which weigh each term by its rarity.
+    EXPECT_EQ(Found("valve open").front(), "en.chm:/valve.htm");
+    EXPECT_EQ(Found("valves checking").front(), "en.chm:/valves.htm");
+}
+
+TEST_F(WordFormsTest, SnippetsMarkTheFormsFound)
+{
+    const std::vector<SearchHit> hits = Hits("vanne");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].strTitle, "Vannes");
+    EXPECT_EQ(Bracketed(hits[0].snippet), "Les [vannes] ferment le cœur du circuit.");
+}
+
+TEST_F(WordFormsTest, TermsCarryTheFormsTheHighlighterMarks)
+{
+    SearchResult result;
+    std::string strError;
+    ASSERT_TRUE(Index().Search("valves \"die ventile\" valv*", 50, result, strError)) << strError;
+    ASSERT_EQ(result.terms.size(), 3u);
+    // Every indexed word of the same stem, and the stems themselves.
+    EXPECT_EQ(result.terms[0].words, std::vector<std::string> { "valves" });
+    ASSERT_EQ(result.terms[0].forms.size(), 1u);
+    const std::vector<std::string>& forms = result.terms[0].forms[0];
+    for (const char* form : { "valve", "valv" })
+        EXPECT_NE(std::find(forms.begin(), forms.end(), form), forms.end()) << form;
+    ASSERT_EQ(result.terms[1].forms.size(), 2u);
+    EXPECT_NE(std::find(result.terms[1].forms[1].begin(), result.terms[1].forms[1].end(), "ventil"),
+        result.terms[1].forms[1].end());
+    // A prefix is matched as written.
+    EXPECT_TRUE(result.terms[2].forms.empty());
+}
+
+TEST_F(WordFormsTest, AChangedHelpFileIsStemmedInItsNewLanguage)
+{
+    // The same file now in French: its old English words go, its French ones come.
+    WriteHelp("en.chm", { { "/vanne.htm", "Vanne", "Une vanne ouverte." } }, kFrench);
+    ASSERT_TRUE(Refresh().bSucceeded);
+    EXPECT_EQ(FoundSorted("vannes"), (Paths { "en.chm:/vanne.htm", "fr.chm:/vannes.htm" }));
+    EXPECT_EQ(FoundSorted("valve"), Paths {});
+    // The file's old topics were deleted as they were stemmed: FTS5 finds its data whole.
+    sqlite3* pDb = nullptr;
+    std::string strError;
+    ASSERT_EQ(sqlite3_open(IndexPath().c_str(), &pDb), SQLITE_OK);
+    ASSERT_TRUE(RegisterIndexTokenizer(pDb, strError)) << strError;
+    EXPECT_EQ(sqlite3_exec(pDb, "INSERT INTO topic(topic) VALUES('integrity-check')", nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(pDb);
+    sqlite3_close(pDb);
 }
 
 MatchedTerm Term(std::string strText, std::vector<std::string> words, bool bPhrase = false, bool bPrefix = false)

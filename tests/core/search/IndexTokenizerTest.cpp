@@ -85,11 +85,48 @@ TEST_F(IndexTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
         { "Weiter … zurück – 戻る and on and on and on 次",
             { "weiter", "zuruck", "戻", "る", "and", "on", "and", "on", "and", "on", "次" } },
         { "Weiter … zurück – ende", { "weiter", "zuruck", "ende" } },
+        // Accents fold in every script, and kana keep their voicing marks.
+        { "Λάμπα Straße CŒUR ıs", { "λαμπα", "strasse", "coeur", "ıs" } },
+        { "が か", { "が", "か" } },
+        // A language mark is no text.
+        { "\x01" "de\x01" "Haus", { "haus" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Tokens(c.text), c.tokens);
     }
+}
+
+TEST_F(IndexTokenizerTest, TextInALanguageGetsTheStemsOfItsWords)
+{
+    // The stem token sits at its word's place; words that are their own stem have none.
+    Insert("\x01" "en\x01" "Valves open");
+    EXPECT_EQ(Column("SELECT term FROM v ORDER BY offset, term"),
+        (std::vector<std::string> { "\x01" "envalv", "valves", "open" }));
+    // Deleting stems the text again alike: nothing is left behind.
+    Exec("DELETE FROM t");
+    EXPECT_TRUE(Column("SELECT term FROM v").empty());
+    // A query in several languages finds each stem.
+    Insert("\x01" "de\x01" "Ventile");
+    Insert("\x01" "fr\x01" "vannes");
+    Insert("ventile"); // no language: no stems, found as written
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1", "\"\x01" "defr\x01" "ventil\""),
+        std::vector<std::string> { "1" });
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1", "\"\x01" "defr\x01" "ventile\""),
+        std::vector<std::string> { "2" });
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1", "\"\x01" "defr\x01" "vanne\""),
+        std::vector<std::string> { "1" });
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1", "\"\x01" "en\x01" "ventil\""),
+        std::vector<std::string> { "0" });
+}
+
+TEST(IndexTokenizer, LanguageMarks)
+{
+    EXPECT_EQ(LanguageMark(""), "");
+    EXPECT_EQ(LanguageMark("deen"), "\x01" "deen\x01");
+    EXPECT_EQ(SkipLanguageMark("\x01" "deen\x01" "text"), "text");
+    for (const char* text : { "text", "\x01" "d\x01" "text", "\x01" "DE\x01" "text", "\x01" "de text", "\x01\x01" "x" })
+        EXPECT_EQ(SkipLanguageMark(text), text);
 }
 
 TEST_F(IndexTokenizerTest, MarksHitsInTheOriginalText)
