@@ -1034,12 +1034,15 @@ bool CSearchIndex::Open(const std::string& strIndexPath, const std::string& strH
         bLocked = platform::TryLockFile(impl.lockFile.Get());
         if (bLocked)
             break;
+        // The file may be deleted and made again under this process's feet meanwhile:
+        // whatever fails is tried again.
         outcome = impl.OpenDatabase(false, strError);
-        if (outcome != Impl::OpenOutcome::NotReady)
+        if (outcome == Impl::OpenOutcome::Ok)
             break;
         impl.CloseConnection();
         if (nWaited >= kMakeWaitMs) {
-            strError = "another program is making the search index and has not finished";
+            if (outcome == Impl::OpenOutcome::NotReady)
+                strError = "another program is making the search index and has not finished";
             outcome = Impl::OpenOutcome::Failed;
             break;
         }

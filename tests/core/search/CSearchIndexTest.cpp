@@ -4,6 +4,7 @@
 
 #include "FakeTopicSource.h"
 
+#include "platform/Platform.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +110,23 @@ protected:
         std::vector<std::string> found = Found(strQuery);
         std::sort(found.begin(), found.end());
         return found;
+    }
+
+    // A value of the index's state table, read apart from CSearchIndex.
+    std::string StateValue(const std::string& strName) const
+    {
+        sqlite3* pDb = nullptr;
+        sqlite3_stmt* p = nullptr;
+        std::string value = "(none)";
+        if (sqlite3_open_v2(IndexPath().c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(pDb, "SELECT value FROM state WHERE name = ?1", -1, &p, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(p, 1, strName.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(p) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(p, 0));
+        }
+        sqlite3_finalize(p);
+        sqlite3_close(pDb);
+        return value;
     }
 
     TempDir m_dir;
@@ -721,7 +740,10 @@ TEST_F(SearchIndexTest, ABuildKilledPartWayLeavesWholeFiles)
         nWhole += nHits == kTopics ? 1 : 0;
     }
     EXPECT_GT(nWhole, 0) << "nothing was kept from before the kill: the files are too small for this test";
+    // The writer did not finish: the next refresh checks the whole file first.
+    EXPECT_EQ(StateValue("unchecked"), "1");
     const RefreshResult result = Refresh();
+    EXPECT_EQ(StateValue("unchecked"), "0");
     EXPECT_TRUE(result.bSucceeded);
     EXPECT_EQ(result.nFilesIndexed, kFiles - nWhole);
     for (int nFile = 0; nFile < kFiles; ++nFile)
@@ -747,6 +769,126 @@ TEST_F(SearchIndexTest, TwoRefreshesAtOnceIndexEachFileOnce)
     std::string strError;
     EXPECT_TRUE(pFirst->Search("shared", 50, hits, strError));
     EXPECT_EQ(hits.size(), 8u);
+}
+
+// Processes that start at once on an index that is new, or of another layout, as five
+// first searches of the command line do: one makes the index, the others wait for it or
+// use what is there, and all of them answer.
+TEST_F(SearchIndexTest, FirstSearchesOfSeveralProcessesAtOnceAllAnswer)
+{
+    for (int i = 0; i < 8; ++i)
+        WriteHelp("f" + std::to_string(i) + ".chm", { { "/p.htm", "P", "shared text" } });
+    for (const char* before : { "new", "another layout" }) {
+        for (int nRound = 0; nRound < 3; ++nRound) {
+            SCOPED_TRACE(std::string(before) + ", round " + std::to_string(nRound));
+            m_pIndex.reset();
+            std::filesystem::remove_all(m_dir.Path("cache"));
+            if (std::string(before) == "another layout") {
+                Refresh();
+                m_pIndex.reset();
+                sqlite3* pDb = nullptr;
+                ASSERT_EQ(sqlite3_open(IndexPath().c_str(), &pDb), SQLITE_OK);
+                sqlite3_exec(pDb, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+                sqlite3_close(pDb);
+            }
+            std::vector<pid_t> children;
+            for (int nChild = 0; nChild < 5; ++nChild) {
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    CSearchIndex index;
+                    index.SetTopicSource(std::make_unique<FakeTopicSource>(std::make_shared<FakeSourceLog>()));
+                    std::string strError;
+                    std::vector<SearchHit> hits;
+                    bool bOk = index.Open(IndexPath(), Folder(), strError);
+                    if (bOk) {
+                        const RefreshResult result = index.Refresh();
+                        bOk = result.bSucceeded;
+                        strError = result.strError;
+                    }
+                    bOk = bOk && index.Search("shared", 50, hits, strError) && hits.size() == 8;
+                    if (!bOk)
+                        std::fprintf(stderr, "process %d: %s (%zu hits)\n", nChild, strError.c_str(), hits.size());
+                    ::_exit(bOk ? 0 : 1);
+                }
+                children.push_back(child);
+            }
+            for (const pid_t child : children) {
+                int nStatus = 0;
+                ASSERT_EQ(::waitpid(child, &nStatus, 0), child);
+                EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+            }
+        }
+    }
+}
+
+// The index's names are never followed: what a link there names (another program's
+// database, a pipe standing in for a device) is left as it was, and the index is made
+// anew beside it.
+TEST_F(SearchIndexTest, LinksAndPipesAtTheIndexNamesAreNotWrittenThrough)
+{
+    WriteHelp("a.chm", { { "/a.htm", "A", "apple" } });
+    const struct
+    {
+        const char* name;
+        const char* suffix; // of the index's name that is taken
+        bool bPipe; // a pipe (at the name, or named by the link), else a database
+        bool bLink;
+    } cases[] = {
+        { "a link to another program's database", "", false, true },
+        { "a link to a pipe", "", true, true },
+        { "a pipe", "", true, false },
+        { "a link as the write-ahead log", "-wal", false, true },
+        { "a link as the journal", "-journal", false, true },
+        { "a link as the lock", ".lock", false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pIndex.reset();
+        std::filesystem::remove_all(m_dir.Path("cache"));
+        std::filesystem::remove_all(m_dir.Path("other"));
+        m_dir.MakeDir("cache/t7helper");
+        m_dir.MakeDir("other");
+        std::string strTarget = m_dir.Path("other/target");
+        if (c.bPipe) {
+            ASSERT_EQ(::mkfifo(strTarget.c_str(), 0600), 0);
+        } else {
+            sqlite3* pDb = nullptr;
+            ASSERT_EQ(sqlite3_open(strTarget.c_str(), &pDb), SQLITE_OK);
+            sqlite3_exec(pDb, "CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr);
+            sqlite3_close(pDb);
+        }
+        const std::string strBefore = c.bPipe ? std::string() : ReadWholeFile(strTarget);
+        const std::string strName = IndexPath() + c.suffix;
+        if (c.bLink) {
+            ASSERT_EQ(::symlink(strTarget.c_str(), strName.c_str()), 0);
+        } else {
+            std::filesystem::remove(strTarget);
+            ASSERT_EQ(::mkfifo(strName.c_str(), 0600), 0);
+        }
+
+        ASSERT_TRUE(Refresh().bSucceeded);
+        EXPECT_EQ(Found("apple"), Paths { "a.chm:/a.htm" });
+        if (c.bLink && !c.bPipe) {
+            EXPECT_EQ(ReadWholeFile(strTarget), strBefore);
+        }
+        EXPECT_EQ(FolderEntries(m_dir.Path("other")), c.bLink ? std::vector<std::string> { "target" } : std::vector<std::string> {});
+        struct stat st
+        {
+        };
+        if (::lstat(strName.c_str(), &st) == 0) {
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << strName;
+        }
+    }
+}
+
+TEST_F(SearchIndexTest, AFolderAtTheIndexNameIsAnErrorInOurWords)
+{
+    m_dir.MakeDir("cache/t7helper/search.db-wal");
+    CSearchIndex index;
+    std::string strError;
+    EXPECT_FALSE(index.Open(IndexPath(), Folder(), strError));
+    EXPECT_NE(strError.find("search index"), std::string::npos) << strError;
 }
 
 TEST_F(SearchIndexTest, NotOpenIsAnError)
@@ -883,6 +1025,24 @@ TEST_F(DamagedIndexTest, DamageFoundBySearchEmptiesTheIndexForTheNextRefresh)
     EXPECT_FALSE(Index().Search("kiwi", 50, hits, strError));
     EXPECT_FALSE(strError.empty());
     EXPECT_TRUE(hits.empty());
+    ExpectRebuilt();
+}
+
+TEST_F(DamagedIndexTest, SqliteWordsReachTheUserInOurs)
+{
+    BuildGoodIndex();
+    Index();
+    RunSql("UPDATE topic_data SET block = x'0102030405060708' WHERE id > 10");
+    // Another process refreshes: the damage cannot be cleared now.
+    platform::FileHandle lock = platform::OpenFile(IndexPath() + ".lock", platform::OpenMode::ReadWrite, true);
+    ASSERT_TRUE(lock.IsOpen());
+    ASSERT_TRUE(platform::TryLockFile(lock.Get()));
+    std::vector<SearchHit> hits;
+    std::string strError;
+    EXPECT_FALSE(Index().Search("kiwi", 50, hits, strError));
+    EXPECT_EQ(strError.rfind("the search index could not be read: ", 0), 0u) << strError;
+    platform::UnlockFile(lock.Get());
+    // The failed answer has the next refresh check the file, and rebuild it.
     ExpectRebuilt();
 }
 
