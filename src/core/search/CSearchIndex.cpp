@@ -302,7 +302,9 @@ struct CSearchIndex::Impl final : IWordFormSink
         rank.ClearLengths();
         rank.pDb = nullptr;
         nDataVersion = -1;
-        ForgetPendingForms();
+        // What was stored belongs to this file, which a rebuild replaces.
+        knownForms.clear();
+        pendingForms.clear();
         if (pDb)
             sqlite3_close_v2(pDb);
         pDb = nullptr;
@@ -648,8 +650,8 @@ bool CSearchIndex::Impl::DeleteTopics(std::int64_t nFileId, DbError& error) cons
     return rc == SQLITE_DONE;
 }
 
-bool CSearchIndex::Impl::StoreFile(const ListedFile& file, std::int64_t& nFileId, bool bSkipped,
-    const std::string& strLanguages, DbError& error) const
+bool CSearchIndex::Impl::StoreFile(
+    const ListedFile& file, std::int64_t& nFileId, bool bSkipped, const std::string& strLanguages, DbError& error) const
 {
     Statement statement;
     if (!Prepare("INSERT INTO helpfile(id, name, size, mtime, skipped, lang) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
@@ -1050,8 +1052,8 @@ bool CSearchIndex::Open(const std::string& strIndexPath, const std::string& strH
         nWaited += 50;
     }
     if (bLocked) {
-        outcome = ClearForeignNames(strIndexPath, strError) ? impl.OpenDatabase(true, strError)
-                                                            : Impl::OpenOutcome::Failed;
+        outcome
+            = ClearForeignNames(strIndexPath, strError) ? impl.OpenDatabase(true, strError) : Impl::OpenOutcome::Failed;
         if (outcome == Impl::OpenOutcome::Damaged)
             outcome = impl.Rebuild(strError) ? Impl::OpenOutcome::Ok : Impl::OpenOutcome::Failed;
         impl.Unlock();

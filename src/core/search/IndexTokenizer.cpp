@@ -78,8 +78,8 @@ int FindHighByte(const char* pText, int iFrom, int nText)
 
 int Emit(const Call& call, int nTokenFlags, std::string_view token, int iStart, int iEnd)
 {
-    return call.xToken(call.pCtx, nTokenFlags, token.data(), static_cast<int>(token.size()), iStart + call.nMark,
-        iEnd + call.nMark);
+    return call.xToken(
+        call.pCtx, nTokenFlags, token.data(), static_cast<int>(token.size()), iStart + call.nMark, iEnd + call.nMark);
 }
 
 // The stem token of a word: "\x01", the language, the stem.

@@ -23,5 +23,5 @@ std::vector<SearchTerm> ParseSearchQuery(std::string_view query);
 // IndexTokenizer), each term that is no prefix and holds a letter or digit outside Chinese,
 // Japanese and Korean also finds its word forms: ("valves" OR "<mark>valves"), the exact
 // phrase first; withForms (when given) tells which terms have the second phrase.
-std::string BuildMatchExpression(const std::vector<SearchTerm>& terms, std::string_view languageMark = {},
-    std::vector<bool>* pWithForms = nullptr);
+std::string BuildMatchExpression(
+    const std::vector<SearchTerm>& terms, std::string_view languageMark = {}, std::vector<bool>* pWithForms = nullptr);

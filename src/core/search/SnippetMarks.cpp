@@ -35,8 +35,8 @@ void BlankReservedBytes(std::string& text)
     // loop over its bytes.
     static constexpr char kReserved[] = { kLanguageMark, kHitOpen, kHitClose };
     const auto isReserved = [](char ch) { return ch == kLanguageMark || ch == kHitOpen || ch == kHitClose; };
-    if (std::none_of(std::begin(kReserved), std::end(kReserved),
-            [&](char ch) { return text.find(ch) != std::string::npos; }))
+    if (std::none_of(
+            std::begin(kReserved), std::end(kReserved), [&](char ch) { return text.find(ch) != std::string::npos; }))
         return;
     std::replace_if(text.begin(), text.end(), isReserved, ' ');
 }

@@ -98,7 +98,8 @@ std::string_view CWordStemmer::Stem(std::string_view language, std::string_view 
         pLanguage->pStemmer, reinterpret_cast<const sb_symbol*>(word.data()), static_cast<int>(word.size()));
     if (!pStem)
         return word; // out of memory: the word stands for itself
-    std::string stem(reinterpret_cast<const char*>(pStem), static_cast<std::size_t>(sb_stemmer_length(pLanguage->pStemmer)));
+    std::string stem(
+        reinterpret_cast<const char*>(pStem), static_cast<std::size_t>(sb_stemmer_length(pLanguage->pStemmer)));
     if (pLanguage->stems.size() >= kMaxKeptStems)
         pLanguage->stems.clear();
     return pLanguage->stems.emplace(std::move(key), std::move(stem)).first->second;

@@ -60,7 +60,8 @@ protected:
 
     void SetUp() override { m_dir.MakeDir("help"); }
 
-    std::string WriteHelp(const std::string& strName, const std::vector<FakeTopic>& topics, std::uint32_t dwLcid = 0) const
+    std::string WriteHelp(
+        const std::string& strName, const std::vector<FakeTopic>& topics, std::uint32_t dwLcid = 0) const
     {
         return m_dir.Write("help/" + strName, FakeHelpFile(topics, dwLcid));
     }
@@ -428,8 +429,8 @@ TEST_F(WordFormsTest, AChangedHelpFileIsStemmedInItsNewLanguage)
     std::string strError;
     ASSERT_EQ(sqlite3_open(IndexPath().c_str(), &pDb), SQLITE_OK);
     ASSERT_TRUE(RegisterIndexTokenizer(pDb, strError)) << strError;
-    EXPECT_EQ(sqlite3_exec(pDb, "INSERT INTO topic(topic) VALUES('integrity-check')", nullptr, nullptr, nullptr),
-        SQLITE_OK)
+    EXPECT_EQ(
+        sqlite3_exec(pDb, "INSERT INTO topic(topic) VALUES('integrity-check')", nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(pDb);
     sqlite3_close(pDb);
 }
@@ -872,7 +873,8 @@ TEST_F(SearchIndexTest, LinksAndPipesAtTheIndexNamesAreNotWrittenThrough)
         if (c.bLink && !c.bPipe) {
             EXPECT_EQ(ReadWholeFile(strTarget), strBefore);
         }
-        EXPECT_EQ(FolderEntries(m_dir.Path("other")), c.bLink ? std::vector<std::string> { "target" } : std::vector<std::string> {});
+        EXPECT_EQ(FolderEntries(m_dir.Path("other")),
+            c.bLink ? std::vector<std::string> { "target" } : std::vector<std::string> {});
         struct stat st
         {
         };

@@ -89,7 +89,10 @@ TEST_F(IndexTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
         { "Λάμπα Straße CŒUR ıs", { "λαμπα", "strasse", "coeur", "ıs" } },
         { "が か", { "が", "か" } },
         // A language mark is no text.
-        { "\x01" "de\x01" "Haus", { "haus" } },
+        { "\x01"
+          "de\x01"
+          "Haus",
+            { "haus" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,32 +103,67 @@ TEST_F(IndexTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
 TEST_F(IndexTokenizerTest, TextInALanguageGetsTheStemsOfItsWords)
 {
     // The stem token sits at its word's place; words that are their own stem have none.
-    Insert("\x01" "en\x01" "Valves open");
+    Insert("\x01"
+           "en\x01"
+           "Valves open");
     EXPECT_EQ(Column("SELECT term FROM v ORDER BY offset, term"),
-        (std::vector<std::string> { "\x01" "envalv", "valves", "open" }));
+        (std::vector<std::string> { "\x01"
+                                    "envalv",
+            "valves", "open" }));
     // Deleting stems the text again alike: nothing is left behind.
     Exec("DELETE FROM t");
     EXPECT_TRUE(Column("SELECT term FROM v").empty());
     // A query in several languages finds each stem.
-    Insert("\x01" "de\x01" "Ventile");
-    Insert("\x01" "fr\x01" "vannes");
+    Insert("\x01"
+           "de\x01"
+           "Ventile");
+    Insert("\x01"
+           "fr\x01"
+           "vannes");
     Insert("ventile"); // no language: no stems, found as written
-    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1", "\"\x01" "defr\x01" "ventil\""),
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1",
+                  "\"\x01"
+                  "defr\x01"
+                  "ventil\""),
         std::vector<std::string> { "1" });
-    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1", "\"\x01" "defr\x01" "ventile\""),
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1",
+                  "\"\x01"
+                  "defr\x01"
+                  "ventile\""),
         std::vector<std::string> { "2" });
-    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1", "\"\x01" "defr\x01" "vanne\""),
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1",
+                  "\"\x01"
+                  "defr\x01"
+                  "vanne\""),
         std::vector<std::string> { "1" });
-    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1", "\"\x01" "en\x01" "ventil\""),
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1",
+                  "\"\x01"
+                  "en\x01"
+                  "ventil\""),
         std::vector<std::string> { "0" });
 }
 
 TEST(IndexTokenizer, LanguageMarks)
 {
     EXPECT_EQ(LanguageMark(""), "");
-    EXPECT_EQ(LanguageMark("deen"), "\x01" "deen\x01");
-    EXPECT_EQ(SkipLanguageMark("\x01" "deen\x01" "text"), "text");
-    for (const char* text : { "text", "\x01" "d\x01" "text", "\x01" "DE\x01" "text", "\x01" "de text", "\x01\x01" "x" })
+    EXPECT_EQ(LanguageMark("deen"),
+        "\x01"
+        "deen\x01");
+    EXPECT_EQ(SkipLanguageMark("\x01"
+                               "deen\x01"
+                               "text"),
+        "text");
+    for (const char* text : { "text",
+             "\x01"
+             "d\x01"
+             "text",
+             "\x01"
+             "DE\x01"
+             "text",
+             "\x01"
+             "de text",
+             "\x01\x01"
+             "x" })
         EXPECT_EQ(SkipLanguageMark(text), text);
 }
 
@@ -155,7 +193,8 @@ TEST(IndexTokenizer, AnUnregisteredConnectionFailsWithoutCrashing)
 {
     sqlite3* pDb = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &pDb), SQLITE_OK);
-    EXPECT_NE(sqlite3_exec(pDb, "CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7words')", nullptr, nullptr, nullptr),
+    EXPECT_NE(
+        sqlite3_exec(pDb, "CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7words')", nullptr, nullptr, nullptr),
         SQLITE_OK);
     sqlite3_close(pDb);
 }

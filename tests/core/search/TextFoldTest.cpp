@@ -22,17 +22,24 @@ TEST(TextFold, FoldsCaseAndMarksInEveryScript)
         { "\xD0\x99\xD0\xBE\xD0\xB4", "\xD0\xB8\xD0\xBE\xD0\xB4" }, // Йод: й decomposes to и
         { "\xD8\xB9\xD9\x8E\xD8\xB1\xD9\x8E\xD8\xA8", "\xD8\xB9\xD8\xB1\xD8\xA8" }, // Arabic with its vowel marks
         // Letters written as two.
-        { "Stra\xC3\x9F" "e", "strasse" },
+        { "Stra\xC3\x9F"
+          "e",
+            "strasse" },
         { "\xE1\xBA\x9E", "ss" }, // ẞ
         { "\xC5\x92uvre", "oeuvre" },
         { "\xC3\x86sir", "aesir" },
         // Letters that do not decompose stay themselves: Turkish dotless ı, ø, ł.
         { "\xC4\xB1s\xC4\xB1k", nullptr },
         { "\xC3\xB8l", nullptr },
-        { "\xC5\x82\xC3\xB3" "d\xC5\xBA", "\xC5\x82odz" },
+        { "\xC5\x82\xC3\xB3"
+          "d\xC5\xBA",
+            "\xC5\x82odz" },
         { "\xC4\xB0stanbul", "istanbul" }, // İ is I with a dot above
         // Bytes that are not UTF-8 pass as they are.
-        { "A\xFF" "B", "a\xFF" "b" },
+        { "A\xFF"
+          "B",
+            "a\xFF"
+            "b" },
     };
     for (const auto& c : cases) {
         std::string out = "untouched";

@@ -11,10 +11,22 @@ TEST(WordStemmer, KnowsTheLanguageOfAHelpFile)
         std::uint32_t dwLcid;
         const char* code;
     } cases[] = {
-        { 0x0407, "de" }, { 0x0807, "de" }, { 0x0409, "en" }, { 0x0809, "en" }, { 0x040C, "fr" }, { 0x0C0C, "fr" },
-        { 0x0408, "el" }, { 0x0419, "ru" }, { 0x041D, "sv" }, { 0x041A, "sr" },
+        { 0x0407, "de" },
+        { 0x0807, "de" },
+        { 0x0409, "en" },
+        { 0x0809, "en" },
+        { 0x040C, "fr" },
+        { 0x0C0C, "fr" },
+        { 0x0408, "el" },
+        { 0x0419, "ru" },
+        { 0x041D, "sv" },
+        { 0x041A, "sr" },
         // No Snowball stemmer: Chinese, Japanese, Korean, Polish, unknown.
-        { 0x0804, "" }, { 0x0411, "" }, { 0x0412, "" }, { 0x0415, "" }, { 0, "" },
+        { 0x0804, "" },
+        { 0x0411, "" },
+        { 0x0412, "" },
+        { 0x0415, "" },
+        { 0, "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(StemLanguageForLcid(c.dwLcid), c.code) << std::hex << c.dwLcid;
