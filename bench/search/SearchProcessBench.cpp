@@ -240,6 +240,7 @@ double RatioMedian(const std::vector<double>& a, const std::vector<double>& b)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     const fs::path binary(T7_BINARY_DIR);
     std::string strCli = (binary / "bin" / "t7helper-cli").string();
     std::string strBefore;
@@ -349,10 +350,15 @@ int main(int argc, char** argv)
         if (words[i].back() != 's')
             queries.push_back({ "form +s", words[i] + "s" });
     }
-    for (const std::string& word : words) {
-        const bool bGreek = static_cast<unsigned char>(word[0]) == 0xCE || static_cast<unsigned char>(word[0]) == 0xCF;
-        if (WithoutAccents(word) != word && queries.size() < 14)
-            queries.push_back({ bGreek ? "greek, plain" : "plain", WithoutAccents(word) });
+    // Greek words first: SQLite's own folding knows Latin letters alone.
+    for (const bool bGreekWanted : { true, false }) {
+        const std::size_t nUpTo = queries.size() + 3;
+        for (const std::string& word : words) {
+            const auto lead = static_cast<unsigned char>(word[0]);
+            if ((lead == 0xCE || lead == 0xCF) == bGreekWanted && WithoutAccents(word) != word
+                && queries.size() < nUpTo)
+                queries.push_back({ bGreekWanted ? "greek, plain" : "plain", WithoutAccents(word) });
+        }
     }
     std::printf("\n%-14s %-28s", "recall", "word");
     for (const auto& [name, cli] : clis)

@@ -154,6 +154,7 @@ int main(int argc, char** argv)
 
     const std::vector<char32_t> known = [&] {
         std::vector<char32_t> codes;
+        codes.reserve(entries.size());
         for (const auto& [code, entry] : entries)
             codes.push_back(code);
         return codes;

@@ -113,6 +113,7 @@ std::string BuildMatchExpression(
         return out + '"';
     };
     std::vector<bool> withForms;
+    withForms.reserve(terms.size());
     for (const SearchTerm& term : terms)
         withForms.push_back(!languageMark.empty() && !term.bPrefix && HasWordsBeyondCjk(term.strText));
     // FTS5 takes two phrases side by side as both, but a group in brackets only with AND.

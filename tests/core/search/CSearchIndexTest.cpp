@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -111,6 +112,19 @@ protected:
         std::vector<std::string> found = Found(strQuery);
         std::sort(found.begin(), found.end());
         return found;
+    }
+
+    // A child process with an index object of its own on the same files, which runs body
+    // and exits with its answer; the child's pid (-1 when none could be made).
+    pid_t ForkIndex(const std::function<int(CSearchIndex&)>& body) const
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CSearchIndex index;
+            index.SetTopicSource(std::make_unique<FakeTopicSource>(std::make_shared<FakeSourceLog>()));
+            ::_exit(body(index));
+        }
+        return child;
     }
 
     // A value of the index's state table, read apart from CSearchIndex.
@@ -716,11 +730,7 @@ TEST_F(SearchIndexTest, ABuildKilledPartWayLeavesWholeFiles)
         WriteHelp("f" + std::to_string(nFile) + ".chm", topics);
     }
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CSearchIndex index;
-        index.SetTopicSource(std::make_unique<FakeTopicSource>(std::make_shared<FakeSourceLog>()));
+    const pid_t child = ForkIndex([this](CSearchIndex& index) {
         std::string strError;
         if (index.Open(IndexPath(), Folder(), strError)) {
             index.Refresh([](const RefreshProgress& progress) {
@@ -728,8 +738,9 @@ TEST_F(SearchIndexTest, ABuildKilledPartWayLeavesWholeFiles)
                     ::kill(::getpid(), SIGKILL);
             });
         }
-        ::_exit(1);
-    }
+        return 1;
+    });
+    ASSERT_GE(child, 0);
     int nStatus = 0;
     ASSERT_EQ(::waitpid(child, &nStatus, 0), child);
     ASSERT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << "the build did not get that far";
@@ -794,11 +805,7 @@ TEST_F(SearchIndexTest, FirstSearchesOfSeveralProcessesAtOnceAllAnswer)
             }
             std::vector<pid_t> children;
             for (int nChild = 0; nChild < 5; ++nChild) {
-                const pid_t child = ::fork();
-                ASSERT_GE(child, 0);
-                if (child == 0) {
-                    CSearchIndex index;
-                    index.SetTopicSource(std::make_unique<FakeTopicSource>(std::make_shared<FakeSourceLog>()));
+                const pid_t child = ForkIndex([this, nChild](CSearchIndex& index) {
                     std::string strError;
                     std::vector<SearchHit> hits;
                     bool bOk = index.Open(IndexPath(), Folder(), strError);
@@ -810,8 +817,9 @@ TEST_F(SearchIndexTest, FirstSearchesOfSeveralProcessesAtOnceAllAnswer)
                     bOk = bOk && index.Search("shared", 50, hits, strError) && hits.size() == 8;
                     if (!bOk)
                         std::fprintf(stderr, "process %d: %s (%zu hits)\n", nChild, strError.c_str(), hits.size());
-                    ::_exit(bOk ? 0 : 1);
-                }
+                    return bOk ? 0 : 1;
+                });
+                ASSERT_GE(child, 0);
                 children.push_back(child);
             }
             for (const pid_t child : children) {
