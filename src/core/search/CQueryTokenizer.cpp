@@ -105,6 +105,20 @@ void CQueryTokenizer::AddIndexedForms(std::string_view stemToken, std::vector<st
     sqlite3_clear_bindings(m_pForms);
 }
 
+std::vector<bool> CQueryTokenizer::OneWordTerms(const std::vector<SearchTerm>& terms) const
+{
+    std::vector<bool> oneWord;
+    oneWord.reserve(terms.size());
+    for (const SearchTerm& term : terms) {
+        Positions positions;
+        if (m_pTokenizer)
+            m_pModule->xTokenize(m_pTokenizer, &positions, FTS5_TOKENIZE_QUERY, term.strText.data(),
+                static_cast<int>(term.strText.size()), AddToken);
+        oneWord.push_back(positions.words.size() == 1);
+    }
+    return oneWord;
+}
+
 std::vector<MatchedTerm> CQueryTokenizer::Read(const std::vector<SearchTerm>& terms, std::string_view languages)
 {
     std::vector<MatchedTerm> matched;

@@ -40,6 +40,8 @@ public:
     // languages: the index's (two letters each); without them, or for a prefix, there are
     // no forms.
     std::vector<MatchedTerm> Read(const std::vector<SearchTerm>& terms, std::string_view languages = {});
+    // Per term: whether the index reads it as one word.
+    std::vector<bool> OneWordTerms(const std::vector<SearchTerm>& terms) const;
 
 private:
     void AddIndexedForms(std::string_view stemToken, std::vector<std::string>& forms);

@@ -1143,7 +1143,7 @@ bool CSearchIndex::Search(const std::string& strQuery, int nLimit, SearchResult&
     // Word forms in every language of the index: a stem token names its language, so a
     // German stem finds German pages alone.
     const std::string strExpression
-        = BuildMatchExpression(terms, LanguageMark(impl.strLanguages), &impl.rank.termsWithForms);
+        = BuildMatchExpression(terms, impl.strLanguages, impl.queryTokenizer.OneWordTerms(terms), &impl.rank.termForms);
     result.terms = impl.queryTokenizer.Read(terms, impl.strLanguages);
     const bool bPhrase = std::any_of(terms.begin(), terms.end(), [](const SearchTerm& term) {
         return term.bPhrase && !term.bPrefix && term.strText.find(' ') != std::string::npos;

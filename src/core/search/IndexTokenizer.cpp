@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <new>
@@ -52,6 +53,7 @@ struct Call
     int nText = 0;
     int nMark = 0;
     std::string_view languages; // two letters each
+    bool bFormsOnly = false; // a query's forms without the words themselves
     int nShift = 0; // offset of the text handed to the inner tokenizer within pText
     int iNextHigh = 0; // the first byte at or after the last token's start that may begin CJK
 };
@@ -99,7 +101,9 @@ int EmitWord(const Call& call, const char* pToken, int nToken, int iStart, int i
         word = tokenizer.folded;
     if (word.empty())
         return SQLITE_OK; // marks alone
-    int rc = Emit(call, 0, word, iStart, iEnd);
+    const bool bQuery = (call.nFlags & FTS5_TOKENIZE_QUERY) != 0 && (call.nFlags & FTS5_TOKENIZE_PREFIX) == 0;
+    const bool bWithoutWord = bQuery && call.bFormsOnly && !call.languages.empty();
+    int rc = bWithoutWord ? SQLITE_OK : Emit(call, 0, word, iStart, iEnd);
     if (rc != SQLITE_OK || call.languages.empty())
         return rc;
     if ((call.nFlags & FTS5_TOKENIZE_DOCUMENT) != 0) {
@@ -111,19 +115,22 @@ int EmitWord(const Call& call, const char* pToken, int nToken, int iStart, int i
             tokenizer.pSink->AddWordForm(language, stem, word);
         return Emit(call, FTS5_TOKEN_COLOCATED, StemToken(tokenizer, language, stem), iStart, iEnd);
     }
-    if ((call.nFlags & FTS5_TOKENIZE_QUERY) == 0 || (call.nFlags & FTS5_TOKENIZE_PREFIX) != 0)
+    if (!bQuery)
         return SQLITE_OK;
     // A query word in several languages: each stem once as a word, and each stem token.
+    // The first token of a place is the one FTS5 does not take as colocated.
+    int nFlags = bWithoutWord ? 0 : FTS5_TOKEN_COLOCATED;
     tokenizer.forms.assign(1, std::string(word));
     for (std::size_t at = 0; rc == SQLITE_OK && at + 2 <= call.languages.size(); at += 2) {
         const std::string_view language = call.languages.substr(at, 2);
         std::string stem(tokenizer.stemmer.Stem(language, tokenizer.forms.front()));
         if (std::find(tokenizer.forms.begin(), tokenizer.forms.end(), stem) == tokenizer.forms.end()) {
-            rc = Emit(call, FTS5_TOKEN_COLOCATED, stem, iStart, iEnd);
+            rc = Emit(call, std::exchange(nFlags, FTS5_TOKEN_COLOCATED), stem, iStart, iEnd);
             tokenizer.forms.push_back(stem);
         }
         if (rc == SQLITE_OK)
-            rc = Emit(call, FTS5_TOKEN_COLOCATED, StemToken(tokenizer, language, stem), iStart, iEnd);
+            rc = Emit(
+                call, std::exchange(nFlags, FTS5_TOKEN_COLOCATED), StemToken(tokenizer, language, stem), iStart, iEnd);
     }
     return rc;
 }
@@ -236,8 +243,10 @@ int Tokenize(Fts5Tokenizer* pOpaque, void* pCtx, int nFlags, const char* pText, 
     call.pText = text.data();
     call.nText = static_cast<int>(text.size());
     call.nMark = static_cast<int>(whole.size() - text.size());
-    if (call.nMark > 0)
+    if (call.nMark > 0) {
         call.languages = whole.substr(1, whole.size() - text.size() - 2);
+        call.bFormsOnly = whole[whole.size() - text.size() - 1] == kFormsOnlyEnd;
+    }
     // Most pages have no CJK at all: their tokens go straight to the words.
     call.iNextHigh = FindHighByte(call.pText, 0, call.nText);
     return pTokenizer->inner.xTokenize(pTokenizer->pInner, &call, nFlags, call.pText, call.nText,
@@ -251,13 +260,13 @@ void DeleteModule(void* p)
 
 } // namespace
 
-std::string LanguageMark(std::string_view languages)
+std::string LanguageMark(std::string_view languages, bool bFormsOnly)
 {
     if (languages.empty())
         return {};
     std::string mark(1, kLanguageMark);
     mark.append(languages);
-    mark += kLanguageMark;
+    mark += bFormsOnly ? kFormsOnlyEnd : kLanguageMark;
     return mark;
 }
 
@@ -265,7 +274,7 @@ std::string_view SkipLanguageMark(std::string_view text)
 {
     if (text.size() < 4 || text[0] != kLanguageMark)
         return text;
-    const std::size_t end = text.find(kLanguageMark, 1);
+    const std::size_t end = text.find_first_of(std::string_view("\x01\x04", 2), 1);
     if (end == std::string_view::npos || end == 1 || (end - 1) % 2 != 0 || end - 1 > 2 * kMaxMarkLanguages)
         return text;
     for (std::size_t i = 1; i < end; ++i) {

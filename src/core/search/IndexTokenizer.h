@@ -12,8 +12,9 @@
 // also gets the stem, as a token at the same place that no word can spell ("\x01de" and
 // the stem), and is told to the word-form sink. A query text that starts with a mark of
 // several languages ("\x01deenfr\x01") asks for the word forms of each word in each of
-// them: the word, its stems as words, and the stem tokens. Snippets and prefixes see the
-// words alone.
+// them: the word, its stems as words, and the stem tokens; a query mark that ends in
+// kFormsOnlyEnd asks for the forms without the word itself (a word's exact phrase finds it).
+// Snippets and prefixes see the words alone.
 
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ struct sqlite3;
 
 inline constexpr const char* kIndexTokenizerName = "t7words";
 inline constexpr char kLanguageMark = '\x01';
+inline constexpr char kFormsOnlyEnd = '\x04';
 
 // Told of each word of a document whose stem differs from it, as it is tokenized.
 class IWordFormSink
@@ -36,8 +38,8 @@ public:
 bool RegisterIndexTokenizer(sqlite3* pDb, std::string& strError, IWordFormSink* pSink = nullptr);
 
 // The mark that puts a text in languages (two-letter codes, see StemLanguageForLcid); ""
-// for none.
-std::string LanguageMark(std::string_view languages);
+// for none. bFormsOnly: a query's mark that leaves the words themselves out.
+std::string LanguageMark(std::string_view languages, bool bFormsOnly = false);
 // The text after its language mark, if any.
 std::string_view SkipLanguageMark(std::string_view text);
 

@@ -24,10 +24,10 @@ struct QueryData
     double dAverageLength = 1;
     std::vector<int> termOf; // per phrase
     std::vector<bool> isForms; // per phrase: the phrase of a term's word forms
-    std::vector<bool> hasForms; // per term
+    std::vector<TermForms> forms; // per term
     std::vector<double> idf; // per term
     std::vector<double> exact; // per term, for the current row
-    std::vector<double> any; // per term, for the current row: places its forms matched
+    std::vector<double> any; // per term, for the current row: places its forms phrase matched
 };
 
 void DeleteQueryData(void* p)
@@ -47,24 +47,24 @@ int CountHit(const Fts5ExtensionApi*, Fts5Context*, void* pUserData)
 }
 
 // Which term each phrase belongs to.
-void MapPhrases(const std::vector<bool>& termsWithForms, int nPhrases, QueryData& data)
+void MapPhrases(const std::vector<TermForms>& termForms, int nPhrases, QueryData& data)
 {
     std::size_t nExpected = 0;
-    for (const bool bForms : termsWithForms)
-        nExpected += bForms ? 2 : 1;
-    const bool bFits = nExpected == static_cast<std::size_t>(nPhrases);
-    for (int i = 0; i < nPhrases; ++i) {
-        if (!bFits) {
+    for (const TermForms forms : termForms)
+        nExpected += forms == TermForms::None ? 1 : 2;
+    if (nExpected != static_cast<std::size_t>(nPhrases)) {
+        for (int i = 0; i < nPhrases; ++i) {
             data.termOf.push_back(i);
             data.isForms.push_back(false);
-            data.hasForms.push_back(false);
+            data.forms.push_back(TermForms::None);
         }
+        return;
     }
-    for (std::size_t t = 0; bFits && t < termsWithForms.size(); ++t) {
+    for (std::size_t t = 0; t < termForms.size(); ++t) {
         data.termOf.push_back(static_cast<int>(t));
         data.isForms.push_back(false);
-        data.hasForms.push_back(termsWithForms[t]);
-        if (termsWithForms[t]) {
+        data.forms.push_back(termForms[t]);
+        if (termForms[t] != TermForms::None) {
             data.termOf.push_back(static_cast<int>(t));
             data.isForms.push_back(true);
         }
@@ -77,8 +77,8 @@ int MakeQueryData(const Fts5ExtensionApi* pApi, Fts5Context* pFts, const RankCon
     if (!pNew)
         return SQLITE_NOMEM;
     const int nPhrases = pApi->xPhraseCount(pFts);
-    MapPhrases(pContext ? pContext->termsWithForms : std::vector<bool>(), nPhrases, *pNew);
-    const std::size_t nTerms = pNew->hasForms.size();
+    MapPhrases(pContext ? pContext->termForms : std::vector<TermForms>(), nPhrases, *pNew);
+    const std::size_t nTerms = pNew->forms.size();
     sqlite3_int64 nRows = 0;
     sqlite3_int64 nTokens = 0;
     int rc = pApi->xRowCount(pFts, &nRows);
@@ -90,18 +90,20 @@ int MakeQueryData(const Fts5ExtensionApi* pApi, Fts5Context* pFts, const RankCon
     pNew->exact.assign(nTerms, 0.0);
     pNew->any.assign(nTerms, 0.0);
     // One term: its weight scales every score alike and is left at 1. A term's weight
-    // comes from its widest phrase (its forms, when it has them).
+    // comes from the topics it matches: those of its forms phrase when that has the words
+    // too, else of both phrases (counted twice where both match: a little too many).
+    std::vector<double> matches(nTerms, 0.0);
     for (int i = 0; rc == SQLITE_OK && nTerms > 1 && i < nPhrases; ++i) {
         const auto nTerm = static_cast<std::size_t>(pNew->termOf[static_cast<std::size_t>(i)]);
-        if (pNew->hasForms[nTerm] != pNew->isForms[static_cast<std::size_t>(i)])
+        if (pNew->forms[nTerm] == TermForms::WithWords && !pNew->isForms[static_cast<std::size_t>(i)])
             continue;
         CountContext count;
         rc = pApi->xQueryPhrase(pFts, i, &count, CountHit);
-        if (rc == SQLITE_OK) {
-            const auto nHits = static_cast<double>(count.nHits);
-            const double idf = std::log((static_cast<double>(nRows) - nHits + 0.5) / (nHits + 0.5));
-            pNew->idf[nTerm] = idf <= 0.0 ? 1e-6 : idf;
-        }
+        matches[nTerm] = std::min(static_cast<double>(nRows), matches[nTerm] + static_cast<double>(count.nHits));
+    }
+    for (std::size_t t = 0; rc == SQLITE_OK && nTerms > 1 && t < nTerms; ++t) {
+        const double idf = std::log((static_cast<double>(nRows) - matches[t] + 0.5) / (matches[t] + 0.5));
+        pNew->idf[t] = idf <= 0.0 ? 1e-6 : idf;
     }
     if (rc == SQLITE_OK)
         rc = pApi->xSetAuxdata(pFts, pNew, DeleteQueryData);
@@ -156,10 +158,12 @@ void Rank(const Fts5ExtensionApi* pApi, Fts5Context* pFts, sqlite3_context* pCtx
     const double dLength = static_cast<double>(nLength);
     double dScore = 0;
     for (std::size_t t = 0; t < pData->exact.size(); ++t) {
-        // The forms phrase matches every exact place too.
-        const double f = pData->hasForms[t]
-            ? pData->exact[t] + kFormWeight * std::max(0.0, pData->any[t] - pData->exact[t])
-            : pData->exact[t];
+        // A forms phrase with the words matches every exact place too.
+        double f = pData->exact[t];
+        if (pData->forms[t] == TermForms::WithWords)
+            f += kFormWeight * std::max(0.0, pData->any[t] - pData->exact[t]);
+        else if (pData->forms[t] == TermForms::FormsOnly)
+            f += kFormWeight * pData->any[t];
         dScore += pData->idf[t] * (f * (kK1 + 1.0)) / (f + kK1 * (1 - kB + kB * dLength / pData->dAverageLength));
     }
     sqlite3_result_double(pCtx, -dScore);

@@ -3,8 +3,9 @@
 // The index's ranking, "t7rank(title weight, body weight)": FTS5's bm25 with the same
 // formula and weights, with three changes.
 // - A term with word forms is two phrases, the exact one and the one of its forms (which
-//   finds the exact words too); the ranking counts a place that only a form matched at
-//   kFormWeight of an exact one, so that an exact match ranks above a stemmed one.
+//   finds the exact words too, except for a term of one word); the ranking counts a place
+//   that only a form matched at kFormWeight of an exact one, so that an exact match ranks
+//   above a stemmed one.
 // - A query of one term skips the count of all topics that match it. That count only
 //   scales every score by the same factor, so the order is bm25's; it costs a second full
 //   evaluation of the query, which for phrases and prefixes is most of the query's time.
@@ -13,6 +14,7 @@
 //   every topic's length.
 
 #include "core/search/CTopicLengths.h"
+#include "core/search/SearchQuery.h"
 
 #include <string>
 #include <vector>
@@ -22,16 +24,16 @@ struct sqlite3;
 inline constexpr const char* kRankFunctionName = "t7rank";
 inline constexpr double kFormWeight = 0.5;
 
-// What the ranking of one connection knows; the connection's owner sets termsWithForms
-// before each query and clears the lengths whenever the index may have changed.
+// What the ranking of one connection knows; the connection's owner sets termForms before
+// each query and clears the lengths whenever the index may have changed.
 struct RankContext
 {
     sqlite3* pDb = nullptr;
     CTopicLengths lengths;
     int nLookups = 0; // lengths asked of FTS5 since the lengths were last cleared
-    // Per term of the query, in order: whether it has a phrase of word forms after its
-    // exact one. When this does not fit the query's phrases, each phrase is a term.
-    std::vector<bool> termsWithForms;
+    // Per term of the query, in order: how its forms are looked up (see
+    // BuildMatchExpression). When this does not fit the query's phrases, each phrase is a term.
+    std::vector<TermForms> termForms;
 
     void ClearLengths()
     {

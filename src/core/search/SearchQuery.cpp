@@ -99,8 +99,8 @@ std::vector<SearchTerm> ParseSearchQuery(std::string_view query)
     return terms;
 }
 
-std::string BuildMatchExpression(
-    const std::vector<SearchTerm>& terms, std::string_view languageMark, std::vector<bool>* pWithForms)
+std::string BuildMatchExpression(const std::vector<SearchTerm>& terms, std::string_view languages,
+    const std::vector<bool>& oneWord, std::vector<TermForms>* pForms)
 {
     const auto quoted = [](std::string_view prefix, const std::string& text) {
         std::string out = "\"";
@@ -112,23 +112,29 @@ std::string BuildMatchExpression(
         }
         return out + '"';
     };
-    std::vector<bool> withForms;
-    withForms.reserve(terms.size());
-    for (const SearchTerm& term : terms)
-        withForms.push_back(!languageMark.empty() && !term.bPrefix && HasWordsBeyondCjk(term.strText));
+    std::vector<TermForms> forms;
+    forms.reserve(terms.size());
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        const SearchTerm& term = terms[i];
+        if (languages.empty() || term.bPrefix || !HasWordsBeyondCjk(term.strText))
+            forms.push_back(TermForms::None);
+        else
+            forms.push_back(i < oneWord.size() && oneWord[i] ? TermForms::FormsOnly : TermForms::WithWords);
+    }
     // FTS5 takes two phrases side by side as both, but a group in brackets only with AND.
-    const bool bAnyForms = std::find(withForms.begin(), withForms.end(), true) != withForms.end();
+    const bool bAnyForms = std::any_of(forms.begin(), forms.end(), [](TermForms f) { return f != TermForms::None; });
     std::string expression;
     for (std::size_t i = 0; i < terms.size(); ++i) {
         const SearchTerm& term = terms[i];
         if (!expression.empty())
             expression += bAnyForms ? " AND " : " ";
-        if (withForms[i])
-            expression += '(' + quoted({}, term.strText) + " OR " + quoted(languageMark, term.strText) + ')';
+        if (forms[i] != TermForms::None)
+            expression += '(' + quoted({}, term.strText) + " OR "
+                + quoted(LanguageMark(languages, forms[i] == TermForms::FormsOnly), term.strText) + ')';
         else
             expression += quoted({}, term.strText) + (term.bPrefix ? "*" : "");
     }
-    if (pWithForms)
-        *pWithForms = std::move(withForms);
+    if (pForms)
+        *pForms = std::move(forms);
     return expression;
 }

@@ -141,11 +141,33 @@ TEST_F(IndexTokenizerTest, TextInALanguageGetsTheStemsOfItsWords)
                   "en\x01"
                   "ventil\""),
         std::vector<std::string> { "0" });
+    // Forms alone: the word itself is left to the exact phrase.
+    Exec("DELETE FROM t");
+    Insert("\x01"
+           "en\x01"
+           "pump");
+    Insert("\x01"
+           "en\x01"
+           "pumps");
+    EXPECT_EQ(Column("SELECT x FROM t WHERE t MATCH ?1",
+                  "\"\x01"
+                  "en\x04"
+                  "pump\""),
+        std::vector<std::string> { "\x01"
+                                   "en\x01"
+                                   "pumps" });
 }
 
 TEST(IndexTokenizer, LanguageMarks)
 {
     EXPECT_EQ(LanguageMark(""), "");
+    EXPECT_EQ(LanguageMark("en", true),
+        "\x01"
+        "en\x04");
+    EXPECT_EQ(SkipLanguageMark("\x01"
+                               "en\x04"
+                               "text"),
+        "text");
     EXPECT_EQ(LanguageMark("deen"),
         "\x01"
         "deen\x01");
