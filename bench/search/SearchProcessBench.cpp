@@ -330,16 +330,18 @@ int main(int argc, char** argv)
         }
         std::printf("\nrecollindex of %d files: %.1f s\n", kCollectionFiles,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        const fs::path cache = root / std::to_string(kCollectionFiles) / "cache-search";
-        std::vector<Timed> timed
-            = { { "recollq",
-                    { { "recollq", "-c", recollConfig.string(), "-n", "20", "-q", strRare }, recollEnvironment }, {} },
-                  { "search", Search(strCli, strData500, cache, strRare), {} } };
+        const fs::path place500 = root / std::to_string(kCollectionFiles);
+        std::vector<Timed> timed = { { "recollq",
+            { { "recollq", "-c", recollConfig.string(), "-n", "20", "-q", strRare }, recollEnvironment }, {} } };
+        for (const auto& [name, cli] : clis)
+            timed.push_back({ name, Search(cli, strData500, place500 / (std::string("cache-") + name), strRare), {} });
         if (!MeasureInTurn(timed, nRounds))
             return 1;
-        std::printf("%-6d %-8s recollq %.1f ms, search %.1f ms: %.2f x recollq\n", kCollectionFiles, strRare.c_str(),
-            Median(timed[0].seconds) * 1000, Median(timed[1].seconds) * 1000,
-            RatioMedian(timed[1].seconds, timed[0].seconds));
+        for (std::size_t i = 1; i < timed.size(); ++i) {
+            std::printf("%-6d %-8s %s: recollq %.1f ms, %s %.1f ms: %.2f x recollq\n", kCollectionFiles, timed[i].name,
+                strRare.c_str(), Median(timed[0].seconds) * 1000, timed[i].name, Median(timed[i].seconds) * 1000,
+                RatioMedian(timed[i].seconds, timed[0].seconds));
+        }
     }
 
     // Recall: topics found for the same words, as written, in other forms, without accents.
