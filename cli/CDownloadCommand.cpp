@@ -73,6 +73,12 @@ int CDownloadCommand::Run()
             if (outcome == TransferOutcome::Failed)
                 Warning("the index file " + name + " could not be fetched (" + error
                     + "); the help files come from the fallback address");
+        } else if (step.bChecksums) {
+            // A folder without a list is the usual case; any other failure is worth a word.
+            const long status = job.GetStatusCode();
+            if (outcome == TransferOutcome::Failed && status != 404 && status != 410)
+                Warning("the list of checksums " + name + " could not be fetched (" + error
+                    + "); the help files are checked without it");
         } else if (outcome == TransferOutcome::Done) {
             ++done;
             Line("Downloaded " + job.GetTargetPath());

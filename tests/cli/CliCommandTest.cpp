@@ -5,7 +5,8 @@
 // A case lists its arguments, the exit code, fragments of stdout and stderr, and files
 // afterwards. In the texts, @ROOT@, @DATA@ and @SRC@ stand for the installation's folder,
 // its data folder and its source folder. A fragment starting with '!' must not appear.
-// A file's expected content is exact, "-" for no file, "~text" for content holding text.
+// A file's expected content is exact, "-" for no file, "~text" for content holding text,
+// "=name" for the help file name of CliHelpFiles.h.
 
 #include "CliHelpFiles.h"
 #include "CliInstallation.h"
@@ -346,14 +347,20 @@ const std::vector<CliCase>& Cases()
         { "DownloadEntry", kStandard, {}, { "download", "11", "--data-dir", "@DATA@" }, 0,
             { "Downloaded @DATA@/CHM/GS.chm", "Downloaded @DATA@/CHM/GS_eng.chm", "Downloaded 2 of 2 help files" },
             { "Download http://127.0.0.1:", "/t7help/index.txt ..", "Download GS.chm ..", "!warning" },
-            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/GS_eng.chm", "served GS_eng.chm" },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/GS_eng.chm", "=GS_eng.chm" },
                 { "Tools/DB/CHM/T7HELP.IDX", "~/t7help/files" } } },
         { "DownloadRefusedByTheServer", kStandard, [](const CliInstallation& i) { i.Install("Piping_eng.chm"); },
             { "download", "key:1201", "Piping.chm", "--data-dir", "@DATA@" }, 1, { "Downloaded 1 of 2 help files" },
             { "Piping_eng.chm: not downloaded: Failed to receive a valid HTTP response from the server, Response Code: "
               "404" },
             { { "Tools/DB/CHM/Piping_eng.chm", "installed" }, { "Tools/DB/CHM/Piping_eng.chm.part", "-" },
-                { "Tools/DB/CHM/Piping.chm", "served Piping.chm" } } },
+                { "Tools/DB/CHM/Piping.chm", "=Piping.chm" } } },
+        // A page served with 200 OK in place of a help file does not replace the installed one.
+        { "DownloadOfAPageInPlaceOfAHelpFileIsRefused", kStandard, [](const CliInstallation& i) { i.Install("Uni.chm"); },
+            { "download", "key:1300", "--data-dir", "@DATA@" }, 1, { "Downloaded 0 of 1 help file" },
+            { "Uni.chm: not downloaded: not a help file: the server sent text/html\n", "!warning" },
+            { { "Tools/DB/CHM/Uni.chm", "installed" }, { "Tools/DB/CHM/Uni.chm.part", "-" },
+                { "Tools/DB/CHM/Uni.chm.part.validator", "-" }, { "Tools/DB/CHM/.SHA256SUMS", "-" } } },
         { "DownloadOverReadOnlyTarget", kStandard, [](const CliInstallation& i) { MakeReadOnly(i.Install("GS.chm")); },
             { "download", "gs.chm", "--data-dir", "@DATA@" }, 1, {},
             { "GS.chm: not downloaded: read-only target (An error occured while opening the file" },
@@ -361,12 +368,12 @@ const std::vector<CliCase>& Cases()
         { "DownloadWithoutIndexUsesTheFallback", kIndexMissing, {}, { "download", "key:1100", "--data-dir", "@DATA@" },
             0, { "Downloaded 1 of 1 help file" },
             { "warning: the index file T7HELP.IDX could not be fetched", "Response Code: 404" },
-            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/T7HELP.IDX", "-" } } },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/T7HELP.IDX", "-" } } },
         { "DownloadAllNamesEachFailure", kStandard, {}, { "download", "--all", "--quiet", "--data-dir", "@DATA@" }, 1,
             { "!Downloaded" },
             { "Piping_eng.chm: not downloaded", "Uni.chm: not downloaded", "Uni_eng.chm: not downloaded",
                 "!GS.chm:", "!Download GS.chm .." },
-            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/Piping.chm", "served Piping.chm" } } },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/Piping.chm", "=Piping.chm" } } },
         { "NamesLeadingOutAreNeverUsed", kLeadingOut, {}, { "install", "key:1400", "entry:14", "--data-dir", "@DATA@" },
             1, {},
             { "evil.chm: not copied: the name from the database would leave the folder",
@@ -480,7 +487,8 @@ void ExpectFragments(const std::string& stream, const std::vector<std::string>& 
     }
 }
 
-// The help files the server offers; the rest of the catalogue is 404.
+// The help files the server offers (GS.chm is the English one under another name), and a
+// captive portal's page in place of Uni.chm; the rest of the catalogue is 404.
 void ServeHelpFiles(LoopbackServer& server)
 {
     server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
@@ -488,8 +496,12 @@ void ServeHelpFiles(LoopbackServer& server)
     });
     server.Http().Get(
         R"(/t7help/files/(GS\.chm|GS_eng\.chm|Piping\.chm))", [](const httplib::Request& q, httplib::Response& r) {
-            r.set_content("served " + q.matches[1].str(), "application/octet-stream");
+            const std::string name = q.matches[1].str() == "GS.chm" ? "GS_eng.chm" : q.matches[1].str();
+            r.set_content(ReadWholeFile(CliHelpFileFolder().Path(name)), "application/octet-stream");
         });
+    server.Http().Get("/t7help/files/Uni.chm", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content("<html><body>Please sign in to use this network.</body></html>", "text/html");
+    });
 }
 
 class CliCommandTest : public ::testing::TestWithParam<CliCase>
@@ -546,6 +558,8 @@ TEST_P(CliCommandTest, Runs)
         const std::string path = installation.Dir().Path(relative);
         if (expected == "-") {
             EXPECT_FALSE(fs::exists(path)) << relative;
+        } else if (expected[0] == '=') {
+            EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(CliHelpFileFolder().Path(expected.substr(1)))) << relative;
         } else if (!expected.empty() && (expected[0] == '~' || expected[0] == '!')) {
             ASSERT_TRUE(fs::exists(path)) << relative;
             const std::string fragment = Expand(expected.substr(1), installation);

@@ -280,7 +280,8 @@ void CHttpDownloadDlg::OnTransferDone(TransferEnd end)
     if (m_bAbort) {
         EndDialog(IDCANCEL);
     } else if (end == TransferEnd::Failed) {
-        MessageBox(m_strError, false);
+        if (m_bReportFailure)
+            MessageBox(m_strError, false);
         EndDialog(IDCANCEL);
     } else {
         EndDialog(IDOK);

@@ -1,6 +1,7 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "LoopbackServer.h"
+#include "support/ChmFixture.h"
 #include "support/ModalAnswerer.h"
 #include "support/SuiteInstallation.h"
 #include "support/TempDir.h"
@@ -61,15 +62,18 @@ void Select(QTreeWidget& tree, int key)
 
 } // namespace
 
+// The server's folder has no list of checksums (a 404): no message says so.
 TEST(CT7HelperDlgDownloadTest, CopyInTheDownloadListFetchesTheIndexThenTheFile)
 {
+    const TempDir files;
+    const std::string help = ReadWholeFile(BuildChm(files, SimpleChmRecipe()));
+    ASSERT_FALSE(help.empty());
     LoopbackServer server;
     server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
         r.set_content(server.Url("/t7help/files") + "\r\nsecond line\r\n", "text/plain");
     });
-    server.Http().Get("/t7help/files/b5_eng.chm", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content("downloaded b5", "application/octet-stream");
-    });
+    server.Http().Get("/t7help/files/b5_eng.chm",
+        [&help](const httplib::Request&, httplib::Response& r) { r.set_content(help, "application/octet-stream"); });
     server.Start();
     const SuiteInstallation installation = DownloadInstallation(server);
 
@@ -95,7 +99,8 @@ TEST(CT7HelperDlgDownloadTest, CopyInTheDownloadListFetchesTheIndexThenTheFile)
 
     Select(source, 501);
     copy.click();
-    EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/b5_eng.chm")), "downloaded b5");
+    EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/b5_eng.chm")), help);
+    EXPECT_EQ(server.Requests("/t7help/files/SHA256SUMS"), 1);
     EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/T7HELP.IDX")).substr(0, 7), "http://");
     EXPECT_EQ(installed.topLevelItemCount(), 1);
     EXPECT_FALSE(dlg.IsBusy());
@@ -108,4 +113,41 @@ TEST(CT7HelperDlgDownloadTest, CopyInTheDownloadListFetchesTheIndexThenTheFile)
     EXPECT_FALSE(fs::exists(installation.Dir().Path("Tools/DB/evil_eng.chm")));
     EXPECT_EQ(server.Requests("/t7help/files/../evil_eng.chm"), 0);
     EXPECT_EQ(messages, 0);
+}
+
+// A captive portal's page in place of the help file: the download dialog says why it was not
+// taken, as for any failed transfer, and the installed file stays as it was.
+TEST(CT7HelperDlgDownloadTest, APageInPlaceOfTheHelpFileIsRefusedWithItsReason)
+{
+    LoopbackServer server;
+    server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
+        r.set_content(server.Url("/t7help/files") + "\r\n", "text/plain");
+    });
+    server.Http().Get("/t7help/files/b5_eng.chm", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content("<html><body>Please sign in to use this network.</body></html>", "text/html; charset=utf-8");
+    });
+    server.Start();
+    const SuiteInstallation installation = DownloadInstallation(server);
+    const std::string installed = installation.Dir().Write("Tools/DB/CHM/b5_eng.chm", "installed before");
+
+    std::vector<std::string> messages;
+    const ModalAnswerer answerer([&messages](QDialog& dialog) {
+        if (qobject_cast<CDlgInfo*>(&dialog)) {
+            ModalAnswerer::Click(dialog, QString::number(IDOK));
+        } else if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            messages.push_back(box->text().toStdString());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    CT7HelperDlg dlg;
+    dlg.show();
+    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.IsBusy() && !dlg.IsTimerArmed(kSetupTimerId); }, 10000));
+    auto& source = *static_cast<QTreeWidget*>(dlg.GetDlgItem(IDC_TREE_SOURCE));
+    Select(source, 501);
+    static_cast<QPushButton*>(dlg.GetDlgItem(IDC_COPY))->click();
+
+    EXPECT_EQ(messages, std::vector<std::string> { "not a help file: the server sent text/html" });
+    EXPECT_EQ(ReadWholeFile(installed), "installed before");
+    EXPECT_FALSE(fs::exists(installed + ".part"));
 }
