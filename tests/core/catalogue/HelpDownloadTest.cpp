@@ -1,15 +1,20 @@
 #include "core/catalogue/HelpDownload.h"
 
 #include "CJet4Writer.h"
+#include "RecordingDisplay.h"
 #include "core/data/CADODatabase.h"
 #include "core/data/CTextLookup.h"
+#include "core/download/CDownloadJob.h"
 #include "core/download/CSha256.h"
 #include "platform/Platform.h"
 #include "support/ChmFixture.h"
+#include "support/NginxServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -285,4 +290,164 @@ TEST_F(HelpDownloadTest, AListThatCannotBeReadRefusesEveryFile)
     EXPECT_FALSE(m_requests[2].check.bDigest);
     EXPECT_EQ(Judge(m_requests[2], good, Facts("application/octet-stream", digest)),
         "not checked: the server's SHA256SUMS cannot be read (line 2 is no checksum line)");
+}
+
+namespace {
+
+// The download against nginx, each transfer run by the engine as the command line runs it.
+// The server's folder /help holds b5.chm (a help file with room after its content, so that
+// a slow transfer can be stopped in the middle) and b7_eng.chm; /portal answers every name
+// with a captive portal's page.
+class HelpDownloadFromNginxTest : public HelpDownloadTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::string b5 = BuildChm(m_dir, SimpleChmRecipe(), "built-b5.chm");
+        ChmRecipe other = SimpleChmRecipe();
+        other.strTitle = "Seven";
+        const std::string b7 = BuildChm(m_dir, other, "built-b7.chm");
+        ASSERT_FALSE(b5.empty() || b7.empty());
+        m_b5 = ReadWholeFile(b5) + PatternBytes(2 * 1024 * 1024, 'p');
+        m_b7 = ReadWholeFile(b7);
+        m_dir.Write("www/help/b5.chm", m_b5);
+        m_dir.Write("www/help/b7_eng.chm", m_b7);
+    }
+
+    bool StartServer()
+    {
+        if (m_server.Start(m_strSkip))
+            return true;
+        return false;
+    }
+
+    void PointAt(const std::string& base)
+    {
+        m_dir.Write("www/index.txt", base + "\r\n");
+        Write(m_server.Url("/index.txt"), "T7HELP.IDX");
+    }
+
+    void Publish(const std::string& sums) const { m_dir.Write("www/help/SHA256SUMS", sums); }
+
+    // The outcome and failure text of each help file, by name.
+    std::map<std::string, std::pair<TransferOutcome, std::string>> Run(const std::vector<int>& keys)
+    {
+        std::map<std::string, std::pair<TransferOutcome, std::string>> results;
+        const CTextLookup texts(m_database, 1);
+        DownloadSettings settings;
+        settings.nAccessMode = 1;
+        CDownloadJob job(settings);
+        DownloadHelpFiles(texts, keys, m_installed, [&](const HelpDownloadStep& step) {
+            RecordingDisplay display;
+            // A user stops a help file, not the small files before it.
+            const bool helpFile = !step.bIndex && !step.bChecksums;
+            display.m_onPercent = [this, helpFile](int percent) {
+                if (helpFile && m_nAbortAt >= 0 && percent >= m_nAbortAt)
+                    m_abort = true;
+            };
+            const TransferOutcome outcome = job.Run(step.request, display, m_abort);
+            if (!step.bIndex && !step.bChecksums)
+                results[step.strName] = { outcome, job.GetError() };
+            return outcome;
+        });
+        return results;
+    }
+
+    NginxServer m_server {
+        m_dir.Path("www"),
+        "location /portal/ { types { } default_type text/html; return 200 '<html><body>Sign in first</body></html>'; }"
+    };
+    std::string m_strSkip;
+    std::string m_b5;
+    std::string m_b7;
+    std::atomic<bool> m_abort { false };
+    int m_nAbortAt = -1;
+};
+
+using Results = std::map<std::string, std::pair<TransferOutcome, std::string>>;
+
+#define START_NGINX_OR_SKIP()                                                                                          \
+    do {                                                                                                               \
+        if (!StartServer())                                                                                            \
+            GTEST_SKIP() << "nginx cannot be started here: " << m_strSkip;                                             \
+    } while (false)
+
+} // namespace
+
+// A folder without SHA256SUMS (nginx answers 404) changes nothing; with one, each file must
+// be the one it lists, and one it does not list is refused too. A refused file leaves the
+// installed one as it was.
+TEST_F(HelpDownloadFromNginxTest, TheServersListIsHeldToAndItsAbsenceChangesNothing)
+{
+    START_NGINX_OR_SKIP();
+    PointAt(m_server.Url("/help"));
+    Results results = Run({ 500, 701 });
+    EXPECT_EQ(results["b5.chm"], std::make_pair(TransferOutcome::Done, std::string()));
+    EXPECT_EQ(results["b7_eng.chm"], std::make_pair(TransferOutcome::Done, std::string()));
+    EXPECT_EQ(ReadWholeFile(m_installed + "/b5.chm"), m_b5);
+
+    const std::string b5 = CSha256::OfBytes(m_b5);
+    const std::string b7 = CSha256::OfBytes(m_b7);
+    Publish(b5 + "  b5.chm\n" + b7 + "  b7_eng.chm\n");
+    m_dir.Write("CHM/b5.chm", "installed b5");
+    m_dir.Write("CHM/b7_eng.chm", "installed b7");
+    results = Run({ 500, 701 });
+    EXPECT_EQ(results["b5.chm"].first, TransferOutcome::Done) << results["b5.chm"].second;
+    EXPECT_EQ(results["b7_eng.chm"].first, TransferOutcome::Done) << results["b7_eng.chm"].second;
+    EXPECT_EQ(ReadWholeFile(m_installed + "/b7_eng.chm"), m_b7);
+
+    Publish(b7 + "  b5.chm\n");
+    m_dir.Write("CHM/b5.chm", "installed b5");
+    m_dir.Write("CHM/b7_eng.chm", "installed b7");
+    results = Run({ 500, 701 });
+    EXPECT_EQ(results["b5.chm"],
+        std::make_pair(TransferOutcome::Failed,
+            "not the file the server lists: its SHA-256 is " + b5 + ", SHA256SUMS gives " + b7));
+    EXPECT_EQ(results["b7_eng.chm"],
+        std::make_pair(TransferOutcome::Failed, std::string("not listed in the server's SHA256SUMS")));
+    EXPECT_EQ(ReadWholeFile(m_installed + "/b5.chm"), "installed b5");
+    EXPECT_EQ(ReadWholeFile(m_installed + "/b7_eng.chm"), "installed b7");
+    EXPECT_FALSE(fs::exists(m_installed + "/b5.chm.part"));
+
+    const std::vector<NginxRequest> requests = m_server.Requests();
+    const auto lists = std::count_if(
+        requests.begin(), requests.end(), [](const NginxRequest& r) { return r.strPath == "/help/SHA256SUMS"; });
+    EXPECT_EQ(lists, 3);
+}
+
+// A download stopped in the middle and resumed later is checked whole: the bytes it kept
+// count in its digest.
+TEST_F(HelpDownloadFromNginxTest, AResumedDownloadIsCheckedWhole)
+{
+    START_NGINX_OR_SKIP();
+    Publish(CSha256::OfBytes(m_b5) + "  b5.chm\n");
+    PointAt(m_server.Url("/slow/help"));
+    m_nAbortAt = 10;
+    Results results = Run({ 500 });
+    ASSERT_EQ(results["b5.chm"].first, TransferOutcome::Aborted);
+    ASSERT_TRUE(fs::exists(m_installed + "/b5.chm.part"));
+
+    m_abort = false;
+    m_nAbortAt = -1;
+    PointAt(m_server.Url("/help"));
+    results = Run({ 500 });
+    EXPECT_EQ(results["b5.chm"].first, TransferOutcome::Done) << results["b5.chm"].second;
+    EXPECT_EQ(ReadWholeFile(m_installed + "/b5.chm"), m_b5);
+    const std::vector<NginxRequest> requests = m_server.Requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const NginxRequest& r) {
+        return r.strPath == "/help/b5.chm" && r.status == 206 && r.strRange != "-" && r.strIfRange != "-";
+    }));
+}
+
+// A captive portal answering every request with its page: the page replaces no help file,
+// and the list it gives as SHA256SUMS is no list either.
+TEST_F(HelpDownloadFromNginxTest, APortalsPageReplacesNoHelpFile)
+{
+    START_NGINX_OR_SKIP();
+    PointAt(m_server.Url("/portal"));
+    m_dir.Write("CHM/b5.chm", "installed b5");
+    const Results results = Run({ 500 });
+    EXPECT_EQ(results.at("b5.chm"),
+        std::make_pair(TransferOutcome::Failed, std::string("not a help file: the server sent text/html")));
+    EXPECT_EQ(ReadWholeFile(m_installed + "/b5.chm"), "installed b5");
 }
