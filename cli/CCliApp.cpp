@@ -4,6 +4,7 @@
 #include "CInstallCommand.h"
 #include "CListCommand.h"
 #include "COpenCommand.h"
+#include "CPublishCommand.h"
 #include "CRemoveCommand.h"
 #include "CSearchCommand.h"
 #include "CStatusCommand.h"
@@ -40,6 +41,7 @@ const CommandEntry kCommands[] = {
     { CliCommand::Update, &CUpdateCommand::kHelp, &Make<CUpdateCommand> },
     { CliCommand::Search, &CSearchCommand::kHelp, &Make<CSearchCommand> },
     { CliCommand::Open, &COpenCommand::kHelp, &Make<COpenCommand> },
+    { CliCommand::Publish, &CPublishCommand::kHelp, &Make<CPublishCommand> },
 };
 
 constexpr const char* kHelpHead = R"(Usage: t7helper-cli [options] <command> [items]

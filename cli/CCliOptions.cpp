@@ -19,6 +19,7 @@ constexpr CommandName kCommands[] = {
     { "update", CliCommand::Update },
     { "search", CliCommand::Search },
     { "open", CliCommand::Open },
+    { "publish", CliCommand::Publish },
 };
 
 // A plain decimal number without sign, within int.
@@ -42,7 +43,7 @@ bool TakesItems(CliCommand command)
 {
     // For search the items are its words, for open the help file.
     return command == CliCommand::Install || command == CliCommand::Download || command == CliCommand::Remove
-        || command == CliCommand::Search || command == CliCommand::Open;
+        || command == CliCommand::Search || command == CliCommand::Open || command == CliCommand::Publish;
 }
 
 bool TakesAll(CliCommand command)
@@ -169,6 +170,10 @@ bool CCliOptions::ParseOption(const std::vector<std::string>& args, std::size_t&
         if (!takeValue(false) || !ParseNonNegative(*value, language))
             return Fail("option --lang needs a language number (0, 1, 2, ...)");
         m_nLanguage = language;
+    } else if (name == "--base-url") {
+        if (!takeValue(false) || value->empty())
+            return Fail("option --base-url needs the address of the published folder");
+        m_strBaseUrl = *value;
     } else if (name == "--limit") {
         if (!takeValue(false) || !ParseNonNegative(*value, m_nLimit) || m_nLimit < 1)
             return Fail("option --limit needs a number of hits (1, 2, ...)");
@@ -212,6 +217,8 @@ bool CCliOptions::Check()
     const std::string command = CommandName(m_command);
     if (m_bJson && m_command != CliCommand::Status && m_command != CliCommand::List && m_command != CliCommand::Search)
         return Fail("--json belongs to status, list and search");
+    if (m_strBaseUrl && m_command != CliCommand::Publish)
+        return Fail("--base-url belongs to publish");
     if (m_bAll && !TakesAll(m_command))
         return Fail("--all belongs to install, download and remove");
     if (m_command == CliCommand::Search) {
@@ -220,6 +227,9 @@ bool CCliOptions::Check()
     } else if (m_command == CliCommand::Open) {
         if (m_items.size() != 1)
             return Fail("open takes one help file: FILE or FILE::/topic");
+    } else if (m_command == CliCommand::Publish) {
+        if (m_items.size() != 2 || !m_strBaseUrl)
+            return Fail("publish takes a source folder, a folder to publish in and --base-url URL");
     } else if (TakesAll(m_command)) {
         if (m_bAll && !m_items.empty())
             return Fail(command + " takes items or --all, not both");

@@ -14,7 +14,9 @@
 const CliCommandHelp CDownloadCommand::kHelp = {
     R"(  download <item>... | --all
                          download from the suite's server as the download list does: the
-                         index file first, then each help file (--all: the whole catalogue)
+                         index file first, then each help file (--all: the whole catalogue).
+                         A file that is no help file, or not the one the server's
+                         SHA256SUMS lists, replaces nothing
 )",
 };
 

@@ -13,6 +13,7 @@
 #include "LoopbackServer.h"
 #include "support/ChildProcess.h"
 #include "support/FaultOnFirstRead.h"
+#include "support/NginxServer.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,13 @@ void InstallGsAndPiping(const CliInstallation& installation)
 {
     InstallHelpFile(installation, "GS_eng.chm");
     InstallHelpFile(installation, "Piping.chm");
+}
+
+// The source's GS_eng.chm a real help file; its other files stay text.
+void RealGsEngInTheSource(const CliInstallation& installation)
+{
+    fs::copy_file(CliHelpFileFolder().Path("GS_eng.chm"), installation.Source() + "/GS_eng.chm",
+        fs::copy_options::overwrite_existing);
 }
 
 // Test names and failure messages show the case's name, not its bytes.
@@ -386,6 +394,39 @@ const std::vector<CliCase>& Cases()
             { { "Tools/DB/evil.chm", "-" }, { "Tools/DB/evil_eng.chm", "-" } } },
         { "DownloadWithoutDatabase", kStandard, {}, { "download", "11", "--data-dir", "@ROOT@/nothing" }, 3, {},
             { "no database could be opened" }, {} },
+
+        // --- publish -------------------------------------------------------------------------
+        { "PublishNeedsSourceFolderAndAddress", kStandard, {}, { "publish", "@SRC@", "--data-dir", "@DATA@" }, 2, {},
+            { "publish takes a source folder, a folder to publish in and --base-url URL" }, {} },
+        { "BaseUrlBelongsToPublish", kStandard, {}, { "status", "--base-url", "http://help.example/t7" }, 2, {},
+            { "--base-url belongs to publish" }, {} },
+        { "PublishRefusesAnAddressWorkstationsIgnore", kStandard, {},
+            { "publish", "@SRC@", "@ROOT@/pub", "--base-url", "http://a/b", "--data-dir", "@DATA@" }, 2, {},
+            { "--base-url http://a/b cannot be the index file's first line: workstations take a first line of 10 "
+              "characters or fewer for no address" },
+            { { "pub", "-" } } },
+        { "PublishFromAMissingSource", kStandard, {},
+            { "publish", "@ROOT@/nothing", "@ROOT@/pub", "--base-url", "http://help.example/t7", "--data-dir",
+                "@DATA@" },
+            4, {}, { "the source is not a folder: @ROOT@/nothing" }, { { "pub", "-" } } },
+        { "PublishWithoutDatabase", kStandard, {},
+            { "publish", "@SRC@", "@ROOT@/pub", "--base-url", "http://help.example/t7", "--data-dir", "@ROOT@/nothing" },
+            3, {}, { "no database could be opened" }, { { "pub", "-" } } },
+        { "PublishNothingOfTheCatalogue", kStandard, [](const CliInstallation& i) { i.Dir().Write("plain/x.chm", "x"); },
+            { "publish", "@ROOT@/plain", "@ROOT@/pub", "--base-url", "http://help.example/t7", "--data-dir",
+                "@DATA@" },
+            1, {}, { "the source holds none of the catalogue's help files, and nothing was published: @ROOT@/plain" },
+            { { "pub", "-" } } },
+        // Text files in the source are no help files: a workstation would refuse them.
+        { "PublishNamesWhatIsNoHelpFile", kStandard, RealGsEngInTheSource,
+            { "publish", "@SRC@", "@ROOT@/pub/", "--base-url", "http://help.example/t7/", "--data-dir", "@DATA@" }, 1,
+            { "Published @ROOT@/pub//GS_eng.chm", "Wrote @ROOT@/pub//T7HELP.IDX (first line: http://help.example/t7/)",
+                "Wrote @ROOT@/pub//SHA256SUMS (2 files)", "Published 1 of 3 help files" },
+            { "warning: the address ends in '/': workstations ask for http://help.example/t7//<file>, with two slashes",
+                "GS.chm: not published: not a help file: it does not begin with the help-file signature ITSF",
+                "Piping.chm: not published: not a help file", "!other.chm", "!T7I10T10" },
+            { { "pub/GS_eng.chm", "=GS_eng.chm" }, { "pub/GS.chm", "-" }, { "pub/other.chm", "-" },
+                { "pub/T7HELP.IDX", "http://help.example/t7/\r\n" }, { "pub/SHA256SUMS", "~  GS_eng.chm\n" } } },
 
         // --- search: the index (in @ROOT@/cache) is brought up to date first ----------------
         { "SearchFindsAWordInEveryHelpFile", kStandard, InstallGsAndPiping, { "search", "flow", "--data-dir", "@DATA@" },
@@ -735,4 +776,62 @@ TEST(CliProcessOneTest, TheDatabaseOpensWhenTheProgramIsProcessOne)
         { "/usr/bin/unshare", "--pid", "--fork", T7_CLI_PROGRAM, "status", "--data-dir", installation.DataDir() });
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("TRVT_T7MGR.mdb (opened)"), std::string::npos) << result.out;
+}
+
+// A publication as a company serves it: publish writes the folder, nginx serves it, and a
+// workstation downloads through it, its files checked against the published list. A file
+// changed on the server afterwards, a help file but not the one listed, is refused and the
+// installed one stays; publishing again mends the folder.
+TEST(CliPublishTest, APublicationServedByNginxIsDownloadedThroughIt)
+{
+    TempDir www;
+    NginxServer nginx(www.Path());
+    if (std::string why; !nginx.Start(why))
+        GTEST_SKIP() << "nginx cannot be started here: " << why;
+    CliInstallationSettings settings;
+    settings.indexUrl = nginx.Url("/pub/T7HELP.IDX");
+    settings.baseUrl = nginx.Url("/nothing-here");
+    const CliInstallation installation(settings);
+    for (const auto& [fixture, name] :
+        { std::pair { "GS_eng.chm", "GS.chm" }, { "GS_eng.chm", "GS_eng.chm" }, { "Piping.chm", "Piping.chm" } }) {
+        fs::copy_file(CliHelpFileFolder().Path(fixture), installation.Source() + "/" + name,
+            fs::copy_options::overwrite_existing);
+    }
+    const std::vector<std::string> publish = { T7_CLI_PROGRAM, "publish", installation.Source(), www.Path("pub"),
+        "--base-url", nginx.Url("/pub"), "--data-dir", installation.DataDir() };
+    ChildResult result = ChildProcess::Run(publish);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("Wrote " + www.Path("pub/SHA256SUMS") + " (4 files)"), std::string::npos) << result.out;
+
+    const std::vector<std::string> download
+        = { T7_CLI_PROGRAM, "download", "key:1100", "key:1101", "key:1200", "--data-dir", installation.DataDir() };
+    result = ChildProcess::Run(download);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("Downloaded 3 of 3 help files"), std::string::npos) << result.out;
+    EXPECT_EQ(
+        ReadWholeFile(installation.Installed() + "/Piping.chm"), ReadWholeFile(CliHelpFileFolder().Path("Piping.chm")));
+    EXPECT_EQ(
+        ReadWholeFile(installation.Installed() + "/GS.chm"), ReadWholeFile(CliHelpFileFolder().Path("GS_eng.chm")));
+    const std::vector<NginxRequest> requests = nginx.Requests(5);
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0].strPath, "/pub/T7HELP.IDX");
+    EXPECT_EQ(requests[1].strPath, "/pub/SHA256SUMS");
+    for (const NginxRequest& request : requests)
+        EXPECT_EQ(request.status, 200) << request.strPath;
+
+    // Another help file in place of the published one.
+    fs::copy_file(
+        CliHelpFileFolder().Path("GS_eng.chm"), www.Path("pub/Piping.chm"), fs::copy_options::overwrite_existing);
+    result = ChildProcess::Run(download);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE(result.err.find("Piping.chm: not downloaded: not the file the server lists: its SHA-256 is "),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(
+        ReadWholeFile(installation.Installed() + "/Piping.chm"), ReadWholeFile(CliHelpFileFolder().Path("Piping.chm")));
+
+    result = ChildProcess::Run(publish);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    result = ChildProcess::Run(download);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 }

@@ -37,6 +37,7 @@ public:
     // Lists digest (hex) for name, in place of any digest it had.
     void Set(const std::string& name, const std::string& digest);
     bool IsEmpty() const { return m_entries.empty(); }
+    std::size_t Size() const { return m_entries.size(); }
     // The list as sha256sum writes it, sorted by name.
     std::string Text() const;
 
