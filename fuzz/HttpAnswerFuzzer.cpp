@@ -6,7 +6,9 @@
 // strings; later connections get the last one.
 //
 // Whatever the answer, the run ends with exactly one TransferDone, and a failed run leaves
-// the good file that was at the target as it was, and no side file. Run as root, the
+// the good file that was at the target as it was, and no side file. The complete file's
+// check gets a digest made as the bytes arrived that is the SHA-256 of the very file it is
+// asked about, resumed bytes included. Run as root, the
 // target moves into a network namespace of its own where only loopback exists, so that a
 // redirect to any other host fails at once.
 
@@ -14,6 +16,7 @@
 #include "FuzzFiles.h"
 #include "core/download/CDownloadFile.h"
 #include "core/download/CHttpTransfer.h"
+#include "core/download/CSha256.h"
 #include "core/download/IDownloadDisplay.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -135,7 +138,6 @@ private:
 class FuzzDisplay final : public IDownloadDisplay
 {
 public:
-    bool OnConnectionOpened() override { return true; }
     void PlayAnimation() override { }
     void ShowStatus(const std::string&, const std::string&) override { }
     void ShowStatusText(const std::string&) override { }
@@ -150,15 +152,15 @@ public:
         request.strPassword = "secret";
         return true;
     }
-    void TransferDone(int wParam, const std::string& error) override
+    void TransferDone(TransferEnd end, const std::string& error) override
     {
         ++m_nDone;
-        m_nResult = wParam;
-        FUZZ_CHECK(wParam == 0 ? error.empty() : !error.empty());
+        m_bFailed = end == TransferEnd::Failed;
+        FUZZ_CHECK(m_bFailed != error.empty());
     }
 
     int m_nDone = 0;
-    int m_nResult = -1;
+    bool m_bFailed = false;
 };
 
 const std::string& Folder()
@@ -195,11 +197,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.nPort = server.Port();
     settings.strObject = "/help/T7I10T10.chm";
     settings.nAccessMode = 1; // direct: no proxy from the environment
-    settings.dwResumeFrom = bResume ? 5 : 0;
     CDownloadFile file;
-    std::uint64_t resumeFrom = settings.dwResumeFrom;
+    int checks = 0;
+    DownloadCheck check;
+    check.bDigest = true;
+    check.verdict = [&checks](int fd, const platform::PlacementTarget&, const DownloadFacts& facts) {
+        ++checks;
+        const auto status = platform::StatusOfOpenFile(fd);
+        CSha256 digest;
+        FUZZ_CHECK(status && digest.UpdateFromFile(fd, status->size));
+        FUZZ_CHECK(facts.strSha256 == digest.FinishHex());
+        return std::string();
+    };
+    file.SetCheck(check);
+    std::uint64_t resumeFrom = bResume ? 5 : 0;
     FUZZ_CHECK(file.Open(target, resumeFrom));
-    settings.dwResumeFrom = resumeFrom;
+    FUZZ_CHECK(file.SeekAndSetLength(resumeFrom));
+    settings.nResumeFrom = resumeFrom;
 
     FuzzDisplay display;
     const std::atomic<bool> abort { false };
@@ -208,7 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(display.m_nDone == 1);
     FUZZ_CHECK(!std::filesystem::exists(CDownloadFile::SidePathFor(target)));
-    if (display.m_nResult == 1)
+    if (display.m_bFailed)
         FUZZ_CHECK(ReadAll(target) == kOldFile);
+    // Every complete file was asked about before it took the name.
+    if (file.IsCommitted())
+        FUZZ_CHECK(checks == 1);
     return 0;
 }
