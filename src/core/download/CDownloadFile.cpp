@@ -95,7 +95,7 @@ void CDownloadFile::SetCheck(DownloadCheck check)
     if (!m_check.bDigest)
         m_pDigest.reset();
     else if (!m_pDigest)
-        m_pDigest = std::make_unique<CSha256>();
+        m_pDigest = std::make_unique<CStreamDigest>();
     if (m_pDigest)
         m_pDigest->Reset();
     m_nDigested = 0;

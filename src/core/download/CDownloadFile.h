@@ -8,11 +8,11 @@
 // file a note ("<target>.part.validator") keeps the validator of the answer its bytes came
 // from: a later run resumes only when the server can tell that the file is unchanged.
 // A complete side file is put in place by CFilePlacement, after the check it must pass;
-// when the check compares digests, the file's SHA-256 is made beside the writes (the bytes
-// a resumed download keeps are read once, as it resumes). Errors are errno values kept in
+// when the check compares digests, the file's SHA-256 is made beside the writes, on a thread
+// of its own (the bytes a resumed download keeps are read once, as it resumes). Errors are errno values kept in
 // the object; a check's refusal keeps its reason too.
 
-#include "core/download/CSha256.h"
+#include "core/download/CStreamDigest.h"
 #include "core/download/DownloadRequest.h"
 #include "platform/Platform.h"
 
@@ -101,7 +101,7 @@ private:
     platform::FileHandle m_file;
     DownloadCheck m_check;
     // The digest of the file's first m_nDigested bytes, while the check wants one.
-    std::unique_ptr<CSha256> m_pDigest;
+    std::unique_ptr<CStreamDigest> m_pDigest;
     std::uint64_t m_nDigested = 0;
     std::string m_strContentType;
     std::string m_strRefusal;

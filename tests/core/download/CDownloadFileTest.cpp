@@ -1,11 +1,13 @@
 #include "core/download/CDownloadFile.h"
 
 #include "core/download/CSha256.h"
+#include "core/download/CStreamDigest.h"
 #include "support/RecordingPlacementProbe.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -452,4 +454,20 @@ TEST(CDownloadFileTest, Sha256MatchesTheStandardsExamples)
     EXPECT_EQ(fromFile.FinishHex(), expected);
     EXPECT_TRUE(CSha256::IsHexDigest(expected));
     EXPECT_FALSE(CSha256::IsHexDigest(expected.substr(1)));
+}
+
+// The digest made on its own thread is the digest of what was given, in order, however the
+// pieces come (more than the queue holds, one larger than all of it), after a Reset too.
+TEST(CDownloadFileTest, TheStreamDigestHashesEveryPieceInOrder)
+{
+    const std::string bytes = PatternBytes(3 * CStreamDigest::kMaxQueued + 12345, 's');
+    CStreamDigest digest;
+    digest.Update("dropped", 7);
+    digest.Reset();
+    for (std::size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 + 7)
+        digest.Update(bytes.data() + at, std::min(piece, bytes.size() - at));
+    EXPECT_EQ(digest.FinishHex(), CSha256::OfBytes(bytes));
+    digest.Update(bytes.data(), bytes.size());
+    EXPECT_EQ(digest.FinishHex(), CSha256::OfBytes(bytes));
+    EXPECT_EQ(digest.FinishHex(), CSha256::OfBytes(""));
 }
