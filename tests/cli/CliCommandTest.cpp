@@ -786,8 +786,7 @@ TEST(CliPublishTest, APublicationServedByNginxIsDownloadedThroughIt)
 {
     TempDir www;
     NginxServer nginx(www.Path());
-    if (std::string why; !nginx.Start(why))
-        GTEST_SKIP() << "nginx cannot be started here: " << why;
+    START_NGINX_OR_SKIP(nginx);
     CliInstallationSettings settings;
     settings.indexUrl = nginx.Url("/pub/T7HELP.IDX");
     settings.baseUrl = nginx.Url("/nothing-here");

@@ -18,6 +18,8 @@
 
 #include "support/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -70,3 +72,10 @@ private:
     int m_httpsPort = 0;
     pid_t m_pid = -1;
 };
+
+// In a test: starts server, or skips the test with the reason where nginx cannot run here.
+#define START_NGINX_OR_SKIP(server)                                                                                    \
+    do {                                                                                                               \
+        if (std::string whyNot; !(server).Start(whyNot))                                                               \
+            GTEST_SKIP() << "nginx cannot be started here: " << whyNot;                                                \
+    } while (false)

@@ -314,13 +314,6 @@ protected:
         m_dir.Write("www/help/b7_eng.chm", m_b7);
     }
 
-    bool StartServer()
-    {
-        if (m_server.Start(m_strSkip))
-            return true;
-        return false;
-    }
-
     void PointAt(const std::string& base)
     {
         m_dir.Write("www/index.txt", base + "\r\n");
@@ -357,7 +350,6 @@ protected:
         m_dir.Path("www"),
         "location /portal/ { types { } default_type text/html; return 200 '<html><body>Sign in first</body></html>'; }"
     };
-    std::string m_strSkip;
     std::string m_b5;
     std::string m_b7;
     std::atomic<bool> m_abort { false };
@@ -366,12 +358,6 @@ protected:
 
 using Results = std::map<std::string, std::pair<TransferOutcome, std::string>>;
 
-#define START_NGINX_OR_SKIP()                                                                                          \
-    do {                                                                                                               \
-        if (!StartServer())                                                                                            \
-            GTEST_SKIP() << "nginx cannot be started here: " << m_strSkip;                                             \
-    } while (false)
-
 } // namespace
 
 // A folder without SHA256SUMS (nginx answers 404) changes nothing; with one, each file must
@@ -379,7 +365,7 @@ using Results = std::map<std::string, std::pair<TransferOutcome, std::string>>;
 // installed one as it was.
 TEST_F(HelpDownloadFromNginxTest, TheServersListIsHeldToAndItsAbsenceChangesNothing)
 {
-    START_NGINX_OR_SKIP();
+    START_NGINX_OR_SKIP(m_server);
     PointAt(m_server.Url("/help"));
     Results results = Run({ 500, 701 });
     EXPECT_EQ(results["b5.chm"], std::make_pair(TransferOutcome::Done, std::string()));
@@ -419,7 +405,7 @@ TEST_F(HelpDownloadFromNginxTest, TheServersListIsHeldToAndItsAbsenceChangesNoth
 // count in its digest.
 TEST_F(HelpDownloadFromNginxTest, AResumedDownloadIsCheckedWhole)
 {
-    START_NGINX_OR_SKIP();
+    START_NGINX_OR_SKIP(m_server);
     Publish(CSha256::OfBytes(m_b5) + "  b5.chm\n");
     PointAt(m_server.Url("/slow/help"));
     m_nAbortAt = 10;
@@ -443,7 +429,7 @@ TEST_F(HelpDownloadFromNginxTest, AResumedDownloadIsCheckedWhole)
 // and the list it gives as SHA256SUMS is no list either.
 TEST_F(HelpDownloadFromNginxTest, APortalsPageReplacesNoHelpFile)
 {
-    START_NGINX_OR_SKIP();
+    START_NGINX_OR_SKIP(m_server);
     PointAt(m_server.Url("/portal"));
     m_dir.Write("CHM/b5.chm", "installed b5");
     const Results results = Run({ 500 });

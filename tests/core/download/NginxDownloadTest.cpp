@@ -36,16 +36,6 @@ protected:
         m_target = m_dir.MakeDir("CHM") + "/b5.chm";
     }
 
-    // Starts the server; false (and the test skips) where nginx cannot run.
-    bool StartServer()
-    {
-        std::string why;
-        if (m_server.Start(why))
-            return true;
-        m_strSkip = why;
-        return false;
-    }
-
     TransferOutcome Run(const std::string& url)
     {
         DownloadSettings settings;
@@ -87,19 +77,12 @@ protected:
     std::string m_content;
     std::string m_target;
     NginxServer m_server { m_dir.Path("www") };
-    std::string m_strSkip;
     RecordingDisplay m_display;
     std::function<void(int)> m_onPercent;
     std::atomic<bool> m_abort { false };
     std::string m_strError;
     long m_nStatus = 0;
 };
-
-#define START_NGINX_OR_SKIP()                                                                                          \
-    do {                                                                                                               \
-        if (!StartServer())                                                                                            \
-            GTEST_SKIP() << "nginx cannot be started here: " << m_strSkip;                                             \
-    } while (false)
 
 // Whether the server's TLS port speaks HTTP/2 when a client offers it.
 bool SpeaksHttp2(const std::string& url, const std::string& caFile)
@@ -121,7 +104,7 @@ bool SpeaksHttp2(const std::string& url, const std::string& caFile)
 
 TEST_F(NginxDownloadTest, FetchesOverHttpAndOverHttpsWhereHttp2IsOffered)
 {
-    START_NGINX_OR_SKIP();
+    START_NGINX_OR_SKIP(m_server);
     EXPECT_EQ(Run(m_server.Url("/b5.chm")), TransferOutcome::Done) << m_strError;
     EXPECT_EQ(ReadWholeFile(m_target), m_content);
 
@@ -151,7 +134,7 @@ TEST_F(NginxDownloadTest, FetchesOverHttpAndOverHttpsWhereHttp2IsOffered)
 // Without an ETag the Last-Modified date stands for the file.
 TEST_F(NginxDownloadTest, AStoppedDownloadResumesWithRangeAndIfRange)
 {
-    START_NGINX_OR_SKIP();
+    START_NGINX_OR_SKIP(m_server);
     for (const std::string folder : { "/slow/", "/slowdated/" }) {
         SCOPED_TRACE(folder);
         m_dir.Write("CHM/b5.chm", "OLD");
@@ -190,7 +173,7 @@ TEST_F(NginxDownloadTest, AStoppedDownloadResumesWithRangeAndIfRange)
 // sends the whole new file, and it replaces the kept bytes instead of following them.
 TEST_F(NginxDownloadTest, AFileChangedMeanwhileComesWhole)
 {
-    START_NGINX_OR_SKIP();
+    START_NGINX_OR_SKIP(m_server);
     AbortAtPercent(5);
     ASSERT_EQ(Run(m_server.Url("/slow/b5.chm")), TransferOutcome::Aborted) << m_strError;
     ASSERT_GT(SideBytes(), 0u);
@@ -213,7 +196,7 @@ TEST_F(NginxDownloadTest, AFileChangedMeanwhileComesWhole)
 
 TEST_F(NginxDownloadTest, ANotFoundFailsAndARedirectIsFollowed)
 {
-    START_NGINX_OR_SKIP();
+    START_NGINX_OR_SKIP(m_server);
     m_dir.Write("CHM/b5.chm", "OLD");
     EXPECT_EQ(Run(m_server.Url("/missing.chm")), TransferOutcome::Failed);
     EXPECT_EQ(m_nStatus, 404);
