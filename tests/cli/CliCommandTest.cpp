@@ -46,6 +46,7 @@ enum Setup : unsigned {
     kLongName = 32, // entries 11 to 15: 15's base name is too long for a file name
     kNotAsRoot = 64, // skipped as root, who may read any file
     kHugeRange = 128, // entries 11 to 2147483647, as a damaged database may say
+    kListFails = 256, // the help files' SHA256SUMS answers 503
 };
 
 struct CliCase
@@ -363,6 +364,12 @@ const std::vector<CliCase>& Cases()
               "404" },
             { { "Tools/DB/CHM/Piping_eng.chm", "installed" }, { "Tools/DB/CHM/Piping_eng.chm.part", "-" },
                 { "Tools/DB/CHM/Piping.chm", "=Piping.chm" } } },
+        // A list of checksums that cannot be fetched but is not missing either is worth a word.
+        { "DownloadWhenTheListFails", kListFails, {}, { "download", "key:1100", "--data-dir", "@DATA@" }, 0,
+            { "Downloaded 1 of 1 help file" },
+            { "warning: the list of checksums SHA256SUMS could not be fetched (Failed to receive a valid HTTP "
+              "response from the server, Response Code: 503 ); the help files are checked without it" },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/.SHA256SUMS", "-" } } },
         // A page served with 200 OK in place of a help file does not replace the installed one.
         { "DownloadOfAPageInPlaceOfAHelpFileIsRefused", kStandard, [](const CliInstallation& i) { i.Install("Uni.chm"); },
             { "download", "key:1300", "--data-dir", "@DATA@" }, 1, { "Downloaded 0 of 1 help file" },
@@ -558,6 +565,10 @@ TEST_P(CliCommandTest, Runs)
         GTEST_SKIP() << "root may read any file";
     LoopbackServer server;
     ServeHelpFiles(server);
+    if (c.setup & kListFails) {
+        server.Http().Get(
+            "/t7help/files/SHA256SUMS", [](const httplib::Request&, httplib::Response& r) { r.status = 503; });
+    }
     server.Start();
 
     CliInstallationSettings settings;
