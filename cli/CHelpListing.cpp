@@ -20,8 +20,10 @@ namespace {
 
 // Variant labels of the const texts.
 constexpr int kVariantLabel0 = 10100;
-// Entries whose lookups go to the database together.
-constexpr long long kWalkBatch = 256;
+// Entries whose lookups go to the database together: few batches, so that the threads and
+// the database's helper seldom wait for each other.
+constexpr long long kWalkBatch = 2048;
+constexpr std::size_t kBatchesAhead = 2;
 
 // Characters on the screen: UTF-8 continuation bytes take no column.
 std::size_t Columns(const std::string& text)
@@ -50,14 +52,18 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
     // 64-bit counter: a last entry of INT_MAX must not overflow the loop.
     const long long first = catalogue.GetFirstEntry();
     const long long last = CHelpCatalogue::GetLastWalked(first, catalogue.GetLastEntry());
+    // The catalogue view holds every entry: room for all at once, not grown step by step.
+    if (view == ListView::Catalogue && last >= first)
+        m_entries.reserve(static_cast<std::size_t>(last - first + 1));
     auto stopped = [&] {
         m_bStopped = m_bStopped || (stop && stop->load(std::memory_order_relaxed));
         return m_bStopped;
     };
     // The entries' lookups go in batches, made by a thread of their own: the database answers
     // for the next batches and the disk looks for their files while this one lists the last.
-    // A batch with a failed lookup is the last one asked. The stop flag is looked at before
-    // each batch and each entry.
+    // It keeps at most kBatchesAhead batches ahead, so that the memory of the batches done is
+    // used again for the next. A batch with a failed lookup is the last one asked. The stop
+    // flag is looked at before each batch and each entry.
     struct Asked
     {
         long long first = 0;
@@ -67,11 +73,17 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
     std::condition_variable changed;
     std::deque<Asked> asked;
     bool allAsked = false;
-    std::atomic<bool> quit = false; // the listing ended early
+    bool quit = false; // the listing ended early
     CHelpFileProbe probe;
     std::thread asking([&] {
         bool failed = false;
-        for (long long next = first; next <= last && !failed && !quit && !(stop && stop->load());) {
+        for (long long next = first; next <= last && !failed && !(stop && stop->load());) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return asked.size() < kBatchesAhead || quit; });
+                if (quit)
+                    break;
+            }
             Asked batch;
             batch.first = next;
             const long long batchLast = std::min(last, next + kWalkBatch - 1);
@@ -86,11 +98,11 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
                 probe.Ask(*m_installed, std::move(fileNames));
             const std::lock_guard<std::mutex> lock(mutex);
             asked.push_back(std::move(batch));
-            changed.notify_one();
+            changed.notify_all();
         }
         const std::lock_guard<std::mutex> lock(mutex);
         allAsked = true;
-        changed.notify_one();
+        changed.notify_all();
     });
     while (!stopped() && m_strDatabaseFailure.empty()) {
         Asked batch;
@@ -101,6 +113,7 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
                 break;
             batch = std::move(asked.front());
             asked.pop_front();
+            changed.notify_all();
         }
         const Found found { m_source ? probe.Take() : CHelpFileProbe::Statuses {},
             m_installed ? probe.Take() : CHelpFileProbe::Statuses {} };
@@ -114,16 +127,21 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
             AddEntry(static_cast<int>(batch.first + static_cast<long long>(i)), batch.texts[i], labels, found, i);
         }
     }
-    quit = true;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        quit = true;
+        changed.notify_all();
+    }
     asking.join();
 }
 
-void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2],
-    const Found& found, std::size_t index)
+void CHelpListing::AddEntry(
+    int n, CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2], const Found& found, std::size_t index)
 {
     HelpListingEntry item;
     item.n = n;
-    item.strName = texts.strName;
+    item.strName = std::move(texts.strName);
+    item.files.reserve(2);
     for (int v = 0; v <= 1; ++v) {
         HelpListingFile file;
         file.key = MakeHelpKey(n, v);

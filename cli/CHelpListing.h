@@ -79,8 +79,8 @@ private:
         std::vector<std::optional<platform::FileStatus>> source;
         std::vector<std::optional<platform::FileStatus>> installed;
     };
-    // The entry at index of its batch.
-    void AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2], const Found& found,
+    // The entry at index of its batch; its name is taken from texts.
+    void AddEntry(int n, CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2], const Found& found,
         std::size_t index);
     static HelpFileState StateOf(const std::optional<platform::FileStatus>& status);
     // GetFileTimeText of a present file, as the status line shows it.

@@ -12,25 +12,21 @@ constexpr const char* kQuoteClose = "\xC2\xBB"; // »
 
 } // namespace
 
-std::vector<std::string> SplitSnippet(const std::string& strSnippet)
+std::vector<std::string> AlternatingParts(const std::vector<SnippetPart>& snippet)
 {
-    std::vector<std::string> parts(1);
-    std::string run;
-    bool inHit = false;
-    for (const char c : strSnippet) {
-        if (c == kHitOpen || c == kHitClose) {
-            if ((c == kHitOpen) != inHit) {
-                parts.back() = TerminalSafe(run, ' ');
-                parts.emplace_back();
-                run.clear();
-                inHit = !inHit;
-            }
+    std::vector<std::string> parts;
+    for (const SnippetPart& part : snippet) {
+        // An odd count ends with context, where more context goes on; hits go to odd places.
+        const bool bEndsWithContext = parts.size() % 2 == 1;
+        if (!part.bHit && bEndsWithContext) {
+            parts.back() += TerminalSafe(part.strText, ' ');
             continue;
         }
-        run += c;
+        if (part.bHit != bEndsWithContext)
+            parts.emplace_back();
+        parts.push_back(TerminalSafe(part.strText, ' '));
     }
-    parts.back() = TerminalSafe(run, ' ');
-    if (inHit)
+    if (parts.size() % 2 == 0)
         parts.emplace_back();
     return parts;
 }
@@ -47,7 +43,7 @@ void WriteSearchHits(std::ostream& out, const std::vector<SearchHit>& hits, HitM
         out << TerminalSafe(hit.strFile) << "::" << TerminalSafe(hit.strPath) << '\n';
         if (!hit.strTitle.empty())
             out << "  " << TerminalSafe(hit.strTitle, ' ') << '\n';
-        const std::vector<std::string> parts = SplitSnippet(hit.strSnippet);
+        const std::vector<std::string> parts = AlternatingParts(hit.snippet);
         std::string line;
         for (std::size_t i = 0; i < parts.size(); ++i)
             line += i % 2 == 1 ? open + parts[i] + close : parts[i];
@@ -60,7 +56,7 @@ void WriteSearchHitsJson(CJsonWriter& json, const std::vector<SearchHit>& hits)
 {
     json.BeginArray();
     for (const SearchHit& hit : hits) {
-        const std::vector<std::string> parts = SplitSnippet(hit.strSnippet);
+        const std::vector<std::string> parts = AlternatingParts(hit.snippet);
         std::string plain;
         for (const std::string& part : parts)
             plain += part;

@@ -7,7 +7,7 @@
 // text cut at the hits: even places are context, odd places are hits. Text from a help file
 // never reaches the terminal with control characters in it.
 
-#include "core/search/CSearchIndex.h"
+#include "core/search/SearchResult.h"
 
 #include <ostream>
 #include <string>
@@ -20,10 +20,10 @@ enum class HitMarks {
     Quotes, // « », for a file or a pipe
 };
 
-// The snippet cut at its marks, always an odd number of parts: context, hit, context, ...
-// A mark out of turn (a close without an open, an open inside a hit) is dropped; an open
-// hit at the end closes there. Terminal controls (TerminalSafe) become blanks.
-std::vector<std::string> SplitSnippet(const std::string& strSnippet);
+// The snippet's texts with context at even places and hits at odd ones, always an odd
+// number: context, hit, context, ... (empty context where a hit begins or ends the snippet
+// or follows another hit). Terminal controls (TerminalSafe) become blanks.
+std::vector<std::string> AlternatingParts(const std::vector<SnippetPart>& snippet);
 
 void WriteSearchHits(std::ostream& out, const std::vector<SearchHit>& hits, HitMarks marks);
 void WriteSearchHitsJson(CJsonWriter& json, const std::vector<SearchHit>& hits);

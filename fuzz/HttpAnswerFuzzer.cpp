@@ -5,10 +5,10 @@
 // redirect or a login question and what follows it), cut as FuzzedDataProvider cuts
 // strings; later connections get the last one.
 //
-// Whatever the answer, the run ends with exactly one TransferDone, and a failed run leaves
-// the good file that was at the target as it was, and no side file. The complete file's
-// check gets a digest made as the bytes arrived that is the SHA-256 of the very file it is
-// asked about, resumed bytes included. Run as root, the
+// Whatever the answer, the run ends with exactly one TransferDone and leaves no side file
+// behind; a failed run leaves the good file that was at the target as it was. The complete
+// file's check gets a digest made as the bytes arrived that is the SHA-256 of the very file it
+// is asked about, resumed bytes included. Run as root, the
 // target moves into a network namespace of its own where only loopback exists, so that a
 // redirect to any other host fails at once.
 
@@ -155,12 +155,12 @@ public:
     void TransferDone(TransferEnd end, const std::string& error) override
     {
         ++m_nDone;
-        m_bFailed = end == TransferEnd::Failed;
-        FUZZ_CHECK(m_bFailed != error.empty());
+        m_end = end;
+        FUZZ_CHECK((end == TransferEnd::Finished) == error.empty());
     }
 
     int m_nDone = 0;
-    bool m_bFailed = false;
+    TransferEnd m_end = TransferEnd::Failed;
 };
 
 const std::string& Folder()
@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.SetAnswers(std::move(answers));
 
     const std::string target = Folder() + "/T7I10T10.chm";
-    std::filesystem::remove(CDownloadFile::SidePathFor(target));
+    CDownloadFile::RemoveSideFiles(target);
     std::ofstream(target, std::ios::binary | std::ios::trunc) << kOldFile;
 
     DownloadSettings settings;
@@ -220,9 +220,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHttpTransfer transfer(settings, file, display, abort);
     transfer.RunTransfer();
 
+    // Complete or failed, no side file and no note of one is left; a failure keeps the old file.
     FUZZ_CHECK(display.m_nDone == 1);
     FUZZ_CHECK(!std::filesystem::exists(CDownloadFile::SidePathFor(target)));
-    if (display.m_bFailed)
+    FUZZ_CHECK(!std::filesystem::exists(CDownloadFile::ValidatorPathFor(target)));
+    if (display.m_end == TransferEnd::Failed)
         FUZZ_CHECK(ReadAll(target) == kOldFile);
     // Every complete file was asked about before it took the name.
     if (file.IsCommitted())

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -28,5 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         EngineResult result;
         engine.Select(statement, result, error);
     }
+    // Again as one batch, which reads pages it has read once only.
+    std::vector<SelectOutcome> outcomes;
+    engine.SelectMany(statements, outcomes);
     return 0;
 }

@@ -13,10 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string query(reinterpret_cast<const char*>(data), size);
     SelectStatement statement;
     EngineError error;
+    // A marker, where one is allowed, stands where a '?' is; without one, both parses agree.
+    SelectStatement marked;
+    std::size_t nMarker = std::string::npos;
+    const bool bMarked = CSelectParser::ParseWithParameter(query, marked, nMarker, error);
+    FUZZ_CHECK(!bMarked || nMarker == std::string::npos || (nMarker < query.size() && query[nMarker] == '?'));
     if (!CSelectParser::Parse(query, statement, error)) {
+        FUZZ_CHECK(!bMarked || nMarker != std::string::npos);
         FUZZ_CHECK(error.dwCode != 0 && error.description);
         return 0;
     }
+    FUZZ_CHECK(bMarked && nMarker == std::string::npos && marked.strTable == statement.strTable);
     FUZZ_CHECK(!statement.strTable.empty());
     auto bracketed = [](const std::string& name) { return "[" + name + "]"; };
     for (const auto* name : { &statement.strTable, statement.whereColumn ? &*statement.whereColumn : nullptr,

@@ -1,7 +1,7 @@
-// The main window on an installation with a catalogue of 20,000 entries, made by code: the
-// source folder holds both variants of every entry (40,000 files), the installed folder
-// both variants of the first 500. Each run is a new window, shown as the program shows it
-// (offscreen unless a display is there).
+// The main window on an installation with a catalogue of 20,000 entries (T7_BENCH_ENTRIES
+// for another number), made by code: the source folder holds both variants of every entry
+// (40,000 files), the installed folder both variants of the first 500 (one in forty). Each
+// run is a new window, shown as the program shows it (offscreen unless a display is there).
 //
 //   FirstPaint    show() to the first paint with the database's texts and the logos
 //   SetUpPass     show() to the end of the set-up pass, both trees filled; counters: the
@@ -15,6 +15,7 @@
 // the peak memory of this one. "t7_mainwindow_bench --make-installation DIR" writes it to
 // DIR and exits, to time the command line on it (data folder DIR/Tools/DB).
 
+#include "../data/SuiteDatabase.h"
 #include "CJet4Writer.h"
 #include "platform/Platform.h"
 #include "ui/app/CT7HelperDlg.h"
@@ -46,8 +47,12 @@ namespace {
 
 // Rows below 90011 of the system table hold the range and other values.
 constexpr int kFirstEntry = 11;
-constexpr int kEntries = 20000;
-constexpr int kInstalledEntries = 500;
+// T7_BENCH_ENTRIES sets another size; the installed entries stay one in forty.
+const int kEntries = [] {
+    const char* entries = std::getenv("T7_BENCH_ENTRIES");
+    return entries && std::atoi(entries) > 0 ? std::atoi(entries) : 20000;
+}();
+const int kInstalledEntries = std::max(1, kEntries / 40);
 constexpr int kWaitMs = 300000;
 
 std::string g_root;
@@ -90,23 +95,7 @@ std::string Bitmap(int width, int height)
 
 bool MakeInstallation()
 {
-    std::string d
-        = "table CommonSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 memo\ncolumn L1 memo\ncolumn L2 memo\n";
-    for (int number : { 1003, 1013, 1016, 1017, 1026, 19000, 19001, 19002, 19003, 19010, 19011, 19020, 19031, 19032,
-             19033, 19034, 19050, 19300, 19301, 19302 }) {
-        const std::string n = std::to_string(number);
-        d += "row " + n + ", \"\", \"Text " + n + "\", \"Text " + n + "\", \"Texte " + n + "\"\n";
-    }
-    d += "table constSTR\ncolumn ID long\ncolumn Name text 64\ncolumn L0 text 255\ncolumn L1 text 255\n"
-         "column L2 text 255\nrow 10100, \"\", \"Deutsch\", \"German\", \"Allemand\"\n"
-         "row 10101, \"\", \"Englisch\", \"English\", \"Anglais\"\n";
-    d += "table T7SYS\ncolumn ID long\ncolumn V1 text 255\ncolumn V2 text 255\n";
-    d += "row 90001, \"" + std::to_string(kFirstEntry) + "\", \"\"\n";
-    d += "row 90002, \"" + std::to_string(kFirstEntry + kEntries - 1) + "\", \"\"\n";
-    for (int n = kFirstEntry; n < kFirstEntry + kEntries; ++n) {
-        d += "row " + std::to_string(90000 + n) + ", \"Help document number " + std::to_string(n) + "\", \"T7H"
-            + std::to_string(n) + "\"\n";
-    }
+    const std::string d = SuiteDatabaseDescription(kFirstEntry, kEntries);
     fs::create_directories(DataDir() + "/CHM");
     fs::create_directories(DataDir() + "/BMP");
     fs::create_directories(g_root + "/Documentation");

@@ -464,14 +464,18 @@ int main()
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
     };
-    std::printf("\n%-18s %10s %10s %10s %10s %12s %9s\n", "query", "median ms", "p95 ms", "CPU med", "CPU p95",
-        "mean matches", "found");
+    // The viewer's searches carry a stop flag, which SQLite looks at every thousand steps:
+    // "stop med" is the median with one that is never raised.
+    std::printf("\n%-18s %10s %10s %10s %10s %10s %12s %9s\n", "query", "median ms", "p95 ms", "CPU med", "CPU p95",
+        "stop med", "mean matches", "found");
+    const std::atomic<bool> bNeverStop { false };
     for (const QueryKind& kind : kinds) {
         std::vector<double> times;
         std::vector<double> cpuTimes;
+        std::vector<double> stopTimes;
         double dMatches = 0;
         int nFound = 0; // queries that find anything
-        std::vector<SearchHit> hits;
+        SearchResult found;
         for (const std::string& query : kind.queries) {
             const long nMatches = CountMatches(strIndex, query);
             dMatches += static_cast<double>(nMatches);
@@ -479,13 +483,16 @@ int main()
             for (int i = 0; i < 5; ++i) {
                 start = Clock::now();
                 const double dCpu = threadCpu();
-                index.Search(query, 50, hits, strError);
+                index.Search(query, 50, found, strError);
                 times.push_back(Seconds(start) * 1000);
                 cpuTimes.push_back((threadCpu() - dCpu) * 1000);
+                start = Clock::now();
+                index.Search(query, 50, found, strError, &bNeverStop);
+                stopTimes.push_back(Seconds(start) * 1000);
             }
         }
-        std::printf("%-18s %10.2f %10.2f %10.2f %10.2f %12.0f %5d of %zu\n", kind.name, Percentile(times, 0.5),
-            Percentile(times, 0.95), Percentile(cpuTimes, 0.5), Percentile(cpuTimes, 0.95),
+        std::printf("%-18s %10.2f %10.2f %10.2f %10.2f %10.2f %12.0f %5d of %zu\n", kind.name, Percentile(times, 0.5),
+            Percentile(times, 0.95), Percentile(cpuTimes, 0.5), Percentile(cpuTimes, 0.95), Percentile(stopTimes, 0.5),
             dMatches / static_cast<double>(kind.queries.size()), nFound, kind.queries.size());
     }
 

@@ -8,52 +8,59 @@
 
 namespace {
 
-// "[" and "]" stand for the index's marks in these tables.
-std::string Marked(std::string text)
+// A snippet written with its hits in brackets: "a [pump] curve"; "][" between two hits.
+std::vector<SnippetPart> Parts(const std::string& text)
 {
-    for (char& c : text) {
-        if (c == '[')
-            c = kHitOpen;
-        else if (c == ']')
-            c = kHitClose;
+    std::vector<SnippetPart> parts;
+    std::string run;
+    bool bHit = false;
+    for (const char c : text) {
+        if (c == '[' || c == ']') {
+            if (!run.empty())
+                parts.push_back({ run, bHit });
+            run.clear();
+            bHit = c == '[';
+            continue;
+        }
+        run += c;
     }
-    return text;
+    if (!run.empty())
+        parts.push_back({ run, bHit });
+    return parts;
 }
 
 SearchHit Hit(
     const std::string& file, const std::string& path, const std::string& title, const std::string& snippet, double rank)
 {
-    return SearchHit { file, path, title, Marked(snippet), rank };
+    return SearchHit { file, {}, path, title, Parts(snippet), rank };
 }
 
 } // namespace
 
-TEST(SearchOutputTest, SnippetsSplitAtTheirMarksIntoContextAndHits)
+TEST(SearchOutputTest, SnippetsAlternateContextAndHits)
 {
-    using Parts = std::vector<std::string>;
+    using Texts = std::vector<std::string>;
     const struct
     {
-        std::string snippet;
-        Parts parts;
+        std::vector<SnippetPart> snippet;
+        Texts parts;
     } cases[] = {
-        { "no hits here", { "no hits here" } },
-        { "a [pump] curve", { "a ", "pump", " curve" } },
-        { "[pump]", { "", "pump", "" } },
-        { "[check] [valve]s", { "", "check", " ", "valve", "s" } },
-        { "", { "" } },
-        // Marks out of turn: a close without an open and a second open are dropped; a hit
-        // still open at the end closes there.
-        { "a] b [c [d] e", { "a b ", "c d", " e" } },
-        { "tail [open", { "tail ", "open", "" } },
+        { Parts("no hits here"), { "no hits here" } },
+        { Parts("a [pump] curve"), { "a ", "pump", " curve" } },
+        { Parts("[pump]"), { "", "pump", "" } },
+        { Parts("[check] [valve]s"), { "", "check", " ", "valve", "s" } },
+        { Parts("[\xE5\xA4\xA9][\xE6\xB0\x97]"), { "", "\xE5\xA4\xA9", "", "\xE6\xB0\x97", "" } },
+        { {}, { "" } },
+        { { { "a ", false }, { "b", false } }, { "a b" } },
         // Control characters from a page never reach the terminal: C0, DEL and C1 (here
         // U+009B, a one-character CSI) become blanks; other UTF-8 stays.
-        { "x\x1b[31m]y", { "x ", "31m", "y" } },
-        { "tab\there\nDEL\x7f \xC2\x9B"
-          "2J \xC3\xA9t\xC3\xA9 \xC2\xAB",
+        { { { "x\x1b", false }, { "31m", true }, { "y", false } }, { "x ", "31m", "y" } },
+        { Parts("tab\there\nDEL\x7f \xC2\x9B"
+                "2J \xC3\xA9t\xC3\xA9 \xC2\xAB"),
             { "tab here DEL   2J \xC3\xA9t\xC3\xA9 \xC2\xAB" } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SplitSnippet(Marked(c.snippet)), c.parts) << c.snippet;
+        EXPECT_EQ(AlternatingParts(c.snippet), c.parts);
 }
 
 TEST(SearchOutputTest, TextShowsOneBlockPerHitWithTheHitsMarked)

@@ -91,12 +91,13 @@ std::vector<CHelpCatalogue::EntryTexts> CHelpCatalogue::GetHelpEntries(long long
         queries.push_back(CTextLookup::Query::System(row, 1));
         queries.push_back(CTextLookup::Query::System(row, 2));
     }
-    const auto answers = m_texts.GetTexts(queries);
+    auto answers = m_texts.GetTexts(queries);
     std::vector<EntryTexts> entries(answers.size() / 2);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto& name = answers[2 * i];
-        const auto& base = answers[2 * i + 1];
-        entries[i] = { name.strText, base.strText, base.failure ? base.failure : name.failure };
+        auto& name = answers[2 * i];
+        auto& base = answers[2 * i + 1];
+        entries[i] = { std::move(name.strText), std::move(base.strText),
+            base.failure ? std::move(base.failure) : std::move(name.failure) };
     }
     return entries;
 }

@@ -1,5 +1,6 @@
 #include "core/catalogue/CHelpFileProbe.h"
 
+#include <algorithm>
 #include <utility>
 
 CHelpFileProbe::~CHelpFileProbe()
@@ -9,8 +10,8 @@ CHelpFileProbe::~CHelpFileProbe()
         m_bStopping = true;
     }
     m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    for (std::thread& thread : m_threads)
+        thread.join();
 }
 
 void CHelpFileProbe::Ask(const CHelpFolderIndex& folder, std::vector<std::string> fileNames)
@@ -21,10 +22,13 @@ void CHelpFileProbe::Ask(const CHelpFolderIndex& folder, std::vector<std::string
         batch.folder = &folder;
         batch.names = std::move(fileNames);
         m_batches.push_back(std::move(batch));
+        // Started with the first batches: a probe that is never asked costs no thread, one
+        // with one batch at a time costs one.
+        const auto waiting = static_cast<std::size_t>(
+            std::count_if(m_batches.begin(), m_batches.end(), [](const Batch& b) { return !b.bStarted; }));
+        if (m_threads.size() < std::min(kThreads, waiting))
+            m_threads.emplace_back([this] { Run(); });
     }
-    // Started with the first batch: a probe that is never asked costs no thread.
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { Run(); });
     m_changed.notify_all();
 }
 
@@ -52,7 +56,7 @@ void CHelpFileProbe::Run()
         if (m_bStopping)
             return;
         auto next = m_batches.begin();
-        while (next != m_batches.end() && next->bDone)
+        while (next != m_batches.end() && next->bStarted)
             ++next;
         if (next == m_batches.end()) {
             m_changed.wait(lock);
@@ -62,6 +66,7 @@ void CHelpFileProbe::Run()
         // and only done ones, from the front; Ask adds at the back, which keeps references
         // to a deque's elements.
         Batch& batch = *next;
+        batch.bStarted = true;
         lock.unlock();
         Statuses statuses;
         statuses.reserve(batch.names.size());

@@ -1,9 +1,10 @@
 #pragma once
 
-// Looks for help files in folders on a thread of its own, batch after batch in the order
-// asked, so that a walk of the catalogue can look up its next entries in the database
-// while the disk answers for the last ones. Each file is looked for as the folder index
-// looks for it, at the moment the thread comes to it.
+// Looks for help files in folders on threads of its own, batches in the order asked, so that
+// a walk of the catalogue can look up its next entries in the database while the disk
+// answers for the last ones. Each file is looked for as the folder index looks for it, at
+// the moment a thread comes to it. Opening a file is most of a walk's work on a large
+// source, and the kernel does it for one caller at a time: two threads take a batch each.
 
 #include "core/catalogue/CHelpFolderIndex.h"
 #include "platform/Platform.h"
@@ -23,7 +24,7 @@ public:
     using Statuses = std::vector<std::optional<platform::FileStatus>>;
 
     CHelpFileProbe() = default;
-    // Waits for the batch under way; the rest are dropped.
+    // Waits for the batches under way; the rest are dropped.
     ~CHelpFileProbe();
     CHelpFileProbe(const CHelpFileProbe&) = delete;
     CHelpFileProbe& operator=(const CHelpFileProbe&) = delete;
@@ -38,11 +39,14 @@ public:
     std::size_t GetWaiting() const;
 
 private:
+    static constexpr std::size_t kThreads = 2;
+
     struct Batch
     {
         const CHelpFolderIndex* folder = nullptr;
         std::vector<std::string> names;
         Statuses statuses;
+        bool bStarted = false;
         bool bDone = false;
     };
 
@@ -50,7 +54,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Batch> m_batches; // oldest first; the thread works on the first not done
+    std::deque<Batch> m_batches; // oldest first; a thread takes the first not started
     bool m_bStopping = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };

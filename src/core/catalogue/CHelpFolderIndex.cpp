@@ -1,6 +1,7 @@
 #include "core/catalogue/CHelpFolderIndex.h"
 
 #include "core/catalogue/CHelpCatalogue.h"
+#include "core/catalogue/HelpKeys.h"
 #include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
@@ -13,9 +14,15 @@ CHelpFolderIndex::CHelpFolderIndex(std::string folder)
     // (the working folder) would give.
     if (m_strFolder.empty())
         return;
-    auto names = platform::ListFolderNames(m_strFolder);
-    if (!names)
+    m_strListed = platform::ResolvePath(m_strFolder);
+    auto names = platform::ListFolderNames(m_strListed);
+    if (!names) {
+        // No file below a folder that is not there (in any case) can be opened: its files are
+        // absent without a look at each. A folder that is there but cannot be read may still
+        // let its files be opened, so each is asked of the disk.
+        m_bMissing = !platform::IsFolder(m_strListed);
         return;
+    }
     std::unordered_set<std::string, FoldedHash, FoldedEqual> entries;
     entries.reserve(names->size());
     for (std::string& name : *names) {
@@ -66,7 +73,14 @@ bool CHelpFolderIndex::HelpFileExists(const std::string& fileName) const
 
 std::optional<platform::FileStatus> CHelpFolderIndex::HelpFileStatus(const std::string& fileName) const
 {
-    if (m_names && m_names->count(fileName) == 0)
+    if (m_bMissing)
         return std::nullopt;
-    return CHelpCatalogue::HelpFileStatusIn(m_strFolder, fileName);
+    if (!m_names)
+        return CHelpCatalogue::HelpFileStatusIn(m_strFolder, fileName);
+    // The entry the name stands for is opened as it is written in the folder, so that a name
+    // that differs from it in case needs no search of the folder.
+    const std::optional<std::string> entry = EntryOf(fileName);
+    if (!entry || !IsSafeFileName(fileName))
+        return std::nullopt;
+    return CHelpCatalogue::HelpFileStatusIn(m_strListed, *entry);
 }

@@ -5,7 +5,8 @@
 // name the folder does not hold, in any case, costs nothing more; asked of the disk, each
 // such name would cost a scan of the whole folder for an entry that matches ignoring case.
 // A name the folder holds is opened as HelpFileExistsIn opens it, so the answers are the
-// same.
+// same; one that differs from its entry in case is opened under the entry's name, without
+// a search of the folder. A folder that is not there costs one look for the whole walk.
 
 #include "platform/Platform.h"
 
@@ -29,8 +30,11 @@ public:
     std::optional<std::string> EntryOf(const std::string& fileName) const;
     const std::string& GetFolder() const { return m_strFolder; }
 
-    // False when the folder could not be listed: then every name is asked of the disk.
+    // False when the folder could not be listed: then every name is asked of the disk,
+    // unless the folder is missing.
     bool IsListed() const { return m_names.has_value(); }
+    // The folder was not there when listed (or is no folder): it holds no help file.
+    bool IsMissing() const { return m_bMissing; }
 
 private:
     // Names that are equal ignoring ASCII case are one key.
@@ -44,8 +48,10 @@ private:
     };
 
     std::string m_strFolder;
+    std::string m_strListed; // the folder as the disk names it, case and all
     // The entries, the first in name order of those that differ only in case.
     std::optional<std::unordered_set<std::string, FoldedHash, FoldedEqual>> m_names;
     // Every entry of the names that several entries share ignoring case, a rare case.
     std::unordered_set<std::string> m_shared;
+    bool m_bMissing = false;
 };

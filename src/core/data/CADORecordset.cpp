@@ -27,62 +27,86 @@ CADORecordset::~CADORecordset()
 
 bool CADORecordset::Open(const std::string& strQuery, int)
 {
+    Close();
+    StoreQuery(strQuery);
     SelectOutcome outcome;
     SelectStatement statement;
-    if (!PrepareOpen(strQuery, statement))
+    if (!CanRun(outcome.error) || !CSelectParser::Parse(m_strQuery, statement, outcome.error)) {
+        RecordError(outcome.error);
         return false;
+    }
     outcome.bSucceeded = m_pConnection->Select(statement, outcome.result, outcome.error);
     return FinishOpen(outcome);
 }
 
-std::vector<std::unique_ptr<CADORecordset>> CADORecordset::OpenAll(
-    CADODatabase& database, const std::vector<std::string>& queries)
-{
-    std::vector<std::unique_ptr<CADORecordset>> recordsets;
-    std::vector<SelectStatement> statements;
-    std::vector<CADORecordset*> sent;
-    for (const std::string& query : queries) {
-        recordsets.push_back(std::make_unique<CADORecordset>(database));
-        SelectStatement statement;
-        if (recordsets.back()->PrepareOpen(query, statement)) {
-            statements.push_back(std::move(statement));
-            sent.push_back(recordsets.back().get());
-        }
-    }
-    if (sent.empty())
-        return recordsets;
-    std::vector<SelectOutcome> outcomes;
-    sent.front()->m_pConnection->SelectMany(statements, outcomes);
-    for (std::size_t i = 0; i < sent.size(); ++i)
-        sent[i]->FinishOpen(outcomes[i]);
-    return recordsets;
-}
-
-bool CADORecordset::PrepareOpen(const std::string& strQuery, SelectStatement& statement)
+void CADORecordset::OpenEach(
+    const std::string& strQuery, const std::vector<std::int64_t>& values, const std::function<void(std::size_t)>& visit)
 {
     Close();
+    StoreQuery(strQuery);
+    const std::string text = m_strQuery;
+    SelectStatement statement;
+    std::size_t nMarker = std::string::npos;
+    EngineError error;
+    EngineError parseError;
+    // Parsed first for the marker's place, which the texts of the reports need; a closed
+    // connection is still the failure reported.
+    const bool bParsed = CSelectParser::ParseWithParameter(text, statement, nMarker, parseError);
+    const bool bCanRun = CanRun(error);
+    if (bCanRun && !bParsed)
+        error = parseError;
+    const bool bReady = bCanRun && bParsed;
+    // The query as Open would have been given it.
+    const auto bind = [&](std::int64_t value) {
+        if (nMarker == std::string::npos)
+            return;
+        m_strQuery.assign(text, 0, nMarker);
+        m_strQuery += std::to_string(value);
+        m_strQuery.append(text, nMarker + 1);
+    };
+    if (!bReady) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            bind(values[i]);
+            RecordError(error);
+            visit(i);
+        }
+        return;
+    }
+    std::vector<SelectStatement> statements(values.size(), statement);
+    if (nMarker != std::string::npos) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            statements[i].nWhereValue = values[i];
+    }
+    std::vector<SelectOutcome> outcomes;
+    m_pConnection->SelectMany(statements, outcomes);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        bind(values[i]);
+        FinishOpen(outcomes[i]);
+        visit(i);
+        Close();
+    }
+}
+
+void CADORecordset::StoreQuery(const std::string& strQuery)
+{
     if (!strQuery.empty())
         m_strQuery = strQuery;
     std::size_t nLeading = 0;
     while (nLeading < m_strQuery.size() && IsWhiteSpace(m_strQuery[nLeading]))
         ++nLeading;
     m_strQuery.erase(0, nLeading);
+}
 
-    EngineError error;
+bool CADORecordset::CanRun(EngineError& error) const
+{
     if (!m_pRecordset || !m_pConnection) {
+        error = EngineError {};
         error.dwCode = oledb::E_POINTER;
-        RecordError(error);
         return false;
     }
-    // A closed connection is reported before the text is looked at, as ADO does.
     if (!m_pConnection->IsOpen()) {
         EngineResult result;
-        m_pConnection->Select(statement, result, error);
-        RecordError(error);
-        return false;
-    }
-    if (!CSelectParser::Parse(m_strQuery, statement, error)) {
-        RecordError(error);
+        m_pConnection->Select(SelectStatement {}, result, error);
         return false;
     }
     return true;

@@ -8,7 +8,9 @@
 #include "core/data/CADOConnection.h"
 #include "core/data/CADOResultSet.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +28,13 @@ public:
     // An empty query runs the stored one again; leading white space is removed. Mode 0
     // (the only one) gives a static result with a known row count.
     bool Open(const std::string& strQuery, int nMode = 0);
-    // Opens one recordset per query on the database, each as Open would, with the
-    // statements handed to the engine together (IDatabaseEngine::SelectMany).
-    static std::vector<std::unique_ptr<CADORecordset>> OpenAll(
-        CADODatabase& database, const std::vector<std::string>& queries);
+    // Runs the query once for each value, in order: the value takes the place of the
+    // parameter marker (?) of its WHERE clause. The text is parsed once and the statements
+    // reach the engine together, as one batch (IDatabaseEngine::SelectMany). For each value
+    // the recordset is left as Open of the query with the value written in would leave it
+    // (its query text and error report included), visit(i) reads it, and it is closed.
+    void OpenEach(const std::string& strQuery, const std::vector<std::int64_t>& values,
+        const std::function<void(std::size_t)>& visit);
     std::int32_t GetRecordCount();
     // The field at a 0-based position of the current row as text.
     std::string GetFieldText(std::int16_t nPosition);
@@ -43,9 +48,11 @@ public:
     static constexpr const char* kUnreadableField = "? :-(";
 
 private:
-    // Open up to the engine: the query kept and parsed. False with the failure recorded
-    // when it does not get that far.
-    bool PrepareOpen(const std::string& strQuery, SelectStatement& statement);
+    // The query kept as Open keeps it: given or the stored one, without leading white space.
+    void StoreQuery(const std::string& strQuery);
+    // False, with the error Open records, when no statement can run: no objects, or a
+    // closed connection (reported before the text is looked at, as ADO does).
+    bool CanRun(EngineError& error) const;
     // Open after the engine.
     bool FinishOpen(SelectOutcome& outcome);
     void RecordError(const EngineError& error);

@@ -823,25 +823,51 @@ void SortRows(const Query& query, std::vector<KeyedRow>& rows)
 
 } // namespace
 
-bool CMdbEngine::Select(const SelectStatement& statement, EngineResult& result, EngineError& error)
-{
-    result = EngineResult {};
-    if (!m_pState) {
-        error = JetError(oledb::E_FAIL, "The database is not open.");
-        return false;
-    }
-    if (!Refresh(error))
-        return false;
-    State& state = *m_pState;
-    Query query;
-    if (!PlanQuery(state, statement, query, error))
-        return false;
+namespace {
 
+// The plan of the statement before, for the next of a batch that names the same table and
+// columns (a batch of lookups differs only in the value).
+struct PlanCache
+{
+    bool bValid = false;
+    SelectStatement statement;
+    Query query;
+
+    bool Reuse(const SelectStatement& next, Query& out) const
+    {
+        if (!bValid || next.strTable != statement.strTable || next.whereColumn != statement.whereColumn
+            || next.orderColumn != statement.orderColumn)
+            return false;
+        out = query;
+        out.nWhereValue = next.nWhereValue;
+        out.bDescending = next.bDescending;
+        return true;
+    }
+};
+
+EngineError NotOpen()
+{
+    return JetError(oledb::E_FAIL, "The database is not open.");
+}
+
+// One statement on a state whose file was looked at.
+bool Run(State& state, const SelectStatement& statement, bool bUseLocator, PlanCache& plans, EngineResult& result,
+    EngineError& error)
+{
+    Query query;
+    if (!plans.Reuse(statement, query)) {
+        if (!PlanQuery(state, statement, query, error))
+            return false;
+        plans.bValid = true;
+        plans.statement = statement;
+        plans.query = query;
+    }
     const TableData& table = *query.pTable;
+    result.columns.reserve(table.ColumnCount());
     for (unsigned i = 0; i < table.ColumnCount(); ++i)
         result.columns.emplace_back(table.Column(i)->name);
     std::vector<KeyedRow> rows;
-    const bool bLocated = query.nWhereColumn >= 0 && m_options.bUseLocator && ReadThroughLocator(state, query, rows);
+    const bool bLocated = query.nWhereColumn >= 0 && bUseLocator && ReadThroughLocator(state, query, rows);
     if (!bLocated)
         rows = ScanRows(state, query);
     SortRows(query, rows);
@@ -849,6 +875,44 @@ bool CMdbEngine::Select(const SelectStatement& statement, EngineResult& result, 
     for (auto& row : rows)
         result.rows.push_back(std::move(row.second));
     return true;
+}
+
+} // namespace
+
+bool CMdbEngine::Select(const SelectStatement& statement, EngineResult& result, EngineError& error)
+{
+    result = EngineResult {};
+    if (!m_pState) {
+        error = NotOpen();
+        return false;
+    }
+    if (!Refresh(error))
+        return false;
+    PlanCache plans;
+    return Run(*m_pState, statement, m_options.bUseLocator, plans, result, error);
+}
+
+void CMdbEngine::SelectEach(const std::vector<SelectStatement>& statements, const OutcomeSink& sink)
+{
+    if (statements.empty())
+        return;
+    // The file is looked at once for the batch, and a page that the lookups before read is
+    // not read again: the batch reads the file as it was when it began.
+    EngineError failure;
+    if (!m_pState)
+        failure = NotOpen();
+    const bool bReady = m_pState && Refresh(failure);
+    PlanCache plans;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        SelectOutcome outcome;
+        if (bReady)
+            outcome.bSucceeded
+                = Run(*m_pState, statements[i], m_options.bUseLocator, plans, outcome.result, outcome.error);
+        else
+            outcome.error = failure;
+        if (!sink(i, outcome))
+            return;
+    }
 }
 
 std::unique_ptr<IDatabaseEngine> CreateMdbEngine()

@@ -7,11 +7,11 @@
 //
 // A text lookup is one SELECT with WHERE <column> = <integer>. Instead of a table scan
 // per lookup, the engine keeps per table and column a locator from value to the pages
-// and slots of the matching rows, built by one scan on first use. Each query reads its
-// rows from the file again; the locators (and the open handle) are dropped when the
-// file's identity (device, inode, size, modification or change time) differs from the
-// one seen at opening, and a located row whose value no longer matches makes the
-// locator rebuild. No text is kept between queries.
+// and slots of the matching rows, built by one scan on first use. Each query (each batch
+// of queries) reads its rows from the file again; the locators (and the open handle) are
+// dropped when the file's identity (device, inode, size, modification or change time)
+// differs from the one seen at opening, and a located row whose value no longer matches
+// makes the locator rebuild. No text is kept between queries or batches.
 //
 // libmdb prints warnings on damaged data and can still crash on some; the program runs
 // this engine in the helper t7mdbhost (CChildProcessEngine), whose stderr goes nowhere.
@@ -37,6 +37,10 @@ public:
 
     std::uint32_t Open(const std::string& strPath, EngineError& error) override;
     bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override;
+    // The file's identity is looked at once for the batch, each statement's table and columns
+    // are found once for a run of statements that name the same, and a page stays read for
+    // the lookups after the one that read it.
+    void SelectEach(const std::vector<SelectStatement>& statements, const OutcomeSink& sink) override;
     void Close() override;
     bool IsOpen() const override;
 

@@ -14,6 +14,7 @@ struct Token
     enum class Kind { Name, Bracketed, Number, Symbol, End, Bad };
     Kind kind = Kind::End;
     std::string text;
+    std::size_t nOffset = 0; // in the statement's text
 };
 
 bool IsNameChar(char c)
@@ -35,6 +36,7 @@ public:
         while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
             ++m_pos;
         Token token;
+        token.nOffset = m_pos;
         if (m_pos >= m_text.size())
             return token;
         const char c = m_text[m_pos];
@@ -102,6 +104,9 @@ public:
         Advance();
     }
 
+    // Where the parameter marker stood; npos when there was none.
+    std::size_t GetMarker() const { return m_nMarker; }
+
     // Returns the description of the first error, or nullptr.
     const char* Run()
     {
@@ -123,8 +128,12 @@ public:
             if (!ReadName(column) || !IsSymbol(m_token, '='))
                 return "Syntax error in WHERE clause.";
             Advance();
-            if (!ReadInteger(m_statement.nWhereValue))
+            if (IsSymbol(m_token, '?')) {
+                m_nMarker = m_token.nOffset;
+                Advance();
+            } else if (!ReadInteger(m_statement.nWhereValue)) {
                 return "Syntax error in WHERE clause.";
+            }
             m_statement.whereColumn = column;
         }
         if (IsKeyword(m_token, "ORDER")) {
@@ -190,17 +199,41 @@ private:
     Lexer m_lexer;
     SelectStatement& m_statement;
     Token m_token;
+    std::size_t m_nMarker = std::string::npos;
 };
+
+void SetError(EngineError& error, std::uint32_t dwCode, const char* description)
+{
+    error.dwCode = dwCode;
+    error.source = kJetErrorSource;
+    error.description = description;
+}
 
 } // namespace
 
 bool CSelectParser::Parse(const std::string& strQuery, SelectStatement& statement, EngineError& error)
 {
     SelectStatement parsed;
-    if (const char* description = Parser(strQuery, parsed).Run()) {
-        error.dwCode = oledb::DB_E_ERRORSINCOMMAND;
-        error.source = kJetErrorSource;
-        error.description = description;
+    std::size_t nMarker = std::string::npos;
+    if (!ParseWithParameter(strQuery, parsed, nMarker, error))
+        return false;
+    if (nMarker != std::string::npos) {
+        SetError(error, oledb::DB_E_PARAMNOTOPTIONAL, "No value given for one or more required parameters.");
+        return false;
+    }
+    statement = std::move(parsed);
+    return true;
+}
+
+bool CSelectParser::ParseWithParameter(
+    const std::string& strQuery, SelectStatement& statement, std::size_t& nMarker, EngineError& error)
+{
+    SelectStatement parsed;
+    Parser parser(strQuery, parsed);
+    const char* description = parser.Run();
+    nMarker = parser.GetMarker();
+    if (description) {
+        SetError(error, oledb::DB_E_ERRORSINCOMMAND, description);
         return false;
     }
     statement = std::move(parsed);

@@ -2,11 +2,13 @@
 
 #include "core/data/CADODatabase.h"
 #include "core/data/CADORecordset.h"
+#include "core/data/EngineProtocol.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -25,9 +27,11 @@ std::int16_t ToPosition(long long position)
     return static_cast<std::int16_t>(position);
 }
 
-// Lookups per batch: enough to make the round trip negligible, few enough that the
-// results of a batch take little memory.
-constexpr std::size_t kBatchSize = 512;
+// Lookups per batch: enough to make the round trips (and the waits of the threads and the
+// helper for each other, long on a busy machine) negligible, few enough that the results
+// of a batch take little memory; a walk's name and base name make one statement of the
+// helper's most per request.
+constexpr std::size_t kBatchSize = 2 * engineipc::kMaxBatch;
 
 } // namespace
 
@@ -55,38 +59,51 @@ void CTextLookup::NoteFailure(const std::string& report) const
 std::vector<CTextLookup::Answer> CTextLookup::GetTexts(const std::vector<Query>& queries) const
 {
     std::vector<Answer> answers(queries.size());
-    for (std::size_t nFirst = 0; nFirst < queries.size(); nFirst += kBatchSize) {
+    CADORecordset recordset(m_database);
+    std::vector<std::int64_t> numbers;
+    std::vector<std::vector<std::size_t>> askers; // per number, the queries that ask for it
+    std::unordered_map<int, std::size_t> numberIndex;
+    for (std::size_t nFirst = 0; nFirst < queries.size();) {
+        // A run of queries of one table is one statement with its numbers bound; a number
+        // asked for twice in a run (an entry's name and base name) is read once.
+        const int category = queries[nFirst].nCategory;
         const std::size_t nEnd = std::min(queries.size(), nFirst + kBatchSize);
-        std::vector<std::string> texts;
-        std::vector<std::size_t> asked;
-        for (std::size_t i = nFirst; i < nEnd; ++i) {
-            std::string text = QueryText(queries[i]);
-            if (text.empty())
-                continue;
-            texts.push_back(std::move(text));
-            asked.push_back(i);
-        }
-        auto recordsets = CADORecordset::OpenAll(m_database, texts);
-        for (std::size_t k = 0; k < asked.size(); ++k) {
-            CADORecordset& recordset = *recordsets[k];
-            Answer& answer = answers[asked[k]];
-            if (recordset.IsOpen()) {
-                answer.strText = ReadText(queries[asked[k]], recordset);
-            } else {
-                answer.failure = recordset.GetLastErrorString();
-                NoteFailure(*answer.failure);
+        std::size_t nLast = nFirst;
+        numbers.clear();
+        askers.clear();
+        numberIndex.clear();
+        for (; nLast < nEnd && queries[nLast].nCategory == category; ++nLast) {
+            const auto [it, bNew] = numberIndex.emplace(queries[nLast].nNumber, numbers.size());
+            if (bNew) {
+                numbers.push_back(queries[nLast].nNumber);
+                askers.emplace_back();
             }
+            askers[it->second].push_back(nLast);
         }
+        const std::string text = QueryText(category);
+        if (!text.empty()) {
+            recordset.OpenEach(text, numbers, [&](std::size_t k) {
+                for (const std::size_t i : askers[k]) {
+                    if (recordset.IsOpen()) {
+                        answers[i].strText = ReadText(queries[i], recordset);
+                    } else {
+                        answers[i].failure = recordset.GetLastErrorString();
+                        NoteFailure(*answers[i].failure);
+                    }
+                }
+            });
+        }
+        nFirst = nLast;
     }
     return answers;
 }
 
-std::string CTextLookup::QueryText(const Query& query)
+std::string CTextLookup::QueryText(int category)
 {
-    if (query.nCategory == 0)
-        return Format("SELECT * FROM [%s] WHERE ID = %d ORDER BY ID", "T7SYS", query.nNumber);
-    const char* prefix = GetCategoryPrefix(query.nCategory);
-    return prefix ? Format("SELECT * FROM [%sSTR] WHERE ID = %d ORDER BY ID", prefix, query.nNumber) : std::string();
+    if (category == 0)
+        return "SELECT * FROM [T7SYS] WHERE ID = ? ORDER BY ID";
+    const char* prefix = GetCategoryPrefix(category);
+    return prefix ? std::string("SELECT * FROM [") + prefix + "STR] WHERE ID = ? ORDER BY ID" : std::string();
 }
 
 std::string CTextLookup::ReadText(const Query& query, CADORecordset& recordset) const
@@ -102,7 +119,6 @@ std::string CTextLookup::ReadText(const Query& query, CADORecordset& recordset) 
     } else {
         text = Format("NOT FOUND [%s] %d", GetCategoryPrefix(query.nCategory), query.nNumber);
     }
-    recordset.Close();
     return text;
 }
 

@@ -7,8 +7,9 @@
 // text in language 0 and is the fallback, position 2 + L the text in language L.
 //
 // A pass that needs many texts asks for them together (GetTexts): the lookups reach the
-// database in batches, which saves the helper process a round trip per lookup, and each
-// still reads the database as it is when its turn comes.
+// database in batches, one statement per run of lookups of one table with the numbers
+// bound, which saves the helper process a round trip, a parse and a look at the file per
+// lookup; each batch still reads the database as it is when its turn comes.
 
 #include <optional>
 #include <string>
@@ -61,8 +62,9 @@ public:
     const std::string& GetLastFailure() const { return m_strLastFailure; }
 
 private:
-    // The query text of a lookup; empty for a category without a table.
-    static std::string QueryText(const Query& query);
+    // The query of a category's lookups, the number a parameter; empty for a category
+    // without a table.
+    static std::string QueryText(int category);
     // The text of an opened lookup.
     std::string ReadText(const Query& query, CADORecordset& recordset) const;
     void NoteFailure(const std::string& report) const;

@@ -29,34 +29,38 @@ std::string SelectAnswer(IDatabaseEngine& engine, const SelectStatement& stateme
     return engineipc::EncodeSelectAnswer(bSucceeded, result, error);
 }
 
-// One answer message per statement, in order. Without the progress word each goes out as
-// soon as it is ready: the answers that arrived tell the program which statement a child
-// that ends was on. With it, the word tells, and the answers go out in runs.
+// One answer message per statement, in order, the statements run as one batch. Without the
+// progress word each goes out as soon as it is ready: the answers that arrived tell the
+// program which statement a child that ends was on. With it, the word tells, and the
+// answers go out in runs.
 bool AnswerBatch(int fd, IDatabaseEngine& engine, const std::vector<SelectStatement>& statements,
     std::atomic<std::uint32_t>* pProgress)
 {
     using namespace engineipc;
+    bool bSent = true;
     if (!pProgress) {
-        for (const SelectStatement& statement : statements) {
-            if (!SendMessage(fd, SelectAnswer(engine, statement)))
-                return false;
-        }
-        return true;
+        engine.SelectEach(statements, [&](std::size_t, SelectOutcome& outcome) {
+            bSent = SendMessage(fd, EncodeSelectAnswer(outcome.bSucceeded, outcome.result, outcome.error));
+            return bSent;
+        });
+        return bSent;
     }
     std::string run;
     std::int64_t lastSent = NowNs();
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-        if (!run.empty() && (run.size() >= kRunBytes || NowNs() - lastSent >= kRunNs)) {
-            if (!ipc::SendBytes(fd, run))
-                return false;
+    pProgress->store(1, std::memory_order_relaxed);
+    engine.SelectEach(statements, [&](std::size_t i, SelectOutcome& outcome) {
+        bSent = ipc::AppendMessage(
+            run, EncodeSelectAnswer(outcome.bSucceeded, outcome.result, outcome.error), kMaxMessage);
+        if (bSent && (run.size() >= kRunBytes || NowNs() - lastSent >= kRunNs)) {
+            bSent = ipc::SendBytes(fd, run);
             run.clear();
             lastSent = NowNs();
         }
-        pProgress->store(static_cast<std::uint32_t>(i + 1), std::memory_order_relaxed);
-        if (!ipc::AppendMessage(run, SelectAnswer(engine, statements[i]), kMaxMessage))
-            return false;
-    }
-    return ipc::SendBytes(fd, run);
+        // The next statement is the one the child is on from here.
+        pProgress->store(static_cast<std::uint32_t>(i + 2), std::memory_order_relaxed);
+        return bSent;
+    });
+    return bSent && ipc::SendBytes(fd, run);
 }
 
 } // namespace

@@ -77,14 +77,30 @@ public:
     virtual std::uint32_t Open(const std::string& strPath, EngineError& error) = 0;
     // Runs the statement on the open file; false with error filled in on failure.
     virtual bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) = 0;
-    // Runs the statements in order, each as Select would run it at that point (the same
-    // results, failures and restarts), one outcome per statement. An engine that can hand
-    // them over together does; this one runs them one by one.
+    // Runs the statements in order as one batch, one outcome per statement: each gives what
+    // Select gives for it on the file as it was when the batch began (the same results,
+    // failures and restarts). An engine may look at the file's identity once for the batch
+    // and read each of its pages once; one that can hand the statements over together does.
     virtual void SelectMany(const std::vector<SelectStatement>& statements, std::vector<SelectOutcome>& outcomes)
     {
         outcomes.assign(statements.size(), SelectOutcome {});
-        for (std::size_t i = 0; i < statements.size(); ++i)
-            outcomes[i].bSucceeded = Select(statements[i], outcomes[i].result, outcomes[i].error);
+        SelectEach(statements, [&outcomes](std::size_t i, SelectOutcome& outcome) {
+            outcomes[i] = std::move(outcome);
+            return true;
+        });
+    }
+    // Takes the outcome of statement i of a batch as soon as it is made; false stops the batch.
+    using OutcomeSink = std::function<bool(std::size_t i, SelectOutcome& outcome)>;
+    // SelectMany, each outcome handed to sink in order as soon as it is made. This one runs
+    // the statements one by one.
+    virtual void SelectEach(const std::vector<SelectStatement>& statements, const OutcomeSink& sink)
+    {
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+            SelectOutcome outcome;
+            outcome.bSucceeded = Select(statements[i], outcome.result, outcome.error);
+            if (!sink(i, outcome))
+                return;
+        }
     }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;

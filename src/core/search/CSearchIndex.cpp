@@ -1,10 +1,12 @@
 #include "core/search/CSearchIndex.h"
 
 #include "core/search/CChmTopicSource.h"
+#include "core/search/CQueryTokenizer.h"
 #include "core/search/CTopicLengths.h"
 #include "core/search/CjkTokenizer.h"
 #include "core/search/RankFunction.h"
 #include "core/search/SearchQuery.h"
+#include "core/search/SnippetMarks.h"
 #include "platform/Platform.h"
 
 #include <sqlite3.h>
@@ -44,7 +46,12 @@ constexpr std::size_t kBatchBytes = 8 * 1024 * 1024;
 
 // Titles weigh ten times the body. Merges of 8 segments at a time and a 16 MB buffer of
 // pending terms make building cheaper than FTS5's defaults, with queries as fast.
-constexpr const char* kSchema = R"(
+std::string Schema()
+{
+    std::string strTokenize = kCjkTokenizerName;
+    for (const char* pszArg : kIndexTokenizerArgs)
+        strTokenize += std::string(" ") + pszArg;
+    return R"(
 CREATE TABLE helpfile(
     id INTEGER PRIMARY KEY,
     name TEXT NOT NULL UNIQUE,
@@ -53,11 +60,13 @@ CREATE TABLE helpfile(
     skipped INTEGER NOT NULL);
 CREATE VIRTUAL TABLE topic USING fts5(
     title, body, file UNINDEXED, path UNINDEXED,
-    tokenize = 't7cjk remove_diacritics 2');
+    tokenize = ')"
+        + strTokenize + R"(');
 INSERT INTO topic(topic, rank) VALUES('rank', 'bm25(10.0, 1.0)');
 INSERT INTO topic(topic, rank) VALUES('automerge', 8);
 INSERT INTO topic(topic, rank) VALUES('hashsize', 16777216);
 )";
+}
 
 bool IsDamage(int rc)
 {
@@ -117,16 +126,6 @@ void DeleteIndexFiles(const std::string& strPath)
         platform::RemoveFile(strPath + suffix);
 }
 
-// Text bound to FTS5 must not hold the snippet's hit marks. They are rare: find (memchr)
-// tells that a page has none many times faster than a loop over its bytes.
-void StripMarks(std::string& text)
-{
-    if (text.find(kHitOpen) == std::string::npos && text.find(kHitClose) == std::string::npos)
-        return;
-    std::replace_if(
-        text.begin(), text.end(), [](char ch) { return ch == kHitOpen || ch == kHitClose; }, ' ');
-}
-
 std::uint64_t Fnv1a(const std::string& text)
 {
     std::uint64_t hash = 14695981039346656037ull;
@@ -147,10 +146,32 @@ void BindMatch(sqlite3_stmt* p, const std::string& strExpression)
     sqlite3_bind_text(p, 3, kClose, 1, SQLITE_STATIC);
 }
 
-std::string ColumnText(sqlite3_stmt* p, int nColumn)
+std::string_view ColumnView(sqlite3_stmt* p, int nColumn)
 {
     const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(p, nColumn));
-    return std::string(pText ? pText : "", static_cast<std::size_t>(sqlite3_column_bytes(p, nColumn)));
+    return { pText ? pText : "", static_cast<std::size_t>(sqlite3_column_bytes(p, nColumn)) };
+}
+
+std::string ColumnText(sqlite3_stmt* p, int nColumn)
+{
+    return std::string(ColumnView(p, nColumn));
+}
+
+// A hit from the columns file, path, title and snippet, from nFirst on.
+SearchHit ReadHit(sqlite3_stmt* p, int nFirst)
+{
+    SearchHit hit;
+    hit.strFile = ColumnText(p, nFirst);
+    hit.strPath = ColumnText(p, nFirst + 1);
+    hit.strTitle = ColumnText(p, nFirst + 2);
+    hit.snippet = SplitMarkedSnippet(ColumnView(p, nFirst + 3));
+    return hit;
+}
+
+// SQLite's progress handler: a raised flag stops the statement running.
+int StopWhenCancelled(void* pCancel)
+{
+    return static_cast<const std::atomic<bool>*>(pCancel)->load() ? 1 : 0;
 }
 
 // t7wanted(rowid): whether the row is one of the search's best.
@@ -174,6 +195,7 @@ struct CSearchIndex::Impl
     Statement pRank;
     Statement pDetails;
     Statement pDataVersion;
+    CQueryTokenizer queryTokenizer;
     // The row ids whose details a search reads, sorted; for t7wanted().
     std::vector<std::int64_t> wanted;
     // For the ranking; valid while the data version is the one read with them.
@@ -190,6 +212,7 @@ struct CSearchIndex::Impl
         pRank.reset();
         pDetails.reset();
         pDataVersion.reset();
+        queryTokenizer.Close();
         lengths.Clear();
         if (pDb)
             sqlite3_close_v2(pDb);
@@ -305,7 +328,8 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(std::string& st
     }
     sqlite3_extended_result_codes(pDb, 1);
     sqlite3_busy_timeout(pDb, kBusyTimeoutMs);
-    if (!RegisterCjkTokenizer(pDb, strError) || !RegisterRankFunction(pDb, &lengths, strError))
+    if (!RegisterCjkTokenizer(pDb, strError) || !RegisterRankFunction(pDb, &lengths, strError)
+        || !queryTokenizer.Open(pDb, strError))
         return OpenOutcome::Failed;
 
     DbError error;
@@ -395,7 +419,7 @@ bool CSearchIndex::Impl::CreateSchema(DbError& error)
             error = { SQLITE_NOTADB, "the index has an unknown layout" };
             bOk = false;
         } else {
-            bOk = Exec(kSchema, error)
+            bOk = Exec(Schema().c_str(), error)
                 && Exec(("PRAGMA user_version = " + std::to_string(kLayoutVersion)).c_str(), error);
         }
     }
@@ -492,8 +516,8 @@ bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId,
         }
         if (nRow >= kMaxTopicsPerFile)
             break;
-        StripMarks(topic.strTitle);
-        StripMarks(topic.strText);
+        BlankHitMarks(topic.strTitle);
+        BlankHitMarks(topic.strText);
         sqlite3_stmt* p = insert.get();
         sqlite3_bind_int64(p, 1, (nFileId << kRowIdShift) + nRow++);
         sqlite3_bind_text(p, 2, topic.strTitle.data(), static_cast<int>(topic.strTitle.size()), SQLITE_STATIC);
@@ -740,8 +764,7 @@ int CSearchIndex::Impl::SearchBest(const std::string& strExpression, int nLimit,
         sqlite3_bind_int64(p, 4, wanted.front());
         sqlite3_bind_int64(p, 5, wanted.back());
         while ((rc = sqlite3_step(p)) == SQLITE_ROW)
-            details[sqlite3_column_int64(p, 0)]
-                = { ColumnText(p, 1), ColumnText(p, 2), ColumnText(p, 3), ColumnText(p, 4), 0 };
+            details[sqlite3_column_int64(p, 0)] = ReadHit(p, 1);
         sqlite3_reset(p);
         sqlite3_clear_bindings(p);
         wanted.clear();
@@ -763,9 +786,10 @@ int CSearchIndex::Impl::SearchSorted(const std::string& strExpression, int nLimi
     BindMatch(p, strExpression);
     sqlite3_bind_int(p, 4, nLimit);
     int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(p)) == SQLITE_ROW)
-        hits.push_back(
-            { ColumnText(p, 0), ColumnText(p, 1), ColumnText(p, 2), ColumnText(p, 3), sqlite3_column_double(p, 4) });
+    while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
+        hits.push_back(ReadHit(p, 0));
+        hits.back().dRank = sqlite3_column_double(p, 4);
+    }
     sqlite3_reset(p);
     sqlite3_clear_bindings(p);
     return rc;
@@ -863,8 +887,17 @@ RefreshResult CSearchIndex::Refresh(
 
 bool CSearchIndex::Search(const std::string& strQuery, int nLimit, std::vector<SearchHit>& hits, std::string& strError)
 {
+    SearchResult result;
+    const bool bOk = Search(strQuery, nLimit, result, strError);
+    hits = std::move(result.hits);
+    return bOk;
+}
+
+bool CSearchIndex::Search(const std::string& strQuery, int nLimit, SearchResult& result, std::string& strError,
+    const std::atomic<bool>* pCancel)
+{
     Impl& impl = *m_pImpl;
-    hits.clear();
+    result = {};
     strError.clear();
     if (!impl.pDb || !impl.pSearch || !impl.pRank || !impl.pDetails) {
         strError = "the index is not open";
@@ -874,15 +907,28 @@ bool CSearchIndex::Search(const std::string& strQuery, int nLimit, std::vector<S
     const std::string strExpression = BuildMatchExpression(terms);
     if (strExpression.empty() || nLimit <= 0)
         return true;
+    result.terms = impl.queryTokenizer.Read(terms);
     impl.UpdateLengths();
     const bool bPhrase = std::any_of(terms.begin(), terms.end(), [](const SearchTerm& term) {
         return term.bPhrase && !term.bPrefix && term.strText.find(' ') != std::string::npos;
     });
-    const int rc
-        = bPhrase ? impl.SearchSorted(strExpression, nLimit, hits) : impl.SearchBest(strExpression, nLimit, hits);
+    // A question already overtaken is not begun; one overtaken on the way stops in SQLite.
+    int rc = SQLITE_INTERRUPT;
+    if (!pCancel || !pCancel->load()) {
+        if (pCancel)
+            sqlite3_progress_handler(impl.pDb, 1000, StopWhenCancelled, const_cast<std::atomic<bool>*>(pCancel));
+        rc = bPhrase ? impl.SearchSorted(strExpression, nLimit, result.hits)
+                     : impl.SearchBest(strExpression, nLimit, result.hits);
+        if (pCancel)
+            sqlite3_progress_handler(impl.pDb, 0, nullptr, nullptr);
+    }
     if (rc == SQLITE_DONE)
         return true;
-    hits.clear();
+    result = {};
+    if (rc == SQLITE_INTERRUPT) {
+        strError = "the search was stopped";
+        return false;
+    }
     strError = sqlite3_errmsg(impl.pDb);
     // A damaged index is emptied now (when no other process is using it); the next
     // refresh fills it again.

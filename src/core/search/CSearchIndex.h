@@ -6,6 +6,8 @@
 // layout is deleted and built again, never trusted. Refresh indexes a help file again only
 // when its size or time changed, and drops files that are gone.
 
+#include "core/search/ISearchSource.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,19 +16,6 @@
 #include <vector>
 
 class IHelpTopicSource;
-
-// Marks around the hits in a snippet; they never occur in indexed text.
-inline constexpr char kHitOpen = '\x02';
-inline constexpr char kHitClose = '\x03';
-
-struct SearchHit
-{
-    std::string strFile; // "T7I10T12_eng.chm"
-    std::string strPath; // "/topic.htm" inside it
-    std::string strTitle;
-    std::string strSnippet; // UTF-8 with kHitOpen/kHitClose around hits
-    double dRank = 0; // smaller is better
-};
 
 struct RefreshProgress
 {
@@ -45,11 +34,11 @@ struct RefreshResult
     std::string strError;
 };
 
-class CSearchIndex final
+class CSearchIndex final : public ISearchSource
 {
 public:
     CSearchIndex();
-    ~CSearchIndex();
+    ~CSearchIndex() override;
     CSearchIndex(const CSearchIndex&) = delete;
     CSearchIndex& operator=(const CSearchIndex&) = delete;
 
@@ -72,8 +61,12 @@ public:
     RefreshResult Refresh(
         const std::function<void(const RefreshProgress&)>& progress = {}, const std::atomic<bool>* pCancel = nullptr);
 
-    // Words (all must occur), "a phrase", prefix*; best first. An empty or meaningless query
-    // gives no hits and no error.
+    // Words (all must occur), "a phrase", prefix*; best first, with the query's terms as the
+    // index read them. An empty or meaningless query gives no hits and no error; a raised
+    // pCancel stops the search within a few thousand steps of SQLite, as a failure.
+    bool Search(const std::string& strQuery, int nLimit, SearchResult& result, std::string& strError,
+        const std::atomic<bool>* pCancel = nullptr) override;
+    // The hits alone.
     bool Search(const std::string& strQuery, int nLimit, std::vector<SearchHit>& hits, std::string& strError);
 
 private:

@@ -1,6 +1,7 @@
 #include "ui/helpview/CHelpViewerWindow.h"
 
 #include "core/helpview/CHelpLibrary.h"
+#include "core/helpview/HelpViewerRequest.h"
 #include "core/html/HelpLink.h"
 #include "core/html/HelpTarget.h"
 #include "core/search/CSearchIndex.h"
@@ -13,13 +14,12 @@
 #include "ui/helpview/CIndexRefresher.h"
 #include "ui/helpview/CSearchPanel.h"
 #include "ui/helpview/HelpSchemes.h"
+#include "ui/helpview/PageHighlight.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -51,48 +51,6 @@ QString TopicKey(const std::string& strFileName)
 {
     return QStringLiteral("topics/") + QString::fromStdString(strFileName).toLower();
 }
-
-// Wraps every match of the words in <mark>, outside scripts and styles, and shows the first.
-// Runs in a world of its own, so that the page's scripts neither see nor change it.
-const char kHighlightScript[] = R"JS(
-(function (terms) {
-  var escape = function (s) { return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'); };
-  terms = terms.filter(function (t) { return t.length > 0; });
-  if (!terms.length || !document.body) return 0;
-  terms.sort(function (a, b) { return b.length - a.length; });
-  var re = new RegExp(terms.map(escape).join('|'), 'gi');
-  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, { acceptNode: function (n) {
-    var p = n.parentNode ? n.parentNode.nodeName : '';
-    return (p === 'SCRIPT' || p === 'STYLE' || p === 'MARK' || p === 'TEXTAREA')
-      ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT; } });
-  var nodes = [];
-  while (walker.nextNode()) nodes.push(walker.currentNode);
-  var first = null, count = 0;
-  nodes.forEach(function (node) {
-    var text = node.nodeValue, last = 0, m, fragment = null;
-    re.lastIndex = 0;
-    while ((m = re.exec(text)) !== null) {
-      if (!m[0].length) { re.lastIndex++; continue; }
-      fragment = fragment || document.createDocumentFragment();
-      fragment.appendChild(document.createTextNode(text.slice(last, m.index)));
-      var mark = document.createElement('mark');
-      mark.className = 't7help-hit';
-      mark.style.cssText = 'background:#ffe45c;color:#000';
-      mark.textContent = m[0];
-      fragment.appendChild(mark);
-      first = first || mark;
-      count++;
-      last = m.index + m[0].length;
-    }
-    if (fragment) {
-      fragment.appendChild(document.createTextNode(text.slice(last)));
-      node.parentNode.replaceChild(fragment, node);
-    }
-  });
-  if (first) first.scrollIntoView({ block: 'center' });
-  return count;
-})(%1)
-)JS";
 
 // A link written "other.chm::/p.htm" reads to a browser as an address of the scheme
 // "other.chm", which it does not even ask about. Made relative ("./other.chm::/p.htm"), it
@@ -186,11 +144,12 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
         this);
     connect(m_pContents, &CContentsPanel::topicActivated, m_pView, [this](const QUrl& url) { m_pView->setUrl(url); });
     connect(m_pIndex, &CIndexPanel::topicActivated, m_pView, [this](const QUrl& url) { m_pView->setUrl(url); });
-    connect(m_pSearch, &CSearchPanel::hitActivated, this, [this](const QUrl& url, const QStringList& terms) {
-        m_highlightUrl = url;
-        m_highlightTerms = terms;
-        m_pView->setUrl(url);
-    });
+    connect(
+        m_pSearch, &CSearchPanel::hitActivated, this, [this](const QUrl& url, const std::vector<MatchedTerm>& terms) {
+            m_highlightUrl = url;
+            m_highlightTerms = terms;
+            m_pView->setUrl(url);
+        });
 
     m_pTabs = new QTabWidget(this);
     m_pTabs->addTab(m_pContents, tr("&Contents"));
@@ -278,7 +237,7 @@ void CHelpViewerWindow::CreateActions()
     connect(home, &QAction::triggered, this, [this] {
         const auto* details = m_pLibrary->Details(m_strCurrentHost);
         if (details)
-            m_pView->setUrl(MakeHelpUrl(details->strHost, details->strDefaultTopic));
+            m_pView->setUrl(MakeHelpUrl(details->strHost, details->strHomeTopic));
         else
             ShowStartPage();
     });
@@ -389,6 +348,115 @@ void CHelpViewerWindow::ShowSearch(const QString& query)
     m_pSearch->Search(query);
 }
 
+bool CHelpViewerWindow::ShowTopic(const QString& file, const QString& topic, QString* pError)
+{
+    const QString target = QString::fromStdString(JoinHelpTarget(file.toStdString(), topic.toStdString()));
+    if (OpenTarget(target, pError))
+        return true;
+    ShowMissingPage({}, tr("Help file not opened"), pError ? *pError : QString());
+    return false;
+}
+
+std::string CHelpViewerWindow::OpenForCall(const QString& file, QString* pError)
+{
+    std::string host;
+    std::string strError;
+    if (!m_pLibrary->OpenFile(file.toStdString(), host, strError)) {
+        const QString message = tr("%1 cannot be opened: %2").arg(file, QString::fromStdString(strError));
+        if (pError)
+            *pError = message;
+        ShowMissingPage({}, tr("Help file not opened"), message);
+        return {};
+    }
+    ShowFile(host);
+    return host;
+}
+
+void CHelpViewerWindow::ShowFileUnlessShown(const std::string& strHost)
+{
+    if (m_pView->url().scheme() == QLatin1String(kHelpScheme) && m_pView->url().host().toStdString() == strHost)
+        return;
+    const HelpFileDetails* details = m_pLibrary->Details(strHost);
+    m_pView->setUrl(MakeHelpUrl(strHost, details ? details->strDefaultTopic : std::string("/")));
+}
+
+void CHelpViewerWindow::ShowMissingPage(const std::string& strHost, const QString& title, const QString& text)
+{
+    const HelpFileDetails* details = m_pLibrary->Details(strHost);
+    const std::string html = details
+        ? ErrorPage(title.toStdString(), text.toStdString(),
+            tr("The first page of %1").arg(QString::fromStdString(details->strTitle)).toStdString(),
+            MakeHelpUrl(strHost, details->strDefaultTopic).toString(QUrl::FullyEncoded).toStdString())
+        : ErrorPage(title.toStdString(), text.toStdString());
+    m_pView->setHtml(
+        QString::fromStdString(html), details ? MakeHelpUrl(strHost, "/") : MakeHelpUrl(std::string(kStartHost), "/"));
+}
+
+bool CHelpViewerWindow::ShowContext(const QString& file, quint32 nId, QString* pError)
+{
+    const std::string host = OpenForCall(file, pError);
+    if (host.empty())
+        return false;
+    std::string topic;
+    std::string strError;
+    if (m_pLibrary->FindContextTopic(host, nId, topic, strError) != ChmStatus::Ok) {
+        const QString message = QString::fromStdString(strError);
+        if (pError)
+            *pError = message;
+        ShowMissingPage(host, tr("Context id %1 not found").arg(nId), message);
+        return false;
+    }
+    QUrl url = TopicUrl(host, topic);
+    if (!url.isValid())
+        url = MakeHelpUrl(host, topic);
+    m_pView->setUrl(url);
+    return true;
+}
+
+bool CHelpViewerWindow::ShowKeywords(const QString& file, const QString& keywords, QString* pError)
+{
+    const std::string host = OpenForCall(file, pError);
+    if (host.empty())
+        return false;
+    m_pTabs->setCurrentWidget(m_pIndex);
+    const QStringList list = keywords.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const int nTopics = m_pIndex->ShowKeywords(list);
+    if (nTopics == 0) {
+        const auto* details = m_pLibrary->Details(host);
+        const QString message = tr("The help file %1 has no keyword %2.")
+                                    .arg(QString::fromStdString(details->strName), keywords.trimmed());
+        if (pError)
+            *pError = message;
+        ShowMissingPage(host, tr("Keyword not found"), message);
+        return false;
+    }
+    // One topic is on its way; for several the choice is offered over the file's page.
+    if (nTopics > 1)
+        ShowFileUnlessShown(host);
+    return true;
+}
+
+bool CHelpViewerWindow::ShowIndex(const QString& file, const QString& text, QString* pError)
+{
+    const std::string host = OpenForCall(file, pError);
+    if (host.empty())
+        return false;
+    ShowFileUnlessShown(host);
+    m_pTabs->setCurrentWidget(m_pIndex);
+    m_pIndex->ShowNearest(text);
+    m_pIndex->Filter()->setFocus();
+    return true;
+}
+
+void CHelpViewerWindow::Present()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 QUrl CHelpViewerWindow::TopicUrl(const std::string& strHost, const std::string& strLocal) const
 {
     const HelpLink link = ParseHelpLink(strLocal);
@@ -436,7 +504,7 @@ void CHelpViewerWindow::LoadFinished(bool bOk)
     UpdateHistoryActions();
     if (!bOk)
         return;
-    if (!m_highlightTerms.isEmpty()
+    if (!m_highlightTerms.empty()
         && url.adjusted(QUrl::RemoveFragment) == m_highlightUrl.adjusted(QUrl::RemoveFragment)) {
         Highlight(m_highlightTerms);
     }
@@ -444,11 +512,9 @@ void CHelpViewerWindow::LoadFinished(bool bOk)
     RememberTopic(url);
 }
 
-void CHelpViewerWindow::Highlight(const QStringList& terms)
+void CHelpViewerWindow::Highlight(const std::vector<MatchedTerm>& terms)
 {
-    const QString json
-        = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(terms)).toJson(QJsonDocument::Compact));
-    m_pPage->runJavaScript(QString::fromLatin1(kHighlightScript).arg(json), QWebEngineScript::ApplicationWorld);
+    m_pPage->runJavaScript(HighlightScript(terms), QWebEngineScript::ApplicationWorld);
 }
 
 void CHelpViewerWindow::RememberTopic(const QUrl& url)

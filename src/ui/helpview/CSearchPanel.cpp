@@ -10,17 +10,15 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kHtmlRole = Qt::UserRole;
+constexpr int kHtmlRole = CSearchPanel::kItemHtmlRole;
 constexpr int kFileRole = Qt::UserRole + 1;
-constexpr int kPathRole = Qt::UserRole + 3;
-constexpr int kTermsRole = Qt::UserRole + 2;
+constexpr int kPathRole = Qt::UserRole + 2;
 
 // Draws a result as rich text: the title, the help file, the snippet with its hits.
 class CRichTextDelegate final : public QStyledItemDelegate
@@ -68,53 +66,15 @@ private:
     }
 };
 
-// The snippet as rich text, its hits bold; and the words that were hit.
-QString SnippetHtml(const std::string& snippet, QStringList& terms)
+// The snippet as rich text, its hits bold.
+QString SnippetHtml(const std::vector<SnippetPart>& snippet)
 {
     QString html;
-    QString hit;
-    bool bInHit = false;
-    std::string plain;
-    const auto flush = [&] {
-        const QString text = QString::fromStdString(plain);
-        html += text.toHtmlEscaped();
-        if (bInHit)
-            hit += text;
-        plain.clear();
-    };
-    for (const char c : snippet) {
-        if (c == kHitOpen) {
-            flush();
-            html += QStringLiteral("<b>");
-            bInHit = true;
-        } else if (c == kHitClose) {
-            flush();
-            html += QStringLiteral("</b>");
-            if (!hit.trimmed().isEmpty() && !terms.contains(hit.trimmed(), Qt::CaseInsensitive))
-                terms << hit.trimmed();
-            hit.clear();
-            bInHit = false;
-        } else {
-            plain += c;
-        }
+    for (const SnippetPart& part : snippet) {
+        const QString text = QString::fromStdString(part.strText).toHtmlEscaped();
+        html += part.bHit ? QStringLiteral("<b>") + text + QStringLiteral("</b>") : text;
     }
-    flush();
-    if (bInHit)
-        html += QStringLiteral("</b>");
     return html;
-}
-
-// The query's own words, without quotes and prefix stars, for highlighting.
-QStringList QueryWords(const QString& query)
-{
-    QStringList words;
-    for (QString word : query.split(QRegularExpression(QStringLiteral("[\\s\"]+")), Qt::SkipEmptyParts)) {
-        while (word.endsWith(QLatin1Char('*')))
-            word.chop(1);
-        if (!word.isEmpty())
-            words << word;
-    }
-    return words;
 }
 
 } // namespace
@@ -153,58 +113,87 @@ CSearchPanel::CSearchPanel(std::string strIndexPath, std::string strHelpFolder, 
     connect(button, &QPushButton::clicked, this, [this] { Search(m_pQuery->text()); });
     connect(m_pResults, &QListWidget::itemActivated, this, &CSearchPanel::Activate);
     connect(m_pResults, &QListWidget::itemClicked, this, &CSearchPanel::Activate);
+
+    // The index opens its own connection on the worker's thread.
+    m_makeSource = [strIndex = m_strIndexPath, strFolder = m_strHelpFolder](
+                       std::string& strError) -> std::unique_ptr<ISearchSource> {
+        auto pIndex = std::make_unique<CSearchIndex>();
+        if (!pIndex->Open(strIndex, strFolder, strError))
+            return nullptr;
+        return pIndex;
+    };
 }
 
-CSearchPanel::~CSearchPanel() = default;
+CSearchPanel::~CSearchPanel()
+{
+    // Waits for a running search; answers it posted die with this object.
+    m_pWorker.reset();
+}
+
+void CSearchPanel::SetSourceFactory(CSearchWorker::SourceFactory makeSource)
+{
+    m_makeSource = std::move(makeSource);
+}
 
 void CSearchPanel::Search(const QString& query)
 {
     if (m_pQuery->text() != query)
         m_pQuery->setText(query);
     m_pResults->clear();
+    m_terms.clear();
     if (query.trimmed().isEmpty()) {
+        if (m_pWorker)
+            m_pWorker->Cancel();
+        m_bSearching = false;
         m_pStatus->clear();
         return;
     }
-    std::string strError;
-    if (!m_pIndex) {
-        auto index = std::make_unique<CSearchIndex>();
-        if (!index->Open(m_strIndexPath, m_strHelpFolder, strError)) {
-            m_pStatus->setText(tr("The search index cannot be opened: %1").arg(QString::fromStdString(strError)));
-            return;
-        }
-        m_pIndex = std::move(index);
+    if (!m_pWorker) {
+        m_pWorker = std::make_unique<CSearchWorker>(m_makeSource, [this](SearchAnswer answer) {
+            QMetaObject::invokeMethod(
+                this, [this, answer = std::move(answer)] { ShowAnswer(answer); }, Qt::QueuedConnection);
+        });
     }
-    std::vector<SearchHit> hits;
-    if (!m_pIndex->Search(query.toStdString(), kResultLimit, hits, strError)) {
-        m_pStatus->setText(tr("The search failed: %1").arg(QString::fromStdString(strError)));
+    m_bSearching = true;
+    m_pStatus->setText(tr("Searching…"));
+    m_nAsked = m_pWorker->Ask(query.toStdString(), kResultLimit);
+}
+
+void CSearchPanel::ShowAnswer(const SearchAnswer& answer)
+{
+    // An answer that a newer question overtook on its way here.
+    if (answer.nGeneration != m_nAsked || !m_bSearching)
+        return;
+    m_bSearching = false;
+    const QString query = QString::fromStdString(answer.strQuery);
+    if (!answer.bSucceeded) {
+        const QString error = QString::fromStdString(answer.strError);
+        m_pStatus->setText(answer.bNoSource ? tr("The search index cannot be opened: %1").arg(error)
+                                            : tr("The search failed: %1").arg(error));
+        emit searchFinished(query);
         return;
     }
-    const QStringList queryWords = QueryWords(query);
-    for (const auto& hit : hits) {
-        QStringList terms;
-        const QString snippet = SnippetHtml(hit.strSnippet, terms);
-        for (const auto& word : queryWords) {
-            if (!terms.contains(word, Qt::CaseInsensitive))
-                terms << word;
-        }
+    const std::vector<SearchHit>& hits = answer.result.hits;
+    for (const SearchHit& hit : hits) {
         const QString title = QString::fromStdString(hit.strTitle.empty() ? hit.strPath : hit.strTitle);
+        const QString file = QString::fromStdString(hit.strFileTitle.empty() ? hit.strFile : hit.strFileTitle);
         auto* item = new QListWidgetItem(m_pResults);
         item->setData(kHtmlRole,
             QStringLiteral("<b>%1</b> <small>— %2</small><br>%3")
-                .arg(title.toHtmlEscaped(), QString::fromStdString(hit.strFile).toHtmlEscaped(), snippet));
-        item->setData(Qt::AccessibleTextRole, title + QStringLiteral(" — ") + QString::fromStdString(hit.strFile));
+                .arg(title.toHtmlEscaped(), file.toHtmlEscaped(), SnippetHtml(hit.snippet)));
+        item->setData(Qt::AccessibleTextRole, title + QStringLiteral(" — ") + file);
         // Turned into an address only when opened: that may open its help file.
         item->setData(kFileRole, QString::fromStdString(hit.strFile));
         item->setData(kPathRole, QString::fromStdString(hit.strPath));
-        item->setData(kTermsRole, terms);
     }
+    m_terms = answer.result.terms;
     QString status = hits.empty() ? tr("No topic contains these words.")
         : hits.size() == 1        ? tr("1 topic found.")
                                   : tr("%1 topics found.").arg(hits.size());
     if (m_bRefreshing)
         status += QLatin1Char(' ') + tr("The index is still being brought up to date.");
     m_pStatus->setText(status);
+    emit searchFinished(query);
 }
 
 void CSearchPanel::Activate(QListWidgetItem* item)
@@ -214,7 +203,7 @@ void CSearchPanel::Activate(QListWidgetItem* item)
     const QUrl url
         = m_resolve(item->data(kFileRole).toString().toStdString(), item->data(kPathRole).toString().toStdString());
     if (url.isValid())
-        emit hitActivated(url, item->data(kTermsRole).toStringList());
+        emit hitActivated(url, m_terms);
 }
 
 void CSearchPanel::ShowRefreshProgress(int nDone, int nTotal, const QString& file)

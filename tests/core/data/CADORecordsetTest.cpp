@@ -303,4 +303,65 @@ TEST_F(CADORecordsetTest, AChangedFileShowsAtTheNextLookup)
     EXPECT_EQ(lookup(), "back");
 }
 
+// What Open of the query gives: its row count, the fields of its first row, the query it
+// keeps and its report.
+struct Opened
+{
+    bool bOpen = false;
+    std::int32_t nRows = 0;
+    std::vector<std::string> fields;
+    std::string strQuery;
+    std::string strError;
+    bool operator==(const Opened&) const = default;
+};
+
+Opened Read(CADORecordset& recordset, bool bOpen)
+{
+    Opened opened { bOpen, recordset.GetRecordCount(), {}, recordset.GetQuery(), recordset.GetLastErrorString() };
+    for (std::int16_t i = 0; i < 6; ++i)
+        opened.fields.push_back(recordset.GetFieldText(i));
+    return opened;
+}
+
+std::string Bound(const std::string& query, std::int64_t value)
+{
+    const auto marker = query.find('?');
+    return marker == std::string::npos ? query
+                                       : query.substr(0, marker) + std::to_string(value) + query.substr(marker + 1);
+}
+
+TEST_F(CADORecordsetTest, ABoundQueryGivesForEachValueWhatOpenGivesForTheQueryWithIt)
+{
+    const std::vector<std::int64_t> values = { 8001, 90002, 4711, 8001, -5, 90004 };
+    const char* queries[] = {
+        "SELECT * FROM [T7SYS] WHERE ID = ? ORDER BY ID", "  select * from constSTR where id = ?",
+        "SELECT * FROM [CommonSTR] WHERE ID = ?",
+        "SELECT * FROM [NoSuchSTR] WHERE ID = ? ORDER BY ID", // the engine refuses it
+        "SELECT * FROM T7SYS WHERE V1 = ?", // a text column
+        "SELECT * FROM T7SYS WHERE ID = ? AND V1 = 1", // the parser refuses it
+        "SELECT * FROM T7SYS WHERE ID = 90003", // no marker: the query as it is
+    };
+    for (const char* query : queries) {
+        SCOPED_TRACE(query);
+        for (CADODatabase* database : { &m_database, static_cast<CADODatabase*>(nullptr) }) {
+            CADODatabase closed;
+            CADODatabase& used = database ? *database : closed;
+            CADORecordset bound(used);
+            std::vector<Opened> got;
+            bound.OpenEach(query, values, [&](std::size_t i) {
+                EXPECT_EQ(i, got.size());
+                got.push_back(Read(bound, bound.IsOpen()));
+            });
+            EXPECT_FALSE(bound.IsOpen()) << "closed after the last value";
+            ASSERT_EQ(got.size(), values.size());
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                SCOPED_TRACE(values[i]);
+                CADORecordset alone(used);
+                const bool bOpen = alone.Open(Bound(query, values[i]));
+                EXPECT_EQ(got[i], Read(alone, bOpen));
+            }
+        }
+    }
+}
+
 } // namespace

@@ -28,16 +28,6 @@ namespace {
 using testing::HasSubstr;
 using testing::StartsWith;
 
-SelectStatement Lookup(const std::string& table, std::int64_t id)
-{
-    SelectStatement statement;
-    statement.strTable = table;
-    statement.whereColumn = "ID";
-    statement.nWhereValue = id;
-    statement.orderColumn = "ID";
-    return statement;
-}
-
 CChildProcessEngine::Options FakeHost(std::vector<std::string> arguments, int nTimeoutMs = 2000)
 {
     CChildProcessEngine::Options options;
@@ -45,34 +35,6 @@ CChildProcessEngine::Options FakeHost(std::vector<std::string> arguments, int nT
     options.arguments = std::move(arguments);
     options.nAnswerTimeoutMs = nTimeoutMs;
     return options;
-}
-
-struct StatementCase
-{
-    const char* name;
-    SelectStatement statement;
-};
-
-// Lookups, a scan, and the statements an engine refuses.
-std::vector<StatementCase> VariedStatements()
-{
-    SelectStatement all;
-    all.strTable = "T7SYS";
-    all.orderColumn = "V1";
-    all.bDescending = true;
-    SelectStatement badColumn = Lookup("CommonSTR", 1003);
-    badColumn.whereColumn = "Nope";
-    SelectStatement textColumn = Lookup("CommonSTR", 1003);
-    textColumn.whereColumn = "Name";
-    return {
-        { "lookup", Lookup("CommonSTR", 19002) },
-        { "null field", Lookup("CommonSTR", 19001) },
-        { "no row", Lookup("constSTR", 4) },
-        { "scan with order", all },
-        { "missing table", Lookup("NoSuchSTR", 1) },
-        { "missing column", badColumn },
-        { "text column", textColumn },
-    };
 }
 
 std::vector<SelectOutcome> OneByOne(IDatabaseEngine& engine, const std::vector<SelectStatement>& statements)
@@ -176,8 +138,8 @@ TEST_F(CChildProcessEngineTest, ABatchAnswersAsTheStatementsOneByOne)
     std::vector<SelectStatement> statements;
     for (const auto& c : VariedStatements())
         statements.push_back(c.statement);
-    statements.push_back(Lookup("t7sys", 8001));
-    statements.push_back(Lookup("T7SYS", 90004));
+    statements.push_back(LookupStatement("t7sys", 8001));
+    statements.push_back(LookupStatement("T7SYS", 90004));
 
     CMdbEngine local;
     CChildProcessEngine child;
@@ -213,12 +175,12 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsMidBatchCostsTheStatementItWasOnA
     // Two tables answered around the one that misbehaves; the third of its lookups comes
     // after the table was given up (when the child fails on it every time).
     const std::vector<SelectStatement> statements = {
-        Lookup("CommonSTR", 1003),
-        Lookup("T7SYS", 8001),
-        Lookup("CommonSTR", 19002),
-        Lookup("T7SYS", 90002),
-        Lookup("T7SYS", 90003),
-        Lookup("constSTR", 10101),
+        LookupStatement("CommonSTR", 1003),
+        LookupStatement("T7SYS", 8001),
+        LookupStatement("CommonSTR", 19002),
+        LookupStatement("T7SYS", 90002),
+        LookupStatement("T7SYS", 90003),
+        LookupStatement("constSTR", 10101),
     };
     for (const std::string action : { "crash", "exit", "hang", "garbage", "huge", "once" }) {
         SCOPED_TRACE(action);
@@ -247,8 +209,8 @@ TEST_F(CChildProcessEngineTest, AChildsWordOnItsProgressIsKeptWithinTheBatch)
     // A child that claims no statement, one long done, or one far beyond the batch, then ends:
     // the failure still falls on a statement of the batch, each statement gets an outcome,
     // and the engine goes on.
-    const std::vector<SelectStatement> statements
-        = { Lookup("CommonSTR", 1003), Lookup("CommonSTR", 19002), Lookup("T7SYS", 8001), Lookup("CommonSTR", 1016) };
+    const std::vector<SelectStatement> statements = { LookupStatement("CommonSTR", 1003),
+        LookupStatement("CommonSTR", 19002), LookupStatement("T7SYS", 8001), LookupStatement("CommonSTR", 1016) };
     for (const char* claim : { "0", "1", "4000000000" }) {
         SCOPED_TRACE(claim);
         CChildProcessEngine child(
@@ -263,14 +225,18 @@ TEST_F(CChildProcessEngineTest, AChildsWordOnItsProgressIsKeptWithinTheBatch)
         });
         EXPECT_EQ(failed, 1);
         EXPECT_EQ(child.GetChildFailures(), 1);
-        EXPECT_EQ(First(child, Lookup("CommonSTR", 1003)), "Cancel");
+        EXPECT_EQ(First(child, LookupStatement("CommonSTR", 1003)), "Cancel");
     }
 }
 
 TEST_F(CChildProcessEngineTest, BatchesKeepToTheProtocolsLimits)
 {
     CMdbEngine local;
-    CChildProcessEngine child;
+    // Answers of tens of megabytes: the sizes are under test, not how fast a busy machine
+    // moves them.
+    CChildProcessEngine::Options options;
+    options.nAnswerTimeoutMs = 120000;
+    CChildProcessEngine child(options);
     EngineError error;
     ASSERT_EQ(local.Open(m_strPath, error), oledb::S_OK);
     ASSERT_EQ(child.Open(m_strPath, error), oledb::S_OK);
@@ -279,15 +245,15 @@ TEST_F(CChildProcessEngineTest, BatchesKeepToTheProtocolsLimits)
     // More statements than one request holds.
     std::vector<SelectStatement> statements;
     for (std::size_t i = 0; i < 2 * engineipc::kMaxBatch + 3; ++i)
-        statements.push_back(Lookup(i % 2 ? "CommonSTR" : "T7SYS", i % 3 ? 1003 : 90002));
+        statements.push_back(LookupStatement(i % 2 ? "CommonSTR" : "T7SYS", i % 3 ? 1003 : 90002));
     std::vector<SelectOutcome> outcomes;
     child.SelectMany(statements, outcomes);
     ExpectSameOutcomes(outcomes, OneByOne(local, statements));
 
     // Statements that together exceed a message's size (each alone fits).
     const std::size_t nName = engineipc::kMaxMessage / 3;
-    statements = { Lookup(std::string(nName, 'a'), 1), Lookup(std::string(nName, 'b'), 2),
-        Lookup(std::string(nName, 'c'), 3), Lookup("CommonSTR", 1003) };
+    statements = { LookupStatement(std::string(nName, 'a'), 1), LookupStatement(std::string(nName, 'b'), 2),
+        LookupStatement(std::string(nName, 'c'), 3), LookupStatement("CommonSTR", 1003) };
     child.SelectMany(statements, outcomes);
     ExpectSameOutcomes(outcomes, OneByOne(local, statements));
     EXPECT_EQ(outcomes[0].error.dwCode, oledb::DB_E_NOTABLE);
@@ -306,7 +272,7 @@ TEST_F(CChildProcessEngineTest, ARelativePathMeansWhatItMeansInTheProgram)
     const std::uint32_t dwCode = engine.Open("trvt_t7mgr.MDB", error);
     std::filesystem::current_path(before);
     ASSERT_EQ(dwCode, oledb::S_OK) << error.description.value_or("");
-    EXPECT_EQ(First(engine, Lookup("CommonSTR", 1003)), "Cancel");
+    EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
 }
 
 struct Misbehaviour
@@ -332,7 +298,7 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsAQueryIsReplacedAndTheNextQueryRu
         const pid_t first = engine.GetChildProcessId();
 
         EngineResult result;
-        EXPECT_FALSE(engine.Select(Lookup("T7SYS", 8001), result, error));
+        EXPECT_FALSE(engine.Select(LookupStatement("T7SYS", 8001), result, error));
         EXPECT_EQ(error.dwCode, oledb::E_UNEXPECTED);
         EXPECT_EQ(error.source, "Microsoft JET Database Engine");
         EXPECT_THAT(error.description.value_or(""), StartsWith(c.description));
@@ -343,7 +309,7 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsAQueryIsReplacedAndTheNextQueryRu
         EXPECT_TRUE(engine.IsOpen());
 
         // The next query starts a new child, which opens the file again.
-        EXPECT_EQ(First(engine, Lookup("CommonSTR", 1003)), "Cancel");
+        EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
         EXPECT_GT(engine.GetChildProcessId(), 0);
         EXPECT_NE(engine.GetChildProcessId(), first);
     }
@@ -356,29 +322,29 @@ TEST_F(CChildProcessEngineTest, ATableThatKilledTheChildTwiceIsNotReadAgainUntil
     ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
     EngineResult result;
     for (int i = 0; i < 2; ++i)
-        EXPECT_FALSE(engine.Select(Lookup("t7sys", 8001), result, error));
+        EXPECT_FALSE(engine.Select(LookupStatement("t7sys", 8001), result, error));
     EXPECT_EQ(engine.GetChildFailures(), 2);
 
     for (int i = 0; i < 100; ++i)
-        EXPECT_FALSE(engine.Select(Lookup("T7SYS", 90001), result, error));
+        EXPECT_FALSE(engine.Select(LookupStatement("T7SYS", 90001), result, error));
     EXPECT_EQ(engine.GetChildFailures(), 2) << "no child was started for the given-up table";
     EXPECT_EQ(error.dwCode, oledb::E_UNEXPECTED);
     EXPECT_EQ(error.description,
         "The database engine ended 2 times on table 'T7SYS' of '" + m_strPath
             + "'; the table is not read again until the file changes.");
     // The other tables are read as ever.
-    EXPECT_EQ(First(engine, Lookup("CommonSTR", 1003)), "Cancel");
+    EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
 
     // A new file (as the suite's set-up writes it) is tried again.
     WriteDatabase(m_dir, "next.mdb", kSuiteTables);
     std::filesystem::rename(m_dir.Path("next.mdb"), m_strPath);
-    EXPECT_FALSE(engine.Select(Lookup("T7SYS", 8001), result, error));
+    EXPECT_FALSE(engine.Select(LookupStatement("T7SYS", 8001), result, error));
     EXPECT_EQ(engine.GetChildFailures(), 3);
     EXPECT_THAT(error.description.value_or(""), StartsWith("The database engine ended unexpectedly"));
 
     // So is the table after the file is opened anew.
     ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
-    EXPECT_FALSE(engine.Select(Lookup("T7SYS", 8001), result, error));
+    EXPECT_FALSE(engine.Select(LookupStatement("T7SYS", 8001), result, error));
     EXPECT_EQ(engine.GetChildFailures(), 4);
 }
 
@@ -387,9 +353,9 @@ TEST_F(CChildProcessEngineTest, AQueryThatFailedOnceSucceedsInTheNewChild)
     CChildProcessEngine engine(FakeHost({ "--on=T7SYS:once:" + m_dir.Path("crashed") + ":crash" }));
     EngineError error;
     ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
-    EXPECT_EQ(First(engine, Lookup("T7SYS", 8001), 1), "");
+    EXPECT_EQ(First(engine, LookupStatement("T7SYS", 8001), 1), "");
     EXPECT_EQ(engine.GetChildFailures(), 1);
-    EXPECT_EQ(First(engine, Lookup("T7SYS", 8001), 1), "T7HELP.IDX");
+    EXPECT_EQ(First(engine, LookupStatement("T7SYS", 8001), 1), "T7HELP.IDX");
 }
 
 TEST_F(CChildProcessEngineTest, AChildThatFailsToOpenLeavesTheEngineClosed)
@@ -402,7 +368,7 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsToOpenLeavesTheEngineClosed)
         EXPECT_FALSE(engine.IsOpen());
         EXPECT_THAT(error.description.value_or(""), HasSubstr("while opening '" + m_strPath + "'"));
         EngineResult result;
-        EXPECT_FALSE(engine.Select(Lookup("T7SYS", 8001), result, error));
+        EXPECT_FALSE(engine.Select(LookupStatement("T7SYS", 8001), result, error));
         EXPECT_EQ(error.description, "The database is not open.");
     }
 }
@@ -415,7 +381,7 @@ TEST_F(CChildProcessEngineTest, AChildKilledWhileIdleIsReplacedWithoutALostQuery
     const pid_t first = engine.GetChildProcessId();
     ASSERT_EQ(::kill(first, SIGKILL), 0);
     ::usleep(20000);
-    EXPECT_EQ(First(engine, Lookup("CommonSTR", 1003)), "Cancel");
+    EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
     EXPECT_NE(engine.GetChildProcessId(), first);
     EXPECT_EQ(engine.GetChildFailures(), 0);
 }
@@ -483,7 +449,7 @@ TEST_F(CChildProcessEngineTest, DamagedFilesDoNotEndTheChild)
             SelectStatement scan;
             scan.strTable = table;
             EngineResult result;
-            engine.Select(Lookup(table, 1003), result, error);
+            engine.Select(LookupStatement(table, 1003), result, error);
             engine.Select(scan, result, error);
         }
         EXPECT_EQ(engine.GetChildFailures(), 0);

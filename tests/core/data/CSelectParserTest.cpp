@@ -88,4 +88,56 @@ TEST(CSelectParserTest, RefusesEveryOtherStatementWithASyntaxError)
     }
 }
 
+struct Marked
+{
+    const char* text;
+    std::size_t nMarker; // npos: the text has none
+};
+
+TEST(CSelectParserTest, AParameterMarkerStandsForTheNumberOfAStatementRunForManyValues)
+{
+    const Marked cases[] = {
+        { "SELECT * FROM [T7SYS] WHERE ID = ? ORDER BY ID", 33 },
+        { "select * from t where id=?", 25 },
+        { "SELECT * FROM T WHERE [My ID] =\t?;", 32 },
+        { "SELECT * FROM T WHERE ID = 5", std::string::npos },
+        { "SELECT * FROM T", std::string::npos },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SelectStatement statement;
+        EngineError error;
+        std::size_t nMarker = 0;
+        ASSERT_TRUE(CSelectParser::ParseWithParameter(c.text, statement, nMarker, error))
+            << error.description.value_or("");
+        EXPECT_EQ(nMarker, c.nMarker);
+        if (c.nMarker != std::string::npos) {
+            EXPECT_EQ(std::string(c.text).substr(nMarker, 1), "?");
+            EXPECT_TRUE(statement.whereColumn.has_value());
+        }
+
+        // Run without a value, a statement with a marker fails as Jet fails it.
+        SelectStatement alone;
+        alone.strTable = "untouched";
+        const bool bParsed = CSelectParser::Parse(c.text, alone, error);
+        EXPECT_EQ(bParsed, c.nMarker == std::string::npos);
+        if (!bParsed) {
+            EXPECT_EQ(error.dwCode, oledb::DB_E_PARAMNOTOPTIONAL);
+            EXPECT_EQ(error.description.value_or(""), "No value given for one or more required parameters.");
+            EXPECT_EQ(alone.strTable, "untouched");
+        }
+    }
+
+    // Anywhere but in place of the number, a marker is a syntax error.
+    for (const char* text : { "SELECT * FROM ? WHERE ID = 1", "SELECT * FROM T WHERE ? = 1",
+             "SELECT * FROM T WHERE ID = -?", "SELECT * FROM T WHERE ID = ? ?", "SELECT * FROM T ORDER BY ?" }) {
+        SCOPED_TRACE(text);
+        SelectStatement statement;
+        EngineError error;
+        std::size_t nMarker = 0;
+        EXPECT_FALSE(CSelectParser::ParseWithParameter(text, statement, nMarker, error));
+        EXPECT_EQ(error.dwCode, oledb::DB_E_ERRORSINCOMMAND);
+    }
+}
+
 } // namespace

@@ -4,11 +4,14 @@
 // and a capture of what the code under test prints to stderr.
 
 #include "CJet4Writer.h"
+#include "core/data/IDatabaseEngine.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Writes the described database as dir/name and returns its path.
 inline std::string WriteDatabase(const TempDir& dir, const std::string& name, const std::string& description)
@@ -50,3 +53,42 @@ row 90002, "abc", "T7I10T11"
 row 90003, "  -42", "x"
 row 90004, NULL, "y"
 )";
+
+// SELECT * FROM table WHERE ID = id ORDER BY ID, as the text lookups run it.
+inline SelectStatement LookupStatement(const std::string& table, std::int64_t id)
+{
+    SelectStatement statement;
+    statement.strTable = table;
+    statement.whereColumn = "ID";
+    statement.nWhereValue = id;
+    statement.orderColumn = "ID";
+    return statement;
+}
+
+struct StatementCase
+{
+    const char* name;
+    SelectStatement statement;
+};
+
+// Lookups in kSuiteTables, a scan, and the statements an engine refuses.
+inline std::vector<StatementCase> VariedStatements()
+{
+    SelectStatement all;
+    all.strTable = "T7SYS";
+    all.orderColumn = "V1";
+    all.bDescending = true;
+    SelectStatement badColumn = LookupStatement("CommonSTR", 1003);
+    badColumn.whereColumn = "Nope";
+    SelectStatement textColumn = LookupStatement("CommonSTR", 1003);
+    textColumn.whereColumn = "Name";
+    return {
+        { "lookup", LookupStatement("CommonSTR", 19002) },
+        { "null field", LookupStatement("CommonSTR", 19001) },
+        { "no row", LookupStatement("constSTR", 4) },
+        { "scan with order", all },
+        { "missing table", LookupStatement("NoSuchSTR", 1) },
+        { "missing column", badColumn },
+        { "text column", textColumn },
+    };
+}

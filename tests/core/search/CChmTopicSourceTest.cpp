@@ -134,8 +134,8 @@ TEST_F(ChmTopicSourceTest, WordsWithAccentsAreFoundWithTheirTitleAndSnippet)
         ASSERT_EQ(hits.size(), 1u);
         EXPECT_EQ(hits[0].strFile, c.file);
         EXPECT_EQ(hits[0].strTitle, c.title);
-        EXPECT_NE(hits[0].strSnippet.find(kHitOpen + std::string(c.hit) + kHitClose), std::string::npos)
-            << hits[0].strSnippet;
+        EXPECT_NE(std::find(hits[0].snippet.begin(), hits[0].snippet.end(), SnippetPart { c.hit, true }),
+            hits[0].snippet.end());
     }
     // Accents fold: the French pages of both kinds are found without them.
     std::vector<SearchHit> hits;

@@ -22,11 +22,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Found by gtest next to the type.
+void PrintTo(const MatchedTerm& term, std::ostream* out)
+{
+    *out << "{\"" << term.strText << "\" [";
+    for (const std::string& word : term.words)
+        *out << " " << word;
+    *out << " ]" << (term.bPhrase ? " phrase" : "") << (term.bPrefix ? " prefix" : "") << "}";
+}
+
 namespace {
 
-std::string StripMarks(std::string text)
+// The snippet as text with its hits in brackets: "a [pump] curve".
+std::string Bracketed(const std::vector<SnippetPart>& snippet)
 {
-    std::erase_if(text, [](char ch) { return ch == kHitOpen || ch == kHitClose; });
+    std::string text;
+    for (const SnippetPart& part : snippet)
+        text += part.bHit ? "[" + part.strText + "]" : part.strText;
     return text;
 }
 
@@ -189,13 +201,11 @@ TEST_F(SearchQueriesTest, RanksTitleHitsFirstAndMarksSnippets)
     EXPECT_EQ(hits[0].strTitle, "Zeppelin");
     EXPECT_EQ(hits[0].strFile, "rank.chm");
     EXPECT_LE(hits[0].dRank, hits[1].dRank);
-    EXPECT_NE(hits[1].strSnippet.find(std::string(1, kHitOpen) + "zeppelin" + kHitClose), std::string::npos)
-        << hits[1].strSnippet;
+    EXPECT_EQ(Bracketed(hits[1].snippet), "Several words here about the [zeppelin] and more words after it.");
 
     const std::vector<SearchHit> cjk = Hits("天気");
     ASSERT_EQ(cjk.size(), 1u);
-    EXPECT_NE(cjk[0].strSnippet.find(kHitOpen), std::string::npos);
-    EXPECT_NE(StripMarks(cjk[0].strSnippet).find("東京都の天気予報です"), std::string::npos) << cjk[0].strSnippet;
+    EXPECT_NE(Bracketed(cjk[0].snippet).find("東京都の[天気]予報です"), std::string::npos) << Bracketed(cjk[0].snippet);
 
     EXPECT_EQ(Hits("help", 1).size(), 1u);
     EXPECT_TRUE(Hits("help", 0).empty());
@@ -287,14 +297,123 @@ TEST_F(SearchIndexTest, RanksAsBm25WithTitlesWeighted)
     check();
 }
 
+MatchedTerm Term(std::string strText, std::vector<std::string> words, bool bPhrase = false, bool bPrefix = false)
+{
+    return { std::move(strText), std::move(words), bPhrase, bPrefix };
+}
+
+// Topics short enough that a snippet is the whole body.
+class SnippetPartsTest : public SearchIndexTest
+{
+protected:
+    void SetUp() override
+    {
+        SearchIndexTest::SetUp();
+        WriteHelp("parts.chm",
+            { { "/pump.htm", "Pumps", "A centrifugal pump curve shows the head." },
+                { "/valve.htm", "Valves", "Close the check valve first, then the flow and the overflow." },
+                { "/cafe.htm", "Gäste", "Ein Café für Gäste." }, { "/ja.htm", "天気", "東京都の天気予報です。" },
+                { "/edge.htm", "Edges", "Slowly turns the wheel" },
+                { "/title.htm", "Zeppelin", "Nothing else here." } });
+        ASSERT_TRUE(Refresh().bSucceeded);
+    }
+
+    SearchResult Result(const std::string& strQuery)
+    {
+        SearchResult result;
+        std::string strError;
+        EXPECT_TRUE(Index().Search(strQuery, 50, result, strError)) << strQuery << ": " << strError;
+        return result;
+    }
+};
+
+TEST_F(SnippetPartsTest, HitsComeAsPartsWithTheTermsTheIndexMatched)
+{
+    const struct
+    {
+        const char* query;
+        const char* path; // the hit whose snippet is checked
+        const char* snippet; // hits in brackets
+        std::vector<MatchedTerm> terms;
+    } cases[] = {
+        { "pump", "/pump.htm", "A centrifugal [pump] curve shows the head.", { Term("pump", { "pump" }) } },
+        { "head curve", "/pump.htm", "A centrifugal pump [curve] shows the [head].",
+            { Term("head", { "head" }), Term("curve", { "curve" }) } },
+        { "centrifugal pump", "/pump.htm", "A [centrifugal] [pump] curve shows the head.",
+            { Term("centrifugal", { "centrifugal" }), Term("pump", { "pump" }) } },
+        { "\"check valve\"", "/valve.htm", "Close the [check valve] first, then the flow and the overflow.",
+            { Term("check valve", { "check", "valve" }, true) } },
+        // A prefix finds words that begin so, not words that hold it.
+        { "flo*", "/valve.htm", "Close the check valve first, then the [flow] and the overflow.",
+            { Term("flo", { "flo" }, false, true) } },
+        { "\"check va\"*", "/valve.htm", "Close the [check valve] first, then the flow and the overflow.",
+            { Term("check va", { "check", "va" }, true, true) } },
+        // Accents and case fold both ways; the snippet keeps the page's spelling.
+        { "cafe GASTE", "/cafe.htm", "Ein [Café] für [Gäste].",
+            { Term("cafe", { "cafe" }), Term("GASTE", { "gaste" }) } },
+        { "CAFÉ", "/cafe.htm", "Ein [Café] für Gäste.", { Term("CAFÉ", { "cafe" }) } },
+        // Chinese and Japanese text: one character a word, a run found as one hit.
+        { "天気", "/ja.htm", "東京都の[天気]予報です。", { Term("天気", { "天", "気" }) } },
+        { "京都", "/ja.htm", "東[京都]の天気予報です。", { Term("京都", { "京", "都" }) } },
+        // Hits where the snippet begins and ends.
+        { "slowly", "/edge.htm", "[Slowly] turns the wheel", { Term("slowly", { "slowly" }) } },
+        { "wheel", "/edge.htm", "Slowly turns the [wheel]", { Term("wheel", { "wheel" }) } },
+        // Found in the title alone: the snippet has no hit.
+        { "zeppelin", "/title.htm", "Nothing else here.", { Term("zeppelin", { "zeppelin" }) } },
+        // Punctuation alone is no term.
+        { "wheel !!!", "/edge.htm", "Slowly turns the [wheel]", { Term("wheel", { "wheel" }) } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const SearchResult result = Result(c.query);
+        EXPECT_EQ(result.terms, c.terms);
+        const auto hit = std::find_if(
+            result.hits.begin(), result.hits.end(), [&](const SearchHit& h) { return h.strPath == c.path; });
+        ASSERT_NE(hit, result.hits.end());
+        EXPECT_EQ(hit->strFile, "parts.chm");
+        EXPECT_EQ(Bracketed(hit->snippet), c.snippet);
+        for (const SnippetPart& part : hit->snippet)
+            EXPECT_FALSE(part.strText.empty());
+    }
+}
+
+TEST_F(SnippetPartsTest, AQueryWithoutHitsStillSaysItsTerms)
+{
+    SearchResult result = Result("zebra \"no such\"");
+    EXPECT_TRUE(result.hits.empty());
+    EXPECT_EQ(result.terms,
+        (std::vector<MatchedTerm> { Term("zebra", { "zebra" }), Term("no such", { "no", "such" }, true) }));
+    for (const char* query : { "", "   ", "!!!", "\"\"" }) {
+        SCOPED_TRACE(query);
+        result = Result(query);
+        EXPECT_TRUE(result.hits.empty());
+        EXPECT_TRUE(result.terms.empty());
+    }
+}
+
+TEST_F(SnippetPartsTest, ARaisedCancelStopsTheSearch)
+{
+    std::atomic<bool> bCancel { true };
+    SearchResult result;
+    std::string strError;
+    EXPECT_FALSE(Index().Search("the", 50, result, strError, &bCancel));
+    EXPECT_TRUE(result.hits.empty());
+    EXPECT_FALSE(strError.empty());
+    // The index is as good as before.
+    bCancel = false;
+    EXPECT_TRUE(Index().Search("the", 50, result, strError, &bCancel)) << strError;
+    EXPECT_FALSE(result.hits.empty());
+    EXPECT_FALSE(Hits("wheel").empty());
+}
+
 TEST_F(SearchIndexTest, TextHoldingTheHitMarksCannotForgeHits)
 {
     WriteHelp("a.chm", { { "/a.htm", "T\x02x\x03", "one \x02two\x03 three" } });
     Refresh();
     const std::vector<SearchHit> hits = Hits("three");
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(std::count(hits[0].strSnippet.begin(), hits[0].strSnippet.end(), kHitOpen), 1);
-    EXPECT_EQ(hits[0].strTitle.find(kHitOpen), std::string::npos);
+    EXPECT_EQ(Bracketed(hits[0].snippet), "one  two  [three]");
+    EXPECT_EQ(hits[0].strTitle, "T x ");
 }
 
 TEST_F(SearchIndexTest, RefreshReadsOnlyWhatChanged)

@@ -133,8 +133,8 @@ TEST_F(ChmSearchTest, IndexesPagesInTheirCodePages)
     }
     const std::vector<SearchHit> hits = Hits("天気");
     ASSERT_FALSE(hits.empty());
-    EXPECT_NE(hits[0].strSnippet.find(std::string(1, kHitOpen) + "天気" + kHitClose), std::string::npos)
-        << hits[0].strSnippet;
+    EXPECT_NE(
+        std::find(hits[0].snippet.begin(), hits[0].snippet.end(), SnippetPart { "天気", true }), hits[0].snippet.end());
 }
 
 TEST_F(ChmSearchTest, DamagedHelpFilesAreSkippedAndRememberedUntilTheyChange)

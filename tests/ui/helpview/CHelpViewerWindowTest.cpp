@@ -12,7 +12,7 @@
 #include "ui/helpview/CSearchPanel.h"
 #include "ui/helpview/WebViewWait.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -98,6 +98,13 @@ ChmRecipe JapaneseRecipe()
         "<html><head><title>\x93\xFA\x96\x7B</title></head><body><p id=\"t\">\x94\x7A\x8A\xC7\x90\xDD\x8C\x76</p>"
         "</body></html>" } }; // 日本 / 配管設計
     return recipe;
+}
+
+// Waits for the search panel's answer to its latest question.
+bool WaitForAnswer(CSearchPanel* panel)
+{
+    QSignalSpy finished(panel, &CSearchPanel::searchFinished);
+    return !panel->IsSearching() || finished.wait(kLoadTimeoutMs);
 }
 
 class HelpViewerTest : public ::testing::Test
@@ -298,11 +305,13 @@ TEST_F(HelpViewerTest, SearchFindsTopicsInEveryHelpFileAndHighlightsTheWords)
 {
     auto window = MakeWindow(true);
     ASSERT_NE(window->Refresher(), nullptr);
-    QSignalSpy refreshed(window->Refresher(), &CIndexRefresher::refreshed);
-    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(kLoadTimeoutMs));
+    // The refresh may end before a spy could see it: its thread's end is what counts.
+    ASSERT_TRUE(window->Refresher()->wait(kLoadTimeoutMs));
+    QCoreApplication::processEvents();
 
     window->ShowSearch(QStringLiteral("flansch*"));
     EXPECT_EQ(window->SidePanel()->currentWidget(), window->Search());
+    ASSERT_TRUE(WaitForAnswer(window->Search()));
     QListWidget* results = window->Search()->Results();
     ASSERT_EQ(results->count(), 1);
     results->setCurrentRow(0);
@@ -317,8 +326,10 @@ TEST_F(HelpViewerTest, SearchFindsTopicsInEveryHelpFileAndHighlightsTheWords)
 
     // Words of both files; a word in none gives no hits.
     window->ShowSearch(QStringLiteral("bee"));
+    ASSERT_TRUE(WaitForAnswer(window->Search()));
     EXPECT_EQ(results->count(), 1);
     window->ShowSearch(QStringLiteral("nirgendwo"));
+    ASSERT_TRUE(WaitForAnswer(window->Search()));
     EXPECT_EQ(results->count(), 0);
 }
 

@@ -6,16 +6,17 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 inline constexpr int kLoadTimeoutMs = 30000;
 
-inline QVariant RunScript(QWebEnginePage* page, const QString& script)
+inline QVariant RunScript(QWebEnginePage* page, const QString& script, quint32 nWorldId = QWebEngineScript::MainWorld)
 {
     QVariant result;
     QEventLoop loop;
     bool bDone = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
+    page->runJavaScript(script, nWorldId, [&](const QVariant& value) {
         result = value;
         bDone = true;
         loop.quit();
