@@ -7,6 +7,7 @@
 #include "CKeywordsCommand.h"
 #include "CListCommand.h"
 #include "COpenCommand.h"
+#include "CPublishCommand.h"
 #include "CRemoveCommand.h"
 #include "CSearchCommand.h"
 #include "CStatusCommand.h"
@@ -49,6 +50,7 @@ const CommandEntry kCommands[] = {
     { CliCommand::Contents, &CContentsCommand::kHelp, &Make<CContentsCommand> },
     { CliCommand::Keywords, &CKeywordsCommand::kHelp, &Make<CKeywordsCommand> },
     { CliCommand::Extract, &CExtractCommand::kHelp, &Make<CExtractCommand> },
+    { CliCommand::Publish, &CPublishCommand::kHelp, &Make<CPublishCommand> },
 };
 
 constexpr const char* kHelpHead = R"(Usage: t7helper-cli [options] <command> [items]

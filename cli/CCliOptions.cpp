@@ -22,6 +22,7 @@ constexpr CommandName kCommands[] = {
     { "contents", CliCommand::Contents },
     { "keywords", CliCommand::Keywords },
     { "extract", CliCommand::Extract },
+    { "publish", CliCommand::Publish },
 };
 
 // A plain decimal number without sign, within int.
@@ -49,10 +50,10 @@ bool ReadsOneHelpFile(CliCommand command)
 bool TakesItems(CliCommand command)
 {
     // For search the items are its words, for open, contents and keywords the help file, for
-    // extract the help file and the folder.
+    // extract the help file and the folder, for publish the source and the folder.
     return command == CliCommand::Install || command == CliCommand::Download || command == CliCommand::Remove
         || command == CliCommand::Search || command == CliCommand::Open || ReadsOneHelpFile(command)
-        || command == CliCommand::Extract;
+        || command == CliCommand::Extract || command == CliCommand::Publish;
 }
 
 bool TakesAll(CliCommand command)
@@ -179,6 +180,10 @@ bool CCliOptions::ParseOption(const std::vector<std::string>& args, std::size_t&
         if (!takeValue(false) || !ParseNonNegative(*value, language))
             return Fail("option --lang needs a language number (0, 1, 2, ...)");
         m_nLanguage = language;
+    } else if (name == "--base-url") {
+        if (!takeValue(false) || value->empty())
+            return Fail("option --base-url needs the address of the published folder");
+        m_strBaseUrl = *value;
     } else if (name == "--limit") {
         if (!takeValue(false) || !ParseNonNegative(*value, m_nLimit) || m_nLimit < 1)
             return Fail("option --limit needs a number of hits (1, 2, ...)");
@@ -223,6 +228,8 @@ bool CCliOptions::Check()
     if (m_bJson && m_command != CliCommand::Status && m_command != CliCommand::List && m_command != CliCommand::Search
         && !ReadsOneHelpFile(m_command))
         return Fail("--json belongs to status, list, search, contents and keywords");
+    if (m_strBaseUrl && m_command != CliCommand::Publish)
+        return Fail("--base-url belongs to publish");
     if (m_bAll && !TakesAll(m_command))
         return Fail("--all belongs to install, download and remove");
     if (m_command == CliCommand::Search) {
@@ -237,6 +244,9 @@ bool CCliOptions::Check()
     } else if (m_command == CliCommand::Extract) {
         if (m_items.size() != 2)
             return Fail("extract takes a help file and a folder: FILE DIR");
+    } else if (m_command == CliCommand::Publish) {
+        if (m_items.size() != 2 || !m_strBaseUrl)
+            return Fail("publish takes a source folder, a folder to publish in and --base-url URL");
     } else if (TakesAll(m_command)) {
         if (m_bAll && !m_items.empty())
             return Fail(command + " takes items or --all, not both");

@@ -20,6 +20,7 @@ enum class CliCommand {
     Contents,
     Keywords,
     Extract,
+    Publish,
 };
 
 enum class ListView {
@@ -48,6 +49,7 @@ public:
     std::optional<std::string> m_strDataDir;
     std::optional<std::string> m_strSourceDir;
     std::optional<int> m_nLanguage;
+    std::optional<std::string> m_strBaseUrl; // publish: the address of the published folder
     int m_nLimit = kDefaultLimit; // search: at most this many hits
 
     static constexpr int kDefaultLimit = 20;

@@ -14,7 +14,9 @@
 const CliCommandHelp CDownloadCommand::kHelp = {
     R"(  download <item>... | --all
                          download from the suite's server as the download list does: the
-                         index file first, then each help file (--all: the whole catalogue)
+                         index file first, then each help file (--all: the whole catalogue).
+                         A file that is no help file, or not the one the server's
+                         SHA256SUMS lists, replaces nothing
 )",
 };
 
@@ -73,6 +75,12 @@ int CDownloadCommand::Run()
             if (outcome == TransferOutcome::Failed)
                 Warning("the index file " + name + " could not be fetched (" + error
                     + "); the help files come from the fallback address");
+        } else if (step.bChecksums) {
+            // A folder without a list is the usual case; any other failure is worth a word.
+            const long status = job.GetStatusCode();
+            if (outcome == TransferOutcome::Failed && status != 404 && status != 410)
+                Warning("the list of checksums " + name + " could not be fetched (" + error
+                    + "); the help files are checked without it");
         } else if (outcome == TransferOutcome::Done) {
             ++done;
             Line("Downloaded " + job.GetTargetPath());

@@ -5,13 +5,15 @@
 // A case lists its arguments, the exit code, fragments of stdout and stderr, and files
 // afterwards. In the texts, @ROOT@, @DATA@ and @SRC@ stand for the installation's folder,
 // its data folder and its source folder, @TEMP@ for the folder of the test help files. A fragment starting with '!'
-// must not appear. A file's expected content is exact, "-" for no file, "~text" for content holding text.
+// must not appear. A file's expected content is exact, "-" for no file, "~text" for content holding text,
+// "=name" for the help file name of CliHelpFiles.h.
 
 #include "CliHelpFiles.h"
 #include "CliInstallation.h"
 #include "LoopbackServer.h"
 #include "support/ChildProcess.h"
 #include "support/FaultOnFirstRead.h"
+#include "support/NginxServer.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,7 @@ enum Setup : unsigned {
     kLongName = 32, // entries 11 to 15: 15's base name is too long for a file name
     kNotAsRoot = 64, // skipped as root, who may read any file
     kHugeRange = 128, // entries 11 to 2147483647, as a damaged database may say
+    kListFails = 256, // the help files' SHA256SUMS answers 503
 };
 
 struct CliCase
@@ -68,6 +71,13 @@ void InstallGsAndPiping(const CliInstallation& installation)
 {
     InstallHelpFile(installation, "GS_eng.chm");
     InstallHelpFile(installation, "Piping.chm");
+}
+
+// The source's GS_eng.chm a real help file; its other files stay text.
+void RealGsEngInTheSource(const CliInstallation& installation)
+{
+    fs::copy_file(CliHelpFileFolder().Path("GS_eng.chm"), installation.Source() + "/GS_eng.chm",
+        fs::copy_options::overwrite_existing);
 }
 
 // Test names and failure messages show the case's name, not its bytes.
@@ -364,14 +374,26 @@ const std::vector<CliCase>& Cases()
         { "DownloadEntry", kStandard, {}, { "download", "11", "--data-dir", "@DATA@" }, 0,
             { "Downloaded @DATA@/CHM/GS.chm", "Downloaded @DATA@/CHM/GS_eng.chm", "Downloaded 2 of 2 help files" },
             { "Download http://127.0.0.1:", "/t7help/index.txt ..", "Download GS.chm ..", "!warning" },
-            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/GS_eng.chm", "served GS_eng.chm" },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/GS_eng.chm", "=GS_eng.chm" },
                 { "Tools/DB/CHM/T7HELP.IDX", "~/t7help/files" } } },
         { "DownloadRefusedByTheServer", kStandard, [](const CliInstallation& i) { i.Install("Piping_eng.chm"); },
             { "download", "key:1201", "Piping.chm", "--data-dir", "@DATA@" }, 1, { "Downloaded 1 of 2 help files" },
             { "Piping_eng.chm: not downloaded: Failed to receive a valid HTTP response from the server, Response Code: "
               "404" },
             { { "Tools/DB/CHM/Piping_eng.chm", "installed" }, { "Tools/DB/CHM/Piping_eng.chm.part", "-" },
-                { "Tools/DB/CHM/Piping.chm", "served Piping.chm" } } },
+                { "Tools/DB/CHM/Piping.chm", "=Piping.chm" } } },
+        // A list of checksums that cannot be fetched but is not missing either is worth a word.
+        { "DownloadWhenTheListFails", kListFails, {}, { "download", "key:1100", "--data-dir", "@DATA@" }, 0,
+            { "Downloaded 1 of 1 help file" },
+            { "warning: the list of checksums SHA256SUMS could not be fetched (Failed to receive a valid HTTP "
+              "response from the server, Response Code: 503 ); the help files are checked without it" },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/.SHA256SUMS", "-" } } },
+        // A page served with 200 OK in place of a help file does not replace the installed one.
+        { "DownloadOfAPageInPlaceOfAHelpFileIsRefused", kStandard, [](const CliInstallation& i) { i.Install("Uni.chm"); },
+            { "download", "key:1300", "--data-dir", "@DATA@" }, 1, { "Downloaded 0 of 1 help file" },
+            { "Uni.chm: not downloaded: not a help file: the server sent text/html\n", "!warning" },
+            { { "Tools/DB/CHM/Uni.chm", "installed" }, { "Tools/DB/CHM/Uni.chm.part", "-" },
+                { "Tools/DB/CHM/Uni.chm.part.validator", "-" }, { "Tools/DB/CHM/.SHA256SUMS", "-" } } },
         { "DownloadOverReadOnlyTarget", kStandard, [](const CliInstallation& i) { MakeReadOnly(i.Install("GS.chm")); },
             { "download", "gs.chm", "--data-dir", "@DATA@" }, 1, {},
             { "GS.chm: not downloaded: read-only target (An error occured while opening the file" },
@@ -379,12 +401,12 @@ const std::vector<CliCase>& Cases()
         { "DownloadWithoutIndexUsesTheFallback", kIndexMissing, {}, { "download", "key:1100", "--data-dir", "@DATA@" },
             0, { "Downloaded 1 of 1 help file" },
             { "warning: the index file T7HELP.IDX could not be fetched", "Response Code: 404" },
-            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/T7HELP.IDX", "-" } } },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/T7HELP.IDX", "-" } } },
         { "DownloadAllNamesEachFailure", kStandard, {}, { "download", "--all", "--quiet", "--data-dir", "@DATA@" }, 1,
             { "!Downloaded" },
             { "Piping_eng.chm: not downloaded", "Uni.chm: not downloaded", "Uni_eng.chm: not downloaded",
                 "!GS.chm:", "!Download GS.chm .." },
-            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/Piping.chm", "served Piping.chm" } } },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/Piping.chm", "=Piping.chm" } } },
         { "NamesLeadingOutAreNeverUsed", kLeadingOut, {}, { "install", "key:1400", "entry:14", "--data-dir", "@DATA@" },
             1, {},
             { "evil.chm: not copied: the name from the database would leave the folder",
@@ -397,6 +419,39 @@ const std::vector<CliCase>& Cases()
             { { "Tools/DB/evil.chm", "-" }, { "Tools/DB/evil_eng.chm", "-" } } },
         { "DownloadWithoutDatabase", kStandard, {}, { "download", "11", "--data-dir", "@ROOT@/nothing" }, 3, {},
             { "no database could be opened" }, {} },
+
+        // --- publish -------------------------------------------------------------------------
+        { "PublishNeedsSourceFolderAndAddress", kStandard, {}, { "publish", "@SRC@", "--data-dir", "@DATA@" }, 2, {},
+            { "publish takes a source folder, a folder to publish in and --base-url URL" }, {} },
+        { "BaseUrlBelongsToPublish", kStandard, {}, { "status", "--base-url", "http://help.example/t7" }, 2, {},
+            { "--base-url belongs to publish" }, {} },
+        { "PublishRefusesAnAddressWorkstationsIgnore", kStandard, {},
+            { "publish", "@SRC@", "@ROOT@/pub", "--base-url", "http://a/b", "--data-dir", "@DATA@" }, 2, {},
+            { "--base-url http://a/b cannot be the index file's first line: workstations take a first line of 10 "
+              "characters or fewer for no address" },
+            { { "pub", "-" } } },
+        { "PublishFromAMissingSource", kStandard, {},
+            { "publish", "@ROOT@/nothing", "@ROOT@/pub", "--base-url", "http://help.example/t7", "--data-dir",
+                "@DATA@" },
+            4, {}, { "the source is not a folder: @ROOT@/nothing" }, { { "pub", "-" } } },
+        { "PublishWithoutDatabase", kStandard, {},
+            { "publish", "@SRC@", "@ROOT@/pub", "--base-url", "http://help.example/t7", "--data-dir", "@ROOT@/nothing" },
+            3, {}, { "no database could be opened" }, { { "pub", "-" } } },
+        { "PublishNothingOfTheCatalogue", kStandard, [](const CliInstallation& i) { i.Dir().Write("plain/x.chm", "x"); },
+            { "publish", "@ROOT@/plain", "@ROOT@/pub", "--base-url", "http://help.example/t7", "--data-dir",
+                "@DATA@" },
+            1, {}, { "the source holds none of the catalogue's help files, and nothing was published: @ROOT@/plain" },
+            { { "pub", "-" } } },
+        // Text files in the source are no help files: a workstation would refuse them.
+        { "PublishNamesWhatIsNoHelpFile", kStandard, RealGsEngInTheSource,
+            { "publish", "@SRC@", "@ROOT@/pub/", "--base-url", "http://help.example/t7/", "--data-dir", "@DATA@" }, 1,
+            { "Published @ROOT@/pub//GS_eng.chm", "Wrote @ROOT@/pub//T7HELP.IDX (first line: http://help.example/t7/)",
+                "Wrote @ROOT@/pub//SHA256SUMS (2 files)", "Published 1 of 3 help files" },
+            { "warning: the address ends in '/': workstations ask for http://help.example/t7//<file>, with two slashes",
+                "GS.chm: not published: not a help file: it does not begin with the help-file signature ITSF",
+                "Piping.chm: not published: not a help file", "!other.chm", "!T7I10T10" },
+            { { "pub/GS_eng.chm", "=GS_eng.chm" }, { "pub/GS.chm", "-" }, { "pub/other.chm", "-" },
+                { "pub/T7HELP.IDX", "http://help.example/t7/\r\n" }, { "pub/SHA256SUMS", "~  GS_eng.chm\n" } } },
 
         // --- search: the index (in @ROOT@/cache) is brought up to date first ----------------
         { "SearchFindsAWordInEveryHelpFile", kStandard, InstallGsAndPiping, { "search", "flow", "--data-dir", "@DATA@" },
@@ -699,7 +754,8 @@ void ExpectFragments(const std::string& stream, const std::vector<std::string>& 
     }
 }
 
-// The help files the server offers; the rest of the catalogue is 404.
+// The help files the server offers (GS.chm is the English one under another name), and a
+// captive portal's page in place of Uni.chm; the rest of the catalogue is 404.
 void ServeHelpFiles(LoopbackServer& server)
 {
     server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
@@ -707,8 +763,12 @@ void ServeHelpFiles(LoopbackServer& server)
     });
     server.Http().Get(
         R"(/t7help/files/(GS\.chm|GS_eng\.chm|Piping\.chm))", [](const httplib::Request& q, httplib::Response& r) {
-            r.set_content("served " + q.matches[1].str(), "application/octet-stream");
+            const std::string name = q.matches[1].str() == "GS.chm" ? "GS_eng.chm" : q.matches[1].str();
+            r.set_content(ReadWholeFile(CliHelpFileFolder().Path(name)), "application/octet-stream");
         });
+    server.Http().Get("/t7help/files/Uni.chm", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content("<html><body>Please sign in to use this network.</body></html>", "text/html");
+    });
 }
 
 class CliCommandTest : public ::testing::TestWithParam<CliCase>
@@ -724,6 +784,10 @@ TEST_P(CliCommandTest, Runs)
         GTEST_SKIP() << "root may read any file";
     LoopbackServer server;
     ServeHelpFiles(server);
+    if (c.setup & kListFails) {
+        server.Http().Get(
+            "/t7help/files/SHA256SUMS", [](const httplib::Request&, httplib::Response& r) { r.status = 503; });
+    }
     server.Start();
 
     CliInstallationSettings settings;
@@ -765,6 +829,8 @@ TEST_P(CliCommandTest, Runs)
         const std::string path = installation.Dir().Path(relative);
         if (expected == "-") {
             EXPECT_FALSE(fs::exists(path)) << relative;
+        } else if (expected[0] == '=') {
+            EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(CliHelpFileFolder().Path(expected.substr(1)))) << relative;
         } else if (!expected.empty() && (expected[0] == '~' || expected[0] == '!')) {
             ASSERT_TRUE(fs::exists(path)) << relative;
             const std::string fragment = Expand(expected.substr(1), installation);
@@ -965,4 +1031,61 @@ TEST(CliProcessOneTest, TheDatabaseOpensWhenTheProgramIsProcessOne)
         { "/usr/bin/unshare", "--pid", "--fork", T7_CLI_PROGRAM, "status", "--data-dir", installation.DataDir() });
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("TRVT_T7MGR.mdb (opened)"), std::string::npos) << result.out;
+}
+
+// A publication as a company serves it: publish writes the folder, nginx serves it, and a
+// workstation downloads through it, its files checked against the published list. A file
+// changed on the server afterwards, a help file but not the one listed, is refused and the
+// installed one stays; publishing again mends the folder.
+TEST(CliPublishTest, APublicationServedByNginxIsDownloadedThroughIt)
+{
+    TempDir www;
+    NginxServer nginx(www.Path());
+    START_NGINX_OR_SKIP(nginx);
+    CliInstallationSettings settings;
+    settings.indexUrl = nginx.Url("/pub/T7HELP.IDX");
+    settings.baseUrl = nginx.Url("/nothing-here");
+    const CliInstallation installation(settings);
+    for (const auto& [fixture, name] :
+        { std::pair { "GS_eng.chm", "GS.chm" }, { "GS_eng.chm", "GS_eng.chm" }, { "Piping.chm", "Piping.chm" } }) {
+        fs::copy_file(CliHelpFileFolder().Path(fixture), installation.Source() + "/" + name,
+            fs::copy_options::overwrite_existing);
+    }
+    const std::vector<std::string> publish = { T7_CLI_PROGRAM, "publish", installation.Source(), www.Path("pub"),
+        "--base-url", nginx.Url("/pub"), "--data-dir", installation.DataDir() };
+    ChildResult result = ChildProcess::Run(publish);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("Wrote " + www.Path("pub/SHA256SUMS") + " (4 files)"), std::string::npos) << result.out;
+
+    const std::vector<std::string> download
+        = { T7_CLI_PROGRAM, "download", "key:1100", "key:1101", "key:1200", "--data-dir", installation.DataDir() };
+    result = ChildProcess::Run(download);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("Downloaded 3 of 3 help files"), std::string::npos) << result.out;
+    EXPECT_EQ(
+        ReadWholeFile(installation.Installed() + "/Piping.chm"), ReadWholeFile(CliHelpFileFolder().Path("Piping.chm")));
+    EXPECT_EQ(
+        ReadWholeFile(installation.Installed() + "/GS.chm"), ReadWholeFile(CliHelpFileFolder().Path("GS_eng.chm")));
+    const std::vector<NginxRequest> requests = nginx.Requests(5);
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0].strPath, "/pub/T7HELP.IDX");
+    EXPECT_EQ(requests[1].strPath, "/pub/SHA256SUMS");
+    for (const NginxRequest& request : requests)
+        EXPECT_EQ(request.status, 200) << request.strPath;
+
+    // Another help file in place of the published one.
+    fs::copy_file(
+        CliHelpFileFolder().Path("GS_eng.chm"), www.Path("pub/Piping.chm"), fs::copy_options::overwrite_existing);
+    result = ChildProcess::Run(download);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE(result.err.find("Piping.chm: not downloaded: not the file the server lists: its SHA-256 is "),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(
+        ReadWholeFile(installation.Installed() + "/Piping.chm"), ReadWholeFile(CliHelpFileFolder().Path("Piping.chm")));
+
+    result = ChildProcess::Run(publish);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    result = ChildProcess::Run(download);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 }

@@ -17,6 +17,7 @@ TransferOutcome CDownloadJob::Run(
     m_strError.clear();
     m_strCause.clear();
     m_nFileError = 0;
+    m_nStatusCode = 0;
     if (abort) {
         m_strTargetPath = platform::ResolvePath(request.strTargetPath);
         return TransferOutcome::Aborted;
@@ -32,6 +33,7 @@ TransferOutcome CDownloadJob::Run(
     }
     CHttpTransfer transfer(std::move(prepared.settings), file, display, abort);
     transfer.RunTransfer();
+    m_nStatusCode = transfer.GetStatusCode();
 
     if (file.IsCommitted())
         return TransferOutcome::Done;

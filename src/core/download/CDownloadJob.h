@@ -31,6 +31,8 @@ public:
     const std::string& GetCause() const { return m_strCause; }
     // The error number of the local file when it was the cause of the failure, else 0.
     int GetFileError() const { return m_nFileError; }
+    // The status code of the server's last answer in the last run; 0 when none came.
+    long GetStatusCode() const { return m_nStatusCode; }
     // The local file of the last run, matched ignoring case.
     const std::string& GetTargetPath() const { return m_strTargetPath; }
 
@@ -39,5 +41,6 @@ private:
     std::string m_strError;
     std::string m_strCause;
     int m_nFileError = 0;
+    long m_nStatusCode = 0;
     std::string m_strTargetPath;
 };

@@ -439,8 +439,12 @@ void CHttpTransfer::FinishBody(CURLcode rc)
     // A body that ends before its announced length is broken, not complete.
     if (m_bGotSize && m_nTotal != m_nFileSize)
         return ReportCurlError(kMsgRead, CURLE_PARTIAL_FILE);
-    if (!m_file.Commit())
+    if (!m_file.Commit()) {
+        // A file its check refused: the reason is the whole message.
+        if (!m_file.GetRefusal().empty())
+            return ReportFailure(m_file.GetRefusal());
         return ReportSystemError(kMsgRead, m_file.GetError());
+    }
     m_display.TransferDone(TransferEnd::Finished, std::string());
 }
 
@@ -517,6 +521,7 @@ bool CHttpTransfer::OnHeaderLine(std::string_view line)
         m_strRealm.clear();
         m_strETag.clear();
         m_strLastModified.clear();
+        m_strContentType.clear();
         return true;
     }
     const std::string_view trimmed = Trim(line);
@@ -541,6 +546,8 @@ bool CHttpTransfer::OnHeaderLine(std::string_view line)
         m_strETag = std::string(*etag);
     } else if (const auto modified = HeaderValue(trimmed, "Last-Modified")) {
         m_strLastModified = std::string(*modified);
+    } else if (const auto type = HeaderValue(trimmed, "Content-Type")) {
+        m_strContentType = std::string(*type);
     } else if (const auto challenge
         = HeaderValue(trimmed, m_nStatus == 407 ? "Proxy-Authenticate" : "WWW-Authenticate")) {
         if (m_strRealm.empty())
@@ -569,6 +576,8 @@ bool CHttpTransfer::OnHeadersComplete()
         }
         // Kept before the first byte, so that even a run that is killed can be resumed.
         m_file.KeepValidator(ValidatorOf(m_strETag, m_strLastModified));
+        // What the server says it sends, for the check of the complete file.
+        m_file.SetContentType(m_strContentType);
         return BeginBody();
     } else if (m_nStatus >= 300 && m_nStatus < 400 && !m_strLocation.empty()) {
         char* current = nullptr;

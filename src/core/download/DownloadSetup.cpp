@@ -26,7 +26,7 @@ PreparedDownload PrepareDownload(const DownloadRequest& request, const DownloadS
 
     // The body goes to a side file; the target is replaced only when it is complete, and
     // only by a file that passes the request's check.
-    file.SetPlacementCheck(request.check);
+    file.SetCheck(request.check);
     std::uint64_t resume = reach.nResumeFrom;
     if (!file.Open(prepared.strTargetPath, resume)) {
         prepared.result = PreparedDownload::Result::OpenFailed;

@@ -3,6 +3,7 @@
 #include "LoopbackServer.h"
 #include "RecordingDisplay.h"
 #include "core/download/CDownloadFile.h"
+#include "core/download/CSha256.h"
 #include "support/RecordingPlacementProbe.h"
 #include "support/TempDir.h"
 
@@ -39,7 +40,7 @@ protected:
         m_target = m_dir.Write("CHM/t7.chm", "OLD");
     }
 
-    TransferOutcome Run(const std::string& url, const platform::PlacementCheck& check = {})
+    TransferOutcome Run(const std::string& url, const DownloadCheck& check = {})
     {
         DownloadSettings settings;
         settings.strAgent = "test";
@@ -100,28 +101,33 @@ TEST_F(CDownloadJobTest, FailuresKeepTheTargetAndSayWhy)
 }
 
 // The complete body passes the request's check before it may replace the target. A body the
-// check refuses fails the download with the check's errno: the old file stays and no side
-// file is kept to resume from. One it lets takes the target's name, and the folder is
-// flushed after the rename, so that the new name survives a crash.
+// check refuses fails the download with the check's reason as its text: the old file stays
+// and no side file is kept to resume from. One it lets takes the target's name, and the
+// folder is flushed after the rename, so that the new name survives a crash. The check
+// learns the answer's Content-Type and, when it asks, the digest made as the bytes came.
 TEST_F(CDownloadJobTest, TheFinishedFileIsCheckedThenRenamedAndItsFolderFlushed)
 {
     std::string checked;
-    int answer = EBADMSG;
-    const platform::PlacementCheck check = [&](int fd, const platform::PlacementTarget& target) {
+    std::string answer = "refused: not what was asked for";
+    DownloadCheck check;
+    check.bDigest = true;
+    check.verdict = [&](int fd, const platform::PlacementTarget& target, const DownloadFacts& facts) {
         char buffer[64] = {};
         const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-        checked = std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0) + " for " + target.strTarget;
+        checked = std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0) + " for " + target.strTarget + " as "
+            + facts.strContentType + " " + facts.strSha256;
         return answer;
     };
     RecordingPlacementProbe probe;
     EXPECT_EQ(Run(m_server.Url("/t7.chm"), check), TransferOutcome::Failed);
-    EXPECT_EQ(checked, "NEW CONTENT for " + m_target);
-    EXPECT_NE(m_strError.find("ERR errno " + std::to_string(EBADMSG) + ": "), std::string::npos) << m_strError;
+    EXPECT_EQ(
+        checked, "NEW CONTENT for " + m_target + " as application/octet-stream " + CSha256::OfBytes("NEW CONTENT"));
+    EXPECT_EQ(m_strError, answer);
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
     EXPECT_EQ(FolderEntries(m_dir.Path("CHM")), std::vector<std::string> { "t7.chm" });
     EXPECT_EQ(probe.Count("rename " + m_target), 0u);
 
-    answer = 0;
+    answer.clear();
     probe.Clear();
     EXPECT_EQ(Run(m_server.Url("/t7.chm"), check), TransferOutcome::Done);
     EXPECT_EQ(ReadWholeFile(m_target), "NEW CONTENT");
