@@ -59,7 +59,7 @@ int CStatusCommand::Run()
     else
         PrintStatusText(status);
     if (!status.bDatabaseOpen) {
-        Error("no database could be opened: " + status.strDatabasePath);
+        NoDatabase();
         return kExitNoDatabase;
     }
     return kExitOk;
@@ -68,7 +68,7 @@ int CStatusCommand::Run()
 int CStatusCommand::GatherStatus(CliStatus& status)
 {
     m_session.Open(m_options);
-    m_session.FindSource(m_options);
+    SearchSource();
     status.strDataDir = m_session.m_strDataDir;
     status.origin = m_session.m_origin;
     status.strDatabasePath = m_session.m_strDatabasePath;

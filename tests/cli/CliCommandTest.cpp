@@ -180,6 +180,36 @@ const std::vector<CliCase>& Cases()
             { "no database could be opened: @ROOT@/nothing/TRVT_T7MGR.mdb" }, {} },
         { "StatusJsonWithoutDatabase", kStandard, {}, { "status", "--json", "--data-dir", "@ROOT@/nothing" }, 3,
             { "\"open\": false", "\"catalogue\": null" }, { "no database could be opened" }, {} },
+        // libmdb opens a database cut short and fails on its missing pages one by one: it
+        // does not open, and the engine's report names the cut.
+        { "StatusOfADatabaseCutShort", kStandard,
+            [](const CliInstallation& i) { fs::resize_file(i.DataDir() + "/TRVT_T7MGR.mdb", 5 * 4096); },
+            { "status", "--data-dir", "@DATA@" }, 3,
+            { "Database:         @DATA@/TRVT_T7MGR.mdb (not opened: The database file '@DATA@/TRVT_T7MGR.mdb' is "
+              "cut short: it ends after 20480 bytes, and its table '",
+                "Catalogue:        unknown (no database)" },
+            { "no database could be opened: @DATA@/TRVT_T7MGR.mdb (The database file '@DATA@/TRVT_T7MGR.mdb' is cut "
+              "short: it ends after 20480 bytes" },
+            {} },
+        { "ListOfADatabaseCutShort", kStandard,
+            [](const CliInstallation& i) { fs::resize_file(i.DataDir() + "/TRVT_T7MGR.mdb", 7 * 4096); },
+            { "list", "--data-dir", "@DATA@" }, 3, { "!entries" },
+            { "no database could be opened: @DATA@/TRVT_T7MGR.mdb (The database file '@DATA@/TRVT_T7MGR.mdb' is cut "
+              "short: it ends after 28672 bytes" },
+            {} },
+        // A configuration file that is a symbolic link is read, never written through: the
+        // source found is not remembered, and the command says why.
+        { "StatusDoesNotWriteThroughALinkedConfiguration", kStandard,
+            [](const CliInstallation& i) {
+                const std::string real = i.Dir().Write("shared/trovent.ini", "[SYSTEM]\r\nLANG=2\r\n");
+                fs::remove(i.DataDir() + "/trovent.ini");
+                fs::create_symlink(real, i.DataDir() + "/trovent.ini");
+            },
+            { "status", "--data-dir", "@DATA@" }, 0,
+            { "Language:         2 (SYSTEM/LANG)", "Help-file source: @SRC@ (default folder of the database)" },
+            { "warning: DIR/HELPSOURCE not remembered: @DATA@/trovent.ini is a symbolic link, which is read but never "
+              "written through" },
+            { { "shared/trovent.ini", "[SYSTEM]\r\nLANG=2\r\n" } } },
 
         // --- a catalogue range no real catalogue has: it is not walked ----------------------
         { "StatusOfAHugeRangeDoesNotWalkIt", kHugeRange, {}, { "status", "--data-dir", "@DATA@" }, 0,
