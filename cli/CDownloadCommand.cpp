@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 
 const CliCommandHelp CDownloadCommand::kHelp = {
@@ -56,11 +57,16 @@ int CDownloadCommand::Run()
         display.End();
         const std::string& name = step.strName;
         std::string error = job.GetError();
-        if (!job.GetCause().empty())
+        if (!job.GetCause().empty()) {
             error = job.GetCause() + " (" + error + ")";
-        if (outcome == TransferOutcome::Failed && job.GetFileError() == EACCES
-            && platform::IsReadOnly(job.GetTargetPath()))
-            error = "read-only target (" + error + ")";
+        } else if (outcome == TransferOutcome::Failed && job.GetFileError() != 0) {
+            // The dialog's text gives the local file's error by its number; here it is told in
+            // the system's words, as install tells it.
+            const int fileError = job.GetFileError();
+            error = (fileError == EACCES && platform::IsReadOnly(job.GetTargetPath()) ? std::string("read-only target")
+                                                                                      : std::strerror(fileError))
+                + " (" + error + ")";
+        }
         if (outcome == TransferOutcome::Aborted) {
             interrupted = true;
             std::string what = (step.bIndex ? "the index file " : "") + name + " was not downloaded; "

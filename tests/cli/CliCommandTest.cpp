@@ -12,6 +12,7 @@
 #include "LoopbackServer.h"
 #include "support/ChildProcess.h"
 #include "support/FaultOnFirstRead.h"
+#include "support/ScopedTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,16 @@ const std::vector<CliCase>& Cases()
             { "download", "gs.chm", "--data-dir", "@DATA@" }, 1, {},
             { "GS.chm: not downloaded: read-only target (An error occured while opening the file" },
             { { "Tools/DB/CHM/GS.chm", "installed" } } },
+        // The local file's error in the system's words, as install gives it.
+        { "DownloadIntoAFolderThatIsAFile", kStandard,
+            [](const CliInstallation& i) {
+                fs::remove(i.Installed());
+                i.Dir().Write("Tools/DB/CHM", "a file");
+            },
+            { "download", "key:1100", "--data-dir", "@DATA@" }, 1, {},
+            { "GS.chm: not downloaded: Not a directory (An error occured while opening the file to be downloaded, "
+              "Error:20)" },
+            { { "Tools/DB/CHM", "a file" } } },
         { "DownloadWithoutIndexUsesTheFallback", kIndexMissing, {}, { "download", "key:1100", "--data-dir", "@DATA@" },
             0, { "Downloaded 1 of 1 help file" },
             { "warning: the index file T7HELP.IDX could not be fetched", "Response Code: 404" },
@@ -890,6 +901,40 @@ TEST(CliDownloadTest, ACertificateFailureIsNamedAsSuch)
         std::string::npos)
         << result.err;
     EXPECT_EQ(https.AllRequests(), 0);
+}
+
+// A data folder on a read-only file system: download and install name the same failure in
+// the same words.
+TEST(CliDownloadTest, AReadOnlyFileSystemIsNamedAsInstallNamesIt)
+{
+    ScopedTmpfs disk(4 * 1024 * 1024);
+    if (!disk.Available())
+        GTEST_SKIP() << disk.Reason();
+    LoopbackServer server;
+    ServeHelpFiles(server);
+    server.Start();
+    CliInstallationSettings settings;
+    settings.indexUrl = server.Url("/t7help/index.txt");
+    settings.baseUrl = server.Url("/t7help/files");
+    const CliInstallation installation(settings);
+    const std::string data = disk.Path("DB");
+    fs::copy(installation.DataDir(), data, fs::copy_options::recursive);
+    ASSERT_TRUE(disk.SetReadOnly(true));
+
+    const ChildResult download = ChildProcess::Run({ T7_CLI_PROGRAM, "download", "key:1100", "--data-dir", data });
+    const ChildResult install = ChildProcess::Run(
+        { T7_CLI_PROGRAM, "install", "key:1100", "--data-dir", data, "--source", installation.Source() });
+    EXPECT_EQ(download.exitCode, 1) << download.err;
+    EXPECT_NE(download.err.find("GS.chm: not downloaded: Read-only file system (An error occured while opening the "
+                                "file to be downloaded, Error:"
+                  + std::to_string(EROFS) + ")"),
+        std::string::npos)
+        << download.err;
+    EXPECT_EQ(install.exitCode, 1) << install.err;
+    EXPECT_NE(
+        install.err.find("GS.chm: not copied: Read-only file system (" + data + "/CHM/GS.chm)"), std::string::npos)
+        << install.err;
+    EXPECT_FALSE(fs::exists(data + "/CHM/GS.chm"));
 }
 
 // Ctrl-C while one large help file is copied: the copy stops between two blocks, the
