@@ -143,6 +143,11 @@ int CCliCommand::Finish(std::size_t done, std::size_t total, const std::string& 
     return ExitCode();
 }
 
+void CCliCommand::NoHelpFilesIn(const std::string& folder)
+{
+    Line(m_session.Texts().GetCommonText(kTextNoHelpFiles) + ": " + folder);
+}
+
 std::string CCliCommand::LocateHelpFile(const std::string& file, const std::string& failed)
 {
     if (file.empty()) {

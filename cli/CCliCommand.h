@@ -44,6 +44,7 @@ protected:
     static constexpr int kExitUsage = CCliApp::kExitUsage;
     static constexpr int kExitNoDatabase = CCliApp::kExitNoDatabase;
     static constexpr int kExitNoSource = CCliApp::kExitNoSource;
+    static constexpr int kExitOutdated = CCliApp::kExitOutdated;
     static constexpr int kExitInterrupted = CCliApp::kExitInterrupted;
     static constexpr const char* kProgram = CCliApp::kProgram;
 
@@ -70,6 +71,8 @@ protected:
     // The database failed during a walk of the catalogue; names it with its report.
     int DatabaseBroke(const std::string& report);
     int Finish(std::size_t done, std::size_t total, const std::string& verb);
+    // The window's text for an empty side, with the folder.
+    void NoHelpFilesIn(const std::string& folder);
     // kExitFailed once a failure was named, else kExitOk.
     int ExitCode() const { return m_nFailures == 0 ? kExitOk : kExitFailed; }
     // A help file named on the command line: an installed help file's name (ignoring case),

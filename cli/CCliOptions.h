@@ -15,6 +15,7 @@ enum class CliCommand {
     Download,
     Remove,
     Update,
+    Outdated,
     Search,
     Open,
     Contents,
@@ -49,6 +50,8 @@ public:
     std::optional<std::string> m_strSourceDir;
     std::optional<int> m_nLanguage;
     int m_nLimit = kDefaultLimit; // search: at most this many hits
+    bool m_bServer = false; // outdated: against the server's copies
+    bool m_bOutdated = false; // update: only the outdated files
 
     static constexpr int kDefaultLimit = 20;
 

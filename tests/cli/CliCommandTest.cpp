@@ -88,6 +88,17 @@ void MakeOld(const std::string& path)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), anHourAgo, 0), 0);
 }
 
+// GS.chm newer in the source (the same size), GS_eng.chm of another size, Piping.chm the
+// same size and older in the source, Uni.chm not in the source.
+void InstallSomeOutdated(const CliInstallation& installation)
+{
+    MakeOld(installation.Install("GS.chm", "SOURCE GS.chm"));
+    installation.Install("GS_eng.chm", "x");
+    installation.Install("Piping.chm", "SOURCE Piping.chm");
+    MakeOld(installation.Source() + "/Piping.chm");
+    installation.Install("Uni.chm");
+}
+
 const std::vector<CliCase>& Cases()
 {
     static const std::vector<CliCase> cases = {
@@ -103,7 +114,7 @@ const std::vector<CliCase>& Cases()
         { "ItemsAndAll", kStandard, {}, { "remove", "11", "--all" }, 2, {}, { "items or --all, not both" }, {} },
         { "TwoViews", kStandard, {}, { "list", "--source", "--installed" }, 2, {}, { "one of --source" }, {} },
         { "JsonOnlyForListings", kStandard, {}, { "install", "11", "--json" }, 2, {},
-            { "--json belongs to status, list, search, contents and keywords" }, {} },
+            { "--json belongs to status, list, search, contents, keywords and outdated" }, {} },
         { "BadLanguage", kStandard, {}, { "--lang", "x", "status" }, 2, {}, { "--lang needs a language number" }, {} },
 
         // --- items: an unknown or ambiguous one stops everything ------------------------------
@@ -138,7 +149,8 @@ const std::vector<CliCase>& Cases()
               "Installed folder: @DATA@/CHM\n"
               "Catalogue:        entries 11 to 13: 3 entries, 6 files\n"
               "In the source:    3 files\n"
-              "Installed:        0 files\n" },
+              "Installed:        0 files\n"
+              "Outdated:         0 files\n" },
             {}, {} },
         { "StatusJsonInFull", kStandard, {}, { "status", "--json", "--data-dir", "@DATA@" }, 0,
             { "{\n"
@@ -164,7 +176,8 @@ const std::vector<CliCase>& Cases()
               "    \"files\": 6,\n"
               "    \"inSource\": 3,\n"
               "    \"installed\": 0\n"
-              "  }\n"
+              "  },\n"
+              "  \"outdated\": 0\n"
               "}\n" },
             {}, {} },
         { "StatusFindsTheDataFolderNextToTheProgram", kCopiedProgram, {}, { "status" }, 0,
@@ -211,6 +224,66 @@ const std::vector<CliCase>& Cases()
             { "warning: DIR/HELPSOURCE not remembered: @DATA@/trovent.ini is a symbolic link, which is read but never "
               "written through" },
             { { "shared/trovent.ini", "[SYSTEM]\r\nLANG=2\r\n" } } },
+
+        // --- outdated: what the source holds in another size or newer -------------------
+        { "OutdatedNamesNewerAndOtherSize", kStandard, InstallSomeOutdated, { "outdated", "--data-dir", "@DATA@" }, 5,
+            { "GS.chm  newer in the source: ", "GS_eng.chm  another size in the source: 17 bytes, installed 1 byte\n",
+                "2 of 4 installed help files outdated\n", "!Piping", "!Uni" },
+            { "!t7helper-cli:" }, { { "Tools/DB/CHM/GS.chm", "SOURCE GS.chm" } } },
+        { "OutdatedAsJson", kStandard, InstallSomeOutdated, { "outdated", "--json", "--data-dir", "@DATA@" }, 5,
+            { "\"file\": \"GS.chm\",\n    \"path\": \"@DATA@/CHM/GS.chm\",\n    \"reason\": \"newer\"",
+                "\"file\": \"GS_eng.chm\"", "\"reason\": \"size\"", "\"size\": 1,",
+                "\"source\": {\n      \"path\": \"@SRC@/GS_eng.chm\",\n      \"size\": 17,", "!of 4", "!Piping" },
+            {}, {} },
+        { "OutdatedNone", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("GS.chm", "SOURCE GS.chm");
+                MakeOld(i.Source() + "/GS.chm");
+            },
+            { "outdated", "--data-dir", "@DATA@" }, 0, { "0 of 1 installed help file outdated\n" }, {}, {} },
+        { "OutdatedNoneAsJson", kStandard, {}, { "outdated", "--json", "--quiet", "--data-dir", "@DATA@" }, 0,
+            { "[]\n" }, {}, {} },
+        { "OutdatedWithNothingInstalled", kStandard, {}, { "outdated", "--data-dir", "@DATA@" }, 0,
+            { "C19010: @DATA@/CHM" }, {}, {} },
+        { "OutdatedWithoutSource", kNoDefaultSource, InstallSomeOutdated, { "outdated", "--data-dir", "@DATA@" }, 4,
+            {}, { "no help-file source found" }, {} },
+        { "OutdatedWithoutDatabase", kStandard, {}, { "outdated", "--data-dir", "@ROOT@/nothing" }, 3, {},
+            { "no database could be opened" }, {} },
+        { "UpdateOutdatedCopiesOnlyThose", kStandard, InstallSomeOutdated,
+            { "update", "--outdated", "--data-dir", "@DATA@" }, 0,
+            { "C19020 @SRC@/GS.chm", "C19020 @SRC@/GS_eng.chm", "!C19020 @SRC@/Piping.chm", "Updated 2 of 2 help files" },
+            { "!t7helper-cli:" },
+            { { "Tools/DB/CHM/GS.chm", "source GS.chm" }, { "Tools/DB/CHM/GS_eng.chm", "source GS_eng.chm" },
+                { "Tools/DB/CHM/Piping.chm", "SOURCE Piping.chm" }, { "Tools/DB/CHM/Uni.chm", "installed" } } },
+        { "UpdateOutdatedWithNothingOutdated", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("Piping.chm", "SOURCE Piping.chm");
+                MakeOld(i.Source() + "/Piping.chm");
+            },
+            { "update", "--outdated", "--data-dir", "@DATA@" }, 0, { "Updated 0 of 0 help files", "!C19010" }, {},
+            { { "Tools/DB/CHM/Piping.chm", "SOURCE Piping.chm" } } },
+        { "StatusCountsTheOutdated", kStandard, InstallSomeOutdated, { "status", "--data-dir", "@DATA@" }, 0,
+            { "Installed:        4 files\nOutdated:         2 files\n" }, {}, {} },
+        { "StatusJsonWithoutSourceCountsNoOutdated", kNoDefaultSource, InstallSomeOutdated,
+            { "status", "--json", "--data-dir", "@DATA@" }, 0, { "\"outdated\": null" }, {}, {} },
+        // Against the server (the index file first): it offers GS.chm, GS_eng.chm and Piping.chm,
+        // without validators, so their sizes are compared.
+        { "OutdatedOnTheServerBySize", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("GS.chm", "served GS.chm");
+                i.Install("GS_eng.chm", "x");
+                i.Install("Piping_eng.chm");
+            },
+            { "outdated", "--server", "--data-dir", "@DATA@" }, 1,
+            { "GS_eng.chm  another size on the server: 17 bytes, installed 1 byte\n",
+                "1 of 3 installed help files outdated\n", "!GS.chm  " },
+            { "Download http://127.0.0.1:", "/t7help/index.txt ..", "Check GS.chm ..",
+                "Piping_eng.chm: not compared: Failed to receive a valid HTTP response from the server, Response Code: "
+                "404" },
+            { { "Tools/DB/CHM/GS_eng.chm", "x" }, { "Tools/DB/CHM/T7HELP.IDX", "~/t7help/files" } } },
+        { "OutdatedOnTheServerNeedsNoSource", kNoDefaultSource,
+            [](const CliInstallation& i) { i.Install("GS.chm", "served GS.chm"); },
+            { "outdated", "--server", "--quiet", "--data-dir", "@DATA@" }, 0, { "!GS.chm" }, { "!t7helper-cli:" }, {} },
 
         // --- a catalogue range no real catalogue has: it is not walked ----------------------
         { "StatusOfAHugeRangeDoesNotWalkIt", kHugeRange, {}, { "status", "--data-dir", "@DATA@" }, 0,

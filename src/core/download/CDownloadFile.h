@@ -60,8 +60,8 @@ public:
     // until it is set again; none lets every file replace it.
     void SetPlacementCheck(platform::PlacementCheck check) { m_check = std::move(check); }
     // Closes the file and puts it in place of the target (on the disk, renamed, its folder
-    // flushed); the note goes. A failure, a refusal of the check included, removes the side
-    // file and its note and keeps the target as it was.
+    // flushed); the note goes, its validator kept for the file (KeepFinishedValidator). A failure, a refusal of the
+    // check included, removes the side file and its note and keeps the target as it was.
     bool Commit();
     // Closes the file and deletes it and its note.
     void Discard();

@@ -7,6 +7,7 @@
 // ends every run with exactly one TransferDone. Certificates are always verified.
 
 #include "core/download/DownloadSettings.h"
+#include "core/download/ServerAnswer.h"
 
 #include <curl/curl.h>
 
@@ -55,6 +56,9 @@ public:
     // What really went wrong, in plain words, where the failure text does not tell it (a
     // certificate refused, a server gone quiet, a body too large for the disk); else empty.
     const std::string& GetCause() const { return m_strCause; }
+    // What the server answered to a HEAD request (DownloadSettings::bHeadOnly) that ended
+    // without a failure.
+    const ServerAnswer& GetAnswer() const { return m_answer; }
 
     // The failure text for a libcurl code and for a system error number.
     static std::string CurlErrorText(const std::string& message, int curlCode);
@@ -93,6 +97,7 @@ private:
     // The parts of one round of the loop, in the order they are asked.
     bool EndedByTheFile();
     void FinishBody(CURLcode rc);
+    void FinishHead(CURLcode rc);
     bool EndedWithoutAnswer(CURLcode rc);
     Next AnswerLogin(int& loginRetries);
 
@@ -149,6 +154,8 @@ private:
     std::string m_strETag;
     std::string m_strLastModified;
     bool m_bNameResolved = false;
+
+    ServerAnswer m_answer;
 
     // How the body went.
     bool m_bBody = false;
