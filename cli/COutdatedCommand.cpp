@@ -100,8 +100,8 @@ std::optional<std::string> COutdatedCommand::FetchServerFolder(CTerminalProgress
         display.End();
         interrupted = outcome == TransferOutcome::Aborted;
         if (outcome == TransferOutcome::Failed)
-            Warning("the index file " + step.strName + " could not be fetched ("
-                + DescribeDownloadFailure(job, outcome) + "); the help files are compared at the fallback address");
+            Warning("the index file " + step.strName + " could not be fetched (" + DescribeDownloadFailure(job, outcome)
+                + "); the help files are compared at the fallback address");
         return outcome;
     };
     const std::string installed = m_session.GetInstalledFolder();

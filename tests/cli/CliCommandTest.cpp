@@ -26,6 +26,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -1008,6 +1009,80 @@ TEST(CliDownloadTest, AReadOnlyFileSystemIsNamedAsInstallNamesIt)
         install.err.find("GS.chm: not copied: Read-only file system (" + data + "/CHM/GS.chm)"), std::string::npos)
         << install.err;
     EXPECT_FALSE(fs::exists(data + "/CHM/GS.chm"));
+}
+
+// A download keeps the validator of its answer; outdated --server asks the server with it
+// (If-None-Match: a 304 answers that the file is the same, with no body sent) and names the
+// file once the server has another one. A file copied in over it has no validator left, and
+// is compared by its size.
+TEST(CliOutdatedTest, TheServerIsAskedWithTheValidatorTheDownloadKept)
+{
+    std::mutex mutex;
+    std::string etag = "\"v1\"";
+    std::vector<std::string> asked; // method and If-None-Match of each request for GS.chm
+    LoopbackServer server;
+    server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
+        r.set_content(server.Url("/t7help/files") + "\r\n", "text/plain");
+    });
+    server.Http().Get("/t7help/files/GS.chm", [&](const httplib::Request& q, httplib::Response& r) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        asked.push_back(q.method + " " + q.get_header_value("If-None-Match"));
+        r.set_header("ETag", etag);
+        if (q.get_header_value("If-None-Match") == etag)
+            r.status = 304;
+        else
+            r.set_content("served GS.chm", "application/octet-stream");
+    });
+    server.Start();
+    CliInstallationSettings settings;
+    settings.indexUrl = server.Url("/t7help/index.txt");
+    settings.baseUrl = server.Url("/t7help/missing");
+    const CliInstallation installation(settings);
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), T7_CLI_PROGRAM);
+        args.insert(args.end(), { "--data-dir", installation.DataDir() });
+        return ChildProcess::Run(args);
+    };
+    const auto take = [&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(asked, {});
+    };
+
+    ChildResult result = run({ "download", "key:1100" });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(take(), std::vector<std::string> { "GET " });
+    EXPECT_NE(
+        ReadWholeFile(installation.Installed() + "/.t7helper-validators").find("GS.chm\t13\t"), std::string::npos);
+
+    result = run({ "outdated", "--server" });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "0 of 1 installed help file outdated\n");
+    EXPECT_EQ(take(), std::vector<std::string> { "HEAD \"v1\"" });
+
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        etag = "\"v2\"";
+    }
+    result = run({ "outdated", "--server" });
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_EQ(result.out,
+        "GS.chm  changed on the server since it was downloaded: \"v2\", downloaded \"v1\"\n"
+        "1 of 1 installed help file outdated\n");
+    EXPECT_EQ(take(), std::vector<std::string> { "HEAD \"v1\"" });
+    result = run({ "outdated", "--server", "--json" });
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_NE(result.out.find("\"reason\": \"changed\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"etag\": \"\\\"v2\\\"\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"downloadValidator\": \"\\\"v1\\\"\""), std::string::npos) << result.out;
+    take();
+
+    // Copied in from the source (of the same size): no validator, so the size decides.
+    result = run({ "install", "key:1100" });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result = run({ "outdated", "--server" });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(take(), std::vector<std::string> { "HEAD " });
+    EXPECT_EQ(ReadWholeFile(installation.Installed() + "/GS.chm"), "source GS.chm");
 }
 
 // Ctrl-C while one large help file is copied: the copy stops between two blocks, the

@@ -66,8 +66,8 @@ OutdatedReason CompareWithSource(const FileFacts& installed, const FileFacts& so
 bool IsOutdatedBySource(const std::string& installedPath, const std::string& sourcePath);
 // Every help file of the installed folder (the files update copies again) with its copy in
 // the source folder, in name order; a stop flag that is set ends the walk early.
-std::vector<SourceComparison> CompareInstalledWithSource(const std::string& sourceFolder,
-    const std::string& installedFolder, const std::atomic<bool>* stop = nullptr);
+std::vector<SourceComparison> CompareInstalledWithSource(
+    const std::string& sourceFolder, const std::string& installedFolder, const std::atomic<bool>* stop = nullptr);
 // The names of the outdated ones.
 std::vector<std::string> OutdatedNames(const std::vector<SourceComparison>& comparisons);
 

@@ -139,8 +139,8 @@ void KeepFinishedValidator(const std::string& path, const std::string& validator
     if (keep) {
         const auto status = platform::LinkStatusOf(path);
         if (status && status->kind == platform::FileStatus::Kind::Regular)
-            text += LineText({ name, status->size, status->modifiedSeconds, status->modifiedNanoseconds,
-                status->inode, validator });
+            text += LineText(
+                { name, status->size, status->modifiedSeconds, status->modifiedNanoseconds, status->inode, validator });
     }
     std::string error;
     if (text.empty())

@@ -135,7 +135,8 @@ TEST(OutdatedHelpFiles, TheSourceCopyIsFoundIgnoringCase)
 
     // No installed folder, or no source folder: nothing is outdated.
     EXPECT_TRUE(CompareInstalledWithSource(folders.SourceFolder(), folders.Dir().Path("none")).empty());
-    EXPECT_TRUE(OutdatedNames(CompareInstalledWithSource(folders.Dir().Path("none"), folders.InstalledFolder())).empty());
+    EXPECT_TRUE(
+        OutdatedNames(CompareInstalledWithSource(folders.Dir().Path("none"), folders.InstalledFolder())).empty());
 }
 
 // update --outdated: only the outdated files are copied, and the listing is theirs.
@@ -156,7 +157,8 @@ TEST(OutdatedHelpFiles, UpdateCopiesOnlyTheOutdatedFiles)
         folders.SourceFolder(), folders.InstalledFolder(), [&](const std::string& path) { shown.push_back(path); },
         nullptr, &listing);
     EXPECT_EQ(listing, (std::vector<std::string> { "a.chm", "c.chm" }));
-    EXPECT_EQ(shown, (std::vector<std::string> { folders.SourceFolder() + "/a.chm", folders.SourceFolder() + "/c.chm" }));
+    EXPECT_EQ(
+        shown, (std::vector<std::string> { folders.SourceFolder() + "/a.chm", folders.SourceFolder() + "/c.chm" }));
     ASSERT_EQ(results.size(), 2u);
     EXPECT_TRUE(results[0].ok && results[1].ok);
     EXPECT_EQ(ReadWholeFile(folders.InstalledFolder() + "/a.chm"), "new a");

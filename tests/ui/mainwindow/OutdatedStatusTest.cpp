@@ -79,7 +79,8 @@ TEST_F(OutdatedStatusTest, ASelectedInstalledFileSaysWhenTheSourceHoldsItNewerOr
     } cases[] = { { 500, true }, { 501, false }, { 600, true }, { 601, false }, { 700, false } };
     for (const auto& c : cases) {
         const std::string text = StatusOf(c.key);
-        const std::string dateLine = "C19011  " + GetFileTimeText(m_window.Dlg().GetHelpKeyPath(c.key, m_suite.Installed()));
+        const std::string dateLine
+            = "C19011  " + GetFileTimeText(m_window.Dlg().GetHelpKeyPath(c.key, m_suite.Installed()));
         EXPECT_EQ(text, c.outdated ? dateLine + "  newer in the source" : dateLine) << c.key;
         EXPECT_EQ(m_window.Label(IDC_STATUS).GetBackColor(), kColorGreen) << c.key;
     }
