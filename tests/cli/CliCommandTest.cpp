@@ -117,6 +117,18 @@ const std::vector<CliCase>& Cases()
         { "JsonOnlyForListings", kStandard, {}, { "install", "11", "--json" }, 2, {},
             { "--json belongs to status, list, search, contents, keywords and outdated" }, {} },
         { "BadLanguage", kStandard, {}, { "--lang", "x", "status" }, 2, {}, { "--lang needs a language number" }, {} },
+        // A language the database has no texts in is named with those it has, and nothing is
+        // done; without a database the command goes on and says that instead.
+        { "UnknownLanguage", kStandard, {}, { "list", "--lang", "3", "--data-dir", "@DATA@" }, 2, { "!? :-(" },
+            { "--lang 3: the database has no texts in language 3; it holds languages 0 to 2 "
+              "(@DATA@/TRVT_T7MGR.mdb)" },
+            {} },
+        { "UnknownLanguageInstallsNothing", kStandard, {}, { "--lang=7", "install", "11", "--data-dir", "@DATA@" }, 2,
+            {}, { "it holds languages 0 to 2" }, { { "Tools/DB/CHM/GS.chm", "-" } } },
+        { "UnknownLanguageWithoutDatabase", kStandard, {}, { "status", "--lang", "7", "--data-dir", "@ROOT@/nothing" },
+            3, { "Language:         7 (--lang)" }, { "no database could be opened", "!it holds" }, {} },
+        { "LastLanguage", kStandard, {}, { "status", "--lang", "2", "--data-dir", "@DATA@" }, 0,
+            { "Language:         2 (--lang)" }, { "!t7helper-cli:" }, {} },
 
         // --- items: an unknown or ambiguous one stops everything ------------------------------
         { "UnknownItemDoesNothing", kStandard, {}, { "install", "11", "9", "--data-dir", "@DATA@" }, 2, { "!C19020" },
