@@ -17,6 +17,7 @@ constexpr CommandName kCommands[] = {
     { "download", CliCommand::Download },
     { "remove", CliCommand::Remove },
     { "update", CliCommand::Update },
+    { "outdated", CliCommand::Outdated },
     { "search", CliCommand::Search },
     { "open", CliCommand::Open },
     { "contents", CliCommand::Contents },
@@ -166,6 +167,10 @@ bool CCliOptions::ParseOption(const std::vector<std::string>& args, std::size_t&
         if (!noValue())
             return false;
         m_bAll = true;
+    } else if (name == "--server" || name == "--outdated") {
+        if (!noValue())
+            return false;
+        (name == "--server" ? m_bServer : m_bOutdated) = true;
     } else if (name == "--installed" || name == "--catalogue") {
         if (!noValue())
             return false;
@@ -226,10 +231,14 @@ bool CCliOptions::Check()
 {
     const std::string command = CommandName(m_command);
     if (m_bJson && m_command != CliCommand::Status && m_command != CliCommand::List && m_command != CliCommand::Search
-        && !ReadsOneHelpFile(m_command))
-        return Fail("--json belongs to status, list, search, contents and keywords");
+        && !ReadsOneHelpFile(m_command) && m_command != CliCommand::Outdated)
+        return Fail("--json belongs to status, list, search, contents, keywords and outdated");
     if (m_strBaseUrl && m_command != CliCommand::Publish)
         return Fail("--base-url belongs to publish");
+    if (m_bServer && m_command != CliCommand::Outdated)
+        return Fail("--server belongs to outdated");
+    if (m_bOutdated && m_command != CliCommand::Update)
+        return Fail("--outdated belongs to update");
     if (m_bAll && !TakesAll(m_command))
         return Fail("--all belongs to install, download and remove");
     if (m_command == CliCommand::Search) {

@@ -15,6 +15,7 @@ enum class CliCommand {
     Download,
     Remove,
     Update,
+    Outdated,
     Search,
     Open,
     Contents,
@@ -51,6 +52,8 @@ public:
     std::optional<int> m_nLanguage;
     std::optional<std::string> m_strBaseUrl; // publish: the address of the published folder
     int m_nLimit = kDefaultLimit; // search: at most this many hits
+    bool m_bServer = false; // outdated: against the server's copies
+    bool m_bOutdated = false; // update: only the outdated files
 
     static constexpr int kDefaultLimit = 20;
 

@@ -2,13 +2,13 @@
 
 #include "CHelpItemResolver.h"
 #include "CTerminalProgress.h"
+#include "CliDownloads.h"
 #include "core/catalogue/HelpDownload.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/download/CDownloadFile.h"
 #include "core/download/CDownloadJob.h"
 #include "platform/Platform.h"
 
-#include <cerrno>
 #include <set>
 
 const CliCommandHelp CDownloadCommand::kHelp = {
@@ -38,17 +38,9 @@ int CDownloadCommand::Run()
         }
     }
 
-    const CTerminalProgress::Mode mode = m_options.m_bQuiet ? CTerminalProgress::Mode::Quiet
-        : m_bTerminal                                       ? CTerminalProgress::Mode::Terminal
-                                                            : CTerminalProgress::Mode::Lines;
-    CTerminalProgress display(m_err, mode);
+    CTerminalProgress display(m_err, ProgressMode(m_options.m_bQuiet, m_bTerminal));
     display.SetWidth(m_nWidth);
-    DownloadSettings settings;
-    settings.strAgent = kProgram;
-    // Nobody can answer a login question in a script: a 401 or 407 is a failure.
-    settings.bAskServerLogin = false;
-    settings.bAskProxyLogin = false;
-    CDownloadJob job(settings);
+    CDownloadJob job(ScriptDownloadSettings());
     std::size_t done = 0;
     bool interrupted = false;
     // Each transfer is reported as it ends, so that a long run shows its failures at once.
@@ -57,12 +49,7 @@ int CDownloadCommand::Run()
         const TransferOutcome outcome = job.Run(step.request, display, m_interrupt);
         display.End();
         const std::string& name = step.strName;
-        std::string error = job.GetError();
-        if (!job.GetCause().empty())
-            error = job.GetCause() + " (" + error + ")";
-        if (outcome == TransferOutcome::Failed && job.GetFileError() == EACCES
-            && platform::IsReadOnly(job.GetTargetPath()))
-            error = "read-only target (" + error + ")";
+        const std::string error = DescribeDownloadFailure(job, outcome);
         if (outcome == TransferOutcome::Aborted) {
             interrupted = true;
             std::string what = (step.bIndex ? "the index file " : "") + name + " was not downloaded; "

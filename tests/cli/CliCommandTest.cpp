@@ -14,6 +14,7 @@
 #include "support/ChildProcess.h"
 #include "support/FaultOnFirstRead.h"
 #include "support/NginxServer.h"
+#include "support/ScopedTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,6 +99,17 @@ void MakeOld(const std::string& path)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), anHourAgo, 0), 0);
 }
 
+// GS.chm newer in the source (the same size), GS_eng.chm of another size, Piping.chm the
+// same size and older in the source, Uni.chm not in the source.
+void InstallSomeOutdated(const CliInstallation& installation)
+{
+    MakeOld(installation.Install("GS.chm", "SOURCE GS.chm"));
+    installation.Install("GS_eng.chm", "x");
+    installation.Install("Piping.chm", "SOURCE Piping.chm");
+    MakeOld(installation.Source() + "/Piping.chm");
+    installation.Install("Uni.chm");
+}
+
 const std::vector<CliCase>& Cases()
 {
     static const std::vector<CliCase> cases = {
@@ -112,7 +125,7 @@ const std::vector<CliCase>& Cases()
         { "ItemsAndAll", kStandard, {}, { "remove", "11", "--all" }, 2, {}, { "items or --all, not both" }, {} },
         { "TwoViews", kStandard, {}, { "list", "--source", "--installed" }, 2, {}, { "one of --source" }, {} },
         { "JsonOnlyForListings", kStandard, {}, { "install", "11", "--json" }, 2, {},
-            { "--json belongs to status, list, search, contents and keywords" }, {} },
+            { "--json belongs to status, list, search, contents, keywords and outdated" }, {} },
         { "BadLanguage", kStandard, {}, { "--lang", "x", "status" }, 2, {}, { "--lang needs a language number" }, {} },
         // A language the database has no texts in is named with those it has, and nothing is
         // done; without a database the command goes on and says that instead.
@@ -159,7 +172,8 @@ const std::vector<CliCase>& Cases()
               "Installed folder: @DATA@/CHM\n"
               "Catalogue:        entries 11 to 13: 3 entries, 6 files\n"
               "In the source:    3 files\n"
-              "Installed:        0 files\n" },
+              "Installed:        0 files\n"
+              "Outdated:         0 files\n" },
             {}, {} },
         { "StatusJsonInFull", kStandard, {}, { "status", "--json", "--data-dir", "@DATA@" }, 0,
             { "{\n"
@@ -185,7 +199,8 @@ const std::vector<CliCase>& Cases()
               "    \"files\": 6,\n"
               "    \"inSource\": 3,\n"
               "    \"installed\": 0\n"
-              "  }\n"
+              "  },\n"
+              "  \"outdated\": 0\n"
               "}\n" },
             {}, {} },
         { "StatusFindsTheDataFolderNextToTheProgram", kCopiedProgram, {}, { "status" }, 0,
@@ -202,6 +217,96 @@ const std::vector<CliCase>& Cases()
             { "no database could be opened: @ROOT@/nothing/TRVT_T7MGR.mdb" }, {} },
         { "StatusJsonWithoutDatabase", kStandard, {}, { "status", "--json", "--data-dir", "@ROOT@/nothing" }, 3,
             { "\"open\": false", "\"catalogue\": null" }, { "no database could be opened" }, {} },
+        // libmdb opens a database cut short and fails on its missing pages one by one: it
+        // does not open, and the engine's report names the cut.
+        { "StatusOfADatabaseCutShort", kStandard,
+            [](const CliInstallation& i) { fs::resize_file(i.DataDir() + "/TRVT_T7MGR.mdb", 5 * 4096); },
+            { "status", "--data-dir", "@DATA@" }, 3,
+            { "Database:         @DATA@/TRVT_T7MGR.mdb (not opened: The database file '@DATA@/TRVT_T7MGR.mdb' is "
+              "cut short: it ends after 20480 bytes, and its table '",
+                "Catalogue:        unknown (no database)" },
+            { "no database could be opened: @DATA@/TRVT_T7MGR.mdb (The database file '@DATA@/TRVT_T7MGR.mdb' is cut "
+              "short: it ends after 20480 bytes" },
+            {} },
+        { "ListOfADatabaseCutShort", kStandard,
+            [](const CliInstallation& i) { fs::resize_file(i.DataDir() + "/TRVT_T7MGR.mdb", 7 * 4096); },
+            { "list", "--data-dir", "@DATA@" }, 3, { "!entries" },
+            { "no database could be opened: @DATA@/TRVT_T7MGR.mdb (The database file '@DATA@/TRVT_T7MGR.mdb' is cut "
+              "short: it ends after 28672 bytes" },
+            {} },
+        // A configuration file that is a symbolic link is read, never written through: the
+        // source found is not remembered, and the command says why.
+        { "StatusDoesNotWriteThroughALinkedConfiguration", kStandard,
+            [](const CliInstallation& i) {
+                const std::string real = i.Dir().Write("shared/trovent.ini", "[SYSTEM]\r\nLANG=2\r\n");
+                fs::remove(i.DataDir() + "/trovent.ini");
+                fs::create_symlink(real, i.DataDir() + "/trovent.ini");
+            },
+            { "status", "--data-dir", "@DATA@" }, 0,
+            { "Language:         2 (SYSTEM/LANG)", "Help-file source: @SRC@ (default folder of the database)" },
+            { "warning: DIR/HELPSOURCE not remembered: @DATA@/trovent.ini is a symbolic link, which is read but never "
+              "written through" },
+            { { "shared/trovent.ini", "[SYSTEM]\r\nLANG=2\r\n" } } },
+
+        // --- outdated: what the source holds in another size or newer -------------------
+        { "OutdatedNamesNewerAndOtherSize", kStandard, InstallSomeOutdated, { "outdated", "--data-dir", "@DATA@" }, 5,
+            { "GS.chm  newer in the source: ", "GS_eng.chm  another size in the source: 17 bytes, installed 1 byte\n",
+                "2 of 4 installed help files outdated\n", "!Piping", "!Uni" },
+            { "!t7helper-cli:" }, { { "Tools/DB/CHM/GS.chm", "SOURCE GS.chm" } } },
+        { "OutdatedAsJson", kStandard, InstallSomeOutdated, { "outdated", "--json", "--data-dir", "@DATA@" }, 5,
+            { "\"file\": \"GS.chm\",\n    \"path\": \"@DATA@/CHM/GS.chm\",\n    \"reason\": \"newer\"",
+                "\"file\": \"GS_eng.chm\"", "\"reason\": \"size\"", "\"size\": 1,",
+                "\"source\": {\n      \"path\": \"@SRC@/GS_eng.chm\",\n      \"size\": 17,", "!of 4", "!Piping" },
+            {}, {} },
+        { "OutdatedNone", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("GS.chm", "SOURCE GS.chm");
+                MakeOld(i.Source() + "/GS.chm");
+            },
+            { "outdated", "--data-dir", "@DATA@" }, 0, { "0 of 1 installed help file outdated\n" }, {}, {} },
+        { "OutdatedNoneAsJson", kStandard, {}, { "outdated", "--json", "--quiet", "--data-dir", "@DATA@" }, 0,
+            { "[]\n" }, {}, {} },
+        { "OutdatedWithNothingInstalled", kStandard, {}, { "outdated", "--data-dir", "@DATA@" }, 0,
+            { "C19010: @DATA@/CHM" }, {}, {} },
+        { "OutdatedWithoutSource", kNoDefaultSource, InstallSomeOutdated, { "outdated", "--data-dir", "@DATA@" }, 4,
+            {}, { "no help-file source found" }, {} },
+        { "OutdatedWithoutDatabase", kStandard, {}, { "outdated", "--data-dir", "@ROOT@/nothing" }, 3, {},
+            { "no database could be opened" }, {} },
+        { "UpdateOutdatedCopiesOnlyThose", kStandard, InstallSomeOutdated,
+            { "update", "--outdated", "--data-dir", "@DATA@" }, 0,
+            { "C19020 @SRC@/GS.chm", "C19020 @SRC@/GS_eng.chm", "!C19020 @SRC@/Piping.chm", "Updated 2 of 2 help files" },
+            { "!t7helper-cli:" },
+            { { "Tools/DB/CHM/GS.chm", "source GS.chm" }, { "Tools/DB/CHM/GS_eng.chm", "source GS_eng.chm" },
+                { "Tools/DB/CHM/Piping.chm", "SOURCE Piping.chm" }, { "Tools/DB/CHM/Uni.chm", "installed" } } },
+        { "UpdateOutdatedWithNothingOutdated", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("Piping.chm", "SOURCE Piping.chm");
+                MakeOld(i.Source() + "/Piping.chm");
+            },
+            { "update", "--outdated", "--data-dir", "@DATA@" }, 0, { "Updated 0 of 0 help files", "!C19010" }, {},
+            { { "Tools/DB/CHM/Piping.chm", "SOURCE Piping.chm" } } },
+        { "StatusCountsTheOutdated", kStandard, InstallSomeOutdated, { "status", "--data-dir", "@DATA@" }, 0,
+            { "Installed:        4 files\nOutdated:         2 files\n" }, {}, {} },
+        { "StatusJsonWithoutSourceCountsNoOutdated", kNoDefaultSource, InstallSomeOutdated,
+            { "status", "--json", "--data-dir", "@DATA@" }, 0, { "\"outdated\": null" }, {}, {} },
+        // Against the server (the index file first): it offers GS.chm, GS_eng.chm and Piping.chm,
+        // without validators, so their sizes are compared.
+        { "OutdatedOnTheServerBySize", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("GS.chm", "served GS.chm");
+                i.Install("GS_eng.chm", "x");
+                i.Install("Piping_eng.chm");
+            },
+            { "outdated", "--server", "--data-dir", "@DATA@" }, 1,
+            { "GS_eng.chm  another size on the server: 17 bytes, installed 1 byte\n",
+                "1 of 3 installed help files outdated\n", "!GS.chm  " },
+            { "Download http://127.0.0.1:", "/t7help/index.txt ..", "Check GS.chm ..",
+                "Piping_eng.chm: not compared: Failed to receive a valid HTTP response from the server, Response Code: "
+                "404" },
+            { { "Tools/DB/CHM/GS_eng.chm", "x" }, { "Tools/DB/CHM/T7HELP.IDX", "~/t7help/files" } } },
+        { "OutdatedOnTheServerNeedsNoSource", kNoDefaultSource,
+            [](const CliInstallation& i) { i.Install("GS.chm", "served GS.chm"); },
+            { "outdated", "--server", "--quiet", "--data-dir", "@DATA@" }, 0, { "!GS.chm" }, { "!t7helper-cli:" }, {} },
 
         // --- a catalogue range no real catalogue has: it is not walked ----------------------
         { "StatusOfAHugeRangeDoesNotWalkIt", kHugeRange, {}, { "status", "--data-dir", "@DATA@" }, 0,
@@ -398,6 +503,16 @@ const std::vector<CliCase>& Cases()
             { "download", "gs.chm", "--data-dir", "@DATA@" }, 1, {},
             { "GS.chm: not downloaded: read-only target (An error occured while opening the file" },
             { { "Tools/DB/CHM/GS.chm", "installed" } } },
+        // The local file's error in the system's words, as install gives it.
+        { "DownloadIntoAFolderThatIsAFile", kStandard,
+            [](const CliInstallation& i) {
+                fs::remove(i.Installed());
+                i.Dir().Write("Tools/DB/CHM", "a file");
+            },
+            { "download", "key:1100", "--data-dir", "@DATA@" }, 1, {},
+            { "GS.chm: not downloaded: Not a directory (An error occured while opening the file to be downloaded, "
+              "Error:20)" },
+            { { "Tools/DB/CHM", "a file" } } },
         { "DownloadWithoutIndexUsesTheFallback", kIndexMissing, {}, { "download", "key:1100", "--data-dir", "@DATA@" },
             0, { "Downloaded 1 of 1 help file" },
             { "warning: the index file T7HELP.IDX could not be fetched", "Response Code: 404" },
@@ -938,6 +1053,114 @@ TEST(CliDownloadTest, ACertificateFailureIsNamedAsSuch)
         std::string::npos)
         << result.err;
     EXPECT_EQ(https.AllRequests(), 0);
+}
+
+// A data folder on a read-only file system: download and install name the same failure in
+// the same words.
+TEST(CliDownloadTest, AReadOnlyFileSystemIsNamedAsInstallNamesIt)
+{
+    ScopedTmpfs disk(4 * 1024 * 1024);
+    if (!disk.Available())
+        GTEST_SKIP() << disk.Reason();
+    LoopbackServer server;
+    ServeHelpFiles(server);
+    server.Start();
+    CliInstallationSettings settings;
+    settings.indexUrl = server.Url("/t7help/index.txt");
+    settings.baseUrl = server.Url("/t7help/files");
+    const CliInstallation installation(settings);
+    const std::string data = disk.Path("DB");
+    fs::copy(installation.DataDir(), data, fs::copy_options::recursive);
+    ASSERT_TRUE(disk.SetReadOnly(true));
+
+    const ChildResult download = ChildProcess::Run({ T7_CLI_PROGRAM, "download", "key:1100", "--data-dir", data });
+    const ChildResult install = ChildProcess::Run(
+        { T7_CLI_PROGRAM, "install", "key:1100", "--data-dir", data, "--source", installation.Source() });
+    EXPECT_EQ(download.exitCode, 1) << download.err;
+    EXPECT_NE(download.err.find("GS.chm: not downloaded: Read-only file system (An error occured while opening the "
+                                "file to be downloaded, Error:"
+                  + std::to_string(EROFS) + ")"),
+        std::string::npos)
+        << download.err;
+    EXPECT_EQ(install.exitCode, 1) << install.err;
+    EXPECT_NE(
+        install.err.find("GS.chm: not copied: Read-only file system (" + data + "/CHM/GS.chm)"), std::string::npos)
+        << install.err;
+    EXPECT_FALSE(fs::exists(data + "/CHM/GS.chm"));
+}
+
+// A download keeps the validator of its answer; outdated --server asks the server with it
+// (If-None-Match: a 304 answers that the file is the same, with no body sent) and names the
+// file once the server has another one. A file copied in over it has no validator left, and
+// is compared by its size.
+TEST(CliOutdatedTest, TheServerIsAskedWithTheValidatorTheDownloadKept)
+{
+    std::mutex mutex;
+    std::string etag = "\"v1\"";
+    std::vector<std::string> asked; // method and If-None-Match of each request for GS.chm
+    LoopbackServer server;
+    server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
+        r.set_content(server.Url("/t7help/files") + "\r\n", "text/plain");
+    });
+    server.Http().Get("/t7help/files/GS.chm", [&](const httplib::Request& q, httplib::Response& r) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        asked.push_back(q.method + " " + q.get_header_value("If-None-Match"));
+        r.set_header("ETag", etag);
+        if (q.get_header_value("If-None-Match") == etag)
+            r.status = 304;
+        else
+            r.set_content("served GS.chm", "application/octet-stream");
+    });
+    server.Start();
+    CliInstallationSettings settings;
+    settings.indexUrl = server.Url("/t7help/index.txt");
+    settings.baseUrl = server.Url("/t7help/missing");
+    const CliInstallation installation(settings);
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), T7_CLI_PROGRAM);
+        args.insert(args.end(), { "--data-dir", installation.DataDir() });
+        return ChildProcess::Run(args);
+    };
+    const auto take = [&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(asked, {});
+    };
+
+    ChildResult result = run({ "download", "key:1100" });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(take(), std::vector<std::string> { "GET " });
+    EXPECT_NE(
+        ReadWholeFile(installation.Installed() + "/.t7helper-validators").find("GS.chm\t13\t"), std::string::npos);
+
+    result = run({ "outdated", "--server" });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "0 of 1 installed help file outdated\n");
+    EXPECT_EQ(take(), std::vector<std::string> { "HEAD \"v1\"" });
+
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        etag = "\"v2\"";
+    }
+    result = run({ "outdated", "--server" });
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_EQ(result.out,
+        "GS.chm  changed on the server since it was downloaded: \"v2\", downloaded \"v1\"\n"
+        "1 of 1 installed help file outdated\n");
+    EXPECT_EQ(take(), std::vector<std::string> { "HEAD \"v1\"" });
+    result = run({ "outdated", "--server", "--json" });
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_NE(result.out.find("\"reason\": \"changed\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"etag\": \"\\\"v2\\\"\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"downloadValidator\": \"\\\"v1\\\"\""), std::string::npos) << result.out;
+    take();
+
+    // Copied in from the source (of the same size): no validator, so the size decides.
+    result = run({ "install", "key:1100" });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result = run({ "outdated", "--server" });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(take(), std::vector<std::string> { "HEAD " });
+    EXPECT_EQ(ReadWholeFile(installation.Installed() + "/GS.chm"), "source GS.chm");
 }
 
 // Ctrl-C while one large help file is copied: the copy stops between two blocks, the

@@ -1,6 +1,7 @@
 #include "core/download/CDownloadFile.h"
 
 #include "core/download/DownloadNames.h"
+#include "core/download/DownloadValidators.h"
 #include "platform/CFilePlacement.h"
 
 #include <algorithm>
@@ -300,6 +301,8 @@ bool CDownloadFile::Commit()
         return false;
     }
     platform::RemoveFile(m_strValidatorPath);
+    // The validator stays with the finished file, for a later look at the server's copy.
+    KeepFinishedValidator(m_strTargetPath, m_strValidator);
     m_bCommitted = true;
     return true;
 }

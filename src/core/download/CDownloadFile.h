@@ -67,9 +67,10 @@ public:
     // The Content-Type of the answer whose bytes are being written, for the check.
     void SetContentType(std::string contentType) { m_strContentType = std::move(contentType); }
     // Closes the file and puts it in place of the target (on the disk, renamed, its folder
-    // flushed); the note goes. A failure, a refusal of the check included (EBADMSG, its
-    // reason in GetRefusal), removes the side file and its note and keeps the target as it
-    // was: refused bytes are no start for a later run.
+    // flushed); the note goes, its validator kept for the file (KeepFinishedValidator). A
+    // failure, a refusal of the check included (EBADMSG, its reason in GetRefusal), removes
+    // the side file and its note and keeps the target as it was: refused bytes are no start
+    // for a later run.
     bool Commit();
     // Closes the file and deletes it and its note.
     void Discard();

@@ -8,6 +8,7 @@
 #include "core/download/DownloadRequest.h"
 #include "core/download/DownloadSettings.h"
 #include "core/download/DownloadSetup.h"
+#include "core/download/ServerAnswer.h"
 
 #include <atomic>
 #include <string>
@@ -24,6 +25,11 @@ public:
     explicit CDownloadJob(DownloadSettings settings);
 
     TransferOutcome Run(const DownloadRequest& request, IDownloadDisplay& display, const std::atomic<bool>& abort);
+    // A HEAD request for url: what the server says of the file, without its body and without
+    // touching any file; conditional when validator (an ETag or a date) is given. Done with
+    // answer filled in for 2xx and 304; any other answer fails as a download would.
+    TransferOutcome Ask(const std::string& url, const std::string& validator, IDownloadDisplay& display,
+        const std::atomic<bool>& abort, ServerAnswer& answer);
 
     // Why the last run failed, as the dialog words it; empty after Done and Aborted.
     const std::string& GetError() const { return m_strError; }

@@ -8,6 +8,7 @@
 // complete file that its check refuses fails the run with the check's reason as the text.
 
 #include "core/download/DownloadSettings.h"
+#include "core/download/ServerAnswer.h"
 
 #include <curl/curl.h>
 
@@ -58,6 +59,9 @@ public:
     const std::string& GetCause() const { return m_strCause; }
     // The status code of the last answer the server gave (0 when none came).
     long GetStatusCode() const { return m_nStatus; }
+    // What the server answered to a HEAD request (DownloadSettings::bHeadOnly) that ended
+    // without a failure.
+    const ServerAnswer& GetAnswer() const { return m_answer; }
 
     // The failure text for a libcurl code and for a system error number.
     static std::string CurlErrorText(const std::string& message, int curlCode);
@@ -96,6 +100,7 @@ private:
     // The parts of one round of the loop, in the order they are asked.
     bool EndedByTheFile();
     void FinishBody(CURLcode rc);
+    void FinishHead(CURLcode rc);
     bool EndedWithoutAnswer(CURLcode rc);
     Next AnswerLogin(int& loginRetries);
 
@@ -153,6 +158,8 @@ private:
     std::string m_strLastModified;
     std::string m_strContentType;
     bool m_bNameResolved = false;
+
+    ServerAnswer m_answer;
 
     // How the body went.
     bool m_bBody = false;

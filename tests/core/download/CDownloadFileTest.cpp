@@ -2,6 +2,7 @@
 
 #include "core/download/CSha256.h"
 #include "core/download/CStreamDigest.h"
+#include "core/download/DownloadValidators.h"
 #include "support/RecordingPlacementProbe.h"
 #include "support/TempDir.h"
 
@@ -340,9 +341,14 @@ TEST(CDownloadFileTest, CommitFlushesTheFolderAfterTheRenameAndChecksTheWholeFil
     // No digest was asked for, so none was made.
     EXPECT_EQ(checked, "01234567 -> " + target + " as application/x-chm []");
     EXPECT_EQ(file.GetRefusal(), "");
-    EXPECT_EQ(probe.Steps(), (std::vector<std::string> { "file", "rename " + target, "folder " + folder }));
+    // The validator then goes into the folder's note of finished downloads, put in place after the file.
+    const std::string note = folder + "/" + kValidatorNoteName;
+    EXPECT_EQ(probe.Steps(),
+        (std::vector<std::string> {
+            "file", "rename " + target, "folder " + folder, "file", "rename " + note, "folder " + folder }));
     EXPECT_EQ(ReadWholeFile(target), "01234567");
-    EXPECT_EQ(FolderEntries(folder), std::vector<std::string> { "t7.chm" });
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string> { kValidatorNoteName, "t7.chm" }));
+    EXPECT_EQ(FindKeptValidator(target), "\"v1\"");
 }
 
 // A complete file that the check refuses, or whose rename fails, is a failed download: the

@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,4 +156,86 @@ TEST_F(CDownloadJobTest, AbortKeepsTheTargetAndTheBytesReceived)
     EXPECT_EQ(m_server.AllRequests(), before);
     EXPECT_EQ(ReadWholeFile(m_target + ".part"), kept);
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
+}
+
+// A HEAD request: what the server says of the file, conditional on the validator given (an
+// ETag in If-None-Match, a date in If-Modified-Since); no body comes and no file is made.
+TEST(CDownloadJobAskTest, AsksTheServerWithoutFetchingTheFile)
+{
+    LoopbackServer server;
+    std::mutex mutex;
+    std::vector<std::string> seen; // method and conditional headers of each request
+    server.Http().Get("/file.chm", [&](const httplib::Request& q, httplib::Response& r) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back(
+                q.method + " " + q.get_header_value("If-None-Match") + "|" + q.get_header_value("If-Modified-Since"));
+        }
+        r.set_header("ETag", "\"v2\"");
+        r.set_header("Last-Modified", "Tue, 14 Nov 2023 22:13:20 GMT");
+        if (q.get_header_value("If-None-Match") == "\"v2\""
+            || q.get_header_value("If-Modified-Since") == "Tue, 14 Nov 2023 22:13:20 GMT") {
+            r.status = 304;
+            return;
+        }
+        r.set_content("the file's body", "application/octet-stream");
+    });
+    server.Http().Get("/moved.chm", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/file.chm"); });
+    server.Start();
+
+    DownloadSettings settings;
+    settings.nAccessMode = 1;
+    CDownloadJob job(settings);
+    RecordingDisplay display;
+    const std::atomic<bool> abort { false };
+    const struct
+    {
+        const char* path;
+        std::string validator;
+        TransferOutcome outcome;
+        long status;
+        std::string request;
+    } cases[] = {
+        { "/file.chm", "", TransferOutcome::Done, 200, "HEAD |" },
+        { "/file.chm", "\"v1\"", TransferOutcome::Done, 200, "HEAD \"v1\"|" },
+        { "/file.chm", "\"v2\"", TransferOutcome::Done, 304, "HEAD \"v2\"|" },
+        { "/file.chm", "W/\"v2\"", TransferOutcome::Done, 200, "HEAD W/\"v2\"|" },
+        { "/file.chm", "Tue, 14 Nov 2023 22:13:20 GMT", TransferOutcome::Done, 304,
+            "HEAD |Tue, 14 Nov 2023 22:13:20 GMT" },
+        // A validator that would add a header line is not sent.
+        { "/file.chm", "\"v2\"\r\nX-Evil: 1", TransferOutcome::Done, 200, "HEAD |" },
+        { "/moved.chm", "\"v2\"", TransferOutcome::Done, 304, "HEAD \"v2\"|" },
+        { "/none.chm", "", TransferOutcome::Failed, 0, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.validator);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            seen.clear();
+        }
+        ServerAnswer answer;
+        EXPECT_EQ(job.Ask(server.Url(c.path), c.validator, display, abort, answer), c.outcome);
+        EXPECT_EQ(answer.nStatus, c.status);
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(seen, c.request.empty() ? std::vector<std::string> {} : std::vector<std::string> { c.request });
+        if (c.outcome == TransferOutcome::Failed) {
+            EXPECT_EQ(job.GetError(), "Failed to receive a valid HTTP response from the server, Response Code: 404 ");
+            continue;
+        }
+        EXPECT_EQ(job.GetError(), "");
+        EXPECT_EQ(answer.strETag, "\"v2\"");
+        EXPECT_EQ(answer.strLastModified, "Tue, 14 Nov 2023 22:13:20 GMT");
+        EXPECT_EQ(answer.lastModifiedSeconds, std::optional<std::int64_t>(1700000000));
+        if (c.status == 200) {
+            EXPECT_EQ(answer.length, std::optional<std::uint64_t>(15));
+        }
+    }
+    // Nothing was written anywhere: the engine had no file to write.
+    EXPECT_TRUE(job.GetTargetPath().empty());
+
+    ServerAnswer answer;
+    EXPECT_EQ(job.Ask("http://[bad", "", display, abort, answer), TransferOutcome::Failed);
+    EXPECT_EQ(job.GetError(), "The address cannot be read: http://[bad");
+    const std::atomic<bool> aborted { true };
+    EXPECT_EQ(job.Ask(server.Url("/file.chm"), "", display, aborted, answer), TransferOutcome::Aborted);
 }
