@@ -142,6 +142,7 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
                 topic.strTitle = it != titles.end() ? it->second : topic.strPath;
             }
             topic.strText = std::move(text.strText);
+            topic.dwLcid = info.dwLcid;
             topic.blockStarts = std::move(text.blockStarts);
             topics.push_back(std::move(topic));
             return true;
