@@ -10,7 +10,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-
 namespace {
 
 // A style sheet for print only that takes the search's marks back to the page's own look,
@@ -60,11 +59,11 @@ void PrintHelpPage(QWebEngineView* pView, std::shared_ptr<QPrinter> pPrinter, st
         if (!guard)
             return;
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(
-            guard.data(), &QWebEngineView::printFinished, [pPrinter, connection, done](bool bOk) {
-                QObject::disconnect(*connection);
-                done(bOk);
-            });
+        *connection
+            = QObject::connect(guard.data(), &QWebEngineView::printFinished, [pPrinter, connection, done](bool bOk) {
+                  QObject::disconnect(*connection);
+                  done(bOk);
+              });
         guard->print(pPrinter.get());
     });
 }

@@ -92,8 +92,8 @@ std::vector<QColor> PdfColours(const QByteArray& content)
     static const QRegularExpression colour(QStringLiteral(R"((-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (?:rg|RG)\b)"));
     for (auto it = colour.globalMatch(QString::fromLatin1(content)); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        colours.push_back(QColor::fromRgbF(
-            match.captured(1).toFloat(), match.captured(2).toFloat(), match.captured(3).toFloat()));
+        colours.push_back(
+            QColor::fromRgbF(match.captured(1).toFloat(), match.captured(2).toFloat(), match.captured(3).toFloat()));
     }
     return colours;
 }

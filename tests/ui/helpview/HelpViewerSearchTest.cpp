@@ -27,7 +27,8 @@ ChmRecipe Recipe(const std::string& strTitle, const std::string& strPage, const 
     ChmRecipe recipe;
     recipe.strTitle = strTitle;
     recipe.strDefaultTopic = "a.htm";
-    recipe.pages = { { "a.htm", "<html><head><title>" + strPage + "</title></head><body><p>" + strText + "</p></body></html>" } };
+    recipe.pages = { { "a.htm",
+        "<html><head><title>" + strPage + "</title></head><body><p>" + strText + "</p></body></html>" } };
     return recipe;
 }
 
@@ -38,7 +39,8 @@ protected:
     {
         m_strInstalled = m_dir.MakeDir("CHM");
         m_dir.MakeDir("elsewhere");
-        ASSERT_FALSE(BuildChm(m_dir, Recipe("Rohrleitungen", "Flansche", "Der Flansch dichtet."), "CHM/Rohr.chm").empty());
+        ASSERT_FALSE(
+            BuildChm(m_dir, Recipe("Rohrleitungen", "Flansche", "Der Flansch dichtet."), "CHM/Rohr.chm").empty());
         m_strOther = BuildChm(m_dir, Recipe("Dichtungen", "Dichtringe", "Ein Flansch braucht einen Dichtring."),
             "elsewhere/Dichtung.chm");
         ASSERT_FALSE(m_strOther.empty());
@@ -114,12 +116,13 @@ TEST_F(HelpViewerSearchTest, TheHelpFileShownIsSearchedAloneEvenWhenItIsNotInsta
     ASSERT_TRUE(WaitForTitle(window->View(), QStringLiteral("Dichtringe")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return RunScript(window->View()->page(), "document.querySelectorAll('mark.t7help-hit').length").toInt() == 1;
+            return RunScript(window->View()->page(), "document.querySelectorAll('mark.t7help-hit').length").toInt()
+                == 1;
         },
         kLoadTimeoutMs));
-    EXPECT_EQ(RunScript(window->View()->page(),
-                  "getComputedStyle(document.querySelector('mark.t7help-hit')).backgroundColor")
-                  .toString(),
+    EXPECT_EQ(
+        RunScript(window->View()->page(), "getComputedStyle(document.querySelector('mark.t7help-hit')).backgroundColor")
+            .toString(),
         QStringLiteral("rgb(196, 225, 255)"));
 
     // The search over the installed help files is as it was: the file from elsewhere is not
