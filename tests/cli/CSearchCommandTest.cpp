@@ -42,6 +42,21 @@ std::vector<std::string> Screen(const std::string& text)
     return lines;
 }
 
+// Two help files and a damaged one installed, with an index cache of the test's own.
+struct ThreeInstalled
+{
+    ThreeInstalled()
+    {
+        InstallHelpFile(installation, "GS_eng.chm");
+        InstallHelpFile(installation, "Piping.chm");
+        InstallHelpFile(installation, "random.chm");
+    }
+
+    CliInstallationSettings settings;
+    const CliInstallation installation { settings };
+    const ScopedEnvironment cache { "XDG_CACHE_HOME", installation.Dir().Path("cache") };
+};
+
 } // namespace
 
 // The progress line of the indexing counts on a terminal, and is gone once the search
@@ -49,12 +64,8 @@ std::vector<std::string> Screen(const std::string& text)
 // matched start on a clean line.
 TEST(CSearchCommandTest, TheIndexingLineGivesWayToTheAnswer)
 {
-    CliInstallationSettings settings;
-    const CliInstallation installation(settings);
-    const ScopedEnvironment cache("XDG_CACHE_HOME", installation.Dir().Path("cache"));
-    InstallHelpFile(installation, "GS_eng.chm");
-    InstallHelpFile(installation, "Piping.chm");
-    InstallHelpFile(installation, "random.chm");
+    const ThreeInstalled three;
+    const CliInstallation& installation = three.installation;
 
     const struct
     {
@@ -98,12 +109,8 @@ TEST(CSearchCommandTest, TheIndexingLineGivesWayToTheAnswer)
 // With --in, the one help file is indexed, not the others of the installed folder.
 TEST(CSearchCommandTest, InIndexesTheOneHelpFileAlone)
 {
-    CliInstallationSettings settings;
-    const CliInstallation installation(settings);
-    const ScopedEnvironment cache("XDG_CACHE_HOME", installation.Dir().Path("cache"));
-    InstallHelpFile(installation, "GS_eng.chm");
-    InstallHelpFile(installation, "Piping.chm");
-    InstallHelpFile(installation, "random.chm");
+    const ThreeInstalled three;
+    const CliInstallation& installation = three.installation;
 
     std::ostringstream terminal;
     const std::atomic<bool> interrupt = false;

@@ -110,12 +110,7 @@ TEST_F(SearchPanelTest, TypingGoesOnWhileASearchRunsAndOnlyTheLastTextIsAnswered
     EXPECT_EQ(m_pPanel->Query()->text(), QStringLiteral("pump"));
     // The held search is told to stop; let go, its answer is not shown, and the texts typed
     // over are never searched.
-    // Waited for without running the event loop, where the pause would end.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
-    while (m_gate.CancelsSeen() == 0 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(m_gate.CancelsSeen(), 1);
-    EXPECT_EQ(m_gate.Asked().size(), 1U);
+    m_gate.WaitForCancelsSeen(1);
     m_gate.Open();
     EXPECT_EQ(m_gate.WaitForAsked(2), (std::vector<std::string> { "p", "pump" }));
     QCoreApplication::processEvents();
