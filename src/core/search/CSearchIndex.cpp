@@ -1402,8 +1402,8 @@ std::string IndexedName(const std::string& strPath, const std::string& strHelpFo
 {
     if (strPath.empty())
         return {};
-    const std::string strAbsolute = platform::AbsolutePath(strPath);
-    const std::string strName = strAbsolute.substr(strAbsolute.find_last_of('/') + 1);
+    std::string strAbsolute = platform::AbsolutePath(strPath);
+    std::string strName = strAbsolute.substr(strAbsolute.find_last_of('/') + 1);
     // The folder's links resolved, not the file's: a file that is gone keeps its name.
     const std::string strFolder = platform::RealPath(FolderOf(strAbsolute));
     if (strHelpFolder.empty()) {
