@@ -52,6 +52,10 @@ public:
     // the first with ipc::Wait::Gathering.
     bool Send(
         const std::string& request, std::size_t nMaxMessage, const std::string& strDoing, std::string& strFailure);
+    // Send with a copy of the open file nFile going along: a confined helper opens no path
+    // and reads the files the program opened for it.
+    bool SendWithFile(const std::string& request, int nFile, std::size_t nMaxMessage, const std::string& strDoing,
+        std::string& strFailure);
     bool Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
         std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr,
         ipc::Wait wait = ipc::Wait::AtOnce);

@@ -1,5 +1,6 @@
 #include "core/help/ChmHost.h"
 
+#include "core/ipc/ConfinedProcess.h"
 #include "support/ChmFixture.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
@@ -418,6 +419,22 @@ TEST_F(OpenChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
     EXPECT_EQ(m_host.GetHelperStarts(), 2);
     EXPECT_EQ(m_host.GetHelperFailures(), 0);
     EXPECT_NE(m_host.GetHelperProcessId(), pid);
+}
+
+// The helper confines itself before it reads anything, and so does the one that replaces
+// it: the files reach it opened.
+TEST_F(OpenChmHostTest, TheHelperReadsConfined)
+{
+    const pid_t pid = m_host.GetHelperProcessId();
+    EXPECT_TRUE(IsConfined(pid));
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 5000 && !HasEnded(pid); ++i)
+        ::usleep(1000);
+    std::string bytes;
+    EXPECT_EQ(m_host.ReadObject(m_nHandle, "/sub/second.htm", bytes, m_strError), ChmStatus::Ok) << m_strError;
+    EXPECT_EQ(bytes, m_recipe.pages[1].second);
+    EXPECT_NE(m_host.GetHelperProcessId(), pid);
+    EXPECT_TRUE(IsConfined(m_host.GetHelperProcessId()));
 }
 
 TEST(ChmHostTest, NoHelperProgramFailsClearly)
