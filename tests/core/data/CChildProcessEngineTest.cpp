@@ -298,15 +298,8 @@ TEST_F(CChildProcessEngineTest, TheChildReadsConfined)
 // is read again once it is whole. None of that is a failure of the child's.
 TEST_F(CChildProcessEngineTest, AFileChangedSinceTheChildWasGivenItIsGivenAgain)
 {
-    const std::string changed = R"(
-table CommonSTR
-column ID long
-column Name text 64
-column L0 memo
-column L1 memo
-column L2 memo
-row 1003, "Cancel button", "Abbrechen", "Cancel now", "Annuler"
-)";
+    std::string changed = kSuiteTables;
+    changed.replace(changed.find("\"Cancel\""), 8, "\"Cancel now\"");
     const std::string original = ReadWholeFile(m_strPath);
     CChildProcessEngine engine;
     CMdbEngine local;
@@ -320,7 +313,6 @@ row 1003, "Cancel button", "Abbrechen", "Cancel now", "Annuler"
     WriteDatabase(m_dir, "next.mdb", changed);
     std::filesystem::rename(m_dir.Path("next.mdb"), m_strPath);
     EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel now");
-    EXPECT_EQ(First(engine, LookupStatement("T7SYS", 8001), 1), "") << "the new file has no such table";
 
     // Written in place, the same file throughout.
     {

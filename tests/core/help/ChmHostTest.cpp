@@ -26,6 +26,15 @@ bool HasEnded(pid_t pid)
     return !stat || strState == "Z";
 }
 
+// Until it has ended (a zombie until the host reaps it): a helper still dying would take the
+// next request down with it, which is another test's case.
+void KillAndWait(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 5000 && !HasEnded(pid); ++i)
+        ::usleep(1000);
+}
+
 std::set<std::string> Paths(const std::vector<ChmObject>& objects)
 {
     std::set<std::string> paths;
@@ -407,11 +416,7 @@ TEST_F(OpenChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
 {
     const pid_t pid = m_host.GetHelperProcessId();
     ASSERT_GT(pid, 0);
-    ::kill(pid, SIGKILL);
-    // Until it has ended (a zombie until the host reaps it): a helper still dying would take
-    // the next request down with it, which is another test's case.
-    for (int i = 0; i < 5000 && !HasEnded(pid); ++i)
-        ::usleep(1000);
+    KillAndWait(pid);
 
     std::string bytes;
     EXPECT_EQ(m_host.ReadObject(m_nHandle, "/index.htm", bytes, m_strError), ChmStatus::Ok) << m_strError;
@@ -427,9 +432,7 @@ TEST_F(OpenChmHostTest, TheHelperReadsConfined)
 {
     const pid_t pid = m_host.GetHelperProcessId();
     EXPECT_TRUE(IsConfined(pid));
-    ::kill(pid, SIGKILL);
-    for (int i = 0; i < 5000 && !HasEnded(pid); ++i)
-        ::usleep(1000);
+    KillAndWait(pid);
     std::string bytes;
     EXPECT_EQ(m_host.ReadObject(m_nHandle, "/sub/second.htm", bytes, m_strError), ChmStatus::Ok) << m_strError;
     EXPECT_EQ(bytes, m_recipe.pages[1].second);
