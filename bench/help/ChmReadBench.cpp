@@ -253,9 +253,9 @@ int main(int argc, char** argv)
             arguments.push_back(argv[i]);
     }
     using Child = void (*)(benchmark::State&, const std::string&);
-    const std::pair<const char*, Child> children[] = { { "Read/child", ReadChild },
-        { "ReadLarge/child", ReadLargeChild }, { "List/child", ListChild }, { "Restart/child", RestartChild },
-        { "OpenClose/child", OpenCloseChild } };
+    const std::pair<const char*, Child> children[]
+        = { { "Read/child", ReadChild }, { "ReadLarge/child", ReadLargeChild }, { "List/child", ListChild },
+              { "Restart/child", RestartChild }, { "OpenClose/child", OpenCloseChild } };
     std::vector<std::pair<std::string, std::string>> hosts { { "", "" } };
     if (!strBefore.empty())
         hosts.emplace_back("-before", strBefore);

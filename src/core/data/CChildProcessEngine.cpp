@@ -114,8 +114,8 @@ bool CChildProcessEngine::OpenInChild(std::uint32_t& dwCode, EngineError& error)
         m_bChildFresh = false;
         std::string answer;
         std::string strFailure;
-        if (!m_child.SendWithFile(engineipc::EncodeOpen(m_strPath), file.Get(), engineipc::kMaxMessage, strDoing,
-                strFailure)
+        if (!m_child.SendWithFile(
+                engineipc::EncodeOpen(m_strPath), file.Get(), engineipc::kMaxMessage, strDoing, strFailure)
             || !m_child.Receive(engineipc::kMaxMessage, m_options.nAnswerTimeoutMs, strDoing, answer, strFailure)) {
             NoteChildFailure(strFailure, error);
             return false;

@@ -3,6 +3,7 @@
 #include "core/ipc/SanitizerBuild.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -21,6 +22,17 @@
 extern "C" __attribute__((used)) int __lsan_is_turned_off()
 {
     return 1;
+}
+
+// Naming source lines in a report would read files (or start a symbolizer): frames are
+// given as module and offset instead.
+extern "C" __attribute__((used)) const char* __asan_default_options()
+{
+    return "symbolize=0";
+}
+extern "C" __attribute__((used)) const char* __ubsan_default_options()
+{
+    return "symbolize=0";
 }
 #endif
 
@@ -68,6 +80,7 @@ constexpr int kAllowed[] = {
     SCMP_SYS(rt_sigreturn),
     SCMP_SYS(rt_sigprocmask),
     SCMP_SYS(rt_sigaction),
+    SCMP_SYS(sigaltstack),
     SCMP_SYS(restart_syscall),
     SCMP_SYS(getpid),
     SCMP_SYS(gettid),
@@ -97,6 +110,14 @@ public:
         if (m_nError == 0 && m_ctx)
             m_nError = ::seccomp_rule_add_array(m_ctx, SCMP_ACT_ALLOW, nSyscall,
                 static_cast<unsigned>(conditions.size()), conditions.size() ? conditions.begin() : nullptr);
+    }
+
+    // Refuses the call with nError instead of ending the process.
+    void Refuse(int nSyscall, int nError)
+    {
+        if (m_nError == 0 && m_ctx)
+            m_nError = ::seccomp_rule_add_array(
+                m_ctx, SCMP_ACT_ERRNO(static_cast<std::uint16_t>(nError)), nSyscall, 0, nullptr);
     }
 
     bool Load(std::string& strError)
@@ -158,5 +179,14 @@ bool ConfineHelperProcess(std::string& strError)
     // Limits of this process only; signals (raise, abort) to this process only.
     filter.Allow(SCMP_SYS(prlimit64), { ArgumentIs(0, 0) });
     filter.Allow(SCMP_SYS(tgkill), { ArgumentIs(0, static_cast<scmp_datum_t>(::getpid())) });
+#ifdef T7_HOST_SANITIZED
+    // For a report the sanitizer opens /proc/self/maps, and reads the program's name, with
+    // the old open and readlink calls, which the C library never makes; refused, it takes
+    // what it read above.
+    filter.Refuse(SCMP_SYS(open), EACCES);
+    filter.Refuse(SCMP_SYS(readlink), EACCES);
+    // It tells readable memory from a write of it into a pipe of its own.
+    filter.Allow(SCMP_SYS(pipe2));
+#endif
     return filter.Load(strError);
 }

@@ -9,10 +9,12 @@
 // exec, ptrace) ends the process at once with SIGSYS, which its owner takes for a crash.
 // The filter stays for the rest of the process's life.
 //
-// In AddressSanitizer builds the sanitizer is told first, so that it keeps what it reads
-// of the process's memory map for a report, and the leak check at exit is off (it needs
-// a thread of its own, which the filter refuses). A report that would read files (to
-// name source lines) ends with SIGSYS part way.
+// In AddressSanitizer builds the filter is wider by one call, so that a fault in a helper
+// still gives a whole report: the sanitizer is told first and reads the process's memory
+// map, and the old open call it would read the map with later fails (EACCES) instead of
+// ending the process; the C library opens with openat, which stays forbidden. The reports
+// give frames as module and offset (naming source lines would read files), and the leak
+// check at exit is off (it needs a thread of its own).
 
 #include <string>
 

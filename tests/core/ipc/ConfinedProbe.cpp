@@ -12,6 +12,7 @@
 //   connect:<path>    connects to the local socket at path (the socket was made at start)
 //   fork, exec, spawn start a process (exec: in place of this one)
 //   ptrace            asks to be traced
+//   overflow          writes past the end of a heap block (which a sanitizer build reports)
 
 #include "core/ipc/Confinement.h"
 #include "core/ipc/HelperMain.h"
@@ -131,6 +132,14 @@ std::string Attempt(const std::string& request, platform::FileHandle file, int c
         pid_t pid = -1;
         char* const argv[] = { const_cast<char*>("/bin/true"), nullptr };
         return "spawned " + std::to_string(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ));
+    }
+    if (action == "overflow") {
+        // Of a size the compiler cannot know, so that the address sanitizer is the one to see.
+        const std::size_t nSize = 4 + path.size();
+        char* block = new char[nSize];
+        block[nSize] = 1;
+        delete[] block;
+        return "overflowed";
     }
     if (action == "ptrace")
         return "traced " + std::to_string(::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr));

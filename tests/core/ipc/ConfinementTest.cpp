@@ -1,5 +1,7 @@
 #include "core/ipc/CHelperProcess.h"
 
+#include "core/ipc/HelperMain.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -134,4 +136,23 @@ TEST(ConfinementTest, AConfinedHelperReadsTheFilesItIsGivenAndGoesOn)
     EXPECT_TRUE(probe.IsRunning());
     // And it is still confined.
     EXPECT_EQ(probe.Ask("open:" + first), KilledWhile("open:" + first));
+}
+
+// In a sanitizer build a fault in a confined helper is still reported whole, on the stderr
+// the helper was given, and ends it as the sanitizer ends a process.
+TEST(ConfinementTest, ASanitizerReportsAFaultInAConfinedHelper)
+{
+    if (!IsSanitizedBuild())
+        GTEST_SKIP() << "only a sanitizer build sees the fault";
+    testing::internal::CaptureStderr();
+    std::string strEnded;
+    {
+        Probe probe;
+        strEnded = probe.Ask("overflow");
+    }
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(strEnded, "ended unexpectedly (exit code 1) while trying overflow");
+    EXPECT_NE(report.find("ERROR: AddressSanitizer: heap-buffer-overflow"), std::string::npos) << report;
+    EXPECT_NE(report.find("t7confinedprobe+0x"), std::string::npos) << "frames, as module and offset";
+    EXPECT_NE(report.find("SUMMARY: AddressSanitizer"), std::string::npos) << report;
 }

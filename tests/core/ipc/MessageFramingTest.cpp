@@ -212,8 +212,8 @@ namespace {
 
 std::size_t OpenDescriptors()
 {
-    return static_cast<std::size_t>(std::distance(
-        std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 // Sends message with each of files attached in one SCM_RIGHTS part, as a peer gone wrong may.
