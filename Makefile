@@ -13,6 +13,11 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 endif
 
+# Line tables only (T7_LINE_TABLES) for a quicker build; the same for CI, so that CI and a
+# checkout share what the compiler cache holds. CMAKE_FLAGS=-DT7_LINE_TABLES=OFF for full
+# debug information.
+T7_CMAKE_DEFAULTS := -DT7_LINE_TABLES=ON
+
 .PHONY: all bootstrap configure build run test bench fuzz format format-check lint screenshot screenshots package package-check clean
 
 all: build
@@ -21,12 +26,14 @@ bootstrap:
 	@scripts/bootstrap
 
 configure: bootstrap
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_LAUNCHER) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_LAUNCHER) $(T7_CMAKE_DEFAULTS) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only what the window needs, not the tests.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target programs
 	@scripts/run-demo $(BUILD_DIR)
 
 test: build
@@ -38,7 +45,7 @@ bench: bootstrap
 	@scripts/run-bench $(BUILD_DIR)-bench
 
 fuzz: bootstrap
-	@scripts/run-fuzz
+	@JOBS=$(JOBS) scripts/run-fuzz
 
 format: bootstrap
 	@git ls-files "*.cpp" "*.h" | xargs clang-format-14 -i

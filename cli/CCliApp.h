@@ -57,6 +57,9 @@ public:
     static void WriteMessage(std::ostream& err, const std::string& message);
 
 private:
+    // False (after the message) when --lang names a language the database has no texts in.
+    bool IsLanguageHeld();
+
     std::ostream& m_out;
     std::ostream& m_err;
     const std::atomic<bool>& m_interrupt;

@@ -2,7 +2,9 @@
 
 #include "CHelpItemResolver.h"
 #include "TerminalText.h"
+#include "core/app/HelpViewerLaunch.h"
 #include "core/catalogue/CHelpCatalogue.h"
+#include "platform/Platform.h"
 
 CCliCommand::CCliCommand(CCliApp& app)
     : m_options(app.Options())
@@ -120,5 +122,38 @@ int CCliCommand::Interrupted(const std::string& what)
 int CCliCommand::Finish(std::size_t done, std::size_t total, const std::string& verb)
 {
     Line(verb + " " + std::to_string(done) + " of " + Plural(total, "help file"));
-    return m_nFailures == 0 ? kExitOk : kExitFailed;
+    return ExitCode();
+}
+
+std::string CCliCommand::LocateHelpFile(const std::string& file, const std::string& failed)
+{
+    if (file.empty()) {
+        Failure(file, failed + ": no help file named");
+        return {};
+    }
+    // A bare name is an installed help file first (ignoring case), then a file here.
+    std::string path;
+    std::string installed;
+    if (file.find('/') == std::string::npos) {
+        m_session.FindDataFolder(m_options);
+        installed = m_session.GetInstalledFolder();
+        const std::string candidate = platform::ResolvePath(installed + "/" + file);
+        if (platform::PathExists(candidate))
+            path = candidate;
+    }
+    if (path.empty() && platform::PathExists(file))
+        path = platform::ResolvePath(file);
+    if (path.empty()) {
+        Failure(file,
+            failed
+                + (installed.empty() ? ": no such file"
+                                     : ": not installed in " + installed + ", and no such file here"));
+        return {};
+    }
+    std::string full = FullPath(path);
+    if (!IsHelpFile(full)) {
+        Failure(file, failed + ": " + full + (platform::IsFolder(full) ? " is a folder" : " is not a help file"));
+        return {};
+    }
+    return full;
 }

@@ -65,6 +65,12 @@ protected:
     // The database failed during a walk of the catalogue; names it with its report.
     int DatabaseBroke(const std::string& report);
     int Finish(std::size_t done, std::size_t total, const std::string& verb);
+    // kExitFailed once a failure was named, else kExitOk.
+    int ExitCode() const { return m_nFailures == 0 ? kExitOk : kExitFailed; }
+    // A help file named on the command line: an installed help file's name (ignoring case),
+    // else a path. Its full path, or empty after naming the failure as "file: failed: why"
+    // (failed: "not opened", "not read", ...).
+    std::string LocateHelpFile(const std::string& file, const std::string& failed);
 
     // Every line goes to the terminal made safe: they hold names from the disk, the
     // database and servers. Line is quiet with --quiet; a failure counts for the exit code.

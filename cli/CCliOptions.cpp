@@ -19,6 +19,9 @@ constexpr CommandName kCommands[] = {
     { "update", CliCommand::Update },
     { "search", CliCommand::Search },
     { "open", CliCommand::Open },
+    { "contents", CliCommand::Contents },
+    { "keywords", CliCommand::Keywords },
+    { "extract", CliCommand::Extract },
 };
 
 // A plain decimal number without sign, within int.
@@ -38,11 +41,18 @@ bool ParseNonNegative(const std::string& text, int& value)
     return true;
 }
 
+bool ReadsOneHelpFile(CliCommand command)
+{
+    return command == CliCommand::Contents || command == CliCommand::Keywords;
+}
+
 bool TakesItems(CliCommand command)
 {
-    // For search the items are its words, for open the help file.
+    // For search the items are its words, for open, contents and keywords the help file, for
+    // extract the help file and the folder.
     return command == CliCommand::Install || command == CliCommand::Download || command == CliCommand::Remove
-        || command == CliCommand::Search || command == CliCommand::Open;
+        || command == CliCommand::Search || command == CliCommand::Open || ReadsOneHelpFile(command)
+        || command == CliCommand::Extract;
 }
 
 bool TakesAll(CliCommand command)
@@ -210,8 +220,9 @@ bool CCliOptions::CheckViews(const ParseState& state)
 bool CCliOptions::Check()
 {
     const std::string command = CommandName(m_command);
-    if (m_bJson && m_command != CliCommand::Status && m_command != CliCommand::List && m_command != CliCommand::Search)
-        return Fail("--json belongs to status, list and search");
+    if (m_bJson && m_command != CliCommand::Status && m_command != CliCommand::List && m_command != CliCommand::Search
+        && !ReadsOneHelpFile(m_command))
+        return Fail("--json belongs to status, list, search, contents and keywords");
     if (m_bAll && !TakesAll(m_command))
         return Fail("--all belongs to install, download and remove");
     if (m_command == CliCommand::Search) {
@@ -220,6 +231,12 @@ bool CCliOptions::Check()
     } else if (m_command == CliCommand::Open) {
         if (m_items.size() != 1)
             return Fail("open takes one help file: FILE or FILE::/topic");
+    } else if (ReadsOneHelpFile(m_command)) {
+        if (m_items.size() != 1)
+            return Fail(command + " takes one help file: FILE");
+    } else if (m_command == CliCommand::Extract) {
+        if (m_items.size() != 2)
+            return Fail("extract takes a help file and a folder: FILE DIR");
     } else if (TakesAll(m_command)) {
         if (m_bAll && !m_items.empty())
             return Fail(command + " takes items or --all, not both");

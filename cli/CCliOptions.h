@@ -17,6 +17,9 @@ enum class CliCommand {
     Update,
     Search,
     Open,
+    Contents,
+    Keywords,
+    Extract,
 };
 
 enum class ListView {

@@ -2,7 +2,6 @@
 
 #include "core/app/HelpViewerLaunch.h"
 #include "core/html/HelpTarget.h"
-#include "platform/Platform.h"
 
 const CliCommandHelp COpenCommand::kHelp = {
     R"(  open <file>[::/topic]  show a help file in the help viewer t7helpview: an installed
@@ -21,31 +20,9 @@ int COpenCommand::Run()
         Failure(item, "not opened: no help file named");
         return kExitFailed;
     }
-
-    // A bare name is an installed help file first (ignoring case), then a file here.
-    std::string path;
-    std::string installed;
-    if (file.find('/') == std::string::npos) {
-        m_session.FindDataFolder(m_options);
-        installed = m_session.GetInstalledFolder();
-        const std::string candidate = platform::ResolvePath(installed + "/" + file);
-        if (platform::PathExists(candidate))
-            path = candidate;
-    }
-    if (path.empty() && platform::PathExists(file))
-        path = platform::ResolvePath(file);
-    if (path.empty()) {
-        Failure(file,
-            installed.empty() ? "not opened: no such file"
-                              : "not opened: not installed in " + installed + ", and no such file here");
+    const std::string full = LocateHelpFile(file, "not opened");
+    if (full.empty())
         return kExitFailed;
-    }
-    const std::string full = FullPath(path);
-    if (!IsHelpFile(full)) {
-        const bool folder = platform::IsFolder(full);
-        Failure(file, "not opened: " + full + (folder ? " is a folder" : " is not a help file"));
-        return kExitFailed;
-    }
     const std::string viewer = FindHelpViewer();
     if (viewer.empty()) {
         Failure(file,

@@ -5,6 +5,13 @@ target_compile_options(t7_options INTERFACE
     -Wall -Wextra -Wpedantic
     $<$<BOOL:${T7_WERROR}>:-Werror>)
 
+# Line tables alone (-g1) still give every backtrace, sanitizer report and failed test its
+# file and line, at about two thirds of the compile and link time of full debug information.
+option(T7_LINE_TABLES "Debug information of line tables only (-g1)" OFF)
+if(T7_LINE_TABLES)
+    target_compile_options(t7_options INTERFACE $<$<NOT:$<CONFIG:Release,MinSizeRel>>:-g1>)
+endif()
+
 if(T7_SANITIZE)
     target_compile_options(t7_options INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

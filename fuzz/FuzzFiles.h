@@ -1,24 +1,51 @@
 #pragma once
 
-// Files of the fuzz targets: a scratch folder in memory, made once per process, reading a
-// file whole, and keeping an input that ended a helper process.
+// Files of the fuzz targets: a scratch folder in memory, made once per process and removed
+// when it exits, reading a file whole, and keeping an input that ended a helper process.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <stdlib.h>
+
+// The scratch folders made, removed when the process exits: the tests replay every target
+// on each run, and a folder left each time would fill /dev/shm.
+struct ScratchFolders final
+{
+    ScratchFolders() = default;
+    ScratchFolders(const ScratchFolders&) = delete;
+    ScratchFolders& operator=(const ScratchFolders&) = delete;
+    ~ScratchFolders()
+    {
+        for (const auto& folder : folders) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    }
+    std::vector<std::string> folders;
+};
 
 // A folder of its own below /dev/shm (/tmp when that fails), named after the target.
 inline std::string MakeScratchFolder(const std::string& name)
 {
-    std::string pattern = "/dev/shm/t7fuzz-" + name + "-XXXXXX";
-    const char* dir = ::mkdtemp(pattern.data());
-    return dir ? std::string(dir) : std::string("/tmp");
+    static ScratchFolders made;
+    for (const char* parent : { "/dev/shm", "/tmp" }) {
+        std::string pattern = std::string(parent) + "/t7fuzz-" + name + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            made.folders.push_back(pattern);
+            return pattern;
+        }
+    }
+    std::fprintf(stderr, "t7fuzz: no scratch folder for %s\n", name.c_str());
+    std::abort();
 }
 
 inline std::string ReadAll(const std::string& path)

@@ -306,6 +306,28 @@ void SeedRecords(
     std::fprintf(stderr, "t7fuzzseeds: no split for the records of %s\n", name.c_str());
 }
 
+// One input of the context-id target: a split byte, then #IVB and #STRINGS, the latter
+// padded with NULs until the split falls on the border.
+void SeedContextIds(const std::string& name, const std::string& ivb, const std::string& strings)
+{
+    for (std::size_t nPad = 0; nPad < 256; ++nPad) {
+        const std::string padded = strings + std::string(nPad, '\0');
+        const int nSplit = SplitByte(ivb.size() + padded.size(), ivb.size());
+        if (nSplit >= 0) {
+            Seed("chm_context", name, std::string(1, static_cast<char>(nSplit)) + ivb + padded);
+            return;
+        }
+    }
+    std::fprintf(stderr, "t7fuzzseeds: no split for the context ids of %s\n", name.c_str());
+}
+
+void ContextIdSeeds()
+{
+    const std::string names = std::string(1, '\0') + Text("/home/me/proj/a.htm") + Text("sub\\B.htm#part");
+    SeedContextIds("pairs", Le(24, 4) + Le(10, 4) + Le(1, 4) + Le(20, 4) + Le(21, 4) + Le(30, 4) + Le(5000, 4), names);
+    SeedContextIds("count-beyond", Le(800, 4) + Le(7, 4) + Le(1, 4) + Le(8, 4), names);
+}
+
 void SystemSeeds()
 {
     const std::string full = Entry(0, Text("toc.hhc")) + Entry(1, Text("Index.hhk")) + Entry(2, Text("sub\\page.htm"))
@@ -355,6 +377,8 @@ void SeedFromHelpFile(const std::string& strPath, const std::string& strTag)
     const std::string windows = file.ReadRecord("/#WINDOWS", kMaxSize).value_or("");
     const std::string strings = file.ReadRecord("/#STRINGS", kMaxSize).value_or("");
     SeedRecords(strTag, system, windows, strings);
+    if (const auto ivb = file.ReadRecord("/#IVB", kMaxSize))
+        SeedContextIds(strTag, *ivb, strings);
     const std::string codePage = CodePageForLcid(ParseChmSystemRecords(system, windows, strings).dwLcid);
 
     std::vector<ChmObject> objects;
@@ -485,5 +509,6 @@ void MakeHelpSeeds(const std::string& strRoot, const std::string& strShared)
     for (const auto& [name, bytes] : kArchives)
         Seed("mht", name, bytes);
     SystemSeeds();
+    ContextIdSeeds();
     HelpFileSeeds(strShared);
 }

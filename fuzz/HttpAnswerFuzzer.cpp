@@ -5,8 +5,8 @@
 // redirect or a login question and what follows it), cut as FuzzedDataProvider cuts
 // strings; later connections get the last one.
 //
-// Whatever the answer, the run ends with exactly one TransferDone, and a failed run leaves
-// the good file that was at the target as it was, and no side file. Run as root, the
+// Whatever the answer, the run ends with exactly one TransferDone and leaves no side file
+// behind; a failed run leaves the good file that was at the target as it was. Run as root, the
 // target moves into a network namespace of its own where only loopback exists, so that a
 // redirect to any other host fails at once.
 
@@ -135,7 +135,6 @@ private:
 class FuzzDisplay final : public IDownloadDisplay
 {
 public:
-    bool OnConnectionOpened() override { return true; }
     void PlayAnimation() override { }
     void ShowStatus(const std::string&, const std::string&) override { }
     void ShowStatusText(const std::string&) override { }
@@ -150,15 +149,15 @@ public:
         request.strPassword = "secret";
         return true;
     }
-    void TransferDone(int wParam, const std::string& error) override
+    void TransferDone(TransferEnd end, const std::string& error) override
     {
         ++m_nDone;
-        m_nResult = wParam;
-        FUZZ_CHECK(wParam == 0 ? error.empty() : !error.empty());
+        m_end = end;
+        FUZZ_CHECK((end == TransferEnd::Finished) == error.empty());
     }
 
     int m_nDone = 0;
-    int m_nResult = -1;
+    TransferEnd m_end = TransferEnd::Failed;
 };
 
 const std::string& Folder()
@@ -187,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.SetAnswers(std::move(answers));
 
     const std::string target = Folder() + "/T7I10T10.chm";
-    std::filesystem::remove(CDownloadFile::SidePathFor(target));
+    CDownloadFile::RemoveSideFiles(target);
     std::ofstream(target, std::ios::binary | std::ios::trunc) << kOldFile;
 
     DownloadSettings settings;
@@ -195,20 +194,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.nPort = server.Port();
     settings.strObject = "/help/T7I10T10.chm";
     settings.nAccessMode = 1; // direct: no proxy from the environment
-    settings.dwResumeFrom = bResume ? 5 : 0;
+    settings.nResumeFrom = bResume ? 5 : 0;
     CDownloadFile file;
-    std::uint64_t resumeFrom = settings.dwResumeFrom;
-    FUZZ_CHECK(file.Open(target, resumeFrom));
-    settings.dwResumeFrom = resumeFrom;
+    FUZZ_CHECK(file.Open(target, settings.nResumeFrom));
 
     FuzzDisplay display;
     const std::atomic<bool> abort { false };
     CHttpTransfer transfer(settings, file, display, abort);
     transfer.RunTransfer();
 
+    // Complete or failed, no side file and no note of one is left; a failure keeps the old file.
     FUZZ_CHECK(display.m_nDone == 1);
     FUZZ_CHECK(!std::filesystem::exists(CDownloadFile::SidePathFor(target)));
-    if (display.m_nResult == 1)
+    FUZZ_CHECK(!std::filesystem::exists(CDownloadFile::ValidatorPathFor(target)));
+    if (display.m_end == TransferEnd::Failed)
         FUZZ_CHECK(ReadAll(target) == kOldFile);
     return 0;
 }

@@ -1,12 +1,15 @@
-// t7helpview: shows the suite's help files and searches all of them.
-//   t7helpview FILE.chm               the file's first page (or the last one read)
-//   t7helpview FILE.chm::/topic.htm   one topic, optionally with #anchor
-//   t7helpview --search "words"       the search over every installed help file
+// t7helpwindow: the help viewer's window, which shows the suite's help files and searches
+// all of them; started by t7helpview (HelpViewLauncherMain.cpp) when no viewer runs in the
+// session, it then serves the session's help host, so one viewer takes every call.
 // The browser engine runs in a process of its own, so a page that misbehaves costs the viewer, never
 // T7Helper's window.
 
+#include "core/helpview/HelpViewerRequest.h"
 #include "core/installation/CInstallation.h"
 #include "platform/Platform.h"
+#include "ui/helphost/CHelpHostServer.h"
+#include "ui/helphost/HelpViewerHandOver.h"
+#include "ui/helpview/CHelpViewerHost.h"
 #include "ui/helpview/CHelpViewerWindow.h"
 #include "ui/helpview/HelpSchemes.h"
 
@@ -17,59 +20,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
-
-const char kUsage[] = "Usage: t7helpview [--folder DIR] FILE.chm[::/topic.htm[#anchor]]\n"
-                      "       t7helpview [--folder DIR] --search \"words\"\n"
-                      "       t7helpview --version | --help\n"
-                      "       t7helpview --quit-after-first-page ...   (ends once the first page is drawn)\n"
-                      "Shows help files; the search covers every help file of the installed folder\n"
-                      "(DIR, else the CHM folder of the suite's data folder).\n";
-
-struct Arguments
-{
-    std::string strTarget;
-    std::string strFolder;
-    std::string strQuery;
-    bool bSearch = false;
-    bool bQuitAfterFirstPage = false; // for measuring the start
-};
-
-// 0: go on; otherwise the exit code (after --help, --version or a usage error).
-int ParseArguments(int argc, char* argv[], Arguments& args)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return -1;
-        }
-        if (arg == "--version") {
-            std::printf("t7helpview %s\n", T7_VERSION);
-            return -1;
-        }
-        if (arg == "--quit-after-first-page") {
-            args.bQuitAfterFirstPage = true;
-        } else if ((arg == "--folder" || arg == "--search") && i + 1 < argc) {
-            (arg == "--folder" ? args.strFolder : args.strQuery) = argv[++i];
-            args.bSearch = args.bSearch || arg == "--search";
-        } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "t7helpview: unknown option %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        } else if (args.strTarget.empty()) {
-            args.strTarget = arg;
-        } else {
-            std::fprintf(stderr, "t7helpview: one help file at a time\n%s", kUsage);
-            return 2;
-        }
-    }
-    return 0;
-}
 
 void AppendChromiumFlag(const char* flag)
 {
@@ -87,9 +44,13 @@ int main(int argc, char* argv[])
 {
     if (argc > 0)
         platform::SetProgramArgument(argv[0]);
-    Arguments args;
-    if (const int code = ParseArguments(argc, argv, args))
-        return code < 0 ? 0 : code;
+    HelpViewerArguments args;
+    if (const std::optional<int> code = ReadHelpViewerArguments(argc, argv, T7_VERSION, args))
+        return *code;
+    const HelpRequest& request = args.request;
+    int nExitCode = 0;
+    if (request.kind == HelpRequestKind::CloseAll)
+        return 0;
 
     // Chromium refuses to start its sandbox as root.
     if (::geteuid() == 0)
@@ -116,18 +77,40 @@ int main(int argc, char* argv[])
         options.strHelpFolder = args.strFolder;
     }
     CHelpViewerWindow window(options);
-    if (!args.strTarget.empty()) {
-        QString error;
-        if (!window.OpenTarget(QString::fromStdString(args.strTarget), &error)) {
-            std::fprintf(stderr, "t7helpview: %s\n", error.toLocal8Bit().constData());
-            QMessageBox::critical(nullptr, QObject::tr("Help"), error);
+    CHelpViewerHost host(window);
+    // From here on this is the session's viewer; one that started at the same moment wins.
+    CHelpHostServer server(host);
+    if (!args.bNewWindow && !args.bQuitAfterFirstPage) {
+        QString serverMessage;
+        switch (server.Start(serverMessage)) {
+        case CHelpHostServer::StartResult::Serving:
+            break;
+        case CHelpHostServer::StartResult::AnotherViewer:
+            if (HandOverRequest(request, {}, nExitCode))
+                return nExitCode;
+            break;
+        case CHelpHostServer::StartResult::Failed:
+            // The viewer still shows what was asked; later calls start viewers of their own.
+            std::fprintf(stderr, "t7helpview: %s\n", serverMessage.toLocal8Bit().constData());
+            break;
+        }
+    }
+
+    if (request.strFile.empty())
+        window.ShowStartPage();
+    for (const HelpHostCall& call : HelpHostCallsFor(request)) {
+        QString message;
+        if (DispatchHelpHostCall(host, call, message))
+            continue;
+        std::fprintf(stderr, "t7helpview: %s\n", message.toLocal8Bit().constData());
+        // A file that cannot be opened leaves nothing to show.
+        if (window.CurrentHost().empty()) {
+            QMessageBox::critical(nullptr, QObject::tr("Help"), message);
             return 1;
         }
-    } else {
-        window.ShowStartPage();
+        nExitCode = 1;
+        break;
     }
-    if (args.bSearch || args.strTarget.empty())
-        window.ShowSearch(QString::fromStdString(args.strQuery));
     window.show();
     if (args.bQuitAfterFirstPage) {
         QObject::connect(window.View(), &QWebEngineView::loadFinished, &window, [&window](bool bOk) {
@@ -136,5 +119,16 @@ int main(int argc, char* argv[])
             QApplication::exit(bOk ? 0 : 1);
         });
     }
-    return QApplication::exec();
+    if (args.bReportPages) {
+        QObject::connect(window.View(), &QWebEngineView::loadFinished, &window, [&window](bool) {
+            window.View()->grab();
+            timespec now {};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("%lld %s\n", static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000,
+                window.View()->url().toString().toUtf8().constData());
+            std::fflush(stdout);
+        });
+    }
+    const int nAppCode = QApplication::exec();
+    return nAppCode != 0 ? nAppCode : nExitCode;
 }

@@ -30,6 +30,9 @@ TEST(CCliOptionsTest, ReadsCommandsItemsAndOptionsAnywhere)
             ListView::Catalogue, "" },
         { { "search", "--", "-x" }, CliCommand::Search, { "-x" }, ListView::Catalogue, "" },
         { { "open", "GS.chm::/a b.htm#c" }, CliCommand::Open, { "GS.chm::/a b.htm#c" }, ListView::Catalogue, "" },
+        { { "contents", "--json", "GS.chm" }, CliCommand::Contents, { "GS.chm" }, ListView::Catalogue, "" },
+        { { "keywords", "/x/GS.chm", "-q" }, CliCommand::Keywords, { "/x/GS.chm" }, ListView::Catalogue, "" },
+        { { "extract", "GS.chm", "--", "-out" }, CliCommand::Extract, { "GS.chm", "-out" }, ListView::Catalogue, "" },
     };
     for (const auto& c : cases) {
         CCliOptions options;
@@ -82,8 +85,8 @@ TEST(CCliOptionsTest, UsageErrorsSayWhat)
         { { "status", "--data-dir=" }, "option --data-dir needs a folder" },
         { { "status", "--lang", "-1" }, "option --lang needs a language number (0, 1, 2, ...)" },
         { { "status", "--lang", "99999999999" }, "option --lang needs a language number (0, 1, 2, ...)" },
-        { { "remove", "11", "--json" }, "--json belongs to status, list and search" },
-        { { "open", "GS.chm", "--json" }, "--json belongs to status, list and search" },
+        { { "remove", "11", "--json" }, "--json belongs to status, list, search, contents and keywords" },
+        { { "open", "GS.chm", "--json" }, "--json belongs to status, list, search, contents and keywords" },
         { { "search" }, "search needs words to look for" },
         { { "search", "--json" }, "search needs words to look for" },
         { { "search", "--all" }, "--all belongs to install, download and remove" },
@@ -95,6 +98,13 @@ TEST(CCliOptionsTest, UsageErrorsSayWhat)
         { { "open" }, "open takes one help file: FILE or FILE::/topic" },
         { { "open", "a.chm", "b.chm" }, "open takes one help file: FILE or FILE::/topic" },
         { { "open", "--all" }, "--all belongs to install, download and remove" },
+        { { "contents" }, "contents takes one help file: FILE" },
+        { { "keywords", "a.chm", "b.chm" }, "keywords takes one help file: FILE" },
+        { { "extract", "a.chm" }, "extract takes a help file and a folder: FILE DIR" },
+        { { "extract", "a.chm", "out", "more" }, "extract takes a help file and a folder: FILE DIR" },
+        { { "extract", "a.chm", "out", "--json" }, "--json belongs to status, list, search, contents and keywords" },
+        { { "contents", "a.chm", "--all" }, "--all belongs to install, download and remove" },
+        { { "keywords", "a.chm", "--limit", "2" }, "--limit belongs to search" },
     };
     for (const auto& c : cases) {
         CCliOptions options;

@@ -4,8 +4,8 @@
 //
 // A case lists its arguments, the exit code, fragments of stdout and stderr, and files
 // afterwards. In the texts, @ROOT@, @DATA@ and @SRC@ stand for the installation's folder,
-// its data folder and its source folder. A fragment starting with '!' must not appear.
-// A file's expected content is exact, "-" for no file, "~text" for content holding text.
+// its data folder and its source folder, @TEMP@ for the folder of the test help files. A fragment starting with '!'
+// must not appear. A file's expected content is exact, "-" for no file, "~text" for content holding text.
 
 #include "CliHelpFiles.h"
 #include "CliInstallation.h"
@@ -58,6 +58,12 @@ struct CliCase
     std::vector<std::pair<std::string, std::string>> files;
 };
 
+void InstallBooks(const CliInstallation& installation)
+{
+    InstallHelpFile(installation, "Books.chm");
+    InstallHelpFile(installation, "GS_eng.chm");
+}
+
 void InstallGsAndPiping(const CliInstallation& installation)
 {
     InstallHelpFile(installation, "GS_eng.chm");
@@ -96,8 +102,20 @@ const std::vector<CliCase>& Cases()
         { "ItemsAndAll", kStandard, {}, { "remove", "11", "--all" }, 2, {}, { "items or --all, not both" }, {} },
         { "TwoViews", kStandard, {}, { "list", "--source", "--installed" }, 2, {}, { "one of --source" }, {} },
         { "JsonOnlyForListings", kStandard, {}, { "install", "11", "--json" }, 2, {},
-            { "--json belongs to status, list and search" }, {} },
+            { "--json belongs to status, list, search, contents and keywords" }, {} },
         { "BadLanguage", kStandard, {}, { "--lang", "x", "status" }, 2, {}, { "--lang needs a language number" }, {} },
+        // A language the database has no texts in is named with those it has, and nothing is
+        // done; without a database the command goes on and says that instead.
+        { "UnknownLanguage", kStandard, {}, { "list", "--lang", "3", "--data-dir", "@DATA@" }, 2, { "!? :-(" },
+            { "--lang 3: the database has no texts in language 3; it holds languages 0 to 2 "
+              "(@DATA@/TRVT_T7MGR.mdb)" },
+            {} },
+        { "UnknownLanguageInstallsNothing", kStandard, {}, { "--lang=7", "install", "11", "--data-dir", "@DATA@" }, 2,
+            {}, { "it holds languages 0 to 2" }, { { "Tools/DB/CHM/GS.chm", "-" } } },
+        { "UnknownLanguageWithoutDatabase", kStandard, {}, { "status", "--lang", "7", "--data-dir", "@ROOT@/nothing" },
+            3, { "Language:         7 (--lang)" }, { "no database could be opened", "!it holds" }, {} },
+        { "LastLanguage", kStandard, {}, { "status", "--lang", "2", "--data-dir", "@DATA@" }, 0,
+            { "Language:         2 (--lang)" }, { "!t7helper-cli:" }, {} },
 
         // --- items: an unknown or ambiguous one stops everything ------------------------------
         { "UnknownItemDoesNothing", kStandard, {}, { "install", "11", "9", "--data-dir", "@DATA@" }, 2, { "!C19020" },
@@ -451,14 +469,215 @@ const std::vector<CliCase>& Cases()
             {} },
         { "OpenTakesOneFile", kStandard, {}, { "open", "a.chm", "b.chm" }, 2, {},
             { "open takes one help file: FILE or FILE::/topic" }, {} },
+
+        // --- contents and keywords: as the viewer's tabs show them ---------------------------
+        // Topics name the installed help file by its name, a topic in another one by that
+        // one's; a link to the web has none, and a bidirectional override shows as '?'.
+        { "ContentsAsAnIndentedTree", kStandard, InstallBooks, { "contents", "books.CHM", "--data-dir", "@DATA@" }, 0,
+            { "Introduction\tBooks.chm::/index.htm\n"
+              "Pumps\n"
+              "  Centrifugal pumps\tBooks.chm::/pumps/centrifugal.htm\n"
+              "    Pump curves & heads\tBooks.chm::/pumps/curves.htm#head\n"
+              "  Getting started\tGS_eng.chm::/pumps.htm\n"
+              "Valves?evil\tBooks.chm::/valves/gate.htm\n"
+              "Web site\n" },
+            { "!t7helper-cli:" }, {} },
+        { "ContentsAsJson", kStandard, InstallBooks, { "contents", "Books.chm", "--json", "--data-dir", "@DATA@" }, 0,
+            { "[\n"
+              "  {\n"
+              "    \"name\": \"Introduction\",\n"
+              "    \"topic\": \"Books.chm::/index.htm\",\n"
+              "    \"children\": []\n"
+              "  },\n"
+              "  {\n"
+              "    \"name\": \"Pumps\",\n"
+              "    \"topic\": null,\n"
+              "    \"children\": [\n"
+              "      {\n"
+              "        \"name\": \"Centrifugal pumps\",\n"
+              "        \"topic\": \"Books.chm::/pumps/centrifugal.htm\",\n"
+              "        \"children\": [\n"
+              "          {\n"
+              "            \"name\": \"Pump curves & heads\",\n"
+              "            \"topic\": \"Books.chm::/pumps/curves.htm#head\",\n"
+              "            \"children\": []\n"
+              "          }\n"
+              "        ]\n"
+              "      },\n"
+              "      {\n"
+              "        \"name\": \"Getting started\",\n"
+              "        \"topic\": \"GS_eng.chm::/pumps.htm\",\n"
+              "        \"children\": []\n"
+              "      }\n"
+              "    ]\n"
+              "  },\n"
+              "  {\n"
+              "    \"name\": \"Valves\\u202eevil\",\n"
+              "    \"topic\": \"Books.chm::/valves/gate.htm\",\n"
+              "    \"children\": []\n"
+              "  },\n"
+              "  {\n"
+              "    \"name\": \"Web site\",\n"
+              "    \"topic\": null,\n"
+              "    \"children\": []\n"
+              "  }\n"
+              "]\n" },
+            { "!t7helper-cli:" }, {} },
+        // A help file given by its path is named by its full path; the other help file it
+        // links to is found among the installed ones, as the viewer finds it.
+        { "ContentsOfAPathNameItsPath", kStandard,
+            [](const CliInstallation& i) {
+                InstallHelpFile(i, "GS_eng.chm");
+                i.Dir().MakeDir("elsewhere");
+                fs::copy_file(CliHelpFileFolder().Path("Books.chm"), i.Dir().Path("elsewhere/Books.chm"));
+            },
+            { "contents", "@ROOT@/elsewhere/../elsewhere/Books.chm", "--data-dir", "@DATA@" }, 0,
+            { "Introduction\t@ROOT@/elsewhere/Books.chm::/index.htm\n",
+                "  Getting started\tGS_eng.chm::/pumps.htm\n" },
+            {}, {} },
+        { "KeywordsAsAnIndentedTree", kStandard, InstallBooks, { "keywords", "Books.chm", "--data-dir", "@DATA@" }, 0,
+            { "flow\n"
+              "    Pump curves\tBooks.chm::/pumps/curves.htm\n"
+              "    Gate valves\tBooks.chm::/valves/gate.htm\n"
+              "  flow rate\n"
+              "      flow rate\tBooks.chm::/pumps/curves.htm#rate\n"
+              "gate (see also: valves)\n"
+              "valves\n"
+              "    valves\tBooks.chm::/valves/gate.htm\n" },
+            { "!t7helper-cli:" }, {} },
+        { "KeywordsAsJson", kStandard, InstallBooks, { "keywords", "Books.chm", "--json", "--data-dir", "@DATA@" }, 0,
+            { "[\n"
+              "  {\n"
+              "    \"keyword\": \"flow\",\n"
+              "    \"topics\": [\n"
+              "      {\n"
+              "        \"name\": \"Pump curves\",\n"
+              "        \"topic\": \"Books.chm::/pumps/curves.htm\"\n"
+              "      },\n"
+              "      {\n"
+              "        \"name\": \"Gate valves\",\n"
+              "        \"topic\": \"Books.chm::/valves/gate.htm\"\n"
+              "      }\n"
+              "    ],\n"
+              "    \"children\": [\n"
+              "      {\n"
+              "        \"keyword\": \"flow rate\",\n"
+              "        \"topics\": [\n"
+              "          {\n"
+              "            \"name\": \"flow rate\",\n"
+              "            \"topic\": \"Books.chm::/pumps/curves.htm#rate\"\n"
+              "          }\n"
+              "        ],\n"
+              "        \"children\": []\n"
+              "      }\n"
+              "    ]\n"
+              "  },\n"
+              "  {\n"
+              "    \"keyword\": \"gate\",\n"
+              "    \"topics\": [],\n"
+              "    \"seeAlso\": \"valves\",\n"
+              "    \"children\": []\n"
+              "  },\n"
+              "  {\n"
+              "    \"keyword\": \"valves\",\n"
+              "    \"topics\": [\n"
+              "      {\n"
+              "        \"name\": \"valves\",\n"
+              "        \"topic\": \"Books.chm::/valves/gate.htm\"\n"
+              "      }\n"
+              "    ],\n"
+              "    \"children\": []\n"
+              "  }\n"
+              "]\n" },
+            { "!t7helper-cli:" }, {} },
+        // Names in the file's code page (cp1251, from its language), read as the viewer reads them.
+        { "ContentsInTheFilesCodePage", kStandard, [](const CliInstallation& i) { InstallHelpFile(i, "Russian.chm"); },
+            { "contents", "Russian.chm", "--data-dir", "@DATA@" }, 0,
+            { "Насосы\n  Характеристика насоса\tRussian.chm::/nasos.htm\n" }, {}, {} },
+        { "KeywordsInTheFilesCodePageAsJson", kStandard,
+            [](const CliInstallation& i) { InstallHelpFile(i, "Russian.chm"); },
+            { "keywords", "Russian.chm", "--json", "--data-dir", "@DATA@" }, 0,
+            { "\"keyword\": \"напор\"", "\"name\": \"напор\"", "\"topic\": \"Russian.chm::/nasos.htm\"" }, {}, {} },
+        { "ContentsOfAFileWithoutContents", kStandard, InstallBooks, { "contents", "GS_eng.chm", "--data-dir", "@DATA@" },
+            0, { "!GS_eng" }, { "t7helper-cli: GS_eng.chm has no contents" }, {} },
+        { "KeywordsOfAFileWithoutIndexAsJson", kStandard, InstallBooks,
+            { "keywords", "GS_eng.chm", "--json", "--quiet", "--data-dir", "@DATA@" }, 0, { "[]\n" },
+            { "!t7helper-cli:" }, {} },
+        { "ContentsFileMissingFromTheHelpFile", kStandard, [](const CliInstallation& i) { InstallHelpFile(i, "NoToc.chm"); },
+            { "contents", "NoToc.chm", "--data-dir", "@DATA@" }, 1, { "!Introduction" },
+            { "NoToc.chm: not read: its contents file /toc.hhc is missing from the help file" }, {} },
+        { "ContentsOfWhatIsNoHelpFile", kStandard, [](const CliInstallation& i) { i.Install("GS.chm"); },
+            { "keywords", "gs.chm", "--data-dir", "@DATA@" }, 1, {},
+            { "gs.chm: not read: @DATA@/CHM/GS.chm is not a help file" }, {} },
+        { "ContentsOfADamagedHelpFile", kStandard, [](const CliInstallation& i) { InstallHelpFile(i, "random.chm"); },
+            { "contents", "random.chm", "--data-dir", "@DATA@" }, 1, {}, { "random.chm: not read: " }, {} },
+        { "ContentsOfWhatIsNotThere", kStandard, {}, { "contents", "nosuch.chm", "--data-dir", "@DATA@" }, 1, {},
+            { "nosuch.chm: not read: not installed in @DATA@/CHM, and no such file here" }, {} },
+        { "ContentsTakesOneFile", kStandard, {}, { "contents" }, 2, {}, { "contents takes one help file: FILE" }, {} },
+
+        // --- extract: every file below the folder, nothing outside it ------------------------
+        { "ExtractWritesEveryFileWithItsPath", kStandard, InstallBooks,
+            { "extract", "Books.chm", "@ROOT@/out/new", "--data-dir", "@DATA@" }, 0,
+            { "Extracted 7 of 7 files into @ROOT@/out/new\n" }, { "!t7helper-cli:" },
+            { { "out/new/index.htm", "~<title>Page</title>" }, { "out/new/pumps/curves.htm", "~<p>Text.</p>" },
+                { "out/new/valves/gate.htm", "~<p>Text.</p>" }, { "out/new/toc.hhc", "~Centrifugal pumps" },
+                { "out/new/index.hhk", "~flow rate" }, { "out/new/_#_README_#_", "~Free Pascal" }, { "out/new/#SYSTEM", "-" },
+                { "out/new/#TOPICS", "-" } } },
+        // A file that is there is replaced, as hh -decompile does, unless it is read-only;
+        // the others in the folder stay.
+        { "ExtractReplacesFilesButReadOnlyOnes", kStandard,
+            [](const CliInstallation& i) {
+                InstallBooks(i);
+                i.Dir().Write("out/index.htm", "old");
+                i.Dir().Write("out/mine.txt", "mine");
+                MakeReadOnly(i.Dir().Write("out/pumps/curves.htm", "kept"));
+            },
+            { "extract", "Books.chm", "@ROOT@/out", "--data-dir", "@DATA@" }, 1,
+            { "Extracted 6 of 7 files into @ROOT@/out\n" },
+            { "/pumps/curves.htm: refused: @ROOT@/out/pumps/curves.htm is read-only and is not replaced" },
+            { { "out/index.htm", "~<title>Page</title>" }, { "out/mine.txt", "mine" },
+                { "out/pumps/curves.htm", "kept" } } },
+        // Names made to leave the folder are refused and named, the rest is written; a link
+        // planted in the folder is not followed.
+        { "ExtractRefusesNamesThatLeaveTheFolder", kStandard,
+            [](const CliInstallation& i) {
+                i.Dir().MakeDir("out");
+                i.Dir().MakeDir("outside");
+                fs::create_directory_symlink(i.Dir().Path("outside"), i.Dir().Path("out/link"));
+            },
+            { "extract", "@TEMP@/Escaping.chm", "@ROOT@/out" }, 1, { "Extracted 2 of 7 files into @ROOT@/out\n" },
+            { "/../x.htm: refused: the name leads out of the folder (..)",
+                "/a/../../y.htm: refused: the name leads out of the folder (..)",
+                "/..\\w.htm: refused: the name leads out of the folder (..)", "/./.: refused: the name is empty",
+                "/link/z.htm: refused: @ROOT@/out/link is a symbolic link, which is not followed" },
+            { { "out/good.htm", "good" }, { "x.htm", "-" }, { "y.htm", "-" }, { "w.htm", "-" }, { "outside/z.htm", "-" },
+                { "out/link/z.htm", "-" } } },
+        { "ExtractThroughALinkAtTheFilesPlace", kStandard,
+            [](const CliInstallation& i) {
+                i.Dir().Write("outside/target", "outside");
+                i.Dir().MakeDir("out");
+                fs::create_symlink(i.Dir().Path("outside/target"), i.Dir().Path("out/good.htm"));
+            },
+            { "extract", "@TEMP@/Escaping.chm", "@ROOT@/out" }, 1, { "Extracted 2 of 7 files into @ROOT@/out\n" },
+            { "/good.htm: refused: @ROOT@/out/good.htm is a symbolic link, which is not followed" },
+            { { "outside/target", "outside" }, { "out/link/z.htm", "~Text." } } },
+        { "ExtractIntoAFile", kStandard, InstallBooks, { "extract", "Books.chm", "@DATA@/trovent.ini/x", "--data-dir", "@DATA@" }, 1,
+            { "!Extracted" }, { "Books.chm: not extracted: @DATA@/trovent.ini is not a folder" },
+            { { "Tools/DB/trovent.ini", "[SYSTEM]\r\nLANG=1\r\n" } } },
+        { "ExtractOfWhatIsNoHelpFile", kStandard, [](const CliInstallation& i) { i.Install("GS.chm"); },
+            { "extract", "GS.chm", "@ROOT@/out", "--data-dir", "@DATA@" }, 1, {},
+            { "GS.chm: not extracted: @DATA@/CHM/GS.chm is not a help file" }, { { "out", "-" } } },
+        { "ExtractTakesAFileAndAFolder", kStandard, {}, { "extract", "Books.chm" }, 2, {},
+            { "extract takes a help file and a folder: FILE DIR" }, {} },
     };
     return cases;
 }
 
 std::string Expand(std::string text, const CliInstallation& installation)
 {
-    const std::pair<const char*, std::string> names[] = { { "@ROOT@", installation.Root() },
-        { "@DATA@", installation.DataDir() }, { "@SRC@", installation.Source() } };
+    const std::pair<const char*, std::string> names[]
+        = { { "@ROOT@", installation.Root() }, { "@DATA@", installation.DataDir() }, { "@SRC@", installation.Source() },
+              { "@TEMP@", CliHelpFileFolder().Path() } };
     for (const auto& [name, value] : names) {
         for (std::size_t pos = 0; (pos = text.find(name, pos)) != std::string::npos; pos += value.size())
             text.replace(pos, std::strlen(name), value);
@@ -683,6 +902,31 @@ TEST(CliInterruptTest, CtrlCDuringALongCopyLeavesTheInstalledFile)
     EXPECT_EQ(result.err.find("GS.chm: not copied"), std::string::npos) << result.err;
     EXPECT_EQ(ReadWholeFile(installed), "installed");
     EXPECT_EQ(FolderEntries(installation.Installed()), std::vector<std::string> { "GS.chm" });
+}
+
+// Ctrl-C before an extract has written anything: it writes nothing more and says so.
+TEST(CliInterruptTest, CtrlCStopsAnExtract)
+{
+    CliInstallationSettings settings;
+    const CliInstallation installation(settings);
+    const std::string help = InstallHelpFile(installation, "Books.chm");
+    std::atomic<pid_t> pid { -1 };
+    FaultOnFirstRead fault(help, [&pid] { ::kill(pid.load(), SIGINT); });
+    if (!fault.Available())
+        GTEST_SKIP() << "fanotify permission events need root";
+    ChildProcess child;
+    const std::string out = installation.Dir().Path("out");
+    ASSERT_TRUE(child.Start({ T7_CLI_PROGRAM, "extract", "Books.chm", out, "--data-dir", installation.DataDir() }));
+    pid = child.Pid();
+    const ChildResult result = child.Wait(20000);
+    EXPECT_TRUE(fault.Stop());
+
+    EXPECT_EQ(result.exitCode, 130) << result.out << result.err;
+    EXPECT_NE(
+        result.err.find("interrupted: 0 files of 7 extracted, each of them whole; the rest are not"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(FolderEntries(out).empty());
 }
 
 // Ctrl-C while a catalogue range that runs to the bound is listed (a walk of minutes):

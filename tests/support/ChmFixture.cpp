@@ -147,6 +147,7 @@ std::string BuildChm(const TempDir& dir, const ChmRecipe& recipe, const std::str
     hhp += "Language=" + HexLcid(recipe.dwLcid) + "\r\n";
     if (!recipe.strTitle.empty())
         hhp += "Title=" + recipe.strTitle + "\r\n";
+    hhp += recipe.strOptions;
     hhp += "\r\n[FILES]\r\n";
     for (const auto* list : { &recipe.pages, &recipe.extraFiles }) {
         for (const auto& [strPath, bytes] : *list) {
@@ -154,6 +155,8 @@ std::string BuildChm(const TempDir& dir, const ChmRecipe& recipe, const std::str
             hhp += strPath + "\r\n";
         }
     }
+    if (!recipe.strSections.empty())
+        hhp += "\r\n" + recipe.strSections;
     if (!recipe.strContents.empty())
         dir.Write("chm-project-" + strName + "/" + recipe.strContentsName, recipe.strContents);
     if (!recipe.strIndex.empty())
@@ -348,6 +351,34 @@ bool RewriteChmRecordText(
     std::string replacement = strTo;
     replacement.resize(strFrom.size(), '\0');
     bytes.replace(nAt, strFrom.size(), replacement);
+    if (!WriteBytes(strPath, bytes)) {
+        ADD_FAILURE() << "cannot write " << strPath;
+        return false;
+    }
+    return true;
+}
+
+bool RewriteChmObjectName(const std::string& strPath, const std::string& strFrom, const std::string& strTo)
+{
+    if (strTo.size() != strFrom.size() || strFrom.empty() || strFrom.size() > 0x7F) {
+        ADD_FAILURE() << "the new name must be as long as the old one, and shorter than 128 bytes";
+        return false;
+    }
+    std::string bytes = ReadWholeFile(strPath);
+    const ChmLayout layout = ReadChmLayout(bytes);
+    // An entry starts with its name's length, one byte below 128.
+    const std::string entry = static_cast<char>(strFrom.size()) + strFrom;
+    std::size_t nFound = std::string::npos;
+    ForEachListingChunk(bytes, layout, [&](std::size_t nChunk, std::size_t nChunkSize) {
+        const std::size_t nAt = bytes.find(entry, nChunk + kPmglHeaderSize);
+        if (nFound == std::string::npos && nAt != std::string::npos && nAt + entry.size() <= nChunk + nChunkSize)
+            nFound = nAt;
+    });
+    if (nFound == std::string::npos) {
+        ADD_FAILURE() << strPath << " has no object " << strFrom;
+        return false;
+    }
+    bytes.replace(nFound + 1, strTo.size(), strTo);
     if (!WriteBytes(strPath, bytes)) {
         ADD_FAILURE() << "cannot write " << strPath;
         return false;

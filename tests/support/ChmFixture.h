@@ -26,6 +26,8 @@ struct ChmRecipe
     std::string strTitle; // in the help file's code page
     std::uint32_t dwLcid = 0x0409;
     bool bFullTextSearch = false;
+    std::string strOptions; // more [OPTIONS] lines, CRLF-ended ("Default Window=main\r\n")
+    std::string strSections; // more sections after [FILES]: [WINDOWS], [MAP], [ALIAS]
 };
 
 // Compiles recipe into dir/strName and returns its path. When chmcmd is missing or fails, the
@@ -74,6 +76,12 @@ ChmLayout ReadChmLayout(const std::string& bytes);
 // than the directory's. False, with a test failure, when the record lacks strFrom.
 bool RewriteChmRecordText(
     const std::string& strPath, const std::string& strRecord, const std::string& strFrom, const std::string& strTo);
+
+// Renames an object of a help file in its directory, in place: strTo must be as long as
+// strFrom ("/aa/x.htm" -> "/../x.htm"), so that the directory keeps its layout. For names a
+// reader must refuse, which no help compiler writes. The object's bytes stay where they
+// are, so its new name reads them. False, with a test failure, when there is no such object.
+bool RewriteChmObjectName(const std::string& strPath, const std::string& strFrom, const std::string& strTo);
 
 // UTF-8 text in a code page ("CP936"), as a help compiler copies it from a project written
 // in it; the test fails when the text cannot be written in it.

@@ -44,6 +44,7 @@ struct ChmSystemInfo
     std::uint32_t dwLcid = 0; // 0 when the file names none
     std::string strTitle;
     std::string strDefaultTopic; // "/index.htm", may be empty
+    std::string strHomeTopic; // the Home button's topic, from the default window; may be empty
     std::string strContentsFile; // "/toc.hhc", may be empty
     std::string strIndexFile; // "/index.hhk", may be empty
 };

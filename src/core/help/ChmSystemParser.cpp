@@ -22,7 +22,8 @@ constexpr std::size_t kWindowName = 0x08;
 constexpr std::size_t kWindowTitle = 0x14;
 constexpr std::size_t kWindowContents = 0x60;
 constexpr std::size_t kWindowIndex = 0x64;
-constexpr std::size_t kWindowHome = 0x68;
+constexpr std::size_t kWindowDefaultTopic = 0x68;
+constexpr std::size_t kWindowHome = 0x6C;
 constexpr std::size_t kWindowMinSize = kWindowHome + 4;
 
 std::uint32_t Le(std::string_view bytes, std::size_t nAt, int nSize)
@@ -86,7 +87,9 @@ void ReadWindow(std::string_view windows, std::string_view strings, const std::s
     if (!bHaveIndex)
         info.strIndexFile = FilePath(text(kWindowIndex));
     if (!bHaveTopic)
-        info.strDefaultTopic = FilePath(text(kWindowHome));
+        info.strDefaultTopic = FilePath(text(kWindowDefaultTopic));
+    // #SYSTEM has no home of its own: the window's, whatever #SYSTEM says.
+    info.strHomeTopic = FilePath(text(kWindowHome));
     if (!bHaveTitle)
         info.strTitle = text(kWindowTitle);
 }
@@ -131,10 +134,7 @@ ChmSystemInfo ParseChmSystemRecords(std::string_view system, std::string_view wi
             break;
         }
     }
-    if (info.strContentsFile.empty() || info.strIndexFile.empty() || info.strDefaultTopic.empty()
-        || info.strTitle.empty()) {
-        ReadWindow(windows, strings, strDefaultWindow, info, !info.strContentsFile.empty(), !info.strIndexFile.empty(),
-            !info.strDefaultTopic.empty(), !info.strTitle.empty());
-    }
+    ReadWindow(windows, strings, strDefaultWindow, info, !info.strContentsFile.empty(), !info.strIndexFile.empty(),
+        !info.strDefaultTopic.empty(), !info.strTitle.empty());
     return info;
 }

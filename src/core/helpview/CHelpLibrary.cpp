@@ -178,10 +178,18 @@ void CHelpLibrary::ResolveNames(int nHandle, HelpFileDetails& details)
         : NormaliseChmPath(ObjectForName(objects, details.info.strDefaultTopic, cp, {}));
     // A default topic that is the contents file shows nothing: its first page instead.
     if (ascii::EndsWithNoCase(details.strDefaultTopic, ".hhc")
-        || ascii::EndsWithNoCase(details.strDefaultTopic, ".hhk"))
-        details.strDefaultTopic = FirstContentsPage(ReadSitemap(nHandle, details.strContentsFile, cp));
+        || ascii::EndsWithNoCase(details.strDefaultTopic, ".hhk")) {
+        std::vector<SitemapItem> contents;
+        std::string strError;
+        ReadSitemap(nHandle, details.strContentsFile, cp, contents, strError);
+        details.strDefaultTopic = FirstContentsPage(contents);
+    }
+    const std::string home = details.info.strHomeTopic.empty()
+        ? std::string()
+        : NormaliseChmPath(ObjectForName(objects, details.info.strHomeTopic, cp, {}));
     if (details.strDefaultTopic.empty())
         details.strDefaultTopic = FirstPageOf(std::move(objects));
+    details.strHomeTopic = home.empty() ? details.strDefaultTopic : home;
 }
 
 bool CHelpLibrary::OpenByName(
@@ -192,18 +200,28 @@ bool CHelpLibrary::OpenByName(
         strError = "No help file is named.";
         return false;
     }
+    if (const std::string path = LocateByName(strName, strFromHost); !path.empty())
+        return OpenFile(path, strHost, strError);
+    strError = "The help file " + name + " is not installed.";
+    return false;
+}
+
+std::string CHelpLibrary::LocateByName(const std::string& strName, const std::string& strFromHost) const
+{
+    const std::string name = FileNameOf(strName);
+    if (name.empty() || name == "." || name == "..")
+        return {};
     std::vector<std::string> folders;
     if (const auto* from = Details(strFromHost))
         folders.push_back(GetParentFolder(from->strPath));
     if (!m_strHelpFolder.empty())
         folders.push_back(m_strHelpFolder);
     for (const auto& folder : folders) {
-        const std::string candidate = platform::ResolvePath(folder + "/" + name);
+        std::string candidate = platform::ResolvePath(folder + "/" + name);
         if (platform::FileCanBeOpened(candidate))
-            return OpenFile(candidate, strHost, strError);
+            return candidate;
     }
-    strError = "The help file " + name + " is not installed.";
-    return false;
+    return {};
 }
 
 const HelpFileDetails* CHelpLibrary::Details(const std::string& strHost) const
@@ -255,30 +273,111 @@ ChmStatus CHelpLibrary::Read(const std::string& strHost, const std::string& strP
     return ChmStatus::Ok;
 }
 
-std::vector<SitemapItem> CHelpLibrary::ReadSitemap(
-    int nHandle, const std::string& strObject, const std::string& strCodePage)
+ChmStatus CHelpLibrary::LoadContextIds(const std::string& strHost, std::string& strError)
 {
+    if (m_contextIds.count(strHost) != 0)
+        return ChmStatus::Ok;
+    const int nHandle = m_handles.at(strHost);
+    std::string records[2];
+    const ChmStatus status = m_host.ReadObjects(
+        nHandle, { "/#IVB", "/#STRINGS" },
+        [&records](std::size_t nIndex, ChmStatus objectStatus, std::string& bytes) {
+            // A file without context ids has no #IVB: no id is found in it.
+            if (objectStatus == ChmStatus::Ok)
+                records[nIndex].swap(bytes);
+            return true;
+        },
+        strError);
+    if (status != ChmStatus::Ok)
+        return status;
+    ContextIds loaded;
+    loaded.ids = ParseChmContextIds(records[0], records[1]);
+    if (!loaded.ids.empty()) {
+        const ChmStatus listStatus = m_host.ListObjects(nHandle, loaded.objects, strError);
+        if (listStatus != ChmStatus::Ok)
+            return listStatus;
+    }
+    m_contextIds.emplace(strHost, std::move(loaded));
+    return ChmStatus::Ok;
+}
+
+ChmStatus CHelpLibrary::FindContextTopic(
+    const std::string& strHost, std::uint32_t nId, std::string& strTopic, std::string& strError)
+{
+    strTopic.clear();
+    const auto* details = Details(strHost);
+    if (!details) {
+        strError = "No help file is open under this name.";
+        return ChmStatus::NotHelpFile;
+    }
+    if (const ChmStatus status = LoadContextIds(details->strHost, strError); status != ChmStatus::Ok)
+        return status;
+    const ContextIds& loaded = m_contextIds.at(details->strHost);
+    const std::optional<std::string> name = FindChmContextName(loaded.ids, nId);
+    if (!name) {
+        strError = "The help file " + details->strName + " has no context id " + std::to_string(nId) + ".";
+        return ChmStatus::NotFound;
+    }
+    const std::optional<ChmTopicMatch> match = MatchChmTopicName(*name, loaded.objects);
+    if (!match) {
+        strError = "The context id " + std::to_string(nId) + " of the help file " + details->strName
+            + " names the topic " + *name + ", which the file does not have.";
+        return ChmStatus::NotFound;
+    }
+    strTopic = match->strPath + (match->strFragment.empty() ? std::string() : "#" + match->strFragment);
+    return ChmStatus::Ok;
+}
+
+ChmStatus CHelpLibrary::ReadSitemap(int nHandle, const std::string& strObject, const std::string& strCodePage,
+    std::vector<SitemapItem>& items, std::string& strError)
+{
+    items.clear();
     if (strObject.empty())
-        return {};
+        return ChmStatus::Ok;
     std::string bytes;
-    std::string strError;
-    if (m_host.ReadObject(nHandle, NormaliseChmPath(strObject), bytes, strError) != ChmStatus::Ok)
-        return {};
-    return ParseSitemap(DecodeHelpText(bytes, strCodePage));
+    const ChmStatus status = m_host.ReadObject(nHandle, NormaliseChmPath(strObject), bytes, strError);
+    if (status == ChmStatus::Ok)
+        items = ParseSitemap(DecodeHelpText(bytes, strCodePage));
+    return status;
+}
+
+ChmStatus CHelpLibrary::ReadSitemapOf(
+    const std::string& strHost, bool bIndex, std::vector<SitemapItem>& items, std::string& strError)
+{
+    const auto* details = Details(strHost);
+    if (!details) {
+        items.clear();
+        strError = "No help file is open under this name.";
+        return ChmStatus::NotHelpFile;
+    }
+    return ReadSitemap(m_handles.at(details->strHost), bIndex ? details->strIndexFile : details->strContentsFile,
+        details->strCodePage, items, strError);
+}
+
+ChmStatus CHelpLibrary::ReadContents(const std::string& strHost, std::vector<SitemapItem>& items, std::string& strError)
+{
+    return ReadSitemapOf(strHost, false, items, strError);
+}
+
+ChmStatus CHelpLibrary::ReadIndex(const std::string& strHost, std::vector<SitemapItem>& items, std::string& strError)
+{
+    return ReadSitemapOf(strHost, true, items, strError);
 }
 
 std::vector<SitemapItem> CHelpLibrary::ReadContents(const std::string& strHost)
 {
-    const auto* details = Details(strHost);
-    return details ? ReadSitemap(m_handles.at(details->strHost), details->strContentsFile, details->strCodePage)
-                   : std::vector<SitemapItem> {};
+    std::vector<SitemapItem> items;
+    std::string strError;
+    ReadContents(strHost, items, strError);
+    return items;
 }
 
 std::vector<SitemapItem> CHelpLibrary::ReadIndex(const std::string& strHost)
 {
-    const auto* details = Details(strHost);
-    return details ? ReadSitemap(m_handles.at(details->strHost), details->strIndexFile, details->strCodePage)
-                   : std::vector<SitemapItem> {};
+    std::vector<SitemapItem> items;
+    std::string strError;
+    ReadIndex(strHost, items, strError);
+    return items;
 }
 
 std::vector<std::string> CHelpLibrary::InstalledFiles() const
@@ -404,7 +503,16 @@ std::string HostForFileName(const std::string& strName)
 
 std::string ErrorPage(const std::string& strTitle, const std::string& strText)
 {
+    return ErrorPage(strTitle, strText, {}, {});
+}
+
+std::string ErrorPage(
+    const std::string& strTitle, const std::string& strText, const std::string& strLinkText, const std::string& strHref)
+{
+    const std::string link = strHref.empty()
+        ? std::string()
+        : "<p><a href=\"" + EscapeHtml(strHref) + "\">" + EscapeHtml(strLinkText) + "</a></p>";
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(strTitle)
         + "</title><style>body{font-family:sans-serif;margin:2em;}h1{font-size:1.3em;}</style></head><body><h1>"
-        + EscapeHtml(strTitle) + "</h1><p>" + EscapeHtml(strText) + "</p></body></html>";
+        + EscapeHtml(strTitle) + "</h1><p>" + EscapeHtml(strText) + "</p>" + link + "</body></html>";
 }

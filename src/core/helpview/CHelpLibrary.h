@@ -6,9 +6,11 @@
 // only: it is looked up ignoring case beside the file that links to it, then in the folder
 // of installed help files; nothing else on disk can be reached.
 
+#include "core/help/ChmContextIds.h"
 #include "core/help/ChmHost.h"
 #include "core/html/Sitemap.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ struct HelpFileDetails
     // As the file's directory names them ("/index.htm"); the first page when the file names
     // none or names its contents file.
     std::string strDefaultTopic;
+    std::string strHomeTopic; // the Home button's: the default window's home, else the default topic
     std::string strContentsFile; // may be empty
     std::string strIndexFile; // may be empty
 };
@@ -56,6 +59,8 @@ public:
     // help folder. Only the file name of strName counts.
     bool OpenByName(
         const std::string& strName, const std::string& strFromHost, std::string& strHost, std::string& strError);
+    // The path OpenByName would open; empty when there is none.
+    std::string LocateByName(const std::string& strName, const std::string& strFromHost) const;
     // Nullptr for a host that no file has.
     const HelpFileDetails* Details(const std::string& strHost) const;
 
@@ -64,9 +69,18 @@ public:
     // in (HelpTextCharset). A web archive (.mht) gives its page.
     ChmStatus Read(const std::string& strHost, const std::string& strPath, HelpObject& object, std::string& strError,
         HelpDestination destination = HelpDestination::Other);
+    // The topic that a context id of the help file stands for, as "/page.htm" or
+    // "/page.htm#anchor". NotFound, with strError naming the id, when the file has no such id
+    // or its name for it is no topic of the file.
+    ChmStatus FindContextTopic(
+        const std::string& strHost, std::uint32_t nId, std::string& strTopic, std::string& strError);
     // The contents and index of a help file, decoded; empty when it has none.
     std::vector<SitemapItem> ReadContents(const std::string& strHost);
     std::vector<SitemapItem> ReadIndex(const std::string& strHost);
+    // The same, with why they could not be read: Ok (items empty when the file names none and
+    // has none), NotFound when the file lacks the one it names, else the reader's status.
+    ChmStatus ReadContents(const std::string& strHost, std::vector<SitemapItem>& items, std::string& strError);
+    ChmStatus ReadIndex(const std::string& strHost, std::vector<SitemapItem>& items, std::string& strError);
 
     // The help files of the help folder, sorted by name.
     std::vector<std::string> InstalledFiles() const;
@@ -74,17 +88,29 @@ public:
     std::string StartPage() const;
 
 private:
-    std::vector<SitemapItem> ReadSitemap(int nHandle, const std::string& strObject, const std::string& strCodePage);
+    ChmStatus ReadSitemap(int nHandle, const std::string& strObject, const std::string& strCodePage,
+        std::vector<SitemapItem>& items, std::string& strError);
+    ChmStatus ReadSitemapOf(
+        const std::string& strHost, bool bIndex, std::vector<SitemapItem>& items, std::string& strError);
     // Where the records' names lead among the file's objects, and a first page where they
     // name none or name no page.
     void ResolveNames(int nHandle, HelpFileDetails& details);
     std::string UniqueHost(const std::string& strName) const;
+    // Reads a file's context ids and objects the first time they are asked for.
+    ChmStatus LoadContextIds(const std::string& strHost, std::string& strError);
+
+    struct ContextIds
+    {
+        std::vector<ChmContextId> ids;
+        std::vector<ChmObject> objects;
+    };
 
     std::string m_strHelpFolder;
     CChmHost m_host;
     std::map<std::string, HelpFileDetails> m_files; // host -> details
     std::map<std::string, int> m_handles; // host -> helper handle
     std::map<std::string, std::string> m_hostOfPath;
+    std::map<std::string, ContextIds> m_contextIds; // host -> what #IVB and #STRINGS say
 };
 
 // The type a browser needs for an object, from its name: "text/css", "image/png", ...;
@@ -98,3 +124,6 @@ std::string WebCharsetName(const std::string& strCodePage);
 std::string HostForFileName(const std::string& strName);
 // A page telling that something could not be shown; title and text are escaped.
 std::string ErrorPage(const std::string& strTitle, const std::string& strText);
+// The same with a link below the text (strHref is an address, escaped here as well).
+std::string ErrorPage(const std::string& strTitle, const std::string& strText, const std::string& strLinkText,
+    const std::string& strHref);

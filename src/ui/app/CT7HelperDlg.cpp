@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
@@ -801,7 +802,10 @@ std::string CT7HelperDlg::GetInstalledFolder() const
 
 void CT7HelperDlg::OnBrowse()
 {
-    const std::string path = m_sources.BrowseForFolder();
+    // Titled as the button the user pressed, and opened where the help files come from now.
+    const auto* browse = qobject_cast<QPushButton*>(GetDlgItem(IDC_BROWSE));
+    const std::string path = m_sources.BrowseForFolder({ browse ? browse->text().toStdString() : std::string(),
+        CHelpSourceChooser::GetBrowseStartFolder(GetSourceFolder(), GetDataDir()) });
     if (path.empty())
         return;
     m_bDownloadList = false;
@@ -974,6 +978,14 @@ public:
 
 } // namespace
 
+void CT7HelperDlg::DropSourceSelection()
+{
+    // The side's buttons stay off until the user selects again; an item still drawn as
+    // selected would say otherwise, and a click on it would select nothing new.
+    const QSignalBlocker blocker(m_treeSource);
+    m_treeSource.clearSelection();
+}
+
 void CT7HelperDlg::ShowCopyProgress(const std::string& sourcePath)
 {
     m_status.ShowOnYellow(GetCommonText(19020) + " " + sourcePath);
@@ -986,13 +998,15 @@ void CT7HelperDlg::OnCopy()
     if (!IsSourceSideReady())
         return;
     const CBusyGuard busy(m_bBusy);
+    const int key = GetSelectedSourceKey();
     UpdateSourceButtons(0);
     UpdateInstalledButtons(0);
+    DropSourceSelection();
     if (!m_bDownloadList) {
         const WaitCursor wait;
-        CopyHelpFiles(GetSelectedSourceKey());
+        CopyHelpFiles(key);
     } else {
-        DownloadHelpFile();
+        DownloadHelpFile(key);
     }
     StayBusyUntilInstalledFilled();
 }
@@ -1005,10 +1019,10 @@ void CT7HelperDlg::CopyHelpFiles(int key)
     RefreshInstalledTree();
 }
 
-void CT7HelperDlg::DownloadHelpFile()
+void CT7HelperDlg::DownloadHelpFile(int key)
 {
     const CTextLookup texts = Texts();
-    CHelpFileDownload(texts, GetDataDir()).Run(GetSelectedSourceKey(), GetInstalledFolder());
+    CHelpFileDownload(texts, GetDataDir()).Run(key, GetInstalledFolder());
     RefreshInstalledTree();
 }
 
@@ -1024,6 +1038,7 @@ void CT7HelperDlg::OnCopyAll()
     const CBusyGuard busy(m_bBusy);
     UpdateSourceButtons(0);
     UpdateInstalledButtons(0);
+    DropSourceSelection();
     const WaitCursor wait;
     CopyAllFromSource();
     RefreshInstalledTree();

@@ -1,6 +1,7 @@
 #include "ui/helpview/CHelpViewerWindow.h"
 
 #include "core/helpview/CHelpLibrary.h"
+#include "core/helpview/HelpViewerRequest.h"
 #include "core/html/HelpLink.h"
 #include "core/html/HelpTarget.h"
 #include "core/search/CSearchIndex.h"
@@ -236,7 +237,7 @@ void CHelpViewerWindow::CreateActions()
     connect(home, &QAction::triggered, this, [this] {
         const auto* details = m_pLibrary->Details(m_strCurrentHost);
         if (details)
-            m_pView->setUrl(MakeHelpUrl(details->strHost, details->strDefaultTopic));
+            m_pView->setUrl(MakeHelpUrl(details->strHost, details->strHomeTopic));
         else
             ShowStartPage();
     });
@@ -345,6 +346,115 @@ void CHelpViewerWindow::ShowSearch(const QString& query)
 {
     m_pTabs->setCurrentWidget(m_pSearch);
     m_pSearch->Search(query);
+}
+
+bool CHelpViewerWindow::ShowTopic(const QString& file, const QString& topic, QString* pError)
+{
+    const QString target = QString::fromStdString(JoinHelpTarget(file.toStdString(), topic.toStdString()));
+    if (OpenTarget(target, pError))
+        return true;
+    ShowMissingPage({}, tr("Help file not opened"), pError ? *pError : QString());
+    return false;
+}
+
+std::string CHelpViewerWindow::OpenForCall(const QString& file, QString* pError)
+{
+    std::string host;
+    std::string strError;
+    if (!m_pLibrary->OpenFile(file.toStdString(), host, strError)) {
+        const QString message = tr("%1 cannot be opened: %2").arg(file, QString::fromStdString(strError));
+        if (pError)
+            *pError = message;
+        ShowMissingPage({}, tr("Help file not opened"), message);
+        return {};
+    }
+    ShowFile(host);
+    return host;
+}
+
+void CHelpViewerWindow::ShowFileUnlessShown(const std::string& strHost)
+{
+    if (m_pView->url().scheme() == QLatin1String(kHelpScheme) && m_pView->url().host().toStdString() == strHost)
+        return;
+    const HelpFileDetails* details = m_pLibrary->Details(strHost);
+    m_pView->setUrl(MakeHelpUrl(strHost, details ? details->strDefaultTopic : std::string("/")));
+}
+
+void CHelpViewerWindow::ShowMissingPage(const std::string& strHost, const QString& title, const QString& text)
+{
+    const HelpFileDetails* details = m_pLibrary->Details(strHost);
+    const std::string html = details
+        ? ErrorPage(title.toStdString(), text.toStdString(),
+            tr("The first page of %1").arg(QString::fromStdString(details->strTitle)).toStdString(),
+            MakeHelpUrl(strHost, details->strDefaultTopic).toString(QUrl::FullyEncoded).toStdString())
+        : ErrorPage(title.toStdString(), text.toStdString());
+    m_pView->setHtml(
+        QString::fromStdString(html), details ? MakeHelpUrl(strHost, "/") : MakeHelpUrl(std::string(kStartHost), "/"));
+}
+
+bool CHelpViewerWindow::ShowContext(const QString& file, quint32 nId, QString* pError)
+{
+    const std::string host = OpenForCall(file, pError);
+    if (host.empty())
+        return false;
+    std::string topic;
+    std::string strError;
+    if (m_pLibrary->FindContextTopic(host, nId, topic, strError) != ChmStatus::Ok) {
+        const QString message = QString::fromStdString(strError);
+        if (pError)
+            *pError = message;
+        ShowMissingPage(host, tr("Context id %1 not found").arg(nId), message);
+        return false;
+    }
+    QUrl url = TopicUrl(host, topic);
+    if (!url.isValid())
+        url = MakeHelpUrl(host, topic);
+    m_pView->setUrl(url);
+    return true;
+}
+
+bool CHelpViewerWindow::ShowKeywords(const QString& file, const QString& keywords, QString* pError)
+{
+    const std::string host = OpenForCall(file, pError);
+    if (host.empty())
+        return false;
+    m_pTabs->setCurrentWidget(m_pIndex);
+    const QStringList list = keywords.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const int nTopics = m_pIndex->ShowKeywords(list);
+    if (nTopics == 0) {
+        const auto* details = m_pLibrary->Details(host);
+        const QString message = tr("The help file %1 has no keyword %2.")
+                                    .arg(QString::fromStdString(details->strName), keywords.trimmed());
+        if (pError)
+            *pError = message;
+        ShowMissingPage(host, tr("Keyword not found"), message);
+        return false;
+    }
+    // One topic is on its way; for several the choice is offered over the file's page.
+    if (nTopics > 1)
+        ShowFileUnlessShown(host);
+    return true;
+}
+
+bool CHelpViewerWindow::ShowIndex(const QString& file, const QString& text, QString* pError)
+{
+    const std::string host = OpenForCall(file, pError);
+    if (host.empty())
+        return false;
+    ShowFileUnlessShown(host);
+    m_pTabs->setCurrentWidget(m_pIndex);
+    m_pIndex->ShowNearest(text);
+    m_pIndex->Filter()->setFocus();
+    return true;
+}
+
+void CHelpViewerWindow::Present()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 QUrl CHelpViewerWindow::TopicUrl(const std::string& strHost, const std::string& strLocal) const

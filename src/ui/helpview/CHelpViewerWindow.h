@@ -54,6 +54,18 @@ public:
     // Switches to the Search tab and searches.
     void ShowSearch(const QString& query);
 
+    // What the help host asks of the window. Each shows what is asked for; false, with the
+    // reason, when the file cannot be opened or has no such context id or keyword, which
+    // the page then says, with a link to the file's first page.
+    bool ShowTopic(const QString& file, const QString& topic, QString* pError);
+    bool ShowContext(const QString& file, quint32 nId, QString* pError);
+    // Keywords separated by ';'.
+    bool ShowKeywords(const QString& file, const QString& keywords, QString* pError);
+    // The Index tab at the keyword nearest to text.
+    bool ShowIndex(const QString& file, const QString& text, QString* pError);
+    // Shows the window in front of the others.
+    void Present();
+
     QWebEngineView* View() const { return m_pView; }
     CContentsPanel* Contents() const { return m_pContents; }
     CIndexPanel* Index() const { return m_pIndex; }
@@ -78,6 +90,13 @@ private:
     void LoadFinished(bool bOk);
     void UpdateHistoryActions();
     void ShowFile(const std::string& strHost);
+    // Opens a help file for one of the host's calls and makes it the window's; its host, or
+    // empty when it cannot be opened (the page then says why).
+    std::string OpenForCall(const QString& file, QString* pError);
+    // The file's first page, unless a page of it is shown.
+    void ShowFileUnlessShown(const std::string& strHost);
+    // A page in place of a topic that is missing; it links to the file's first page.
+    void ShowMissingPage(const std::string& strHost, const QString& title, const QString& text);
     QUrl TopicUrl(const std::string& strHost, const std::string& strLocal) const;
     void Highlight(const std::vector<MatchedTerm>& terms);
     void Print();

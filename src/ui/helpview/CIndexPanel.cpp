@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,19 +110,92 @@ void CIndexPanel::ActivateItem(QListWidgetItem* item)
         }
         return;
     }
-    int nChosen = 0;
     if (urls.size() > 1) {
-        if (m_chooseTopic) {
-            nChosen = m_chooseTopic(titles);
-        } else {
-            QMenu menu(this);
-            for (int i = 0; i < titles.size(); ++i)
-                menu.addAction(titles.at(i))->setData(i);
-            const QRect rect = m_pKeywords->visualItemRect(item);
-            QAction* chosen = menu.exec(m_pKeywords->viewport()->mapToGlobal(rect.bottomLeft()));
-            nChosen = chosen ? chosen->data().toInt() : -1;
-        }
+        OfferTopics(titles, urls, item);
+        return;
+    }
+    emit topicActivated(urls.at(0).toUrl());
+}
+
+void CIndexPanel::OfferTopics(const QStringList& titles, const QList<QVariant>& urls, QListWidgetItem* item)
+{
+    int nChosen = -1;
+    if (m_chooseTopic) {
+        nChosen = m_chooseTopic(titles);
+    } else {
+        QMenu menu(this);
+        for (int i = 0; i < titles.size(); ++i)
+            menu.addAction(titles.at(i))->setData(i);
+        const QRect rect = item ? m_pKeywords->visualItemRect(item) : QRect();
+        QAction* chosen = menu.exec(m_pKeywords->viewport()->mapToGlobal(rect.bottomLeft()));
+        nChosen = chosen ? chosen->data().toInt() : -1;
     }
     if (nChosen >= 0 && nChosen < urls.size())
         emit topicActivated(urls.at(nChosen).toUrl());
+}
+
+int CIndexPanel::ShowKeywords(const QStringList& keywords)
+{
+    QStringList wanted;
+    for (const QString& keyword : keywords) {
+        const QString folded = Folded(keyword.trimmed());
+        if (!folded.isEmpty())
+            wanted << folded;
+    }
+    QStringList titles;
+    QList<QVariant> urls;
+    QListWidgetItem* first = nullptr;
+    for (int row = 0; row < m_pKeywords->count(); ++row) {
+        QListWidgetItem* item = m_pKeywords->item(row);
+        if (!wanted.contains(item->data(kKeywordRole).toString()))
+            continue;
+        const QList<QVariant> itemUrls = item->data(kUrlsRole).toList();
+        const QStringList itemTitles = item->data(kTitlesRole).toStringList();
+        for (int i = 0; i < itemUrls.size(); ++i) {
+            // The same topic under two keywords is offered once.
+            if (urls.contains(itemUrls.at(i)))
+                continue;
+            urls << itemUrls.at(i);
+            titles << itemTitles.value(i);
+        }
+        first = first ? first : item;
+    }
+    if (urls.isEmpty()) {
+        ShowNearest(keywords.isEmpty() ? QString() : keywords.first().trimmed());
+        return 0;
+    }
+    m_pKeywords->setCurrentItem(first);
+    m_pKeywords->scrollToItem(first, QAbstractItemView::PositionAtTop);
+    if (urls.size() == 1) {
+        emit topicActivated(urls.at(0).toUrl());
+    } else {
+        // The caller (a call of another program) is answered before the choice is made.
+        QTimer::singleShot(0, this,
+            [this, titles, urls, row = m_pKeywords->row(first)] { OfferTopics(titles, urls, m_pKeywords->item(row)); });
+    }
+    return static_cast<int>(urls.size());
+}
+
+void CIndexPanel::ShowNearest(const QString& text)
+{
+    m_pFilter->setText(text);
+    const QString wanted = Folded(text.trimmed());
+    // The keyword that shares the longest beginning with the text; the first of equals.
+    QListWidgetItem* nearest = nullptr;
+    qsizetype nBest = -1;
+    for (int row = 0; row < m_pKeywords->count(); ++row) {
+        QListWidgetItem* item = m_pKeywords->item(row);
+        const QString keyword = item->data(kKeywordRole).toString();
+        qsizetype nCommon = 0;
+        while (nCommon < keyword.size() && nCommon < wanted.size() && keyword.at(nCommon) == wanted.at(nCommon))
+            ++nCommon;
+        if (nCommon > nBest) {
+            nBest = nCommon;
+            nearest = item;
+        }
+    }
+    if (nearest) {
+        m_pKeywords->setCurrentItem(nearest);
+        m_pKeywords->scrollToItem(nearest, QAbstractItemView::PositionAtTop);
+    }
 }

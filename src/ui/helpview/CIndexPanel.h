@@ -31,6 +31,13 @@ public:
     // Shows the keyword's topic, or offers the topics to choose from; for tests the choice
     // can be made without the menu.
     void ActivateItem(QListWidgetItem* item);
+    // The topics of the keywords, matched as typing matches (accents and case do not
+    // matter): one is shown, several are offered to choose from once this has returned, and
+    // with none the list moves to the keyword nearest the first one. Returns how many
+    // topics there were.
+    int ShowKeywords(const QStringList& keywords);
+    // Puts text in the field and moves to the keyword nearest to it.
+    void ShowNearest(const QString& text);
 
     // Test seam: answers the topic choice instead of the menu (-1: none chosen).
     std::function<int(const QStringList& titles)> m_chooseTopic;
@@ -41,6 +48,8 @@ signals:
 private:
     void AddItems(const std::vector<SitemapItem>& items, const Resolver& resolve, int nDepth);
     void FilterChanged(const QString& text);
+    // The chooser between several topics, shown at item.
+    void OfferTopics(const QStringList& titles, const QList<QVariant>& urls, QListWidgetItem* item);
 
     QLineEdit* m_pFilter;
     QListWidget* m_pKeywords;

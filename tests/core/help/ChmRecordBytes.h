@@ -40,7 +40,7 @@ inline std::string Locale(std::uint32_t dwLcid)
 
 // #STRINGS as chmcmd and the workshop write it: a NUL first, so that offset 0 means none.
 inline const std::string kStrings = std::string(1, '\0') + Text("main") + Text("Window title") + Text("win.hhc")
-    + Text("win.hhk") + Text("home.htm") + Text("other") + Text("other.hhc");
+    + Text("win.hhk") + Text("home.htm") + Text("other") + Text("other.hhc") + Text("Start.htm");
 constexpr std::uint32_t kMain = 1;
 constexpr std::uint32_t kTitle = 6;
 constexpr std::uint32_t kContents = 19;
@@ -48,9 +48,11 @@ constexpr std::uint32_t kIndex = 27;
 constexpr std::uint32_t kHome = 35;
 constexpr std::uint32_t kOther = 44;
 constexpr std::uint32_t kOtherContents = 50;
+constexpr std::uint32_t kStart = 60;
 
+// nTopic is the window's default topic, nHome the topic of its Home button.
 inline std::string Window(std::uint32_t nName, std::uint32_t nTitle, std::uint32_t nContents, std::uint32_t nIndex,
-    std::uint32_t nHome, std::uint32_t nSize = 0xC4, bool bUnicode = false)
+    std::uint32_t nTopic, std::uint32_t nSize = 0xC4, bool bUnicode = false, std::uint32_t nHome = 0)
 {
     std::string entry(nSize, '\0');
     auto put = [&](std::size_t nAt, std::uint32_t value) { entry.replace(nAt, 4, Le(value, 4)); };
@@ -60,7 +62,9 @@ inline std::string Window(std::uint32_t nName, std::uint32_t nTitle, std::uint32
     put(0x14, nTitle);
     put(0x60, nContents);
     put(0x64, nIndex);
-    put(0x68, nHome);
+    put(0x68, nTopic);
+    if (nSize >= 0x70)
+        put(0x6C, nHome);
     return entry;
 }
 

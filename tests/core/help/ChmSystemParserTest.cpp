@@ -20,9 +20,11 @@ struct Case
     ChmSystemInfo expected;
 };
 
-ChmSystemInfo Info(std::uint32_t dwLcid, std::string title, std::string topic, std::string contents, std::string index)
+ChmSystemInfo Info(std::uint32_t dwLcid, std::string title, std::string topic, std::string contents, std::string index,
+    std::string home = {})
 {
     ChmSystemInfo info;
+    info.strHomeTopic = std::move(home);
     info.dwLcid = dwLcid;
     info.strTitle = std::move(title);
     info.strDefaultTopic = std::move(topic);
@@ -67,6 +69,18 @@ TEST(ChmSystemParserTest, Records)
         { "#SYSTEM wins over the window", System(kFull),
             Windows(1, 0xC4, Window(kMain, kTitle, kContents, kIndex, kHome)), kStrings,
             Info(0x0407, "Titel", "/sub/page.htm", "/toc.hhc", "/Index.hhk") },
+        { "the window's home, beside its default topic", System(Entry(5, Text("main"))),
+            Windows(1, 0xC4, Window(kMain, kTitle, kContents, kIndex, kHome, 0xC4, false, kStart)), kStrings,
+            Info(0, "Window title", "/home.htm", "/win.hhc", "/win.hhk", "/Start.htm") },
+        { "the window's home even when #SYSTEM names everything else", System(kFull),
+            Windows(1, 0xC4, Window(kMain, 0, 0, 0, 0, 0xC4, false, kStart)), kStrings,
+            Info(0x0407, "Titel", "/sub/page.htm", "/toc.hhc", "/Index.hhk", "/Start.htm") },
+        { "the home of the window #SYSTEM names", System(Entry(5, Text("OTHER"))),
+            Windows(
+                2, 0xC4, Window(kMain, 0, 0, 0, 0, 0xC4, false, kStart) + Window(kOther, 0, kOtherContents, 0, kHome)),
+            kStrings, Info(0, "", "/home.htm", "/other.hhc", "", "") },
+        { "an entry that ends before the home field", System(""),
+            Windows(1, 0x6C, Window(kMain, 0, kContents, 0, 0, 0x6C)), kStrings, Info(0, "", "", "", "") },
         { "a window's title when #SYSTEM has none", System(""), Windows(1, 0xC4, Window(kMain, kTitle, 0, 0, 0)),
             kStrings, Info(0, "Window title", "", "", "") },
         { "offsets beyond #STRINGS", System(""), Windows(1, 0xC4, Window(kMain, 5000, 0xFFFFFFFF, 5000, 0x7FFFFFFF)),
@@ -92,6 +106,7 @@ TEST(ChmSystemParserTest, Records)
         EXPECT_EQ(info.dwLcid, c.expected.dwLcid);
         EXPECT_EQ(info.strTitle, c.expected.strTitle);
         EXPECT_EQ(info.strDefaultTopic, c.expected.strDefaultTopic);
+        EXPECT_EQ(info.strHomeTopic, c.expected.strHomeTopic);
         EXPECT_EQ(info.strContentsFile, c.expected.strContentsFile);
         EXPECT_EQ(info.strIndexFile, c.expected.strIndexFile);
     }

@@ -138,6 +138,44 @@ TEST_F(HelpLibraryTest, LinkedFilesAreFoundBesideTheLinkingFileOrAmongTheInstall
     EXPECT_FALSE(library.OpenByName("..", beside, host, error));
     EXPECT_FALSE(library.OpenByName("Beside.chm", "", host, error)); // not installed, no linking file
     EXPECT_FALSE(error.empty());
+
+    // Where such a link leads, without opening it.
+    EXPECT_EQ(library.LocateByName("SIMPLE.chm", beside), m_strFolder + "/Simple.chm");
+    EXPECT_EQ(library.LocateByName("BESIDE.CHM", beside), m_strOther + "/Beside.chm");
+    EXPECT_EQ(library.LocateByName("../Outside.chm", beside), "");
+    EXPECT_EQ(library.LocateByName("Beside.chm", ""), "");
+}
+
+// The contents and index with why they are not there: a file that names none has none, a
+// file that lacks the one it names says so.
+TEST_F(HelpLibraryTest, ContentsAndIndexSayWhyTheyCannotBeRead)
+{
+    const std::string lacking = BuildChm(m_dir, SimpleChmRecipe(), "Lacking.chm");
+    ASSERT_FALSE(lacking.empty());
+    ASSERT_TRUE(RewriteChmObjectName(lacking, "/index.hhk", "/index.xxx"));
+    ChmRecipe bare = SimpleChmRecipe();
+    bare.strContents.clear();
+    bare.strIndex.clear();
+    const std::string none = BuildChm(m_dir, bare, "None.chm");
+    ASSERT_FALSE(none.empty());
+
+    CHelpLibrary library(m_strFolder);
+    std::string host;
+    std::string error;
+    ASSERT_TRUE(library.OpenFile(lacking, host, error)) << error;
+    std::vector<SitemapItem> items;
+    EXPECT_EQ(library.ReadContents(host, items, error), ChmStatus::Ok) << error;
+    EXPECT_EQ(items.size(), 2u);
+    EXPECT_EQ(library.ReadIndex(host, items, error), ChmStatus::NotFound);
+    EXPECT_TRUE(items.empty());
+    EXPECT_NE(error.find("index.hhk"), std::string::npos) << error;
+    EXPECT_TRUE(library.ReadIndex(host).empty());
+
+    ASSERT_TRUE(library.OpenFile(none, host, error)) << error;
+    EXPECT_EQ(library.Details(host)->strContentsFile, "");
+    EXPECT_EQ(library.ReadContents(host, items, error), ChmStatus::Ok);
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(library.ReadIndex("no-such-host", items, error), ChmStatus::NotHelpFile);
 }
 
 TEST_F(HelpLibraryTest, TheStartPageListsTheInstalledFiles)

@@ -1,0 +1,30 @@
+#include "core/helpview/SitemapTopics.h"
+
+#include "core/help/ChmHost.h"
+#include "core/html/HelpLink.h"
+
+std::optional<SitemapTarget> SitemapLinkTarget(std::string_view strLocal)
+{
+    const HelpLink link = ParseHelpLink(strLocal);
+    if (!link.bValid)
+        return std::nullopt;
+    return SitemapTarget { link.strFile, NormaliseChmPath(link.strPath), link.strFragment };
+}
+
+std::optional<SitemapTarget> ContentsTarget(const SitemapItem& item)
+{
+    if (item.topics.empty() || item.topics.front().strLocal.empty())
+        return std::nullopt;
+    return SitemapLinkTarget(item.topics.front().strLocal);
+}
+
+std::vector<IndexTopic> IndexTopics(const SitemapItem& keyword)
+{
+    std::vector<IndexTopic> topics;
+    for (const SitemapTopic& topic : keyword.topics) {
+        std::optional<SitemapTarget> target = SitemapLinkTarget(topic.strLocal);
+        if (target)
+            topics.push_back({ topic.strTitle.empty() ? keyword.strName : topic.strTitle, std::move(*target) });
+    }
+    return topics;
+}
