@@ -19,8 +19,8 @@ void PrepareJet4Converters()
     const char* pszCode = std::getenv("MDBICONV");
     if (!pszCode)
         pszCode = "UTF-8";
-    ::iconv_open("UCS-2LE", pszCode);
-    ::iconv_open(pszCode, "UCS-2LE");
+    static const iconv_t converters[] = { ::iconv_open("UCS-2LE", pszCode), ::iconv_open(pszCode, "UCS-2LE") };
+    (void)converters;
 }
 
 struct Confinement
