@@ -7,6 +7,8 @@
 #include "CKeywordsCommand.h"
 #include "CListCommand.h"
 #include "COpenCommand.h"
+#include "COutdatedCommand.h"
+#include "CPublishCommand.h"
 #include "CRemoveCommand.h"
 #include "CSearchCommand.h"
 #include "CStatusCommand.h"
@@ -44,11 +46,13 @@ const CommandEntry kCommands[] = {
     { CliCommand::Download, &CDownloadCommand::kHelp, &Make<CDownloadCommand> },
     { CliCommand::Remove, &CRemoveCommand::kHelp, &Make<CRemoveCommand> },
     { CliCommand::Update, &CUpdateCommand::kHelp, &Make<CUpdateCommand> },
+    { CliCommand::Outdated, &COutdatedCommand::kHelp, &Make<COutdatedCommand> },
     { CliCommand::Search, &CSearchCommand::kHelp, &Make<CSearchCommand> },
     { CliCommand::Open, &COpenCommand::kHelp, &Make<COpenCommand> },
     { CliCommand::Contents, &CContentsCommand::kHelp, &Make<CContentsCommand> },
     { CliCommand::Keywords, &CKeywordsCommand::kHelp, &Make<CKeywordsCommand> },
     { CliCommand::Extract, &CExtractCommand::kHelp, &Make<CExtractCommand> },
+    { CliCommand::Publish, &CPublishCommand::kHelp, &Make<CPublishCommand> },
 };
 
 constexpr const char* kHelpHead = R"(Usage: t7helper-cli [options] <command> [items]
@@ -83,13 +87,16 @@ Options:
 )";
 
 // After the options of single commands.
-constexpr const char* kHelpTail = R"(  --json           status, list, search, contents and keywords as JSON (the README
-                   describes the fields)
+constexpr const char* kHelpTail
+    = R"(  --json           status, list, search, contents, keywords and outdated as JSON (the
+                   README describes the fields)
   --help, -h       this text
   --version        the version
 
 The source search is T7Helper's: it may write DIR/HELPSOURCE and T7HELPER/CD<n> in
-trovent.ini as T7Helper does. Nothing else is written to trovent.ini. Copies and downloads
+trovent.ini as T7Helper does; a trovent.ini that is a symbolic link is read but never
+written through (a warning names what is then not remembered). Nothing else is written to
+trovent.ini. Copies and downloads
 replace a file only once the new one is complete; a read-only installed file is not
 replaced. Messages about help files use the database's texts where T7Helper shows one.
 
@@ -104,7 +111,9 @@ Exit codes:
        texts in
   3    no database could be opened (status and list print what they know first), or
        it failed while status or list read it
-  4    no help-file source, for a command that needs one (install, update, list --source)
+  4    no help-file source, for a command that needs one (install, update, list --source,
+       outdated without --server)
+  5    outdated: some installed help files are outdated (and none failed to be compared)
   130  interrupted (Ctrl-C or SIGTERM): work stops at once; the copies in progress are
        dropped and a download in progress stops, both leaving the installed file as it
        was (a download keeps the bytes received in <file>.part for the next one to resume)

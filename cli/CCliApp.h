@@ -22,6 +22,7 @@ public:
     static constexpr int kExitUsage = 2;
     static constexpr int kExitNoDatabase = 3;
     static constexpr int kExitNoSource = 4;
+    static constexpr int kExitOutdated = 5; // outdated: some help files are
     static constexpr int kExitInterrupted = 130;
 
     static constexpr const char* kProgram = "t7helper-cli";

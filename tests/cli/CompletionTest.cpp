@@ -76,3 +76,16 @@ TEST(CompletionTest, HelpFileNamesMatchIgnoringCase)
         EXPECT_EQ(Complete(words), c.offered) << c.words.front() << " '" << c.words.back() << "'";
     }
 }
+
+// The commands and the options that belong to one command.
+TEST(CompletionTest, CommandsAndTheirOwnOptions)
+{
+    if (!std::filesystem::exists(kBashCompletion))
+        GTEST_SKIP() << "bash-completion is not installed";
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(Complete({ "out" }), Names { "outdated" });
+    EXPECT_EQ(Complete({ "up" }), Names { "update" });
+    EXPECT_EQ(Complete({ "outdated", "--s" }), (Names { "--server", "--source" }));
+    EXPECT_EQ(Complete({ "update", "--out" }), Names { "--outdated" });
+    EXPECT_EQ(Complete({ "list", "--out" }), Names {});
+}

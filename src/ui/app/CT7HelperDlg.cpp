@@ -4,6 +4,7 @@
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpDownload.h"
 #include "core/catalogue/HelpFileOperations.h"
+#include "core/catalogue/OutdatedHelpFiles.h"
 #include "core/data/CTextLookup.h"
 #include "core/details/FileTimeText.h"
 #include "core/details/VersionField.h"
@@ -957,7 +958,13 @@ void CT7HelperDlg::ShowSelection(
         return;
     }
     (this->*updateButtons)(key);
-    m_status.ShowOnGreen(GetCommonText(19011) + "  " + GetFileTimeText(GetHelpKeyPath(key, folder)));
+    const std::string path = GetHelpKeyPath(key, folder);
+    std::string line = GetCommonText(19011) + "  " + GetFileTimeText(path);
+    // An installed file that update would copy again says so, in the desktop's language.
+    if (&tree == &m_installedTree && !GetSourceFolder().empty()
+        && IsOutdatedBySource(path, GetHelpKeyPath(key, GetSourceFolder())))
+        line += "  " + tr("newer in the source").toStdString();
+    m_status.ShowOnGreen(line);
 }
 
 // ---- Help-file operations ----

@@ -188,6 +188,8 @@ int CHttpDownloadDlg::MessageBox(const std::string& text, bool yesNo)
 void CHttpDownloadDlg::ShowFailure(const std::string& text)
 {
     m_strError = text;
+    if (!m_bReportFailure)
+        return;
     // The runs of one object are one Copy, the index file and then the help file: a server
     // out of reach fails both alike, and one message says so.
     if (text == m_strFailureShown)

@@ -59,7 +59,10 @@ public:
     std::string m_strCancelText;
     bool m_bAskBeforeReplace = true;
     // What the complete file must pass before it replaces the target (none: any may).
-    platform::PlacementCheck m_check;
+    DownloadCheck m_check;
+    // A failure shows its message; off for a transfer whose failure is no news (a list of
+    // checksums that a server need not have).
+    bool m_bReportFailure = true;
     // How to reach the server; an empty agent is the application's name.
     DownloadSettings m_settings;
 

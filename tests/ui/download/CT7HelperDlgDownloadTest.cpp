@@ -1,6 +1,7 @@
 #include "ui/app/CT7HelperDlg.h"
 
 #include "LoopbackServer.h"
+#include "support/ChmFixture.h"
 #include "support/ModalAnswerer.h"
 #include "support/SuiteInstallation.h"
 #include "support/TempDir.h"
@@ -112,15 +113,24 @@ int ClosedPort()
 constexpr const char* kNotReached = "An error occurred connecting to the server, ERR 7: Couldn't connect to server";
 constexpr const char* kAnswered404 = "Failed to receive a valid HTTP response from the server, Response Code: 404 ";
 
+// A help file made once for the run: only a help file replaces an installed one.
+const std::string& HelpFileBytes()
+{
+    static const TempDir dir;
+    static const std::string bytes = ReadWholeFile(BuildChm(dir, SimpleChmRecipe()));
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
+}
+
 // The index file, naming the server's folder of help files on its first line, and b5_eng.chm
-// in that folder.
+// in that folder; the folder has no list of checksums (a 404, which no message mentions).
 void ServeIndexAndB5(LoopbackServer& server)
 {
     server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
         r.set_content(server.Url("/t7help/files") + "\r\nsecond line\r\n", "text/plain");
     });
     server.Http().Get("/t7help/files/b5_eng.chm", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content("downloaded b5", "application/octet-stream");
+        r.set_content(HelpFileBytes(), "application/octet-stream");
     });
 }
 
@@ -140,8 +150,9 @@ TEST(CT7HelperDlgDownloadTest, CopyInTheDownloadListFetchesTheIndexThenTheFile)
 
     Select(window.Source(), 501);
     window.Copy().click();
-    EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/b5_eng.chm")), "downloaded b5");
+    EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/b5_eng.chm")), HelpFileBytes());
     EXPECT_EQ(ReadWholeFile(installation.Dir().Path("Tools/DB/CHM/T7HELP.IDX")).substr(0, 7), "http://");
+    EXPECT_EQ(server.Requests("/t7help/files/SHA256SUMS"), 1);
     EXPECT_EQ(installed.topLevelItemCount(), 1);
     EXPECT_FALSE(window.Dlg().IsBusy());
 
@@ -188,7 +199,7 @@ TEST(CT7HelperDlgDownloadTest, OneFaultOfTheTwoTransfersIsOneMessage)
         });
         server.Http().Get("/fallback/b5_eng.chm", [&](const httplib::Request&, httplib::Response& r) {
             if (c.fileAnswers)
-                r.set_content("downloaded b5", "application/octet-stream");
+                r.set_content(HelpFileBytes(), "application/octet-stream");
             else
                 r.status = 404;
         });
@@ -252,4 +263,27 @@ TEST(CT7HelperDlgDownloadTest, AfterADownloadNothingIsSelectedUntilTheUserSelect
         EXPECT_TRUE(window.Copy().isEnabled());
         EXPECT_EQ(window.Copy().text(), "C19302");
     }
+}
+
+// A captive portal's page in place of the help file: the download dialog says why it was not
+// taken, as for any failed transfer, and the installed file stays as it was.
+TEST(CT7HelperDlgDownloadTest, APageInPlaceOfTheHelpFileIsRefusedWithItsReason)
+{
+    LoopbackServer server;
+    server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
+        r.set_content(server.Url("/t7help/files") + "\r\n", "text/plain");
+    });
+    server.Http().Get("/t7help/files/b5_eng.chm", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content("<html><body>Please sign in to use this network.</body></html>", "text/html; charset=utf-8");
+    });
+    server.Start();
+    const SuiteInstallation installation = DownloadInstallation(server);
+    const std::string installed = installation.Dir().Write("Tools/DB/CHM/b5_eng.chm", "installed before");
+
+    DownloadListWindow window;
+    Select(window.Source(), 501);
+    window.Copy().click();
+    EXPECT_EQ(window.Messages(), std::vector<std::string> { "not a help file: the server sent text/html" });
+    EXPECT_EQ(ReadWholeFile(installed), "installed before");
+    EXPECT_FALSE(fs::exists(installed + ".part"));
 }
