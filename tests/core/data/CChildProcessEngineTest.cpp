@@ -8,6 +8,7 @@
 #include "core/data/EngineProtocol.h"
 #include "core/data/OleDbCodes.h"
 #include "core/ipc/ConfinedProcess.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 
 #include <gmock/gmock.h>
@@ -289,8 +290,7 @@ TEST_F(CChildProcessEngineTest, TheChildReadsConfined)
     ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK) << error.description.value_or("");
     const pid_t first = engine.GetChildProcessId();
     EXPECT_TRUE(IsConfined(first));
-    ASSERT_EQ(::kill(first, SIGKILL), 0);
-    ::usleep(20000);
+    KillAndWait(first);
     EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
     EXPECT_NE(engine.GetChildProcessId(), first);
     EXPECT_TRUE(IsConfined(engine.GetChildProcessId()));
@@ -478,8 +478,7 @@ TEST_F(CChildProcessEngineTest, AChildKilledWhileIdleIsReplacedWithoutALostQuery
     EngineError error;
     ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
     const pid_t first = engine.GetChildProcessId();
-    ASSERT_EQ(::kill(first, SIGKILL), 0);
-    ::usleep(20000);
+    KillAndWait(first);
     EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
     EXPECT_NE(engine.GetChildProcessId(), first);
     EXPECT_EQ(engine.GetChildFailures(), 0);

@@ -1,6 +1,7 @@
 #include "core/help/ChmHost.h"
 
 #include "core/ipc/ConfinedProcess.h"
+#include "support/ChildProcess.h"
 #include "support/ChmFixture.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
@@ -8,32 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
-#include <fstream>
 #include <set>
 
-#include <unistd.h>
-
 namespace {
-
-bool HasEnded(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string strPid;
-    std::string strName;
-    std::string strState;
-    stat >> strPid >> strName >> strState;
-    return !stat || strState == "Z";
-}
-
-// Until it has ended (a zombie until the host reaps it): a helper still dying would take the
-// next request down with it, which is another test's case.
-void KillAndWait(pid_t pid)
-{
-    ::kill(pid, SIGKILL);
-    for (int i = 0; i < 5000 && !HasEnded(pid); ++i)
-        ::usleep(1000);
-}
 
 std::set<std::string> Paths(const std::vector<ChmObject>& objects)
 {
