@@ -866,12 +866,22 @@ std::vector<KeyedRow> ScanRows(State& state, const Query& query)
 Locator BuildLocator(State& state, const Query& query)
 {
     Locator locator;
+    // Room for as many rows as the pages can hold, up to a million (room not written costs
+    // no memory), and a sort in place: a table of a hundred thousand rows then costs no
+    // copies of its locator.
+    const std::size_t nRowsPerPage = static_cast<std::size_t>(state.PageSize()) / 16;
+    locator.reserve(std::min<std::size_t>(query.pTable->pages.size() * nRowsPerPage, std::size_t { 1 } << 20));
     const auto column = static_cast<unsigned>(query.nWhereColumn);
     state.ForEachRow(*query.pTable, [&](const RowRef& ref, const CrackedRow& cracked) {
         if (const auto value = state.IntegerKey(*query.pTable, cracked, column))
             locator.emplace_back(*value, ref);
     });
-    std::stable_sort(locator.begin(), locator.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Rows of one value stay in page order: the place breaks the tie.
+    std::sort(locator.begin(), locator.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return a.second.page != b.second.page ? a.second.page < b.second.page : a.second.row < b.second.row;
+    });
     return locator;
 }
 
