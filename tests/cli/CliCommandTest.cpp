@@ -293,19 +293,20 @@ const std::vector<CliCase>& Cases()
         // without validators, so their sizes are compared.
         { "OutdatedOnTheServerBySize", kStandard,
             [](const CliInstallation& i) {
-                i.Install("GS.chm", "served GS.chm");
+                // GS.chm: what the server sends for it.
+                InstallHelpFile(i, "GS_eng.chm", "GS.chm");
                 i.Install("GS_eng.chm", "x");
                 i.Install("Piping_eng.chm");
             },
             { "outdated", "--server", "--data-dir", "@DATA@" }, 1,
-            { "GS_eng.chm  another size on the server: 17 bytes, installed 1 byte\n",
+            { "GS_eng.chm  another size on the server: ", " bytes, installed 1 byte\n",
                 "1 of 3 installed help files outdated\n", "!GS.chm  " },
             { "Download http://127.0.0.1:", "/t7help/index.txt ..", "Check GS.chm ..",
                 "Piping_eng.chm: not compared: Failed to receive a valid HTTP response from the server, Response Code: "
                 "404" },
             { { "Tools/DB/CHM/GS_eng.chm", "x" }, { "Tools/DB/CHM/T7HELP.IDX", "~/t7help/files" } } },
         { "OutdatedOnTheServerNeedsNoSource", kNoDefaultSource,
-            [](const CliInstallation& i) { i.Install("GS.chm", "served GS.chm"); },
+            [](const CliInstallation& i) { InstallHelpFile(i, "GS_eng.chm", "GS.chm"); },
             { "outdated", "--server", "--quiet", "--data-dir", "@DATA@" }, 0, { "!GS.chm" }, { "!t7helper-cli:" }, {} },
 
         // --- a catalogue range no real catalogue has: it is not walked ----------------------
@@ -1098,6 +1099,8 @@ TEST(CliOutdatedTest, TheServerIsAskedWithTheValidatorTheDownloadKept)
     std::mutex mutex;
     std::string etag = "\"v1\"";
     std::vector<std::string> asked; // method and If-None-Match of each request for GS.chm
+    // Only a help file may replace one.
+    const std::string served = ReadWholeFile(CliHelpFileFolder().Path("GS_eng.chm"));
     LoopbackServer server;
     server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
         r.set_content(server.Url("/t7help/files") + "\r\n", "text/plain");
@@ -1109,7 +1112,7 @@ TEST(CliOutdatedTest, TheServerIsAskedWithTheValidatorTheDownloadKept)
         if (q.get_header_value("If-None-Match") == etag)
             r.status = 304;
         else
-            r.set_content("served GS.chm", "application/octet-stream");
+            r.set_content(served, "application/octet-stream");
     });
     server.Start();
     CliInstallationSettings settings;
@@ -1129,8 +1132,9 @@ TEST(CliOutdatedTest, TheServerIsAskedWithTheValidatorTheDownloadKept)
     ChildResult result = run({ "download", "key:1100" });
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(take(), std::vector<std::string> { "GET " });
-    EXPECT_NE(
-        ReadWholeFile(installation.Installed() + "/.t7helper-validators").find("GS.chm\t13\t"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(installation.Installed() + "/.t7helper-validators")
+                  .find("GS.chm\t" + std::to_string(served.size()) + "\t"),
+        std::string::npos);
 
     result = run({ "outdated", "--server" });
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -1155,12 +1159,13 @@ TEST(CliOutdatedTest, TheServerIsAskedWithTheValidatorTheDownloadKept)
     take();
 
     // Copied in from the source (of the same size): no validator, so the size decides.
+    installation.Dir().Write("src/GS.chm", served);
     result = run({ "install", "key:1100" });
     ASSERT_EQ(result.exitCode, 0) << result.err;
     result = run({ "outdated", "--server" });
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(take(), std::vector<std::string> { "HEAD " });
-    EXPECT_EQ(ReadWholeFile(installation.Installed() + "/GS.chm"), "source GS.chm");
+    EXPECT_EQ(ReadWholeFile(installation.Installed() + "/GS.chm"), served);
 }
 
 // Ctrl-C while one large help file is copied: the copy stops between two blocks, the
