@@ -89,6 +89,24 @@ void DownloadInto(const std::string& target, const LoopbackServer& http, const c
     cause = transfer.GetCause();
 }
 
+// The end of a transfer that the disk's space stopped: the failure's words, the file at the
+// target as it was, no side file.
+void ExpectStoppedForSpace(const RecordingDisplay& display, const std::string& target, const std::string& old)
+{
+    EXPECT_EQ(display.m_end, TransferEnd::Failed);
+    EXPECT_EQ(
+        display.m_strError, "An error occurred while downloading the file, ERR errno 28: No space left on device");
+    EXPECT_TRUE(ReadWholeFile(target) == old);
+    EXPECT_FALSE(fs::exists(CDownloadFile::SidePathFor(target)));
+}
+
+// A file of the user's at path holding "old".
+std::string OldFile(const std::string& path)
+{
+    std::ofstream(path) << "old";
+    return path;
+}
+
 TEST(CDownloadFileFaultTest, AFolderThatFillsUpDuringADownloadKeepsTheOldFile)
 {
     // Mounted before any thread starts: a private mount namespace needs a lone thread.
@@ -110,11 +128,7 @@ TEST(CDownloadFileFaultTest, AFolderThatFillsUpDuringADownloadKeepsTheOldFile)
     ASSERT_NO_FATAL_FAILURE(DownloadInto(target, http, "/T7I10T10.chm", display, cause));
 
     EXPECT_EQ(display.m_nDone, 1);
-    EXPECT_EQ(display.m_end, TransferEnd::Failed);
-    EXPECT_EQ(
-        display.m_strError, "An error occurred while downloading the file, ERR errno 28: No space left on device");
-    EXPECT_TRUE(ReadWholeFile(target) == old);
-    EXPECT_FALSE(fs::exists(CDownloadFile::SidePathFor(target)));
+    ExpectStoppedForSpace(display, target, old);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
 }
 
@@ -122,10 +136,7 @@ TEST(CDownloadFileFaultTest, ABodyWithoutEndStopsBeforeTheDiskIsFull)
 {
     ScopedTmpfs folder(1024 * 1024);
     T7_REQUIRE_TMPFS(folder);
-    const std::string target = folder.Path("T7I10T10.chm");
-    {
-        std::ofstream(target) << "old";
-    }
+    const std::string target = OldFile(folder.Path("T7I10T10.chm"));
 
     LoopbackServer http;
     std::atomic<std::uint64_t> sent { 0 };
@@ -144,13 +155,9 @@ TEST(CDownloadFileFaultTest, ABodyWithoutEndStopsBeforeTheDiskIsFull)
     std::string cause;
     ASSERT_NO_FATAL_FAILURE(DownloadInto(target, http, "/endless", display, cause));
 
-    EXPECT_EQ(display.m_end, TransferEnd::Failed);
-    EXPECT_EQ(
-        display.m_strError, "An error occurred while downloading the file, ERR errno 28: No space left on device");
+    ExpectStoppedForSpace(display, target, "old");
     // Stopped by the margin, not by a write that found the disk full.
     EXPECT_EQ(cause.rfind("the disk is nearly full", 0), 0u) << cause;
-    EXPECT_EQ(ReadWholeFile(target), "old");
-    EXPECT_FALSE(fs::exists(CDownloadFile::SidePathFor(target)));
 }
 
 // However long the body, however it comes (with a length, without one, after a redirect,
@@ -201,7 +208,7 @@ TEST(CDownloadFileFaultTest, TheDiskIsAskedForRoomOncePerTransfer)
 TEST(CDownloadFileFaultTest, ABodyWithoutLengthStopsAtTheRoomAskedForOnce)
 {
     TempDir dir;
-    const std::string target = dir.Write("t7.chm", "old");
+    const std::string target = OldFile(dir.Path("t7.chm"));
     LoopbackServer http;
     ServeChunked(http);
     http.Start();
@@ -213,17 +220,13 @@ TEST(CDownloadFileFaultTest, ABodyWithoutLengthStopsAtTheRoomAskedForOnce)
     std::string cause;
     ASSERT_NO_FATAL_FAILURE(DownloadInto(target, http, "/chunked/100000000", display, cause));
 
-    EXPECT_EQ(display.m_end, TransferEnd::Failed);
-    EXPECT_EQ(
-        display.m_strError, "An error occurred while downloading the file, ERR errno 28: No space left on device");
+    ExpectStoppedForSpace(display, target, "old");
     const std::string prefix = "the disk is nearly full: the download stops after ";
     ASSERT_EQ(cause.rfind(prefix, 0), 0u) << cause;
     const std::uint64_t received = std::stoull(cause.substr(prefix.size()));
     EXPECT_LE(received, room);
     EXPECT_GT(received, room - 64 * 1024); // it stopped at the room, not before
     EXPECT_EQ(space.Asked(), 1);
-    EXPECT_EQ(ReadWholeFile(target), "old");
-    EXPECT_FALSE(fs::exists(CDownloadFile::SidePathFor(target)));
 }
 
 // A disk that tells of more room than it has: the write that finds it full fails the
@@ -232,10 +235,7 @@ TEST(CDownloadFileFaultTest, AWriteThatFindsTheDiskFullAsksForItsSpaceAgain)
 {
     ScopedTmpfs folder(512 * 1024);
     T7_REQUIRE_TMPFS(folder);
-    const std::string target = folder.Path("T7I10T10.chm");
-    {
-        std::ofstream(target) << "old";
-    }
+    const std::string target = OldFile(folder.Path("T7I10T10.chm"));
     LoopbackServer http;
     http.Http().Get("/T7I10T10.chm", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string(3 * 1024 * 1024, 'n'), "application/octet-stream");
@@ -250,14 +250,10 @@ TEST(CDownloadFileFaultTest, AWriteThatFindsTheDiskFullAsksForItsSpaceAgain)
         std::string cause;
         ASSERT_NO_FATAL_FAILURE(DownloadInto(target, http, object, display, cause));
 
-        EXPECT_EQ(display.m_end, TransferEnd::Failed);
-        EXPECT_EQ(
-            display.m_strError, "An error occurred while downloading the file, ERR errno 28: No space left on device");
+        ExpectStoppedForSpace(display, target, "old");
         EXPECT_EQ(cause.rfind("the disk is full: the download stops after ", 0), 0u) << cause;
         EXPECT_NE(cause.find(" (8589934592 bytes free)"), std::string::npos) << cause;
         EXPECT_EQ(space.Asked(), 2);
-        EXPECT_EQ(ReadWholeFile(target), "old");
-        EXPECT_FALSE(fs::exists(CDownloadFile::SidePathFor(target)));
     }
 }
 
