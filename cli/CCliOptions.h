@@ -52,6 +52,7 @@ public:
     std::optional<int> m_nLanguage;
     std::optional<std::string> m_strBaseUrl; // publish: the address of the published folder
     int m_nLimit = kDefaultLimit; // search: at most this many hits
+    std::optional<std::string> m_strSearchIn; // search --in: the one help file, as open takes it
     bool m_bServer = false; // outdated: against the server's copies
     bool m_bOutdated = false; // update: only the outdated files
 

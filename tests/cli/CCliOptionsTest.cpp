@@ -54,6 +54,12 @@ TEST(CCliOptionsTest, ReadsCommandsItemsAndOptionsAnywhere)
     EXPECT_TRUE(options.m_bJson);
     ASSERT_TRUE(options.Parse({ "search", "--limit=1", "pump" }));
     EXPECT_EQ(options.m_nLimit, 1);
+    EXPECT_FALSE(options.m_strSearchIn);
+    ASSERT_TRUE(options.Parse({ "search", "--in", "GS_eng.chm", "pump", "curve" }));
+    EXPECT_EQ(options.m_strSearchIn.value_or(""), "GS_eng.chm");
+    EXPECT_EQ(options.m_items, (std::vector<std::string> { "pump", "curve" }));
+    ASSERT_TRUE(options.Parse({ "search", "pump", "--in=/tmp/a b.chm" }));
+    EXPECT_EQ(options.m_strSearchIn.value_or(""), "/tmp/a b.chm");
     ASSERT_TRUE(options.Parse({ "outdated", "--server", "--json" }));
     EXPECT_EQ(options.m_command, CliCommand::Outdated);
     EXPECT_TRUE(options.m_bServer);
@@ -102,6 +108,10 @@ TEST(CCliOptionsTest, UsageErrorsSayWhat)
         { { "search", "pump", "--limit=-3" }, "option --limit needs a number of hits (1, 2, ...)" },
         { { "search", "pump", "--limit", "x" }, "option --limit needs a number of hits (1, 2, ...)" },
         { { "list", "--limit", "3" }, "--limit belongs to search" },
+        { { "search", "pump", "--in" }, "option --in needs a help file" },
+        { { "search", "pump", "--in=" }, "option --in needs a help file" },
+        { { "search", "--in", "a.chm" }, "search needs words to look for" },
+        { { "contents", "a.chm", "--in", "b.chm" }, "--in belongs to search" },
         { { "open" }, "open takes one help file: FILE or FILE::/topic" },
         { { "open", "a.chm", "b.chm" }, "open takes one help file: FILE or FILE::/topic" },
         { { "open", "--all" }, "--all belongs to install, download and remove" },
