@@ -36,8 +36,6 @@ int CPublishCommand::Run()
         Error("the folder to publish in is not a folder: " + folder);
         return kExitFailed;
     }
-    if (base.back() == '/')
-        Warning("the address ends in '/': workstations ask for " + base + "/<file>, with two slashes");
 
     const HelpPublication publication = PublishHelpFiles(m_session.Texts(), source, folder, base, &m_interrupt);
     if (publication.bNothingToPublish) {

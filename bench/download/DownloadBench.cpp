@@ -1,7 +1,8 @@
 // Throughput of the download engine next to the curl tool on the same local server (also
 // with the SHA-256 a published list asks for), its memory use against the file size, the
 // number of display calls it makes, and how close the bandwidth limit holds the average
-// rate. A summary follows the table.
+// rate; then the engine and the curl tool in turn against nginx, a server of its own
+// process, into tmpfs. A summary follows the table.
 
 // GCC 12 at -O3 warns falsely about short string assignments (GCC bug 105329).
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
@@ -15,9 +16,11 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +29,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,9 +137,12 @@ long ResidentKiB()
     return 0;
 }
 
+// In tmpfs where there is one: the figures are of the programs, not of a disk.
 std::string TempFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "t7bench-XXXXXX").string();
+    const std::filesystem::path shm = "/dev/shm";
+    const bool tmpfs = std::filesystem::is_directory(shm) && ::access(shm.c_str(), W_OK) == 0;
+    std::string pattern = ((tmpfs ? shm : std::filesystem::temp_directory_path()) / "t7bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         std::abort();
     return pattern;
@@ -151,14 +162,15 @@ struct EngineRun
 };
 
 // digest: the file's SHA-256 is made as the bytes arrive, as for a server with SHA256SUMS.
-EngineRun RunEngine(std::size_t mib, double maxRate, bool digest = false)
+// port and object: another server's file (default: the pattern server's mib MiB).
+EngineRun RunEngine(std::size_t mib, double maxRate, bool digest = false, int port = 0, std::string object = {})
 {
     const std::string folder = TempFolder();
     const std::string target = folder + "/t7.chm";
     DownloadSettings settings;
     settings.strServer = "127.0.0.1";
-    settings.strObject = "/" + std::to_string(mib);
-    settings.nPort = static_cast<std::uint16_t>(Server().Port());
+    settings.strObject = object.empty() ? "/" + std::to_string(mib) : object;
+    settings.nPort = static_cast<std::uint16_t>(port != 0 ? port : Server().Port());
     settings.nAccessMode = 1;
     settings.strAgent = "T7Helper";
     settings.dMaxRate = maxRate;
@@ -264,6 +276,156 @@ void BM_CurlTool(benchmark::State& state)
         = static_cast<double>(mib * state.iterations()) / total;
 }
 
+// nginx (nginx-light) on 127.0.0.1, its own process, serving one file of mib MiB from a
+// folder in tmpfs; Port() is 0 where it cannot run.
+class NginxFile
+{
+public:
+    explicit NginxFile(std::size_t mib)
+        : m_folder(TempFolder())
+    {
+        const char* const program = "/usr/sbin/nginx";
+        if (::access(program, X_OK) != 0)
+            return;
+        std::filesystem::create_directories(m_folder + "/www");
+        {
+            std::ofstream file(m_folder + "/www/t7.chm", std::ios::binary);
+            std::vector<char> piece(kMiB);
+            for (std::size_t i = 0; i < piece.size(); ++i)
+                piece[i] = static_cast<char>(i * 31 % 251);
+            for (std::size_t i = 0; i < mib; ++i)
+                file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        }
+        const int port = FreePort();
+        std::ofstream(m_folder + "/nginx.conf")
+            << "daemon off;\nmaster_process off;\npid " << m_folder << "/nginx.pid;\nerror_log " << m_folder
+            << "/error.log notice;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
+            << "  client_body_temp_path " << m_folder << "/body; proxy_temp_path " << m_folder << "/proxy;\n"
+            << "  fastcgi_temp_path " << m_folder << "/fastcgi; uwsgi_temp_path " << m_folder << "/uwsgi;\n"
+            << "  scgi_temp_path " << m_folder << "/scgi;\n  default_type application/octet-stream;\n"
+            << "  sendfile on;\n  server { listen 127.0.0.1:" << port << "; root " << m_folder << "/www; }\n}\n";
+        const std::string prefix = m_folder + "/";
+        const std::string conf = m_folder + "/nginx.conf";
+        const std::string log = m_folder + "/error.log";
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::execl(program, program, "-p", prefix.c_str(), "-c", conf.c_str(), "-e", log.c_str(),
+                static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && m_pid > 0; ++i) {
+            if (Answers(port)) {
+                m_port = port;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+    ~NginxFile()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        std::filesystem::remove_all(m_folder);
+    }
+    NginxFile(const NginxFile&) = delete;
+    NginxFile& operator=(const NginxFile&) = delete;
+
+    int Port() const { return m_port; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/t7.chm"; }
+
+private:
+    static int FreePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        ::close(fd);
+        return port;
+    }
+    static bool Answers(int port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    std::string m_folder;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+// Seconds of the transfer of one run of the curl tool fetching url into a new folder in
+// tmpfs, as curl measures it: from its start to the last byte written, without the start
+// and end of its process, which the engine in this process does not pay either.
+double RunCurlTool(const std::string& url)
+{
+    const std::string folder = TempFolder();
+    const std::string command = "curl -s -f -w '%{time_total}' -o '" + folder + "/t7.chm' '" + url + "'";
+    double seconds = std::nan("");
+    if (FILE* output = ::popen(command.c_str(), "r")) {
+        if (std::fscanf(output, "%lf", &seconds) != 1)
+            seconds = std::nan("");
+        if (::pclose(output) != 0)
+            seconds = std::nan("");
+    }
+    std::filesystem::remove_all(folder);
+    return seconds;
+}
+
+struct PairFigures
+{
+    std::vector<double> engine, digest, curl, ratio, digestRatio; // MiB/s, and engine / curl
+};
+PairFigures g_pairs;
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nan("");
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Rounds of the engine, the engine with the digest and the curl tool in turn from the same
+// nginx: a round's ratio compares runs made moments apart, on a machine others share.
+void BM_PairsAgainstNginx(benchmark::State& state)
+{
+    const auto mib = static_cast<std::size_t>(state.range(0));
+    const NginxFile nginx(mib);
+    if (nginx.Port() == 0) {
+        state.SkipWithError("nginx cannot run here");
+        return;
+    }
+    const double size = static_cast<double>(mib);
+    RunCurlTool(nginx.Url()); // the file into the page cache, the server warm
+    for (auto _ : state) {
+        const double engine = RunEngine(mib, 0.0, false, nginx.Port(), "/t7.chm").seconds;
+        const double digest = RunEngine(mib, 0.0, true, nginx.Port(), "/t7.chm").seconds;
+        const double curl = RunCurlTool(nginx.Url());
+        state.SetIterationTime(engine);
+        g_pairs.engine.push_back(size / engine);
+        g_pairs.digest.push_back(size / digest);
+        g_pairs.curl.push_back(size / curl);
+        g_pairs.ratio.push_back(curl / engine);
+        g_pairs.digestRatio.push_back(curl / digest);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mib * kMiB));
+    state.counters["ratio_median"] = Median(g_pairs.ratio);
+}
+
 void BM_EngineRateLimit(benchmark::State& state)
 {
     const auto mib = static_cast<std::size_t>(state.range(0));
@@ -288,6 +450,7 @@ BENCHMARK(BM_CurlTool)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairsAgainstNginx)->Arg(512)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRateLimit)->Args({ 64, 20000 })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -317,5 +480,25 @@ int main(int argc, char** argv)
     std::printf("  peak RSS growth: %.1f MiB for 64 MiB, %.1f MiB for 512 MiB (flat: no growth with size)\n",
         figure("engine_rss/64"), figure("engine_rss/512"));
     std::printf("  bandwidth limit: average %+.1f %% off the limit (goal within 5 %%)\n", figure("limit_deviation"));
+    if (!g_pairs.ratio.empty()) {
+        const auto spread = [](const std::vector<double>& values) {
+            return std::to_string(static_cast<int>(*std::min_element(values.begin(), values.end()))) + "-"
+                + std::to_string(static_cast<int>(*std::max_element(values.begin(), values.end())));
+        };
+        const auto range = [](const std::vector<double>& values, char* text, std::size_t size) {
+            std::snprintf(text, size, "%.2f-%.2f", *std::min_element(values.begin(), values.end()),
+                *std::max_element(values.begin(), values.end()));
+        };
+        char ratios[32];
+        char digestRatios[32];
+        range(g_pairs.ratio, ratios, sizeof ratios);
+        range(g_pairs.digestRatio, digestRatios, sizeof digestRatios);
+        std::printf("  from nginx into tmpfs, %zu rounds in turn (median, range):\n", g_pairs.ratio.size());
+        std::printf("    engine %.0f MiB/s (%s), curl tool %.0f MiB/s (%s): engine / curl %.2f (%s, goal >= 0.95)\n",
+            Median(g_pairs.engine), spread(g_pairs.engine).c_str(), Median(g_pairs.curl), spread(g_pairs.curl).c_str(),
+            Median(g_pairs.ratio), ratios);
+        std::printf("    engine with the SHA-256: %.0f MiB/s (%s), / curl %.2f (%s)\n", Median(g_pairs.digest),
+            spread(g_pairs.digest).c_str(), Median(g_pairs.digestRatio), digestRatios);
+    }
     return 0;
 }

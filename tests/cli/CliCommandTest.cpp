@@ -571,7 +571,7 @@ const std::vector<CliCase>& Cases()
             { "publish", "@SRC@", "@ROOT@/pub/", "--base-url", "http://help.example/t7/", "--data-dir", "@DATA@" }, 1,
             { "Published @ROOT@/pub//GS_eng.chm", "Wrote @ROOT@/pub//T7HELP.IDX (first line: http://help.example/t7/)",
                 "Wrote @ROOT@/pub//SHA256SUMS (2 files)", "Published 1 of 3 help files" },
-            { "warning: the address ends in '/': workstations ask for http://help.example/t7//<file>, with two slashes",
+            { "!warning: the address ends in '/'",
                 "GS.chm: not published: not a help file: it does not begin with the help-file signature ITSF",
                 "Piping.chm: not published: not a help file", "!other.chm", "!T7I10T10" },
             { { "pub/GS_eng.chm", "=GS_eng.chm" }, { "pub/GS.chm", "-" }, { "pub/other.chm", "-" },

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@ bool IsOwnPlainFile(const FileStatus& st)
 
 // Longer validators are no servers' ETags or dates.
 constexpr std::size_t kMaxValidatorLength = 512;
+
+std::mutex g_spaceMutex;
+CDownloadFile::SpaceSource g_spaceSource;
 
 } // namespace
 
@@ -105,6 +109,7 @@ void CDownloadFile::SetCheck(DownloadCheck check)
 bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFrom)
 {
     Close();
+    m_buffer.clear();
     m_nError = 0;
     m_bCommitted = false;
     m_strContentType.clear();
@@ -151,7 +156,7 @@ bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFro
         if (!m_file.IsOpen())
             return Fail();
         if (resumeFrom != 0 && targetIsFile) {
-            if (!SeedFromTarget(std::min(resumeFrom, target->size))) {
+            if (!SeedFromTarget(std::min(resumeFrom, target->size)) || !WriteBuffer()) {
                 Discard();
                 return false;
             }
@@ -208,6 +213,8 @@ bool CDownloadFile::SeekAndSetLength(std::uint64_t offset)
         m_nError = EBADF;
         return false;
     }
+    if (!WriteBuffer())
+        return false;
     if (!platform::SeekTo(m_file.Get(), offset))
         return Fail();
     if (!platform::SetFileLength(m_file.Get(), offset))
@@ -230,11 +237,54 @@ bool CDownloadFile::Write(const char* data, std::size_t size)
         m_nError = EBADF;
         return false;
     }
-    if (!platform::WriteAll(m_file.Get(), data, size))
-        return Fail();
+    if (size != 0 && m_buffer.empty())
+        m_nHeldSince = platform::TickCount();
+    while (size > 0) {
+        if (m_buffer.capacity() < kWriteBuffer)
+            m_buffer.reserve(kWriteBuffer);
+        const std::size_t n = std::min(size, kWriteBuffer - m_buffer.size());
+        m_buffer.insert(m_buffer.end(), data, data + n);
+        data += n;
+        size -= n;
+        if (m_buffer.size() >= kWriteBuffer && !WriteBuffer())
+            return false;
+    }
+    return true;
+}
+
+bool CDownloadFile::Flush()
+{
+    if (!m_file.IsOpen()) {
+        m_nError = EBADF;
+        return false;
+    }
+    return WriteBuffer();
+}
+
+bool CDownloadFile::FlushHeldLongerThan(std::uint32_t milliseconds, std::uint32_t now)
+{
+    if (m_buffer.empty() || now - m_nHeldSince < milliseconds)
+        return true;
+    return Flush();
+}
+
+bool CDownloadFile::WriteBuffer()
+{
+    const std::size_t size = m_buffer.size();
+    if (size == 0)
+        return true;
+    if (!platform::WriteAll(m_file.Get(), m_buffer.data(), size)) {
+        m_nError = errno;
+        m_buffer.clear();
+        return false;
+    }
     if (m_pDigest) {
-        m_pDigest->Update(data, size);
+        // The digest hashes the buffer itself; another one takes the next bytes.
+        m_pDigest->Give(std::move(m_buffer));
+        m_buffer = m_pDigest->TakeSpare();
         m_nDigested += size;
+    } else {
+        m_buffer.clear();
     }
     m_nUnflushed += size;
     // Start writing the data out while more arrives, so that the sync before the
@@ -248,9 +298,27 @@ bool CDownloadFile::Write(const char* data, std::size_t size)
     return true;
 }
 
+void CDownloadFile::SetSpaceSource(SpaceSource source)
+{
+    const std::lock_guard<std::mutex> lock(g_spaceMutex);
+    g_spaceSource = std::move(source);
+}
+
+std::optional<platform::SpaceStatus> CDownloadFile::GetSpace() const
+{
+    if (!m_file.IsOpen())
+        return std::nullopt;
+    {
+        const std::lock_guard<std::mutex> lock(g_spaceMutex);
+        if (g_spaceSource)
+            return g_spaceSource(m_file.Get());
+    }
+    return platform::SpaceOfOpenFile(m_file.Get());
+}
+
 std::optional<std::uint64_t> CDownloadFile::GetRoom() const
 {
-    const auto space = m_file.IsOpen() ? platform::SpaceOfOpenFile(m_file.Get()) : std::nullopt;
+    const auto space = GetSpace();
     if (!space)
         return std::nullopt;
     const std::uint64_t margin = std::min(kMaxMargin, space->total / 64);
@@ -261,6 +329,8 @@ void CDownloadFile::Close()
 {
     if (!m_file.IsOpen())
         return;
+    // Bytes that cannot be written now are lost; those before them stay to resume from.
+    WriteBuffer();
     const auto status = platform::StatusOfOpenFile(m_file.Get());
     const bool empty = status && status->size == 0;
     m_file.Close();
@@ -272,6 +342,12 @@ bool CDownloadFile::Commit()
 {
     if (!m_file.IsOpen()) {
         m_nError = EBADF;
+        return false;
+    }
+    if (!WriteBuffer()) {
+        const int error = m_nError;
+        Discard();
+        m_nError = error;
         return false;
     }
     // The data is on the disk before the name points at it, or a crash could leave an
@@ -309,6 +385,7 @@ bool CDownloadFile::Commit()
 
 void CDownloadFile::Discard()
 {
+    m_buffer.clear();
     m_file.Close();
     if (!m_strSidePath.empty())
         RemoveSideFiles(m_strTargetPath);

@@ -9,18 +9,23 @@
 // from: a later run resumes only when the server can tell that the file is unchanged.
 // A complete side file is put in place by CFilePlacement, after the check it must pass;
 // when the check compares digests, the file's SHA-256 is made beside the writes, on a thread
-// of its own (the bytes a resumed download keeps are read once, as it resumes). Errors are errno values kept in
-// the object; a check's refusal keeps its reason too.
+// of its own (the bytes a resumed download keeps are read once, as it resumes). The bytes
+// given are written in large pieces, whole buffers that the digest then takes over without
+// a copy; Flush, Close and Commit write out what is held back. Errors are errno values kept
+// in the object; a check's refusal keeps its reason too.
 
 #include "core/download/CStreamDigest.h"
 #include "core/download/DownloadRequest.h"
 #include "platform/Platform.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CDownloadFile final
 {
@@ -29,6 +34,12 @@ public:
     static constexpr const char* kMsgOpen = "An error occured while opening the file to be downloaded, Error:";
     static constexpr const char* kMsgSeek
         = "An error occurred while seeking to the end of the file to be downloaded, Error:";
+    // Bytes held back before they are written: a write of this size costs a file system
+    // little more than one of libcurl's pieces (16 KiB) does.
+    static constexpr std::size_t kWriteBuffer = 1024 * 1024;
+
+    // What the file system of an open file tells of its space.
+    using SpaceSource = std::function<std::optional<platform::SpaceStatus>(int fd)>;
 
     CDownloadFile() = default;
     ~CDownloadFile();
@@ -54,12 +65,19 @@ public:
     // Moves to offset and cuts the file there. The digest, when one is made, then stands for
     // the bytes before offset.
     bool SeekAndSetLength(std::uint64_t offset);
+    // Takes the bytes; they reach the file by the next Flush at the latest.
     bool Write(const char* data, std::size_t size);
+    // Writes out the bytes held back. A failure (errno in GetError) loses them.
+    bool Flush();
+    // Flush, when the first byte held back came at least milliseconds ago (now and then
+    // is TickCount's): a slow or stalled server's bytes reach the side file all the same.
+    bool FlushHeldLongerThan(std::uint32_t milliseconds, std::uint32_t now);
     // Notes the validator of the bytes being written; an empty or unusable one removes the
     // note, since those bytes cannot be resumed from safely.
     void KeepValidator(const std::string& validator);
 
-    // Closes the file; a side file without any byte is removed, with its note.
+    // Writes out what is held back and closes the file; a side file without any byte is
+    // removed, with its note.
     void Close();
     // What the complete file must pass before it replaces the target, for every Open and
     // Commit until it is set again; none lets every file replace it.
@@ -75,10 +93,16 @@ public:
     // Closes the file and deletes it and its note.
     void Discard();
 
+    // The space of the open file's file system, asked now; nullopt when it does not tell.
+    std::optional<platform::SpaceStatus> GetSpace() const;
     // Bytes the open file may still grow by: the free space of its file system less a
     // margin kept for everything else (1/64 of the file system, at most 64 MiB); nullopt
-    // when the file system does not tell.
+    // when the file system does not tell. Asks the file system (GetSpace).
     std::optional<std::uint64_t> GetRoom() const;
+
+    // Test seam: the space of every file system is asked of source until it is reset (an
+    // empty one). Set it only while no download runs.
+    static void SetSpaceSource(SpaceSource source);
 
     bool IsOpen() const { return m_file.IsOpen(); }
     // True once Commit has put the file in place, until the next Open.
@@ -92,6 +116,7 @@ public:
 
 private:
     bool Fail();
+    bool WriteBuffer();
     void OpenOwnSideFile();
     std::string ReadValidator() const;
     bool SeedFromTarget(std::uint64_t length);
@@ -109,6 +134,9 @@ private:
     int m_nError = 0;
     bool m_bCommitted = false;
     std::uint64_t m_nUnflushed = 0;
+    // Bytes given and not yet written; its capacity is kWriteBuffer once a byte came.
+    std::vector<char> m_buffer;
+    std::uint32_t m_nHeldSince = 0; // TickCount of the first of them
     std::string m_strTargetPath;
     std::string m_strSidePath;
     std::string m_strValidatorPath;

@@ -32,6 +32,10 @@ constexpr long kReceiveBufferSize = 256 * 1024;
 constexpr long kMaxRedirects = 10;
 // A sleep of the bandwidth limit is cut into slices so that an abort is seen soon.
 constexpr std::uint32_t kSleepSliceMs = 50;
+// Bytes held back longer than this are written out when libcurl next reports progress,
+// which it does about once a second while nothing arrives; a fast transfer fills the file's
+// buffer long before.
+constexpr std::uint32_t kMaxHoldMs = 100;
 
 std::mutex g_caMutex;
 std::string g_caFile;
@@ -163,8 +167,7 @@ struct CHttpTransfer::Callbacks
 
     static int Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        // The abort is honoured while libcurl waits for the server, too.
-        return static_cast<CHttpTransfer*>(self)->Aborted() ? 1 : 0;
+        return static_cast<CHttpTransfer*>(self)->OnProgress() ? 0 : 1;
     }
 
     static int ResolverStart(void*, void*, void* self)
@@ -444,6 +447,10 @@ void CHttpTransfer::FinishBody(CURLcode rc)
     // A body that ends before its announced length is broken, not complete.
     if (m_bGotSize && m_nTotal != m_nFileSize)
         return ReportCurlError(kMsgRead, CURLE_PARTIAL_FILE);
+    if (!m_file.Flush()) {
+        WriteFailed();
+        return ReportSystemError(kMsgRead, m_nWriteError);
+    }
     if (!m_file.Commit()) {
         // A file its check refused: the reason is the whole message.
         if (!m_file.GetRefusal().empty())
@@ -632,14 +639,28 @@ bool CHttpTransfer::BeginBody()
     m_nLastPercent = 0;
     m_nTotal = 0;
     m_bBody = true;
-    // A length no disk here holds is refused before a byte is written.
-    const std::optional<std::uint64_t> room = m_file.GetRoom();
-    if (m_bGotSize && room && m_nFileSize > *room) {
+    // The disk is asked once per body: a length it does not hold is refused before a byte is
+    // written, and what arrives is counted against that room from then on. The file system
+    // is asked again only when a write fails.
+    m_roomLeft = m_file.GetRoom();
+    if (m_bGotSize && m_roomLeft && m_nFileSize > *m_roomLeft) {
         return RefuseBody(ENOSPC,
             "the server announces " + std::to_string(m_nFileSize) + " bytes, more than the disk has room for ("
-                + std::to_string(*room) + " bytes)");
+                + std::to_string(*m_roomLeft) + " bytes)");
     }
     return true;
+}
+
+void CHttpTransfer::WriteFailed()
+{
+    m_nWriteError = m_file.GetError();
+    if (m_nWriteError != ENOSPC && m_nWriteError != EDQUOT)
+        return;
+    // The figures of the start no longer hold: what the disk says now goes with the cause.
+    const std::optional<platform::SpaceStatus> space = m_file.GetSpace();
+    m_strCause = "the disk is full: the download stops after " + std::to_string(m_nTotal) + " bytes";
+    if (space)
+        m_strCause += " (" + std::to_string(space->available) + " bytes free)";
 }
 
 std::size_t CHttpTransfer::OnBody(const char* data, std::size_t size)
@@ -657,14 +678,16 @@ std::size_t CHttpTransfer::OnBody(const char* data, std::size_t size)
     }
     // libcurl stops at the announced length by itself; a body without one may be
     // endless and stops while the disk still has its margin.
-    if (const std::optional<std::uint64_t> room = m_file.GetRoom(); room && size > *room) {
+    if (m_roomLeft && size > *m_roomLeft) {
         RefuseBody(ENOSPC, "the disk is nearly full: the download stops after " + std::to_string(m_nTotal) + " bytes");
         return CURL_WRITEFUNC_ERROR;
     }
     if (!m_file.Write(data, size)) {
-        m_nWriteError = m_file.GetError();
+        WriteFailed();
         return CURL_WRITEFUNC_ERROR;
     }
+    if (m_roomLeft)
+        *m_roomLeft -= size;
     LimitBandwidth();
     m_nTotal += size;
     Refresh();
@@ -673,6 +696,18 @@ std::size_t CHttpTransfer::OnBody(const char* data, std::size_t size)
         return CURL_WRITEFUNC_ERROR;
     }
     return size;
+}
+
+bool CHttpTransfer::OnProgress()
+{
+    // The abort is honoured while libcurl waits for the server, too.
+    if (Aborted())
+        return false;
+    if (m_bBody && m_nWriteError == 0 && !m_file.FlushHeldLongerThan(kMaxHoldMs, platform::TickCount())) {
+        WriteFailed();
+        return false;
+    }
+    return true;
 }
 
 void CHttpTransfer::LimitBandwidth()

@@ -108,7 +108,11 @@ private:
     bool OnHeaderLine(std::string_view line);
     bool OnHeadersComplete();
     std::size_t OnBody(const char* data, std::size_t size);
+    // libcurl's progress call: false stops the transfer.
+    bool OnProgress();
     bool RefuseBody(int error, std::string cause);
+    // Notes the file's failed write; a full disk is named as the cause.
+    void WriteFailed();
     bool BeginBody();
     void LimitBandwidth();
     void Refresh();
@@ -166,6 +170,9 @@ private:
     bool m_bBadRange = false;
     bool m_bAbortSeen = false;
     int m_nWriteError = 0;
+    // What the body may still add to the file: the room the disk had when the body began,
+    // less what came since (none: the file system does not tell).
+    std::optional<std::uint64_t> m_roomLeft;
 
     // Refresh state of the progress display.
     std::uint64_t m_nResumeFrom = 0;

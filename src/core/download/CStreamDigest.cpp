@@ -45,6 +45,7 @@ void CStreamDigest::Run()
         lock.lock();
         m_bHashing = false;
         m_nQueued -= piece.size();
+        piece.clear();
         if (m_spare.size() < kMaxSpare)
             m_spare.push_back(std::move(piece));
         m_changed.notify_all();
@@ -62,6 +63,7 @@ void CStreamDigest::Reset()
     // The piece being hashed, if any, counts until the worker is done with it.
     for (std::vector<char>& piece : m_queue) {
         m_nQueued -= piece.size();
+        piece.clear();
         if (m_spare.size() < kMaxSpare)
             m_spare.push_back(std::move(piece));
     }
@@ -74,23 +76,40 @@ void CStreamDigest::Update(const char* data, std::size_t size)
 {
     if (size == 0)
         return;
+    std::vector<char> piece = TakeSpare();
+    piece.assign(data, data + size);
+    Give(std::move(piece));
+}
+
+void CStreamDigest::Give(std::vector<char>&& piece)
+{
+    const std::size_t size = piece.size();
+    if (size == 0)
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_worker.joinable()) {
-        m_digest.Update(data, size);
+        m_digest.Update(piece.data(), size);
+        piece.clear();
+        if (m_spare.size() < kMaxSpare)
+            m_spare.push_back(std::move(piece));
         return;
     }
-    std::unique_lock<std::mutex> lock(m_mutex);
     // A piece larger than the whole queue goes alone.
     m_changed.wait(lock, [this, size] { return m_nQueued == 0 || m_nQueued + size <= kMaxQueued; });
-    std::vector<char> piece;
-    if (!m_spare.empty()) {
-        piece = std::move(m_spare.back());
-        m_spare.pop_back();
-    }
-    piece.assign(data, data + size);
     m_queue.push_back(std::move(piece));
     m_nQueued += size;
     lock.unlock();
     m_changed.notify_all();
+}
+
+std::vector<char> CStreamDigest::TakeSpare()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_spare.empty())
+        return {};
+    std::vector<char> piece = std::move(m_spare.back());
+    m_spare.pop_back();
+    return piece;
 }
 
 bool CStreamDigest::UpdateFromFile(int fd, std::uint64_t length)

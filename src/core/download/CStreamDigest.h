@@ -1,10 +1,10 @@
 #pragma once
 
 // The SHA-256 of a stream of bytes, made on a thread of its own: the thread that receives a
-// download hands each piece over (a copy) and goes on receiving while the previous pieces are
-// hashed, so a digest costs a download next to nothing of its time. At most kMaxQueued bytes
-// wait to be hashed; a caller that gets ahead waits. Where no thread can be started, the
-// bytes are hashed as they are given.
+// download hands each piece over (its buffer, or a copy) and goes on receiving while the
+// previous pieces are hashed, so a digest costs a download next to nothing of its time. At
+// most kMaxQueued bytes wait to be hashed; a caller that gets ahead waits. Where no thread can
+// be started, the bytes are hashed as they are given.
 
 #include "core/download/CSha256.h"
 
@@ -29,7 +29,13 @@ public:
 
     // Starts again from nothing; what was given before is dropped.
     void Reset();
+    // A copy of the bytes.
     void Update(const char* data, std::size_t size);
+    // The piece itself, without a copy; its buffer comes back, emptied, from TakeSpare.
+    void Give(std::vector<char>&& piece);
+    // An empty buffer that a piece given before has finished with (its capacity kept), else a
+    // new one.
+    std::vector<char> TakeSpare();
     // Adds length bytes of the open file fd from offset 0 after what was given before, read
     // on the calling thread. False (errno set) when they cannot be read.
     bool UpdateFromFile(int fd, std::uint64_t length);

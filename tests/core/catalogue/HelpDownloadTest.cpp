@@ -79,7 +79,7 @@ TEST_F(HelpDownloadTest, IndexFirstThenEachFileFromTheIndexsAddress)
     Write("http://user:pw@server/index.txt", "T7HELP.IDX");
     m_dir.Write("CHM/T7HELP.IDX", "http://stale/old-index\n");
     m_answers["http://user:pw@server/index.txt"] = { "http://server/help/\r\nsecond line\r\n", TransferOutcome::Done };
-    m_answers["http://server/help//b5.chm"] = { "b5", TransferOutcome::Done };
+    m_answers["http://server/help/b5.chm"] = { "b5", TransferOutcome::Done };
 
     const std::vector<HelpDownloadStep> steps = Download({ 500, 701 });
     ASSERT_EQ(m_requests.size(), 4u);
@@ -88,14 +88,14 @@ TEST_F(HelpDownloadTest, IndexFirstThenEachFileFromTheIndexsAddress)
     EXPECT_EQ(m_requests[0].strTargetPath, m_installed + "/T7HELP.IDX");
     EXPECT_FALSE(m_present[0]); // the old index file was deleted first
     // The list of checksums of the help files' folder, before the first of them. The index
-    // line is taken as it is: its slash and the joining one stand together.
-    EXPECT_EQ(m_requests[1].strUrl, "http://server/help//SHA256SUMS");
+    // line's own slash stands at the seam; none is added to it.
+    EXPECT_EQ(m_requests[1].strUrl, "http://server/help/SHA256SUMS");
     EXPECT_EQ(m_requests[1].strCaption, "Download SHA256SUMS ..");
     EXPECT_EQ(m_requests[1].strTargetPath, m_installed + "/.SHA256SUMS");
-    EXPECT_EQ(m_requests[2].strUrl, "http://server/help//b5.chm");
+    EXPECT_EQ(m_requests[2].strUrl, "http://server/help/b5.chm");
     EXPECT_EQ(m_requests[2].strCaption, "Download b5.chm ..");
     EXPECT_EQ(m_requests[2].strTargetPath, m_installed + "/b5.chm");
-    EXPECT_EQ(m_requests[3].strUrl, "http://server/help//b7_eng.chm");
+    EXPECT_EQ(m_requests[3].strUrl, "http://server/help/b7_eng.chm");
     EXPECT_EQ(m_indexFlags, (std::vector<bool> { true, false, false, false }));
 
     ASSERT_EQ(steps.size(), 4u);
@@ -109,6 +109,35 @@ TEST_F(HelpDownloadTest, IndexFirstThenEachFileFromTheIndexsAddress)
     EXPECT_EQ(steps[2].outcome, TransferOutcome::Done);
     EXPECT_EQ(steps[3].outcome, TransferOutcome::Failed);
     EXPECT_EQ(ReadWholeFile(m_installed + "/b5.chm"), "b5");
+}
+
+// One slash between the folder's address and a file's name, whether or not the address ends
+// in one; what the line holds before the seam is taken as it is.
+TEST_F(HelpDownloadTest, OneSlashJoinsTheAddressAndEachName)
+{
+    Write("http://server/index.txt", "T7HELP.IDX");
+    const struct
+    {
+        const char* line;
+        const char* list;
+        const char* file;
+    } cases[] = {
+        { "http://server/help", "http://server/help/SHA256SUMS", "http://server/help/b5.chm" },
+        { "http://server/help/", "http://server/help/SHA256SUMS", "http://server/help/b5.chm" },
+        { "http://server/", "http://server/SHA256SUMS", "http://server/b5.chm" },
+        { "http://server/a//b/", "http://server/a//b/SHA256SUMS", "http://server/a//b/b5.chm" },
+        { "http://server/help//", "http://server/help//SHA256SUMS", "http://server/help//b5.chm" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        m_requests.clear();
+        m_answers.clear();
+        m_answers["http://server/index.txt"] = { std::string(c.line) + "\r\n", TransferOutcome::Done };
+        Download({ 500 });
+        ASSERT_EQ(m_requests.size(), 3u);
+        EXPECT_EQ(m_requests[1].strUrl, c.list);
+        EXPECT_EQ(m_requests[2].strUrl, c.file);
+    }
 }
 
 TEST_F(HelpDownloadTest, BaseAddressNeedsMoreThanTenCharactersElseTheFallback)

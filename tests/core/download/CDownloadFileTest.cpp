@@ -477,3 +477,76 @@ TEST(CDownloadFileTest, TheStreamDigestHashesEveryPieceInOrder)
     EXPECT_EQ(digest.FinishHex(), CSha256::OfBytes(bytes));
     EXPECT_EQ(digest.FinishHex(), CSha256::OfBytes(""));
 }
+
+// Buffers given whole are hashed as they are, in order with copied pieces; their buffers come
+// back empty for the next pieces, and a Reset drops what was given before.
+TEST(CDownloadFileTest, TheStreamDigestTakesBuffersOverAndGivesThemBack)
+{
+    const std::string bytes = PatternBytes(3 * CStreamDigest::kMaxQueued + 777, 'g');
+    CStreamDigest digest;
+    std::vector<char> dropped = digest.TakeSpare();
+    dropped.assign(100, 'x');
+    digest.Give(std::move(dropped));
+    digest.Reset();
+    std::size_t at = 0;
+    bool copy = false;
+    std::size_t reused = 0;
+    while (at < bytes.size()) {
+        const std::size_t n = std::min<std::size_t>(CStreamDigest::kMaxQueued / 3, bytes.size() - at);
+        if (copy) {
+            digest.Update(bytes.data() + at, n);
+        } else {
+            std::vector<char> piece = digest.TakeSpare();
+            EXPECT_TRUE(piece.empty());
+            reused += piece.capacity() != 0 ? 1 : 0;
+            piece.assign(bytes.data() + at, bytes.data() + at + n);
+            digest.Give(std::move(piece));
+        }
+        copy = !copy;
+        at += n;
+    }
+    EXPECT_EQ(digest.FinishHex(), CSha256::OfBytes(bytes));
+    EXPECT_GT(reused, 0u); // buffers go round instead of being made anew
+    digest.Give(std::vector<char>());
+    EXPECT_EQ(digest.FinishHex(), CSha256::OfBytes(""));
+}
+
+// Bytes held back reach the side file by Flush, Close or Commit at the latest, whole pieces of
+// kWriteBuffer before that, in order; what is held for long goes out on the next look.
+TEST(CDownloadFileTest, HeldBytesReachTheFileInOrder)
+{
+    TempDir dir;
+    const std::string target = dir.Write("t7.chm", "OLD");
+    const std::string side = target + ".part";
+    const std::string bytes = PatternBytes(2 * CDownloadFile::kWriteBuffer + 4321, 'w');
+    std::uint64_t resume = 0;
+    {
+        CDownloadFile file;
+        ASSERT_TRUE(file.Open(target, resume));
+        for (std::size_t at = 0; at < bytes.size(); at += 16384)
+            ASSERT_TRUE(file.Write(bytes.data() + at, std::min<std::size_t>(16384, bytes.size() - at)));
+        EXPECT_EQ(fs::file_size(side), 2 * CDownloadFile::kWriteBuffer);
+        ASSERT_TRUE(file.Flush());
+        EXPECT_TRUE(ReadWholeFile(side) == bytes);
+        ASSERT_TRUE(file.Write("tail", 4));
+        file.Close(); // an abort: what came stays, to resume from
+        EXPECT_TRUE(ReadWholeFile(side) == bytes + "tail");
+    }
+    {
+        CDownloadFile file;
+        ASSERT_TRUE(file.Open(target, resume));
+        ASSERT_TRUE(file.SeekAndSetLength(0));
+        ASSERT_TRUE(file.Write("held", 4));
+        const std::uint32_t now = platform::TickCount();
+        ASSERT_TRUE(file.FlushHeldLongerThan(60000, now));
+        EXPECT_EQ(fs::file_size(side), 0u);
+        ASSERT_TRUE(file.FlushHeldLongerThan(0, now));
+        EXPECT_EQ(ReadWholeFile(side), "held");
+        ASSERT_TRUE(file.Write(" and more", 9));
+        // A cut first writes what is held, then cuts.
+        ASSERT_TRUE(file.SeekAndSetLength(4));
+        ASSERT_TRUE(file.Write("!", 1));
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(ReadWholeFile(target), "held!");
+    }
+}
