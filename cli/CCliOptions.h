@@ -3,6 +3,7 @@
 // The command line of t7helper-cli: one command, its items and the options, read without
 // touching any file. A usage error leaves a message in the object.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     std::optional<std::string> m_strSourceDir;
     std::optional<int> m_nLanguage;
     int m_nLimit = kDefaultLimit; // search: at most this many hits
+    std::optional<std::uint32_t> m_nMapId; // open: the topic of a context id
+    std::optional<std::string> m_strKeyword; // open: the topics of index keywords ("K1;K2")
 
     static constexpr int kDefaultLimit = 20;
 
