@@ -467,7 +467,7 @@ void CHelpViewerWindow::LoadPanels(const std::string& strHost)
     m_strPanelHost = strHost;
     if (strHost.empty()) {
         m_pContents->Load({}, {});
-        m_pIndex->Load({}, {});
+        m_pIndex->Clear();
     } else {
         auto found = m_sitemaps.find(strHost);
         if (found == m_sitemaps.end())

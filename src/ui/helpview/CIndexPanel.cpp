@@ -65,6 +65,12 @@ void CIndexPanel::Load(const std::vector<SitemapItem>& items, const Resolver& re
     m_pFilter->setEnabled(!bEmpty);
 }
 
+void CIndexPanel::Clear()
+{
+    Load({}, {});
+    m_pEmpty->setVisible(false);
+}
+
 bool CIndexPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pFilter && event->type() == QEvent::KeyPress) {

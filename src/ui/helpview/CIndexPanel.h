@@ -29,6 +29,8 @@ public:
     explicit CIndexPanel(QWidget* parent = nullptr);
 
     void Load(const std::vector<SitemapItem>& items, const Resolver& resolve);
+    // No help file: an empty list, and no note about it.
+    void Clear();
     QLineEdit* Filter() const { return m_pFilter; }
     QListWidget* Keywords() const { return m_pKeywords; }
     // "This help file has no index.", shown in place of an empty list.
