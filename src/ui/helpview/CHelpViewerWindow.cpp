@@ -137,6 +137,8 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
     m_pTabs->addTab(m_pSearch, tr("&Search"));
     m_pTabs->addTab(m_pFavourites, tr("Favour&ites"));
     m_pTabs->setAccessibleName(tr("Navigation"));
+    // All four tabs fit side by side, as in the platform's help window.
+    m_pTabs->setMinimumWidth(m_pTabs->tabBar()->sizeHint().width() + 4);
     // The keyboard goes where the chosen tab is typed into.
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this] {
         QWidget* panel = m_pTabs->currentWidget();
@@ -162,7 +164,7 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
     m_pSplitter->addWidget(m_pTabs);
     m_pSplitter->addWidget(pageArea);
     m_pSplitter->setStretchFactor(1, 1);
-    m_pSplitter->setSizes({ 280, 720 });
+    m_pSplitter->setSizes({ 300, 700 });
     setCentralWidget(m_pSplitter);
 
     m_pStatus = new QLabel(this);
@@ -250,7 +252,7 @@ void CHelpViewerWindow::CreateActions()
             ShowStartPage();
     });
 
-    auto* newTab = new QAction(icon("tab-new", QStyle::SP_FileDialogNewFolder), tr("New &Tab"), this);
+    auto* newTab = new QAction(QIcon::fromTheme(QStringLiteral("tab-new")), tr("New &Tab"), this);
     newTab->setShortcut(QKeySequence::AddTab);
     newTab->setToolTip(tr("A tab with the list of installed help files"));
     connect(newTab, &QAction::triggered, this, &CHelpViewerWindow::NewTab);
@@ -354,9 +356,11 @@ void CHelpViewerWindow::CreateActions()
     toolBar->addAction(addFavourite);
     // The tab strip's own button for a new tab, as browsers have it.
     auto* newTabButton = new QToolButton(m_pPages);
-    newTabButton->setDefaultAction(newTab);
-    newTabButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    newTabButton->setText(QStringLiteral("+"));
+    newTabButton->setToolTip(tr("New Tab (Ctrl+T)"));
+    newTabButton->setAccessibleName(tr("New Tab"));
     newTabButton->setAutoRaise(true);
+    connect(newTabButton, &QToolButton::clicked, this, &CHelpViewerWindow::NewTab);
     m_pPages->setCornerWidget(newTabButton, Qt::TopRightCorner);
 }
 
