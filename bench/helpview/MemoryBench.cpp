@@ -8,8 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -18,11 +20,18 @@ using namespace viewerbench;
 const char* const kFiles[]
     = { "T7I10T12_eng.chm", "T7I10T10_eng.chm", "T7I10T11_eng.chm", "T7I10T13_eng.chm", "T7I10T14_eng.chm" };
 
-// The tree's memory once it has settled (the engine frees some after a page is drawn).
+// The tree's memory once it has settled: the engine starts and frees memory for a while after
+// a page is drawn, so the median of samples taken over a few seconds.
 double SettledPssMb(pid_t viewer)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    return static_cast<double>(TreePssKb(viewer)) / 1024.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::vector<long long> samples;
+    for (int i = 0; i < 7; ++i) {
+        samples.push_back(TreePssKb(viewer));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    std::sort(samples.begin(), samples.end());
+    return static_cast<double>(samples[samples.size() / 2]) / 1024.0;
 }
 
 void BM_ViewerMemoryPerFile(benchmark::State& state)
@@ -63,13 +72,18 @@ void BM_ViewerMemoryPerFile(benchmark::State& state)
                 state.SkipWithError("the running viewer did not show the file");
                 break;
             }
-            if (nFile == 2 || nFile == 5)
-                dMb[nFile] = SettledPssMb(viewer);
+            dMb[nFile] = SettledPssMb(viewer);
         }
         state.counters["pss_1_file_MB"] = dMb[1];
         state.counters["pss_2_files_MB"] = dMb[2];
+        state.counters["pss_3_files_MB"] = dMb[3];
+        state.counters["pss_4_files_MB"] = dMb[4];
         state.counters["pss_5_files_MB"] = dMb[5];
         state.counters["MB_per_further_file"] = (dMb[5] - dMb[1]) / 4.0;
+        double dLargest = 0;
+        for (int nFile = 2; nFile <= 5; ++nFile)
+            dLargest = std::max(dLargest, dMb[nFile] - dMb[nFile - 1]);
+        state.counters["MB_largest_step"] = dLargest;
         Wait(Spawn({ ViewerProgram(), "--close-all" }, -1));
         Wait(viewer);
         ::close(pipeFds[0]);

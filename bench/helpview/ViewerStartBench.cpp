@@ -75,6 +75,8 @@ public:
     CPaintProbe()
         : m_pDisplay(XOpenDisplay(nullptr))
     {
+        // A window may go between listing it and reading it; Xlib's default ends the process.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~CPaintProbe()
     {
