@@ -7,6 +7,7 @@
 // shows the page's header (its colour read back from the window), the end point that both
 // programs can be watched for in the same way. The ratio of the medians is a counter.
 
+#include "PrivateSessionBus.h"
 #include "ViewerProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -175,10 +176,18 @@ void BM_BesideKchmviewer(benchmark::State& state)
     }
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    // Both keep their settings in folders of the benchmark's own.
-    ::setenv("HOME", "/tmp/t7helpview-bench-home", 1);
-    ::setenv("XDG_CONFIG_HOME", "/tmp/t7helpview-bench-config", 1);
-    ::setenv("XDG_CACHE_HOME", "/tmp/t7helpview-bench-cache", 1);
+    // Both keep their settings in folders of the benchmark's own, and find a session bus, as
+    // on a desktop: without one each would first try to start a bus of its own.
+    const TempDir home;
+    ::setenv("HOME", home.MakeDir("home").c_str(), 1);
+    UsePrivateUserFolders(home);
+    CPrivateSessionBus bus;
+    std::string strError;
+    if (!bus.Start(strError)) {
+        state.SkipWithError(strError.c_str());
+        return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
     const std::string file = viewerbench::DemoFile("T7I10T14_eng.chm");
     const std::vector<std::string> ours
         = { viewerbench::ViewerProgram(), "--new-window", "--folder", "/nonexistent", file };
