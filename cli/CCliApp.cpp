@@ -7,11 +7,16 @@
 #include "CKeywordsCommand.h"
 #include "CListCommand.h"
 #include "COpenCommand.h"
+#include "COutdatedCommand.h"
+#include "CPublishCommand.h"
 #include "CRemoveCommand.h"
 #include "CSearchCommand.h"
 #include "CStatusCommand.h"
 #include "CUpdateCommand.h"
+#include "DatabaseLanguages.h"
 #include "TerminalText.h"
+#include "core/app/InstallationPaths.h"
+#include "core/data/CADODatabase.h"
 
 #include <memory>
 
@@ -41,11 +46,13 @@ const CommandEntry kCommands[] = {
     { CliCommand::Download, &CDownloadCommand::kHelp, &Make<CDownloadCommand> },
     { CliCommand::Remove, &CRemoveCommand::kHelp, &Make<CRemoveCommand> },
     { CliCommand::Update, &CUpdateCommand::kHelp, &Make<CUpdateCommand> },
+    { CliCommand::Outdated, &COutdatedCommand::kHelp, &Make<COutdatedCommand> },
     { CliCommand::Search, &CSearchCommand::kHelp, &Make<CSearchCommand> },
     { CliCommand::Open, &COpenCommand::kHelp, &Make<COpenCommand> },
     { CliCommand::Contents, &CContentsCommand::kHelp, &Make<CContentsCommand> },
     { CliCommand::Keywords, &CKeywordsCommand::kHelp, &Make<CKeywordsCommand> },
     { CliCommand::Extract, &CExtractCommand::kHelp, &Make<CExtractCommand> },
+    { CliCommand::Publish, &CPublishCommand::kHelp, &Make<CPublishCommand> },
 };
 
 constexpr const char* kHelpHead = R"(Usage: t7helper-cli [options] <command> [items]
@@ -74,18 +81,22 @@ Options:
   --source DIR     the help-file source, instead of the search; used as given (no marker
                    test) and never remembered. In list, --source without a folder picks
                    the source view, and --source DIR shows what DIR offers.
-  --lang N         the language of the database's texts for this run (never written)
+  --lang N         the language of the database's texts for this run (never written); one
+                   the database holds, else a usage error that names them
   --quiet, -q      no progress and no lines for what went well; failures are still named
 )";
 
 // After the options of single commands.
-constexpr const char* kHelpTail = R"(  --json           status, list, search, contents and keywords as JSON (the README
-                   describes the fields)
+constexpr const char* kHelpTail
+    = R"(  --json           status, list, search, contents, keywords and outdated as JSON (the
+                   README describes the fields)
   --help, -h       this text
   --version        the version
 
 The source search is T7Helper's: it may write DIR/HELPSOURCE and T7HELPER/CD<n> in
-trovent.ini as T7Helper does. Nothing else is written to trovent.ini. Copies and downloads
+trovent.ini as T7Helper does; a trovent.ini that is a symbolic link is read but never
+written through (a warning names what is then not remembered). Nothing else is written to
+trovent.ini. Copies and downloads
 replace a file only once the new one is complete; a read-only installed file is not
 replaced. Messages about help files use the database's texts where T7Helper shows one.
 
@@ -96,10 +107,13 @@ Exit codes:
   0    all done; for search: the search ran, with hits or without
   1    some item failed (each failure is named on stderr with its reason); for search
        and open: the command failed (no index, no such help file, no viewer, ...)
-  2    usage error, also an unknown or ambiguous item
+  2    usage error, also an unknown or ambiguous item, or a --lang the database has no
+       texts in
   3    no database could be opened (status and list print what they know first), or
        it failed while status or list read it
-  4    no help-file source, for a command that needs one (install, update, list --source)
+  4    no help-file source, for a command that needs one (install, update, list --source,
+       outdated without --server)
+  5    outdated: some installed help files are outdated (and none failed to be compared)
   130  interrupted (Ctrl-C or SIGTERM): work stops at once; the copies in progress are
        dropped and a download in progress stops, both leaving the installed file as it
        was (a download keeps the bytes received in <file>.part for the next one to resume)
@@ -156,9 +170,34 @@ int CCliApp::Run(const std::vector<std::string>& args)
         m_out << VersionText();
         return kExitOk;
     }
+    if (!IsLanguageHeld())
+        return kExitUsage;
     for (const CommandEntry& entry : kCommands) {
         if (entry.command == m_options.m_command)
             return entry.make(*this)->Run();
     }
     return kExitUsage;
+}
+
+bool CCliApp::IsLanguageHeld()
+{
+    if (!m_options.m_nLanguage)
+        return true;
+    // The database the command would open, read for its columns alone. One that cannot be
+    // opened leaves the verdict to the command, which names that failure.
+    const std::string dataDir = m_options.m_strDataDir ? *m_options.m_strDataDir : FindDataFolder();
+    const std::string path = GetDatabasePath(dataDir);
+    CADODatabase database;
+    if (!database.OpenFile(path))
+        return true;
+    const std::optional<int> count = CountDatabaseLanguages(database);
+    database.Close();
+    const int language = *m_options.m_nLanguage;
+    if (!count || *count <= 0 || language < *count)
+        return true;
+    const std::string held = *count == 1 ? "language 0 alone" : "languages 0 to " + std::to_string(*count - 1);
+    WriteMessage(m_err,
+        "--lang " + std::to_string(language) + ": the database has no texts in language " + std::to_string(language)
+            + "; it holds " + held + " (" + path + ")");
+    return false;
 }

@@ -22,6 +22,7 @@ public:
     static constexpr int kExitUsage = 2;
     static constexpr int kExitNoDatabase = 3;
     static constexpr int kExitNoSource = 4;
+    static constexpr int kExitOutdated = 5; // outdated: some help files are
     static constexpr int kExitInterrupted = 130;
 
     static constexpr const char* kProgram = "t7helper-cli";
@@ -57,6 +58,9 @@ public:
     static void WriteMessage(std::ostream& err, const std::string& message);
 
 private:
+    // False (after the message) when --lang names a language the database has no texts in.
+    bool IsLanguageHeld();
+
     std::ostream& m_out;
     std::ostream& m_err;
     const std::atomic<bool>& m_interrupt;

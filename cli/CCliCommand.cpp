@@ -52,11 +52,16 @@ bool CCliCommand::OpenDatabase()
         WarnAboutRange();
         return true;
     }
+    NoDatabase();
+    return false;
+}
+
+void CCliCommand::NoDatabase()
+{
     std::string message = "no database could be opened: " + m_session.m_strDatabasePath;
     if (!m_session.m_database.GetErrorDescription().empty())
         message += " (" + m_session.m_database.GetErrorDescription() + ")";
     Error(message);
-    return false;
 }
 
 void CCliCommand::WarnAboutRange()
@@ -95,9 +100,22 @@ int CCliCommand::OpenItems(std::vector<HelpItem>& items, bool allEntries)
     return kExitOk;
 }
 
-bool CCliCommand::FindSource()
+void CCliCommand::SearchSource()
 {
     m_session.FindSource(m_options);
+    const std::vector<std::string> refused = m_session.m_ini.TakeWritesRefusedAtLink();
+    if (refused.empty())
+        return;
+    std::string keys;
+    for (const std::string& key : refused)
+        keys += (keys.empty() ? "" : ", ") + key;
+    Warning(keys + " not remembered: " + m_session.m_ini.m_strFileName
+        + " is a symbolic link, which is read but never written through");
+}
+
+bool CCliCommand::FindSource()
+{
+    SearchSource();
     if (m_session.HasSource())
         return true;
     if (m_session.m_source.folder.empty())
@@ -123,6 +141,11 @@ int CCliCommand::Finish(std::size_t done, std::size_t total, const std::string& 
 {
     Line(verb + " " + std::to_string(done) + " of " + Plural(total, "help file"));
     return ExitCode();
+}
+
+void CCliCommand::NoHelpFilesIn(const std::string& folder)
+{
+    Line(m_session.Texts().GetCommonText(kTextNoHelpFiles) + ": " + folder);
 }
 
 std::string CCliCommand::LocateHelpFile(const std::string& file, const std::string& failed)

@@ -44,6 +44,7 @@ protected:
     static constexpr int kExitUsage = CCliApp::kExitUsage;
     static constexpr int kExitNoDatabase = CCliApp::kExitNoDatabase;
     static constexpr int kExitNoSource = CCliApp::kExitNoSource;
+    static constexpr int kExitOutdated = CCliApp::kExitOutdated;
     static constexpr int kExitInterrupted = CCliApp::kExitInterrupted;
     static constexpr const char* kProgram = CCliApp::kProgram;
 
@@ -52,6 +53,8 @@ protected:
 
     // Data folder and database; false (after the message) when the database is closed.
     bool OpenDatabase();
+    // "no database could be opened: <path> (<the engine's report>)".
+    void NoDatabase();
     // The database, then the items of the command line: kExitOk, else the exit code after
     // the message (no database, an unknown item, an interrupt). With --all, allEntries
     // gives every entry of the catalogue; otherwise the command takes a folder's listing
@@ -59,12 +62,17 @@ protected:
     int OpenItems(std::vector<HelpItem>& items, bool allEntries = false);
     // Warns when the catalogue's range is beyond the bound of its walks.
     void WarnAboutRange();
-    // The help-file source; false (after the message) when there is none.
+    // The help-file source, searched as the window searches (or --source); names the keys the
+    // search could not remember because the configuration file is a symbolic link.
+    void SearchSource();
+    // The same; false (after the message) when there is none.
     bool FindSource();
     int Interrupted(const std::string& what);
     // The database failed during a walk of the catalogue; names it with its report.
     int DatabaseBroke(const std::string& report);
     int Finish(std::size_t done, std::size_t total, const std::string& verb);
+    // The window's text for an empty side, with the folder.
+    void NoHelpFilesIn(const std::string& folder);
     // kExitFailed once a failure was named, else kExitOk.
     int ExitCode() const { return m_nFailures == 0 ? kExitOk : kExitFailed; }
     // A help file named on the command line: an installed help file's name (ignoring case),

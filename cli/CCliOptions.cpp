@@ -20,11 +20,13 @@ constexpr CommandName kCommands[] = {
     { "download", CliCommand::Download },
     { "remove", CliCommand::Remove },
     { "update", CliCommand::Update },
+    { "outdated", CliCommand::Outdated },
     { "search", CliCommand::Search },
     { "open", CliCommand::Open },
     { "contents", CliCommand::Contents },
     { "keywords", CliCommand::Keywords },
     { "extract", CliCommand::Extract },
+    { "publish", CliCommand::Publish },
 };
 
 // A plain decimal number without sign, within int.
@@ -52,10 +54,10 @@ bool ReadsOneHelpFile(CliCommand command)
 bool TakesItems(CliCommand command)
 {
     // For search the items are its words, for open, contents and keywords the help file, for
-    // extract the help file and the folder.
+    // extract the help file and the folder, for publish the source and the folder.
     return command == CliCommand::Install || command == CliCommand::Download || command == CliCommand::Remove
         || command == CliCommand::Search || command == CliCommand::Open || ReadsOneHelpFile(command)
-        || command == CliCommand::Extract;
+        || command == CliCommand::Extract || command == CliCommand::Publish;
 }
 
 bool TakesAll(CliCommand command)
@@ -168,6 +170,10 @@ bool CCliOptions::ParseOption(const std::vector<std::string>& args, std::size_t&
         if (!noValue())
             return false;
         m_bAll = true;
+    } else if (name == "--server" || name == "--outdated") {
+        if (!noValue())
+            return false;
+        (name == "--server" ? m_bServer : m_bOutdated) = true;
     } else if (name == "--installed" || name == "--catalogue") {
         if (!noValue())
             return false;
@@ -182,6 +188,10 @@ bool CCliOptions::ParseOption(const std::vector<std::string>& args, std::size_t&
         if (!takeValue(false) || !ParseNonNegative(*value, language))
             return Fail("option --lang needs a language number (0, 1, 2, ...)");
         m_nLanguage = language;
+    } else if (name == "--base-url") {
+        if (!takeValue(false) || value->empty())
+            return Fail("option --base-url needs the address of the published folder");
+        m_strBaseUrl = *value;
     } else if (name == "--limit") {
         if (!takeValue(false) || !ParseNonNegative(*value, m_nLimit) || m_nLimit < 1)
             return Fail("option --limit needs a number of hits (1, 2, ...)");
@@ -233,8 +243,14 @@ bool CCliOptions::Check()
 {
     const std::string command = CommandName(m_command);
     if (m_bJson && m_command != CliCommand::Status && m_command != CliCommand::List && m_command != CliCommand::Search
-        && !ReadsOneHelpFile(m_command))
-        return Fail("--json belongs to status, list, search, contents and keywords");
+        && !ReadsOneHelpFile(m_command) && m_command != CliCommand::Outdated)
+        return Fail("--json belongs to status, list, search, contents, keywords and outdated");
+    if (m_strBaseUrl && m_command != CliCommand::Publish)
+        return Fail("--base-url belongs to publish");
+    if (m_bServer && m_command != CliCommand::Outdated)
+        return Fail("--server belongs to outdated");
+    if (m_bOutdated && m_command != CliCommand::Update)
+        return Fail("--outdated belongs to update");
     if (m_bAll && !TakesAll(m_command))
         return Fail("--all belongs to install, download and remove");
     if ((m_nMapId || m_strKeyword) && m_command != CliCommand::Open)
@@ -255,6 +271,9 @@ bool CCliOptions::Check()
     } else if (m_command == CliCommand::Extract) {
         if (m_items.size() != 2)
             return Fail("extract takes a help file and a folder: FILE DIR");
+    } else if (m_command == CliCommand::Publish) {
+        if (m_items.size() != 2 || !m_strBaseUrl)
+            return Fail("publish takes a source folder, a folder to publish in and --base-url URL");
     } else if (TakesAll(m_command)) {
         if (m_bAll && !m_items.empty())
             return Fail(command + " takes items or --all, not both");

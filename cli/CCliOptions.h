@@ -16,11 +16,13 @@ enum class CliCommand {
     Download,
     Remove,
     Update,
+    Outdated,
     Search,
     Open,
     Contents,
     Keywords,
     Extract,
+    Publish,
 };
 
 enum class ListView {
@@ -49,9 +51,12 @@ public:
     std::optional<std::string> m_strDataDir;
     std::optional<std::string> m_strSourceDir;
     std::optional<int> m_nLanguage;
+    std::optional<std::string> m_strBaseUrl; // publish: the address of the published folder
     int m_nLimit = kDefaultLimit; // search: at most this many hits
     std::optional<std::uint32_t> m_nMapId; // open: the topic of a context id
     std::optional<std::string> m_strKeyword; // open: the topics of index keywords ("K1;K2")
+    bool m_bServer = false; // outdated: against the server's copies
+    bool m_bOutdated = false; // update: only the outdated files
 
     static constexpr int kDefaultLimit = 20;
 

@@ -2,19 +2,21 @@
 
 #include "CHelpItemResolver.h"
 #include "CTerminalProgress.h"
+#include "CliDownloads.h"
 #include "core/catalogue/HelpDownload.h"
 #include "core/catalogue/HelpKeys.h"
 #include "core/download/CDownloadFile.h"
 #include "core/download/CDownloadJob.h"
 #include "platform/Platform.h"
 
-#include <cerrno>
 #include <set>
 
 const CliCommandHelp CDownloadCommand::kHelp = {
     R"(  download <item>... | --all
                          download from the suite's server as the download list does: the
-                         index file first, then each help file (--all: the whole catalogue)
+                         index file first, then each help file (--all: the whole catalogue).
+                         A file that is no help file, or not the one the server's
+                         SHA256SUMS lists, replaces nothing
 )",
 };
 
@@ -36,17 +38,9 @@ int CDownloadCommand::Run()
         }
     }
 
-    const CTerminalProgress::Mode mode = m_options.m_bQuiet ? CTerminalProgress::Mode::Quiet
-        : m_bTerminal                                       ? CTerminalProgress::Mode::Terminal
-                                                            : CTerminalProgress::Mode::Lines;
-    CTerminalProgress display(m_err, mode);
+    CTerminalProgress display(m_err, ProgressMode(m_options.m_bQuiet, m_bTerminal));
     display.SetWidth(m_nWidth);
-    DownloadSettings settings;
-    settings.strAgent = kProgram;
-    // Nobody can answer a login question in a script: a 401 or 407 is a failure.
-    settings.bAskServerLogin = false;
-    settings.bAskProxyLogin = false;
-    CDownloadJob job(settings);
+    CDownloadJob job(ScriptDownloadSettings());
     std::size_t done = 0;
     bool interrupted = false;
     // Each transfer is reported as it ends, so that a long run shows its failures at once.
@@ -55,12 +49,7 @@ int CDownloadCommand::Run()
         const TransferOutcome outcome = job.Run(step.request, display, m_interrupt);
         display.End();
         const std::string& name = step.strName;
-        std::string error = job.GetError();
-        if (!job.GetCause().empty())
-            error = job.GetCause() + " (" + error + ")";
-        if (outcome == TransferOutcome::Failed && job.GetFileError() == EACCES
-            && platform::IsReadOnly(job.GetTargetPath()))
-            error = "read-only target (" + error + ")";
+        const std::string error = DescribeDownloadFailure(job, outcome);
         if (outcome == TransferOutcome::Aborted) {
             interrupted = true;
             std::string what = (step.bIndex ? "the index file " : "") + name + " was not downloaded; "
@@ -73,6 +62,12 @@ int CDownloadCommand::Run()
             if (outcome == TransferOutcome::Failed)
                 Warning("the index file " + name + " could not be fetched (" + error
                     + "); the help files come from the fallback address");
+        } else if (step.bChecksums) {
+            // A folder without a list is the usual case; any other failure is worth a word.
+            const long status = job.GetStatusCode();
+            if (outcome == TransferOutcome::Failed && status != 404 && status != 410)
+                Warning("the list of checksums " + name + " could not be fetched (" + error
+                    + "); the help files are checked without it");
         } else if (outcome == TransferOutcome::Done) {
             ++done;
             Line("Downloaded " + job.GetTargetPath());

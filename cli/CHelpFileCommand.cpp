@@ -110,11 +110,6 @@ std::size_t CHelpFileCommand::Tally(const std::vector<HelpFileResult>& results, 
     return done;
 }
 
-void CHelpFileCommand::NoHelpFilesIn(const std::string& folder)
-{
-    Line(m_session.Texts().GetCommonText(kTextNoHelpFiles) + ": " + folder);
-}
-
 int CHelpFileCommand::CopyRun(FolderCopy copy, const std::string& source, const std::string& installed,
     const std::string& folder, const std::string& verb)
 {
@@ -133,7 +128,7 @@ int CHelpFileCommand::CopyRun(FolderCopy copy, const std::string& source, const 
     const std::size_t done = Tally(results, FileOp::Copy);
     if (m_interrupt)
         return Interrupted(StoppedText(done, listing.size()));
-    if (results.empty())
+    if (results.empty() && !folder.empty())
         NoHelpFilesIn(folder);
     return Finish(done, results.size(), verb);
 }

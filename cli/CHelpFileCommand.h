@@ -26,11 +26,11 @@ protected:
     // Names each failure (and each removed file); returns how many went well.
     std::size_t Tally(const std::vector<HelpFileResult>& results, FileOp op);
     // A run over a folder's listing (install --all, update) with its progress line: copy is
-    // CopyAllFromSource or UpdateInstalledFromSource; folder is named when it lists nothing.
+    // CopyAllFromSource, UpdateInstalledFromSource or UpdateOutdatedFromSource; folder (when
+    // not empty) is named when the run lists nothing.
     using FolderCopy = decltype(&::CopyAllFromSource);
     int CopyRun(FolderCopy copy, const std::string& source, const std::string& installed, const std::string& folder,
         const std::string& verb);
-    void NoHelpFilesIn(const std::string& folder);
 
 private:
     void ShowCopyProgress(const std::string& sourcePath);

@@ -43,7 +43,7 @@ int CListCommand::Run()
     const ListView view = m_options.m_view;
     // The installed view needs no source, so it runs no search (which may write keys).
     if (view != ListView::Installed)
-        m_session.FindSource(m_options);
+        SearchSource();
     const bool source = m_session.HasSource();
     const std::string installed = m_session.GetInstalledFolder();
     const std::string sourceFolder = source ? m_session.m_source.folder : std::string();
@@ -109,7 +109,7 @@ int CListCommand::Run()
     }
 
     if (exitCode == kExitNoDatabase)
-        Error("no database could be opened: " + m_session.m_strDatabasePath);
+        NoDatabase();
     else if (exitCode == kExitNoSource)
         FindSource(); // names why
     return exitCode;

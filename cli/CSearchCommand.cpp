@@ -56,7 +56,8 @@ int CSearchCommand::Run()
             display.ShowStatusText(text);
         },
         &m_interrupt);
-    display.End();
+    // The hits, or what went wrong, take the line's place: a finished count says nothing more.
+    display.Clear();
     if (refresh.bCancelled || m_interrupt)
         return Interrupted("the index keeps the help files indexed so far; nothing was searched");
     if (!refresh.bSucceeded) {

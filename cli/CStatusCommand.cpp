@@ -4,6 +4,7 @@
 #include "CJsonWriter.h"
 #include "CliStatus.h"
 #include "TerminalText.h"
+#include "core/catalogue/OutdatedHelpFiles.h"
 
 #include <cstring>
 
@@ -45,7 +46,7 @@ const char* OriginKey(DataFolderOrigin origin)
 
 const CliCommandHelp CStatusCommand::kHelp = {
     R"(  status                 data folder, database, language, help-file source and how it was
-                         found, counts of catalogue, source and installed files
+                         found, counts of catalogue, source, installed and outdated files
 )",
 };
 
@@ -59,7 +60,7 @@ int CStatusCommand::Run()
     else
         PrintStatusText(status);
     if (!status.bDatabaseOpen) {
-        Error("no database could be opened: " + status.strDatabasePath);
+        NoDatabase();
         return kExitNoDatabase;
     }
     return kExitOk;
@@ -68,7 +69,7 @@ int CStatusCommand::Run()
 int CStatusCommand::GatherStatus(CliStatus& status)
 {
     m_session.Open(m_options);
-    m_session.FindSource(m_options);
+    SearchSource();
     status.strDataDir = m_session.m_strDataDir;
     status.origin = m_session.m_origin;
     status.strDatabasePath = m_session.m_strDatabasePath;
@@ -95,6 +96,13 @@ int CStatusCommand::GatherStatus(CliStatus& status)
         return DatabaseBroke(listing.GetDatabaseFailure());
     status.nSourceFiles = listing.CountPresent(true);
     status.nInstalledFiles = listing.CountPresent(false);
+    if (status.bSourceUsable) {
+        const auto comparisons
+            = CompareInstalledWithSource(status.source.folder, status.strInstalledFolder, &m_interrupt);
+        if (m_interrupt)
+            return Interrupted("the files were not counted");
+        status.nOutdatedFiles = OutdatedNames(comparisons).size();
+    }
     return kExitOk;
 }
 
@@ -126,6 +134,7 @@ void CStatusCommand::PrintStatusText(const CliStatus& status)
                 + Plural(static_cast<std::size_t>(entries * 2), "file"));
     row("In the source:", status.bSourceUsable ? Plural(status.nSourceFiles, "file") : std::string("-"));
     row("Installed:", Plural(status.nInstalledFiles, "file"));
+    row("Outdated:", status.nOutdatedFiles ? Plural(*status.nOutdatedFiles, "file") : std::string("-"));
 }
 
 void CStatusCommand::PrintStatusJson(const CliStatus& status)
@@ -169,6 +178,11 @@ void CStatusCommand::PrintStatusJson(const CliStatus& status)
     } else {
         json.Null();
     }
+    json.Key("outdated");
+    if (status.nOutdatedFiles)
+        json.Number(static_cast<std::uint64_t>(*status.nOutdatedFiles));
+    else
+        json.Null();
     json.EndObject();
     m_out << json.GetText();
 }

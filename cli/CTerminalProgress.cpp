@@ -31,6 +31,12 @@ void CTerminalProgress::End()
         m_line.End();
 }
 
+void CTerminalProgress::Clear()
+{
+    if (m_mode == Mode::Terminal)
+        m_line.Clear();
+}
+
 std::string CTerminalProgress::FiguresText() const
 {
     std::string text;

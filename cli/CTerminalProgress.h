@@ -29,6 +29,8 @@ public:
     void Begin(const std::string& caption);
     // After the transfer: ends the line on a terminal.
     void End();
+    // Or blanks it, when what follows says all there is to say.
+    void Clear();
 
     void PlayAnimation() override { }
     void ShowStatus(const std::string& label, const std::string& value) override;

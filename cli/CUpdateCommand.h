@@ -1,7 +1,7 @@
 #pragma once
 
 // update: copies every installed help file again from the source, as the context menu's
-// update does.
+// update does; with --outdated only those the source holds in another size or newer.
 
 #include "CHelpFileCommand.h"
 

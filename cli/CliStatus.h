@@ -7,6 +7,7 @@
 #include "core/catalogue/HelpSourceSearch.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 struct CliStatus
@@ -27,6 +28,8 @@ struct CliStatus
     long long nLast = -1;
     std::size_t nSourceFiles = 0;
     std::size_t nInstalledFiles = 0;
+    // Installed help files the source holds in another size or newer; none without a source.
+    std::optional<std::size_t> nOutdatedFiles;
 
     long long Entries() const { return nLast >= nFirst ? nLast - nFirst + 1 : 0; }
 };

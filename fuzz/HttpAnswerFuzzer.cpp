@@ -6,7 +6,9 @@
 // strings; later connections get the last one.
 //
 // Whatever the answer, the run ends with exactly one TransferDone and leaves no side file
-// behind; a failed run leaves the good file that was at the target as it was. Run as root, the
+// behind; a failed run leaves the good file that was at the target as it was. The complete
+// file's check gets a digest made as the bytes arrived that is the SHA-256 of the very file it
+// is asked about, resumed bytes included. Run as root, the
 // target moves into a network namespace of its own where only loopback exists, so that a
 // redirect to any other host fails at once.
 
@@ -14,6 +16,7 @@
 #include "FuzzFiles.h"
 #include "core/download/CDownloadFile.h"
 #include "core/download/CHttpTransfer.h"
+#include "core/download/CSha256.h"
 #include "core/download/IDownloadDisplay.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -194,9 +197,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.nPort = server.Port();
     settings.strObject = "/help/T7I10T10.chm";
     settings.nAccessMode = 1; // direct: no proxy from the environment
-    settings.nResumeFrom = bResume ? 5 : 0;
     CDownloadFile file;
-    FUZZ_CHECK(file.Open(target, settings.nResumeFrom));
+    int checks = 0;
+    DownloadCheck check;
+    check.bDigest = true;
+    check.verdict = [&checks](int fd, const platform::PlacementTarget&, const DownloadFacts& facts) {
+        ++checks;
+        const auto status = platform::StatusOfOpenFile(fd);
+        CSha256 digest;
+        FUZZ_CHECK(status && digest.UpdateFromFile(fd, status->size));
+        FUZZ_CHECK(facts.strSha256 == digest.FinishHex());
+        return std::string();
+    };
+    file.SetCheck(check);
+    std::uint64_t resumeFrom = bResume ? 5 : 0;
+    FUZZ_CHECK(file.Open(target, resumeFrom));
+    FUZZ_CHECK(file.SeekAndSetLength(resumeFrom));
+    settings.nResumeFrom = resumeFrom;
 
     FuzzDisplay display;
     const std::atomic<bool> abort { false };
@@ -209,5 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!std::filesystem::exists(CDownloadFile::ValidatorPathFor(target)));
     if (display.m_end == TransferEnd::Failed)
         FUZZ_CHECK(ReadAll(target) == kOldFile);
+    // Every complete file was asked about before it took the name.
+    if (file.IsCommitted())
+        FUZZ_CHECK(checks == 1);
     return 0;
 }

@@ -1,6 +1,7 @@
-// Throughput of the download engine next to the curl tool on the same local server, its
-// memory use against the file size, the number of display calls it makes, and how close
-// the bandwidth limit holds the average rate. A summary follows the table.
+// Throughput of the download engine next to the curl tool on the same local server (also
+// with the SHA-256 a published list asks for), its memory use against the file size, the
+// number of display calls it makes, and how close the bandwidth limit holds the average
+// rate. A summary follows the table.
 
 // GCC 12 at -O3 warns falsely about short string assignments (GCC bug 105329).
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
@@ -149,7 +150,8 @@ struct EngineRun
     CountingDisplay display;
 };
 
-EngineRun RunEngine(std::size_t mib, double maxRate)
+// digest: the file's SHA-256 is made as the bytes arrive, as for a server with SHA256SUMS.
+EngineRun RunEngine(std::size_t mib, double maxRate, bool digest = false)
 {
     const std::string folder = TempFolder();
     const std::string target = folder + "/t7.chm";
@@ -175,6 +177,14 @@ EngineRun RunEngine(std::size_t mib, double maxRate)
     const auto start = std::chrono::steady_clock::now();
     {
         CDownloadFile file;
+        if (digest) {
+            DownloadCheck check;
+            check.bDigest = true;
+            check.verdict = [](int, const platform::PlacementTarget&, const DownloadFacts& facts) {
+                return facts.strSha256.empty() ? std::string("no digest") : std::string();
+            };
+            file.SetCheck(check);
+        }
         std::uint64_t resume = 0;
         file.Open(target, resume);
         CHttpTransfer transfer(settings, file, run.display, abort);
@@ -209,6 +219,20 @@ void BM_EngineDownload(benchmark::State& state)
     state.counters["rate_calls"] = run.display.m_rates;
     g_figures["engine/" + std::to_string(mib)].mibPerSecond = static_cast<double>(mib * state.iterations()) / total;
     g_figures["engine_rss/" + std::to_string(mib)].mibPerSecond = static_cast<double>(rssGrowth) / 1024.0;
+}
+
+void BM_EngineDownloadDigest(benchmark::State& state)
+{
+    const auto mib = static_cast<std::size_t>(state.range(0));
+    double total = 0.0;
+    for (auto _ : state) {
+        const EngineRun run = RunEngine(mib, 0.0, true);
+        state.SetIterationTime(run.seconds);
+        total += run.seconds;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mib * kMiB));
+    g_figures["engine_digest/" + std::to_string(mib)].mibPerSecond
+        = static_cast<double>(mib * state.iterations()) / total;
 }
 
 // range(1) 1: the file is synced to disk afterwards, as the engine does before it
@@ -257,6 +281,7 @@ void BM_EngineRateLimit(benchmark::State& state)
 }
 
 BENCHMARK(BM_EngineDownload)->Arg(64)->Arg(512)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDownloadDigest)->Arg(512)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlTool)
     ->Args({ 512, 0 })
     ->Args({ 512, 1 })
@@ -287,6 +312,8 @@ int main(int argc, char** argv)
         engine, curl, engine / curl);
     std::printf("  the same with the curl tool's file synced to disk as the engine's is: %.0f MiB/s, ratio %.2f\n",
         curlSynced, engine / curlSynced);
+    std::printf("  the engine making the file's SHA-256 as the bytes arrive (a server with SHA256SUMS): %.0f MiB/s\n",
+        figure("engine_digest/512"));
     std::printf("  peak RSS growth: %.1f MiB for 64 MiB, %.1f MiB for 512 MiB (flat: no growth with size)\n",
         figure("engine_rss/64"), figure("engine_rss/512"));
     std::printf("  bandwidth limit: average %+.1f %% off the limit (goal within 5 %%)\n", figure("limit_deviation"));

@@ -12,12 +12,12 @@
 //                 (rss_MB), and that of the database helper (helper_rss_MB)
 //
 // The installation is written by a child process, so that its making does not count in
-// the peak memory of this one. "t7_mainwindow_bench --make-installation DIR" writes it to
-// DIR and exits, to time the command line on it (data folder DIR/Tools/DB).
+// the peak memory of this one. "t7_mainwindow_bench --make-installation DIR [ENTRIES]"
+// writes it to DIR (20,000 entries unless told) and exits, to time the command line on it
+// (data folder DIR/Tools/DB) or the whole-process runs of WindowRuns.h.
 
-#include "../data/SuiteDatabase.h"
-#include "CJet4Writer.h"
-#include "platform/Platform.h"
+#include "BenchInstallation.h"
+#include "WindowRuns.h"
 #include "ui/app/CT7HelperDlg.h"
 #include "ui/res/Resource.h"
 
@@ -37,101 +37,22 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
+using bench::StatusKb;
+
 namespace {
 
-// Rows below 90011 of the system table hold the range and other values.
-constexpr int kFirstEntry = 11;
 // T7_BENCH_ENTRIES sets another size; the installed entries stay one in forty.
 const int kEntries = [] {
     const char* entries = std::getenv("T7_BENCH_ENTRIES");
     return entries && std::atoi(entries) > 0 ? std::atoi(entries) : 20000;
 }();
-const int kInstalledEntries = std::max(1, kEntries / 40);
+const int kInstalledEntries = bench::Installation { {}, kEntries }.InstalledEntries();
 constexpr int kWaitMs = 300000;
-
-std::string g_root;
-
-std::string DataDir()
-{
-    return g_root + "/Tools/DB";
-}
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-// A 24-bit bitmap of width x height in one colour.
-std::string Bitmap(int width, int height)
-{
-    const int stride = (width * 3 + 3) & ~3;
-    const int imageSize = stride * height;
-    std::string bmp(static_cast<std::size_t>(54 + imageSize), '\0');
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bmp[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    bmp[26] = 1;
-    bmp[28] = 24;
-    put32(34, static_cast<std::uint32_t>(imageSize));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            bmp[static_cast<std::size_t>(54 + y * stride + x * 3)] = static_cast<char>(x * 4);
-    return bmp;
-}
-
-bool MakeInstallation()
-{
-    const std::string d = SuiteDatabaseDescription(kFirstEntry, kEntries);
-    fs::create_directories(DataDir() + "/CHM");
-    fs::create_directories(DataDir() + "/BMP");
-    fs::create_directories(g_root + "/Documentation");
-    fs::create_directories(g_root + "/common");
-    std::string error;
-    if (!jet4::WriteDescription(d, DataDir() + "/TRVT_T7MGR.mdb", error)) {
-        std::fprintf(stderr, "cannot write the database: %s\n", error.c_str());
-        return false;
-    }
-    WriteFile(DataDir() + "/BMP/MV.BMP", Bitmap(240, 50));
-    WriteFile(DataDir() + "/BMP/TRVTLOGO0.bmp", Bitmap(220, 50));
-    WriteFile(g_root + "/Documentation/T7I10T10.chm", "marker");
-    for (int n = kFirstEntry; n < kFirstEntry + kEntries; ++n) {
-        const std::string base = "T7H" + std::to_string(n);
-        for (const char* ending : { ".chm", "_eng.chm" }) {
-            WriteFile(g_root + "/Documentation/" + base + ending, "help");
-            if (n < kFirstEntry + kInstalledEntries)
-                WriteFile(DataDir() + "/CHM/" + base + ending, "help");
-        }
-    }
-    WriteFile(DataDir() + "/trovent.ini", "[SYSTEM]\r\nLANG=1\r\n[DIR]\r\nHELPSOURCE=" + g_root + "/Documentation\r\n");
-    WriteFile(g_root + "/mountinfo", "");
-    return true;
-}
-
-// Kilobytes of a "VmXXX:" line of a status file; 0 when absent.
-double StatusKb(const std::string& path, const std::string& key)
-{
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + key.size());
-    }
-    return 0;
-}
 
 std::vector<int> ChildProcesses()
 {
@@ -346,34 +267,54 @@ BENCHMARK(BM_DownloadList)->UseManualTime()->Iterations(3)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--make-installation") {
-        g_root = argv[2];
-        return MakeInstallation() ? 0 : 1;
+    bench::NoteProcessStart();
+    const std::string mode = argc >= 2 ? argv[1] : "";
+    if (!std::getenv("DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if ((argc == 3 || argc == 4) && mode == "--make-installation") {
+        const int entries = argc == 4 ? std::atoi(argv[3]) : kEntries;
+        return entries > 0 && bench::MakeInstallation({ argv[2], entries }) ? 0 : 1;
+    }
+    if (argc == 3 && (mode == "--window" || mode == "--plain")) {
+        const bench::Installation installation = bench::ReadInstallation(argv[2]);
+        if (installation.entries <= 0) {
+            std::fprintf(stderr, "%s holds no installation of this benchmark\n", argv[2]);
+            return 1;
+        }
+        int qtArgc = 1;
+        return mode == "--window" ? bench::RunWindow(installation, qtArgc, argv)
+                                  : bench::RunPlainTrees(installation, qtArgc, argv);
+    }
+    if (mode == "--pairs") {
+        std::vector<int> sizes;
+        for (int i = 2; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+        if (sizes.empty())
+            sizes = { 1000, 5000, 20000, 100000 };
+        if (std::any_of(sizes.begin(), sizes.end(), [](int n) { return n <= 0; }))
+            return 2;
+        return bench::RunPairs(fs::read_symlink("/proc/self/exe").c_str(), sizes);
     }
     char pattern[] = "/tmp/t7-mainwindow-bench-XXXXXX";
     if (!::mkdtemp(pattern))
         return 1;
-    g_root = pattern;
+    const bench::Installation installation { pattern, kEntries };
     // The installation is made in a child, so that its memory is not this process's.
     const pid_t child = ::fork();
     if (child == 0)
-        ::_exit(MakeInstallation() ? 0 : 1);
+        ::_exit(bench::MakeInstallation(installation) ? 0 : 1);
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fs::remove_all(g_root);
+        fs::remove_all(installation.root);
         return 1;
     }
-    platform::OverrideProgramPath(g_root + "/Tools/T7Helper");
-    platform::OverrideCommonDataRoot(std::optional<std::string> { g_root + "/common" });
-    platform::OverrideMountTable(g_root + "/mountinfo");
+    bench::UseInstallation(installation);
 
-    if (!std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(g_root);
+    fs::remove_all(installation.root);
     return 0;
 }

@@ -2,7 +2,8 @@
 // 100 MB of page text, words drawn from a vocabulary with a Zipf-like distribution so that
 // queries have realistic hit counts. The collection is made with chmcmd the first time and
 // kept in the build folder. Measures the build from nothing (through the helper, and the
-// inserts alone), refresh with nothing and with one file changed, queries of four kinds and
+// inserts alone), refresh with nothing and with one file changed, queries of six kinds (also
+// words typed without their accents, Latin and Greek, and plural forms) and
 // the index's size, then prints the figures next to their goals.
 
 // GCC 12 at -O3 warns falsely about short string assignments (GCC bug 105329).
@@ -12,10 +13,6 @@
 
 #include "core/search/CChmTopicSource.h"
 #include "core/search/CSearchIndex.h"
-#include "core/search/CjkTokenizer.h"
-#include "core/search/SearchQuery.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +42,7 @@ constexpr int kFiles = 500;
 constexpr int kPagesPerFile = 40;
 constexpr int kWordsPerPage = 400; // about 5 KB of text a page, 100 MB in all
 constexpr int kVocabulary = 30000;
-constexpr const char* kCollectionVersion = "search-collection 2";
+constexpr const char* kCollectionVersion = "search-collection 3";
 
 using Clock = std::chrono::steady_clock;
 
@@ -60,12 +58,24 @@ std::vector<std::string> MakeVocabulary()
         "w", "st", "tr", "pl", "gr", "sch", "br", "kl", "fr" };
     static const char* const kVowels[] = { "a", "e", "i", "o", "u", "ei", "au", "ie", "ä", "ö", "ü", "é" };
     static const char* const kCodas[] = { "", "n", "r", "s", "t", "l", "ng", "ck", "m", "nd", "st" };
+    // Some words are Greek, with their stress marks: folded by decomposition, not by
+    // SQLite's Latin folding.
+    static const char* const kGreekOnsets[] = { "λ", "μ", "π", "τ", "κ", "ν", "σ", "ρ", "θ", "δ" };
+    static const char* const kGreekVowels[] = { "α", "ε", "ο", "ι", "ά", "έ", "ό", "ί" };
     std::mt19937 random(7);
     std::vector<std::string> words;
     std::vector<std::string> seen;
     while (static_cast<int>(words.size()) < kVocabulary) {
         const int nSyllables = 1 + static_cast<int>(random() % 4);
         std::string word;
+        if (random() % 100 < 3) {
+            for (int i = 0; i < nSyllables + 1; ++i) {
+                word += kGreekOnsets[random() % std::size(kGreekOnsets)];
+                word += kGreekVowels[random() % std::size(kGreekVowels)];
+            }
+            words.push_back(word);
+            continue;
+        }
         for (int i = 0; i < nSyllables; ++i) {
             word += kOnsets[random() % std::size(kOnsets)];
             // Accented vowels are rare, as in English and German help texts.
@@ -110,7 +120,7 @@ std::string Sentence(const ZipfWords& zipf, std::mt19937& random, int nWords, in
     std::string text;
     for (int i = 0; i < nWords && nLeft > 0; ++i, --nLeft) {
         std::string word = zipf.Next(random);
-        if (i == 0)
+        if (i == 0 && word[0] >= 'a' && word[0] <= 'z')
             word[0] = static_cast<char>(word[0] - 'a' + 'A');
         text += (i ? " " : "") + word;
     }
@@ -335,25 +345,16 @@ struct QueryKind
     std::vector<std::string> queries;
 };
 
-// Matching topics of a query, counted apart from the ranked search.
-long CountMatches(const std::string& strIndex, const std::string& strQuery)
+// The word with its accents dropped, as a user types it without them.
+std::string WithoutAccents(std::string word)
 {
-    sqlite3* pDb = nullptr;
-    long nCount = -1;
-    std::string strError;
-    if (sqlite3_open_v2(strIndex.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && RegisterCjkTokenizer(pDb, strError)) {
-        sqlite3_stmt* p = nullptr;
-        const std::string strExpression = BuildMatchExpression(ParseSearchQuery(strQuery));
-        if (sqlite3_prepare_v2(pDb, "SELECT count(*) FROM topic WHERE topic MATCH ?1", -1, &p, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(p, 1, strExpression.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(p) == SQLITE_ROW)
-                nCount = sqlite3_column_int(p, 0);
-        }
-        sqlite3_finalize(p);
+    static const std::pair<const char*, const char*> kPlain[] = { { "ä", "a" }, { "ö", "o" }, { "ü", "u" },
+        { "é", "e" }, { "ά", "α" }, { "έ", "ε" }, { "ό", "ο" }, { "ί", "ι" } };
+    for (const auto& [pszAccented, pszPlain] : kPlain) {
+        for (std::size_t at; (at = word.find(pszAccented)) != std::string::npos;)
+            word.replace(at, std::strlen(pszAccented), pszPlain);
     }
-    sqlite3_close(pDb);
-    return nCount;
+    return word;
 }
 
 } // namespace
@@ -447,7 +448,8 @@ int main()
 
     // 4. Queries: words across the ranks, so hit counts range from a handful to thousands.
     const auto word = [&](std::size_t nRank) { return words[nRank]; };
-    std::vector<QueryKind> kinds = { { "one word", {} }, { "two words", {} }, { "phrase", {} }, { "prefix", {} } };
+    std::vector<QueryKind> kinds = { { "one word", {} }, { "two words", {} }, { "phrase", {} }, { "prefix", {} },
+        { "without accents", {} }, { "word form", {} } };
     std::mt19937 random(3);
     for (int i = 0; i < 30; ++i) {
         const auto nRank
@@ -456,6 +458,20 @@ int main()
         kinds[1].queries.push_back(word(nRank) + " " + word(5 + random() % 200));
         kinds[2].queries.push_back("\"" + word(random() % 30) + " " + word(random() % 60) + "\"");
         kinds[3].queries.push_back(word(nRank).substr(0, 3 + i % 3) + "*");
+    }
+    // Words with accents (Latin or Greek) typed without them, and words with an "s" more
+    // (plural forms of the English stemmer), across the ranks.
+    for (std::size_t nRank = 10; nRank < words.size() && kinds[4].queries.size() < 30; nRank = nRank * 5 / 4 + 1) {
+        for (std::size_t n = nRank; n < words.size(); ++n) {
+            if (WithoutAccents(words[n]) != words[n]) {
+                kinds[4].queries.push_back(WithoutAccents(words[n]));
+                break;
+            }
+        }
+    }
+    for (std::size_t nRank = 10; nRank < words.size() && kinds[5].queries.size() < 30; nRank = nRank * 5 / 4 + 1) {
+        if (words[nRank].back() != 's')
+            kinds[5].queries.push_back(words[nRank] + "s");
     }
     kinds.push_back({ "most common word", { word(0), word(1), word(2) } });
     // Wall clock, and this thread's CPU time, which a busy machine does not inflate.
@@ -477,7 +493,8 @@ int main()
         int nFound = 0; // queries that find anything
         SearchResult found;
         for (const std::string& query : kind.queries) {
-            const long nMatches = CountMatches(strIndex, query);
+            index.Search(query, 1000000, found, strError);
+            const auto nMatches = static_cast<long>(found.hits.size());
             dMatches += static_cast<double>(nMatches);
             nFound += nMatches > 0 ? 1 : 0;
             for (int i = 0; i < 5; ++i) {

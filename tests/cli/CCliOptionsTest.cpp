@@ -63,6 +63,13 @@ TEST(CCliOptionsTest, ReadsCommandsItemsAndOptionsAnywhere)
     ASSERT_TRUE(options.Parse({ "open", "--keyword=flow;pump", "GS.chm" }));
     EXPECT_EQ(options.m_strKeyword, "flow;pump");
     EXPECT_FALSE(options.m_nMapId);
+    ASSERT_TRUE(options.Parse({ "outdated", "--server", "--json" }));
+    EXPECT_EQ(options.m_command, CliCommand::Outdated);
+    EXPECT_TRUE(options.m_bServer);
+    EXPECT_TRUE(options.m_bJson);
+    ASSERT_TRUE(options.Parse({ "update", "--outdated" }));
+    EXPECT_TRUE(options.m_bOutdated);
+    EXPECT_FALSE(options.m_bServer);
     // Help and version win over everything else.
     ASSERT_TRUE(options.Parse({ "frobnicate", "--bogus", "--help" }));
     EXPECT_TRUE(options.m_bHelp);
@@ -94,8 +101,8 @@ TEST(CCliOptionsTest, UsageErrorsSayWhat)
         { { "status", "--data-dir=" }, "option --data-dir needs a folder" },
         { { "status", "--lang", "-1" }, "option --lang needs a language number (0, 1, 2, ...)" },
         { { "status", "--lang", "99999999999" }, "option --lang needs a language number (0, 1, 2, ...)" },
-        { { "remove", "11", "--json" }, "--json belongs to status, list, search, contents and keywords" },
-        { { "open", "GS.chm", "--json" }, "--json belongs to status, list, search, contents and keywords" },
+        { { "remove", "11", "--json" }, "--json belongs to status, list, search, contents, keywords and outdated" },
+        { { "open", "GS.chm", "--json" }, "--json belongs to status, list, search, contents, keywords and outdated" },
         { { "search" }, "search needs words to look for" },
         { { "search", "--json" }, "search needs words to look for" },
         { { "search", "--all" }, "--all belongs to install, download and remove" },
@@ -120,9 +127,16 @@ TEST(CCliOptionsTest, UsageErrorsSayWhat)
         { { "keywords", "a.chm", "b.chm" }, "keywords takes one help file: FILE" },
         { { "extract", "a.chm" }, "extract takes a help file and a folder: FILE DIR" },
         { { "extract", "a.chm", "out", "more" }, "extract takes a help file and a folder: FILE DIR" },
-        { { "extract", "a.chm", "out", "--json" }, "--json belongs to status, list, search, contents and keywords" },
+        { { "extract", "a.chm", "out", "--json" },
+            "--json belongs to status, list, search, contents, keywords and outdated" },
         { { "contents", "a.chm", "--all" }, "--all belongs to install, download and remove" },
         { { "keywords", "a.chm", "--limit", "2" }, "--limit belongs to search" },
+        { { "update", "--server" }, "--server belongs to outdated" },
+        { { "outdated", "--outdated" }, "--outdated belongs to update" },
+        { { "outdated", "GS.chm" }, "'outdated' takes no items, but 'GS.chm' was given" },
+        { { "outdated", "--server=yes" }, "option --server takes no value" },
+        { { "update", "--outdated", "--json" },
+            "--json belongs to status, list, search, contents, keywords and outdated" },
     };
     for (const auto& c : cases) {
         CCliOptions options;

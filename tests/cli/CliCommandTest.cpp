@@ -5,13 +5,16 @@
 // A case lists its arguments, the exit code, fragments of stdout and stderr, and files
 // afterwards. In the texts, @ROOT@, @DATA@ and @SRC@ stand for the installation's folder,
 // its data folder and its source folder, @TEMP@ for the folder of the test help files. A fragment starting with '!'
-// must not appear. A file's expected content is exact, "-" for no file, "~text" for content holding text.
+// must not appear. A file's expected content is exact, "-" for no file, "~text" for content holding text,
+// "=name" for the help file name of CliHelpFiles.h.
 
 #include "CliHelpFiles.h"
 #include "CliInstallation.h"
 #include "LoopbackServer.h"
 #include "support/ChildProcess.h"
 #include "support/FaultOnFirstRead.h"
+#include "support/NginxServer.h"
+#include "support/ScopedTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,6 +48,7 @@ enum Setup : unsigned {
     kLongName = 32, // entries 11 to 15: 15's base name is too long for a file name
     kNotAsRoot = 64, // skipped as root, who may read any file
     kHugeRange = 128, // entries 11 to 2147483647, as a damaged database may say
+    kListFails = 256, // the help files' SHA256SUMS answers 503
 };
 
 struct CliCase
@@ -70,6 +75,13 @@ void InstallGsAndPiping(const CliInstallation& installation)
     InstallHelpFile(installation, "Piping.chm");
 }
 
+// The source's GS_eng.chm a real help file; its other files stay text.
+void RealGsEngInTheSource(const CliInstallation& installation)
+{
+    fs::copy_file(CliHelpFileFolder().Path("GS_eng.chm"), installation.Source() + "/GS_eng.chm",
+        fs::copy_options::overwrite_existing);
+}
+
 // Test names and failure messages show the case's name, not its bytes.
 void PrintTo(const CliCase& c, std::ostream* os)
 {
@@ -87,6 +99,17 @@ void MakeOld(const std::string& path)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), anHourAgo, 0), 0);
 }
 
+// GS.chm newer in the source (the same size), GS_eng.chm of another size, Piping.chm the
+// same size and older in the source, Uni.chm not in the source.
+void InstallSomeOutdated(const CliInstallation& installation)
+{
+    MakeOld(installation.Install("GS.chm", "SOURCE GS.chm"));
+    installation.Install("GS_eng.chm", "x");
+    installation.Install("Piping.chm", "SOURCE Piping.chm");
+    MakeOld(installation.Source() + "/Piping.chm");
+    installation.Install("Uni.chm");
+}
+
 const std::vector<CliCase>& Cases()
 {
     static const std::vector<CliCase> cases = {
@@ -102,8 +125,20 @@ const std::vector<CliCase>& Cases()
         { "ItemsAndAll", kStandard, {}, { "remove", "11", "--all" }, 2, {}, { "items or --all, not both" }, {} },
         { "TwoViews", kStandard, {}, { "list", "--source", "--installed" }, 2, {}, { "one of --source" }, {} },
         { "JsonOnlyForListings", kStandard, {}, { "install", "11", "--json" }, 2, {},
-            { "--json belongs to status, list, search, contents and keywords" }, {} },
+            { "--json belongs to status, list, search, contents, keywords and outdated" }, {} },
         { "BadLanguage", kStandard, {}, { "--lang", "x", "status" }, 2, {}, { "--lang needs a language number" }, {} },
+        // A language the database has no texts in is named with those it has, and nothing is
+        // done; without a database the command goes on and says that instead.
+        { "UnknownLanguage", kStandard, {}, { "list", "--lang", "3", "--data-dir", "@DATA@" }, 2, { "!? :-(" },
+            { "--lang 3: the database has no texts in language 3; it holds languages 0 to 2 "
+              "(@DATA@/TRVT_T7MGR.mdb)" },
+            {} },
+        { "UnknownLanguageInstallsNothing", kStandard, {}, { "--lang=7", "install", "11", "--data-dir", "@DATA@" }, 2,
+            {}, { "it holds languages 0 to 2" }, { { "Tools/DB/CHM/GS.chm", "-" } } },
+        { "UnknownLanguageWithoutDatabase", kStandard, {}, { "status", "--lang", "7", "--data-dir", "@ROOT@/nothing" },
+            3, { "Language:         7 (--lang)" }, { "no database could be opened", "!it holds" }, {} },
+        { "LastLanguage", kStandard, {}, { "status", "--lang", "2", "--data-dir", "@DATA@" }, 0,
+            { "Language:         2 (--lang)" }, { "!t7helper-cli:" }, {} },
 
         // --- items: an unknown or ambiguous one stops everything ------------------------------
         { "UnknownItemDoesNothing", kStandard, {}, { "install", "11", "9", "--data-dir", "@DATA@" }, 2, { "!C19020" },
@@ -137,7 +172,8 @@ const std::vector<CliCase>& Cases()
               "Installed folder: @DATA@/CHM\n"
               "Catalogue:        entries 11 to 13: 3 entries, 6 files\n"
               "In the source:    3 files\n"
-              "Installed:        0 files\n" },
+              "Installed:        0 files\n"
+              "Outdated:         0 files\n" },
             {}, {} },
         { "StatusJsonInFull", kStandard, {}, { "status", "--json", "--data-dir", "@DATA@" }, 0,
             { "{\n"
@@ -163,7 +199,8 @@ const std::vector<CliCase>& Cases()
               "    \"files\": 6,\n"
               "    \"inSource\": 3,\n"
               "    \"installed\": 0\n"
-              "  }\n"
+              "  },\n"
+              "  \"outdated\": 0\n"
               "}\n" },
             {}, {} },
         { "StatusFindsTheDataFolderNextToTheProgram", kCopiedProgram, {}, { "status" }, 0,
@@ -180,6 +217,97 @@ const std::vector<CliCase>& Cases()
             { "no database could be opened: @ROOT@/nothing/TRVT_T7MGR.mdb" }, {} },
         { "StatusJsonWithoutDatabase", kStandard, {}, { "status", "--json", "--data-dir", "@ROOT@/nothing" }, 3,
             { "\"open\": false", "\"catalogue\": null" }, { "no database could be opened" }, {} },
+        // libmdb opens a database cut short and fails on its missing pages one by one: it
+        // does not open, and the engine's report names the cut.
+        { "StatusOfADatabaseCutShort", kStandard,
+            [](const CliInstallation& i) { fs::resize_file(i.DataDir() + "/TRVT_T7MGR.mdb", 5 * 4096); },
+            { "status", "--data-dir", "@DATA@" }, 3,
+            { "Database:         @DATA@/TRVT_T7MGR.mdb (not opened: The database file '@DATA@/TRVT_T7MGR.mdb' is "
+              "cut short: it ends after 20480 bytes, and its table '",
+                "Catalogue:        unknown (no database)" },
+            { "no database could be opened: @DATA@/TRVT_T7MGR.mdb (The database file '@DATA@/TRVT_T7MGR.mdb' is cut "
+              "short: it ends after 20480 bytes" },
+            {} },
+        { "ListOfADatabaseCutShort", kStandard,
+            [](const CliInstallation& i) { fs::resize_file(i.DataDir() + "/TRVT_T7MGR.mdb", 7 * 4096); },
+            { "list", "--data-dir", "@DATA@" }, 3, { "!entries" },
+            { "no database could be opened: @DATA@/TRVT_T7MGR.mdb (The database file '@DATA@/TRVT_T7MGR.mdb' is cut "
+              "short: it ends after 28672 bytes" },
+            {} },
+        // A configuration file that is a symbolic link is read, never written through: the
+        // source found is not remembered, and the command says why.
+        { "StatusDoesNotWriteThroughALinkedConfiguration", kStandard,
+            [](const CliInstallation& i) {
+                const std::string real = i.Dir().Write("shared/trovent.ini", "[SYSTEM]\r\nLANG=2\r\n");
+                fs::remove(i.DataDir() + "/trovent.ini");
+                fs::create_symlink(real, i.DataDir() + "/trovent.ini");
+            },
+            { "status", "--data-dir", "@DATA@" }, 0,
+            { "Language:         2 (SYSTEM/LANG)", "Help-file source: @SRC@ (default folder of the database)" },
+            { "warning: DIR/HELPSOURCE not remembered: @DATA@/trovent.ini is a symbolic link, which is read but never "
+              "written through" },
+            { { "shared/trovent.ini", "[SYSTEM]\r\nLANG=2\r\n" } } },
+
+        // --- outdated: what the source holds in another size or newer -------------------
+        { "OutdatedNamesNewerAndOtherSize", kStandard, InstallSomeOutdated, { "outdated", "--data-dir", "@DATA@" }, 5,
+            { "GS.chm  newer in the source: ", "GS_eng.chm  another size in the source: 17 bytes, installed 1 byte\n",
+                "2 of 4 installed help files outdated\n", "!Piping", "!Uni" },
+            { "!t7helper-cli:" }, { { "Tools/DB/CHM/GS.chm", "SOURCE GS.chm" } } },
+        { "OutdatedAsJson", kStandard, InstallSomeOutdated, { "outdated", "--json", "--data-dir", "@DATA@" }, 5,
+            { "\"file\": \"GS.chm\",\n    \"path\": \"@DATA@/CHM/GS.chm\",\n    \"reason\": \"newer\"",
+                "\"file\": \"GS_eng.chm\"", "\"reason\": \"size\"", "\"size\": 1,",
+                "\"source\": {\n      \"path\": \"@SRC@/GS_eng.chm\",\n      \"size\": 17,", "!of 4", "!Piping" },
+            {}, {} },
+        { "OutdatedNone", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("GS.chm", "SOURCE GS.chm");
+                MakeOld(i.Source() + "/GS.chm");
+            },
+            { "outdated", "--data-dir", "@DATA@" }, 0, { "0 of 1 installed help file outdated\n" }, {}, {} },
+        { "OutdatedNoneAsJson", kStandard, {}, { "outdated", "--json", "--quiet", "--data-dir", "@DATA@" }, 0,
+            { "[]\n" }, {}, {} },
+        { "OutdatedWithNothingInstalled", kStandard, {}, { "outdated", "--data-dir", "@DATA@" }, 0,
+            { "C19010: @DATA@/CHM" }, {}, {} },
+        { "OutdatedWithoutSource", kNoDefaultSource, InstallSomeOutdated, { "outdated", "--data-dir", "@DATA@" }, 4,
+            {}, { "no help-file source found" }, {} },
+        { "OutdatedWithoutDatabase", kStandard, {}, { "outdated", "--data-dir", "@ROOT@/nothing" }, 3, {},
+            { "no database could be opened" }, {} },
+        { "UpdateOutdatedCopiesOnlyThose", kStandard, InstallSomeOutdated,
+            { "update", "--outdated", "--data-dir", "@DATA@" }, 0,
+            { "C19020 @SRC@/GS.chm", "C19020 @SRC@/GS_eng.chm", "!C19020 @SRC@/Piping.chm", "Updated 2 of 2 help files" },
+            { "!t7helper-cli:" },
+            { { "Tools/DB/CHM/GS.chm", "source GS.chm" }, { "Tools/DB/CHM/GS_eng.chm", "source GS_eng.chm" },
+                { "Tools/DB/CHM/Piping.chm", "SOURCE Piping.chm" }, { "Tools/DB/CHM/Uni.chm", "installed" } } },
+        { "UpdateOutdatedWithNothingOutdated", kStandard,
+            [](const CliInstallation& i) {
+                i.Install("Piping.chm", "SOURCE Piping.chm");
+                MakeOld(i.Source() + "/Piping.chm");
+            },
+            { "update", "--outdated", "--data-dir", "@DATA@" }, 0, { "Updated 0 of 0 help files", "!C19010" }, {},
+            { { "Tools/DB/CHM/Piping.chm", "SOURCE Piping.chm" } } },
+        { "StatusCountsTheOutdated", kStandard, InstallSomeOutdated, { "status", "--data-dir", "@DATA@" }, 0,
+            { "Installed:        4 files\nOutdated:         2 files\n" }, {}, {} },
+        { "StatusJsonWithoutSourceCountsNoOutdated", kNoDefaultSource, InstallSomeOutdated,
+            { "status", "--json", "--data-dir", "@DATA@" }, 0, { "\"outdated\": null" }, {}, {} },
+        // Against the server (the index file first): it offers GS.chm, GS_eng.chm and Piping.chm,
+        // without validators, so their sizes are compared.
+        { "OutdatedOnTheServerBySize", kStandard,
+            [](const CliInstallation& i) {
+                // GS.chm: what the server sends for it.
+                InstallHelpFile(i, "GS_eng.chm", "GS.chm");
+                i.Install("GS_eng.chm", "x");
+                i.Install("Piping_eng.chm");
+            },
+            { "outdated", "--server", "--data-dir", "@DATA@" }, 1,
+            { "GS_eng.chm  another size on the server: ", " bytes, installed 1 byte\n",
+                "1 of 3 installed help files outdated\n", "!GS.chm  " },
+            { "Download http://127.0.0.1:", "/t7help/index.txt ..", "Check GS.chm ..",
+                "Piping_eng.chm: not compared: Failed to receive a valid HTTP response from the server, Response Code: "
+                "404" },
+            { { "Tools/DB/CHM/GS_eng.chm", "x" }, { "Tools/DB/CHM/T7HELP.IDX", "~/t7help/files" } } },
+        { "OutdatedOnTheServerNeedsNoSource", kNoDefaultSource,
+            [](const CliInstallation& i) { InstallHelpFile(i, "GS_eng.chm", "GS.chm"); },
+            { "outdated", "--server", "--quiet", "--data-dir", "@DATA@" }, 0, { "!GS.chm" }, { "!t7helper-cli:" }, {} },
 
         // --- a catalogue range no real catalogue has: it is not walked ----------------------
         { "StatusOfAHugeRangeDoesNotWalkIt", kHugeRange, {}, { "status", "--data-dir", "@DATA@" }, 0,
@@ -352,27 +480,49 @@ const std::vector<CliCase>& Cases()
         { "DownloadEntry", kStandard, {}, { "download", "11", "--data-dir", "@DATA@" }, 0,
             { "Downloaded @DATA@/CHM/GS.chm", "Downloaded @DATA@/CHM/GS_eng.chm", "Downloaded 2 of 2 help files" },
             { "Download http://127.0.0.1:", "/t7help/index.txt ..", "Download GS.chm ..", "!warning" },
-            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/GS_eng.chm", "served GS_eng.chm" },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/GS_eng.chm", "=GS_eng.chm" },
                 { "Tools/DB/CHM/T7HELP.IDX", "~/t7help/files" } } },
         { "DownloadRefusedByTheServer", kStandard, [](const CliInstallation& i) { i.Install("Piping_eng.chm"); },
             { "download", "key:1201", "Piping.chm", "--data-dir", "@DATA@" }, 1, { "Downloaded 1 of 2 help files" },
             { "Piping_eng.chm: not downloaded: Failed to receive a valid HTTP response from the server, Response Code: "
               "404" },
             { { "Tools/DB/CHM/Piping_eng.chm", "installed" }, { "Tools/DB/CHM/Piping_eng.chm.part", "-" },
-                { "Tools/DB/CHM/Piping.chm", "served Piping.chm" } } },
+                { "Tools/DB/CHM/Piping.chm", "=Piping.chm" } } },
+        // A list of checksums that cannot be fetched but is not missing either is worth a word.
+        { "DownloadWhenTheListFails", kListFails, {}, { "download", "key:1100", "--data-dir", "@DATA@" }, 0,
+            { "Downloaded 1 of 1 help file" },
+            { "warning: the list of checksums SHA256SUMS could not be fetched (Failed to receive a valid HTTP "
+              "response from the server, Response Code: 503 ); the help files are checked without it" },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/.SHA256SUMS", "-" } } },
+        // A page served with 200 OK in place of a help file does not replace the installed one.
+        { "DownloadOfAPageInPlaceOfAHelpFileIsRefused", kStandard, [](const CliInstallation& i) { i.Install("Uni.chm"); },
+            { "download", "key:1300", "--data-dir", "@DATA@" }, 1, { "Downloaded 0 of 1 help file" },
+            { "Uni.chm: not downloaded: not a help file: the server sent text/html\n", "!warning" },
+            { { "Tools/DB/CHM/Uni.chm", "installed" }, { "Tools/DB/CHM/Uni.chm.part", "-" },
+                { "Tools/DB/CHM/Uni.chm.part.validator", "-" }, { "Tools/DB/CHM/.SHA256SUMS", "-" } } },
         { "DownloadOverReadOnlyTarget", kStandard, [](const CliInstallation& i) { MakeReadOnly(i.Install("GS.chm")); },
             { "download", "gs.chm", "--data-dir", "@DATA@" }, 1, {},
             { "GS.chm: not downloaded: read-only target (An error occured while opening the file" },
             { { "Tools/DB/CHM/GS.chm", "installed" } } },
+        // The local file's error in the system's words, as install gives it.
+        { "DownloadIntoAFolderThatIsAFile", kStandard,
+            [](const CliInstallation& i) {
+                fs::remove(i.Installed());
+                i.Dir().Write("Tools/DB/CHM", "a file");
+            },
+            { "download", "key:1100", "--data-dir", "@DATA@" }, 1, {},
+            { "GS.chm: not downloaded: Not a directory (An error occured while opening the file to be downloaded, "
+              "Error:20)" },
+            { { "Tools/DB/CHM", "a file" } } },
         { "DownloadWithoutIndexUsesTheFallback", kIndexMissing, {}, { "download", "key:1100", "--data-dir", "@DATA@" },
             0, { "Downloaded 1 of 1 help file" },
             { "warning: the index file T7HELP.IDX could not be fetched", "Response Code: 404" },
-            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/T7HELP.IDX", "-" } } },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/T7HELP.IDX", "-" } } },
         { "DownloadAllNamesEachFailure", kStandard, {}, { "download", "--all", "--quiet", "--data-dir", "@DATA@" }, 1,
             { "!Downloaded" },
             { "Piping_eng.chm: not downloaded", "Uni.chm: not downloaded", "Uni_eng.chm: not downloaded",
                 "!GS.chm:", "!Download GS.chm .." },
-            { { "Tools/DB/CHM/GS.chm", "served GS.chm" }, { "Tools/DB/CHM/Piping.chm", "served Piping.chm" } } },
+            { { "Tools/DB/CHM/GS.chm", "=GS_eng.chm" }, { "Tools/DB/CHM/Piping.chm", "=Piping.chm" } } },
         { "NamesLeadingOutAreNeverUsed", kLeadingOut, {}, { "install", "key:1400", "entry:14", "--data-dir", "@DATA@" },
             1, {},
             { "evil.chm: not copied: the name from the database would leave the folder",
@@ -385,6 +535,39 @@ const std::vector<CliCase>& Cases()
             { { "Tools/DB/evil.chm", "-" }, { "Tools/DB/evil_eng.chm", "-" } } },
         { "DownloadWithoutDatabase", kStandard, {}, { "download", "11", "--data-dir", "@ROOT@/nothing" }, 3, {},
             { "no database could be opened" }, {} },
+
+        // --- publish -------------------------------------------------------------------------
+        { "PublishNeedsSourceFolderAndAddress", kStandard, {}, { "publish", "@SRC@", "--data-dir", "@DATA@" }, 2, {},
+            { "publish takes a source folder, a folder to publish in and --base-url URL" }, {} },
+        { "BaseUrlBelongsToPublish", kStandard, {}, { "status", "--base-url", "http://help.example/t7" }, 2, {},
+            { "--base-url belongs to publish" }, {} },
+        { "PublishRefusesAnAddressWorkstationsIgnore", kStandard, {},
+            { "publish", "@SRC@", "@ROOT@/pub", "--base-url", "http://a/b", "--data-dir", "@DATA@" }, 2, {},
+            { "--base-url http://a/b cannot be the index file's first line: workstations take a first line of 10 "
+              "characters or fewer for no address" },
+            { { "pub", "-" } } },
+        { "PublishFromAMissingSource", kStandard, {},
+            { "publish", "@ROOT@/nothing", "@ROOT@/pub", "--base-url", "http://help.example/t7", "--data-dir",
+                "@DATA@" },
+            4, {}, { "the source is not a folder: @ROOT@/nothing" }, { { "pub", "-" } } },
+        { "PublishWithoutDatabase", kStandard, {},
+            { "publish", "@SRC@", "@ROOT@/pub", "--base-url", "http://help.example/t7", "--data-dir", "@ROOT@/nothing" },
+            3, {}, { "no database could be opened" }, { { "pub", "-" } } },
+        { "PublishNothingOfTheCatalogue", kStandard, [](const CliInstallation& i) { i.Dir().Write("plain/x.chm", "x"); },
+            { "publish", "@ROOT@/plain", "@ROOT@/pub", "--base-url", "http://help.example/t7", "--data-dir",
+                "@DATA@" },
+            1, {}, { "the source holds none of the catalogue's help files, and nothing was published: @ROOT@/plain" },
+            { { "pub", "-" } } },
+        // Text files in the source are no help files: a workstation would refuse them.
+        { "PublishNamesWhatIsNoHelpFile", kStandard, RealGsEngInTheSource,
+            { "publish", "@SRC@", "@ROOT@/pub/", "--base-url", "http://help.example/t7/", "--data-dir", "@DATA@" }, 1,
+            { "Published @ROOT@/pub//GS_eng.chm", "Wrote @ROOT@/pub//T7HELP.IDX (first line: http://help.example/t7/)",
+                "Wrote @ROOT@/pub//SHA256SUMS (2 files)", "Published 1 of 3 help files" },
+            { "warning: the address ends in '/': workstations ask for http://help.example/t7//<file>, with two slashes",
+                "GS.chm: not published: not a help file: it does not begin with the help-file signature ITSF",
+                "Piping.chm: not published: not a help file", "!other.chm", "!T7I10T10" },
+            { { "pub/GS_eng.chm", "=GS_eng.chm" }, { "pub/GS.chm", "-" }, { "pub/other.chm", "-" },
+                { "pub/T7HELP.IDX", "http://help.example/t7/\r\n" }, { "pub/SHA256SUMS", "~  GS_eng.chm\n" } } },
 
         // --- search: the index (in @ROOT@/cache) is brought up to date first ----------------
         { "SearchFindsAWordInEveryHelpFile", kStandard, InstallGsAndPiping, { "search", "flow", "--data-dir", "@DATA@" },
@@ -687,7 +870,8 @@ void ExpectFragments(const std::string& stream, const std::vector<std::string>& 
     }
 }
 
-// The help files the server offers; the rest of the catalogue is 404.
+// The help files the server offers (GS.chm is the English one under another name), and a
+// captive portal's page in place of Uni.chm; the rest of the catalogue is 404.
 void ServeHelpFiles(LoopbackServer& server)
 {
     server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
@@ -695,8 +879,12 @@ void ServeHelpFiles(LoopbackServer& server)
     });
     server.Http().Get(
         R"(/t7help/files/(GS\.chm|GS_eng\.chm|Piping\.chm))", [](const httplib::Request& q, httplib::Response& r) {
-            r.set_content("served " + q.matches[1].str(), "application/octet-stream");
+            const std::string name = q.matches[1].str() == "GS.chm" ? "GS_eng.chm" : q.matches[1].str();
+            r.set_content(ReadWholeFile(CliHelpFileFolder().Path(name)), "application/octet-stream");
         });
+    server.Http().Get("/t7help/files/Uni.chm", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content("<html><body>Please sign in to use this network.</body></html>", "text/html");
+    });
 }
 
 class CliCommandTest : public ::testing::TestWithParam<CliCase>
@@ -712,6 +900,10 @@ TEST_P(CliCommandTest, Runs)
         GTEST_SKIP() << "root may read any file";
     LoopbackServer server;
     ServeHelpFiles(server);
+    if (c.setup & kListFails) {
+        server.Http().Get(
+            "/t7help/files/SHA256SUMS", [](const httplib::Request&, httplib::Response& r) { r.status = 503; });
+    }
     server.Start();
 
     CliInstallationSettings settings;
@@ -753,6 +945,8 @@ TEST_P(CliCommandTest, Runs)
         const std::string path = installation.Dir().Path(relative);
         if (expected == "-") {
             EXPECT_FALSE(fs::exists(path)) << relative;
+        } else if (expected[0] == '=') {
+            EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(CliHelpFileFolder().Path(expected.substr(1)))) << relative;
         } else if (!expected.empty() && (expected[0] == '~' || expected[0] == '!')) {
             ASSERT_TRUE(fs::exists(path)) << relative;
             const std::string fragment = Expand(expected.substr(1), installation);
@@ -862,6 +1056,118 @@ TEST(CliDownloadTest, ACertificateFailureIsNamedAsSuch)
     EXPECT_EQ(https.AllRequests(), 0);
 }
 
+// A data folder on a read-only file system: download and install name the same failure in
+// the same words.
+TEST(CliDownloadTest, AReadOnlyFileSystemIsNamedAsInstallNamesIt)
+{
+    ScopedTmpfs disk(4 * 1024 * 1024);
+    if (!disk.Available())
+        GTEST_SKIP() << disk.Reason();
+    LoopbackServer server;
+    ServeHelpFiles(server);
+    server.Start();
+    CliInstallationSettings settings;
+    settings.indexUrl = server.Url("/t7help/index.txt");
+    settings.baseUrl = server.Url("/t7help/files");
+    const CliInstallation installation(settings);
+    const std::string data = disk.Path("DB");
+    fs::copy(installation.DataDir(), data, fs::copy_options::recursive);
+    ASSERT_TRUE(disk.SetReadOnly(true));
+
+    const ChildResult download = ChildProcess::Run({ T7_CLI_PROGRAM, "download", "key:1100", "--data-dir", data });
+    const ChildResult install = ChildProcess::Run(
+        { T7_CLI_PROGRAM, "install", "key:1100", "--data-dir", data, "--source", installation.Source() });
+    EXPECT_EQ(download.exitCode, 1) << download.err;
+    EXPECT_NE(download.err.find("GS.chm: not downloaded: Read-only file system (An error occured while opening the "
+                                "file to be downloaded, Error:"
+                  + std::to_string(EROFS) + ")"),
+        std::string::npos)
+        << download.err;
+    EXPECT_EQ(install.exitCode, 1) << install.err;
+    EXPECT_NE(
+        install.err.find("GS.chm: not copied: Read-only file system (" + data + "/CHM/GS.chm)"), std::string::npos)
+        << install.err;
+    EXPECT_FALSE(fs::exists(data + "/CHM/GS.chm"));
+}
+
+// A download keeps the validator of its answer; outdated --server asks the server with it
+// (If-None-Match: a 304 answers that the file is the same, with no body sent) and names the
+// file once the server has another one. A file copied in over it has no validator left, and
+// is compared by its size.
+TEST(CliOutdatedTest, TheServerIsAskedWithTheValidatorTheDownloadKept)
+{
+    std::mutex mutex;
+    std::string etag = "\"v1\"";
+    std::vector<std::string> asked; // method and If-None-Match of each request for GS.chm
+    // Only a help file may replace one.
+    const std::string served = ReadWholeFile(CliHelpFileFolder().Path("GS_eng.chm"));
+    LoopbackServer server;
+    server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
+        r.set_content(server.Url("/t7help/files") + "\r\n", "text/plain");
+    });
+    server.Http().Get("/t7help/files/GS.chm", [&](const httplib::Request& q, httplib::Response& r) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        asked.push_back(q.method + " " + q.get_header_value("If-None-Match"));
+        r.set_header("ETag", etag);
+        if (q.get_header_value("If-None-Match") == etag)
+            r.status = 304;
+        else
+            r.set_content(served, "application/octet-stream");
+    });
+    server.Start();
+    CliInstallationSettings settings;
+    settings.indexUrl = server.Url("/t7help/index.txt");
+    settings.baseUrl = server.Url("/t7help/missing");
+    const CliInstallation installation(settings);
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), T7_CLI_PROGRAM);
+        args.insert(args.end(), { "--data-dir", installation.DataDir() });
+        return ChildProcess::Run(args);
+    };
+    const auto take = [&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(asked, {});
+    };
+
+    ChildResult result = run({ "download", "key:1100" });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(take(), std::vector<std::string> { "GET " });
+    EXPECT_NE(ReadWholeFile(installation.Installed() + "/.t7helper-validators")
+                  .find("GS.chm\t" + std::to_string(served.size()) + "\t"),
+        std::string::npos);
+
+    result = run({ "outdated", "--server" });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "0 of 1 installed help file outdated\n");
+    EXPECT_EQ(take(), std::vector<std::string> { "HEAD \"v1\"" });
+
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        etag = "\"v2\"";
+    }
+    result = run({ "outdated", "--server" });
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_EQ(result.out,
+        "GS.chm  changed on the server since it was downloaded: \"v2\", downloaded \"v1\"\n"
+        "1 of 1 installed help file outdated\n");
+    EXPECT_EQ(take(), std::vector<std::string> { "HEAD \"v1\"" });
+    result = run({ "outdated", "--server", "--json" });
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_NE(result.out.find("\"reason\": \"changed\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"etag\": \"\\\"v2\\\"\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"downloadValidator\": \"\\\"v1\\\"\""), std::string::npos) << result.out;
+    take();
+
+    // Copied in from the source (of the same size): no validator, so the size decides.
+    installation.Dir().Write("src/GS.chm", served);
+    result = run({ "install", "key:1100" });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result = run({ "outdated", "--server" });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(take(), std::vector<std::string> { "HEAD " });
+    EXPECT_EQ(ReadWholeFile(installation.Installed() + "/GS.chm"), served);
+}
+
 // Ctrl-C while one large help file is copied: the copy stops between two blocks, the
 // installed file stays as it was and no temporary copy is left.
 TEST(CliInterruptTest, CtrlCDuringALongCopyLeavesTheInstalledFile)
@@ -953,4 +1259,61 @@ TEST(CliProcessOneTest, TheDatabaseOpensWhenTheProgramIsProcessOne)
         { "/usr/bin/unshare", "--pid", "--fork", T7_CLI_PROGRAM, "status", "--data-dir", installation.DataDir() });
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("TRVT_T7MGR.mdb (opened)"), std::string::npos) << result.out;
+}
+
+// A publication as a company serves it: publish writes the folder, nginx serves it, and a
+// workstation downloads through it, its files checked against the published list. A file
+// changed on the server afterwards, a help file but not the one listed, is refused and the
+// installed one stays; publishing again mends the folder.
+TEST(CliPublishTest, APublicationServedByNginxIsDownloadedThroughIt)
+{
+    TempDir www;
+    NginxServer nginx(www.Path());
+    START_NGINX_OR_SKIP(nginx);
+    CliInstallationSettings settings;
+    settings.indexUrl = nginx.Url("/pub/T7HELP.IDX");
+    settings.baseUrl = nginx.Url("/nothing-here");
+    const CliInstallation installation(settings);
+    for (const auto& [fixture, name] :
+        { std::pair { "GS_eng.chm", "GS.chm" }, { "GS_eng.chm", "GS_eng.chm" }, { "Piping.chm", "Piping.chm" } }) {
+        fs::copy_file(CliHelpFileFolder().Path(fixture), installation.Source() + "/" + name,
+            fs::copy_options::overwrite_existing);
+    }
+    const std::vector<std::string> publish = { T7_CLI_PROGRAM, "publish", installation.Source(), www.Path("pub"),
+        "--base-url", nginx.Url("/pub"), "--data-dir", installation.DataDir() };
+    ChildResult result = ChildProcess::Run(publish);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("Wrote " + www.Path("pub/SHA256SUMS") + " (4 files)"), std::string::npos) << result.out;
+
+    const std::vector<std::string> download
+        = { T7_CLI_PROGRAM, "download", "key:1100", "key:1101", "key:1200", "--data-dir", installation.DataDir() };
+    result = ChildProcess::Run(download);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("Downloaded 3 of 3 help files"), std::string::npos) << result.out;
+    EXPECT_EQ(
+        ReadWholeFile(installation.Installed() + "/Piping.chm"), ReadWholeFile(CliHelpFileFolder().Path("Piping.chm")));
+    EXPECT_EQ(
+        ReadWholeFile(installation.Installed() + "/GS.chm"), ReadWholeFile(CliHelpFileFolder().Path("GS_eng.chm")));
+    const std::vector<NginxRequest> requests = nginx.Requests(5);
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0].strPath, "/pub/T7HELP.IDX");
+    EXPECT_EQ(requests[1].strPath, "/pub/SHA256SUMS");
+    for (const NginxRequest& request : requests)
+        EXPECT_EQ(request.status, 200) << request.strPath;
+
+    // Another help file in place of the published one.
+    fs::copy_file(
+        CliHelpFileFolder().Path("GS_eng.chm"), www.Path("pub/Piping.chm"), fs::copy_options::overwrite_existing);
+    result = ChildProcess::Run(download);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE(result.err.find("Piping.chm: not downloaded: not the file the server lists: its SHA-256 is "),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(
+        ReadWholeFile(installation.Installed() + "/Piping.chm"), ReadWholeFile(CliHelpFileFolder().Path("Piping.chm")));
+
+    result = ChildProcess::Run(publish);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    result = ChildProcess::Run(download);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 }

@@ -2,7 +2,8 @@
 
 // Drives the main window in tests: answers the download offer (any other modal window is a
 // failure), records documents handed to the desktop (no help viewer is found unless a test
-// names one), picks folders, and reads the trees, labels and buttons.
+// names one), picks folders (keeping what the picker was asked), and reads the trees,
+// labels and buttons.
 
 #include "support/ModalAnswerer.h"
 #include "ui/app/CT7HelperDlg.h"
@@ -27,7 +28,10 @@ public:
         m_dlg.SetDocumentOpener([this](const std::string& path) { m_opened.push_back(path); });
         // No help viewer unless a test gives one: a path that cannot exist.
         m_dlg.SetHelpViewer("/dev/null/t7helpview");
-        m_dlg.SetFolderPicker([this] { return m_nextFolder; });
+        m_dlg.SetFolderPicker([this](const CT7HelperDlg::FolderQuestion& question) {
+            m_folderQuestions.push_back(question);
+            return m_nextFolder;
+        });
     }
 
     // Shows the window and waits for the end of its set-up pass and of every fill of a tree.
@@ -79,6 +83,8 @@ public:
 
     std::vector<std::string>& Opened() { return m_opened; }
     void SetNextFolder(const std::string& folder) { m_nextFolder = folder; }
+    // What the folder picker was asked, each time.
+    const std::vector<CT7HelperDlg::FolderQuestion>& FolderQuestions() const { return m_folderQuestions; }
     int Offers() const { return m_offers; }
     const std::string& LastOfferText() const { return m_lastOfferText; }
     COLORREF LastOfferBack() const { return m_lastOfferBack; }
@@ -111,4 +117,5 @@ private:
     COLORREF m_lastOfferBack = 0;
     std::vector<std::string> m_opened;
     std::string m_nextFolder;
+    std::vector<CT7HelperDlg::FolderQuestion> m_folderQuestions;
 };

@@ -3,9 +3,11 @@
 #include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -153,10 +155,11 @@ std::string_view ValueOf(std::string_view text, const IniLocation& location)
 }
 
 // The file a write goes to: its name matched ignoring case like every file of the suite, a
-// missing file created in its (case-matched) folder, a symbolic link followed so that the
-// link stays. Empty when there is none.
-std::string WriteTarget(const std::string& fileName)
+// missing file created in its (case-matched) folder; empty when there is none. link tells
+// whether the name is a symbolic link, whose file is read but never written.
+std::string WriteTarget(const std::string& fileName, bool& link)
 {
+    link = false;
     if (fileName.empty())
         return {};
     std::string path = platform::ResolvePath(fileName);
@@ -167,8 +170,7 @@ std::string WriteTarget(const std::string& fileName)
             path = platform::ResolvePath(path.substr(0, slash)) + path.substr(slash);
         return path;
     }
-    if (status->kind == platform::FileStatus::Kind::Link)
-        return platform::RealPath(path);
+    link = status->kind == platform::FileStatus::Kind::Link;
     return path;
 }
 
@@ -230,6 +232,11 @@ std::string CIniFile::ReadString(const std::string& section, const std::string& 
     return value;
 }
 
+std::vector<std::string> CIniFile::TakeWritesRefusedAtLink()
+{
+    return std::exchange(m_refusedAtLink, {});
+}
+
 void CIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     const std::string_view strSection = ascii::Trim(AsCString(section));
@@ -238,7 +245,8 @@ void CIniFile::WriteString(const std::string& section, const std::string& key, c
     if (HasLineFeed(AsCString(section)) || HasLineFeed(AsCString(key)) || !CanWrite(strSection, strKey, strValue))
         return;
 
-    const std::string target = WriteTarget(m_strFileName);
+    bool link = false;
+    const std::string target = WriteTarget(m_strFileName, link);
     if (target.empty())
         return;
     const auto status = platform::StatusOf(target);
@@ -277,6 +285,12 @@ void CIniFile::WriteString(const std::string& section, const std::string& key, c
     }
     if (exists && updated == text)
         return;
+    if (link) {
+        std::string name = std::string(strSection) + "/" + std::string(strKey);
+        if (std::find(m_refusedAtLink.begin(), m_refusedAtLink.end(), name) == m_refusedAtLink.end())
+            m_refusedAtLink.push_back(std::move(name));
+        return;
+    }
     std::string error;
     platform::WriteFileReplacing(target, updated, error);
 }

@@ -22,8 +22,14 @@
 // (no owner write permission), a missing folder, a file that cannot be read, and names or
 // values that would add lines to the file (CR or LF anywhere, ']' in a section, '=' in a key,
 // a key starting with ';' or '[') or empty names.
+//
+// A file that is a symbolic link is read through the link but never written through it,
+// nor is the link replaced: an administrator who points the installation's file at one of
+// their own keeps it as they wrote it. Such writes are not stored; the object keeps their
+// keys for a caller that tells the user why.
 
 #include <string>
+#include <vector>
 
 class CIniFile
 {
@@ -35,6 +41,13 @@ public:
     std::string ReadString(const std::string& section, const std::string& key, const std::string& strDefault);
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
+    // The keys ("SECTION/KEY", each once, in the order written) that WriteString did not store
+    // since the last call because the file is a symbolic link; the list starts empty again.
+    std::vector<std::string> TakeWritesRefusedAtLink();
+
     std::string m_strDefault;
     std::string m_strFileName;
+
+private:
+    std::vector<std::string> m_refusedAtLink;
 };

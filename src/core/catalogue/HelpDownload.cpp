@@ -1,5 +1,6 @@
 #include "core/catalogue/HelpDownload.h"
 
+#include "core/catalogue/CChecksumList.h"
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpFileCheck.h"
 #include "core/catalogue/HelpFileOperations.h"
@@ -9,10 +10,37 @@
 #include "core/download/DownloadSetup.h"
 #include "core/download/ParseURL.h"
 
+#include <memory>
+
 namespace {
 
 // A shorter first line is no address, however it looks.
 constexpr std::size_t kMinBaseLength = 10;
+
+// The folder's SHA256SUMS, fetched into the installed folder under a hidden name (a list
+// of the user's own there stays), read and deleted again: a list is the server's word for
+// this run only. checksums stays null when the server has
+// none (the fetch failed); a list that came but cannot be read is kept with its problem,
+// so that no file is taken unchecked.
+HelpDownloadStep FetchChecksums(const std::string& base, const std::string& installedFolder,
+    const DownloadTransfer& transfer, std::shared_ptr<const CChecksumList>& checksums)
+{
+    HelpDownloadStep step;
+    step.bChecksums = true;
+    step.strName = CChecksumList::kFileName;
+    step.request.strCaption = MakeDownloadCaption(step.strName);
+    step.request.strUrl = base + "/" + step.strName;
+    step.request.strTargetPath = JoinPath(installedFolder, "." + step.strName);
+    DeleteHelpFile(step.request.strTargetPath);
+    step.outcome = transfer(step);
+    if (step.outcome == TransferOutcome::Done) {
+        auto list = std::make_shared<CChecksumList>();
+        list->ParseFile(step.request.strTargetPath);
+        checksums = std::move(list);
+    }
+    DeleteHelpFile(step.request.strTargetPath);
+    return step;
+}
 
 } // namespace
 
@@ -55,6 +83,7 @@ std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextLookup& texts, const 
     const CHelpCatalogue catalogue(texts);
     std::string base;
     bool haveBase = false;
+    std::shared_ptr<const CChecksumList> checksums;
     for (const int key : keys) {
         HelpDownloadStep step;
         step.key = key;
@@ -67,12 +96,17 @@ std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextLookup& texts, const 
             if (!haveBase) {
                 base = ReadDownloadBase(indexPath, texts);
                 haveBase = true;
+                if (!aborted) {
+                    HelpDownloadStep list = FetchChecksums(base, installedFolder, transfer, checksums);
+                    aborted = list.outcome == TransferOutcome::Aborted;
+                    steps.push_back(std::move(list));
+                }
             }
             step.request.strCaption = MakeDownloadCaption(step.strName);
             // No slash is added or removed at the seam.
             step.request.strUrl = base + "/" + step.strName;
             step.request.strTargetPath = JoinPath(installedFolder, step.strName);
-            step.request.check = InstalledHelpFileCheck();
+            step.request.check = DownloadedHelpFileCheck(checksums, step.strName);
             if (!aborted) {
                 step.outcome = transfer(step);
                 aborted = step.outcome == TransferOutcome::Aborted;

@@ -2,10 +2,12 @@
 
 // The download of help files from the suite's server, as the download list does it: the
 // index file named by the database first, whose first line gives the server folder of the
-// help files, then each help file from that folder into the installed folder. Each transfer
-// is left to the caller (the window's download dialog, or the command line's runner), which
-// hands the request to the transfer engine; a help file's request carries the check that
-// each installed help file must pass (InstalledHelpFileCheck), as copies do.
+// help files, then the folder's list of checksums (SHA256SUMS) where it has one, then each
+// help file from that folder into the installed folder. Each transfer is left to the caller
+// (the window's download dialog, or the command line's runner), which hands the request to
+// the transfer engine; a help file's request carries the check it must pass before it
+// replaces an installed file (DownloadedHelpFileCheck): it must be a help file, and the
+// one the list names. A folder without a list (a failed fetch: 404) is no failure.
 // Names from the database become file names only when they cannot lead out of the folder.
 
 #include "core/download/DownloadRequest.h"
@@ -24,7 +26,8 @@ inline constexpr int kDownloadBaseUrlValue = 8002;
 
 struct HelpDownloadStep
 {
-    bool bIndex = false; // the index file, else a help file
+    bool bIndex = false; // the index file
+    bool bChecksums = false; // the list of checksums: its failure is no failure of the run
     int key = 0; // the help file's key
     std::string strName; // the file name in the installed folder
     DownloadRequest request;
@@ -45,9 +48,11 @@ std::string MakeDownloadCaption(const std::string& what);
 std::string ReadDownloadBase(const std::string& indexPath, const CTextLookup& texts);
 
 // The index file (system values 8000 and 8001; the old index file is deleted first, so
-// that it cannot stand in for one that was not fetched), then the help file of each key
-// (the file name of key / 100 in variant key % 100) from the base address, each with one
-// call of transfer. Side files a week old are removed from the folder first. An index that fails leaves the fallback
-// address. An aborted transfer ends the sequence. Returns the steps in order, the index first.
+// that it cannot stand in for one that was not fetched), then, before the first help file,
+// the base address's SHA256SUMS (into the installed folder as .SHA256SUMS, read and deleted
+// again), then the help file of each key (the file name of key / 100 in variant key % 100)
+// from the base address, each with one call of transfer. Side files a week old are removed
+// from the folder first. An index that fails leaves the fallback address. An aborted
+// transfer ends the sequence. Returns the steps in order, the index first.
 std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextLookup& texts, const std::vector<int>& keys,
     const std::string& installedFolder, const DownloadTransfer& transfer);

@@ -4,6 +4,7 @@
 #include "core/catalogue/CHelpFolderIndex.h"
 #include "core/catalogue/HelpFileCheck.h"
 #include "core/catalogue/HelpKeys.h"
+#include "core/catalogue/OutdatedHelpFiles.h"
 #include "core/download/CDownloadFile.h"
 #include "platform/CCopyBatch.h"
 #include "platform/Platform.h"
@@ -98,11 +99,11 @@ std::vector<std::string> ListNames(
     return names;
 }
 
-std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const std::string& sourceFolder,
+// Copies the named files from the source folder into the installed folder.
+std::vector<HelpFileResult> CopyNames(const std::vector<std::string>& names, const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop,
-    std::vector<std::string>* listing, const CopyRunProgress& figures)
+    const CopyRunProgress& figures)
 {
-    const std::vector<std::string> names = ListNames(listedFolder, kHelpFilePattern, listing);
     CopyRunFigures now;
     now.nFiles = names.size();
     if (figures) {
@@ -155,6 +156,14 @@ std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const s
     return results;
 }
 
+std::vector<HelpFileResult> CopyListing(const std::string& listedFolder, const std::string& sourceFolder,
+    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop,
+    std::vector<std::string>* listing, const CopyRunProgress& figures)
+{
+    return CopyNames(
+        ListNames(listedFolder, kHelpFilePattern, listing), sourceFolder, installedFolder, progress, stop, figures);
+}
+
 } // namespace
 
 std::vector<int> VariantsOfKey(int key)
@@ -195,6 +204,17 @@ std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceF
     std::vector<std::string>* listing, const CopyRunProgress& figures)
 {
     return CopyListing(installedFolder, sourceFolder, installedFolder, progress, stop, listing, figures);
+}
+
+std::vector<HelpFileResult> UpdateOutdatedFromSource(const std::string& sourceFolder,
+    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop,
+    std::vector<std::string>* listing, const CopyRunProgress& figures)
+{
+    const std::vector<std::string> names
+        = OutdatedNames(CompareInstalledWithSource(sourceFolder, installedFolder, stop));
+    if (listing)
+        *listing = names;
+    return CopyNames(names, sourceFolder, installedFolder, progress, stop, figures);
 }
 
 namespace {

@@ -58,6 +58,11 @@ std::vector<HelpFileResult> CopyAllFromSource(const std::string& sourceFolder, c
 std::vector<HelpFileResult> UpdateInstalledFromSource(const std::string& sourceFolder,
     const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop = nullptr,
     std::vector<std::string>* listing = nullptr, const CopyRunProgress& figures = {});
+// Copies again from the source only the installed help files that it holds in another size
+// or newer (OutdatedHelpFiles); the rest as above, the listing being those files.
+std::vector<HelpFileResult> UpdateOutdatedFromSource(const std::string& sourceFolder,
+    const std::string& installedFolder, const CopyProgress& progress, const std::atomic<bool>* stop = nullptr,
+    std::vector<std::string>* listing = nullptr, const CopyRunProgress& figures = {});
 // Deletes the key's variants from the installed folder, and the download side files of
 // those that are gone.
 std::vector<HelpFileResult> DeleteHelpFiles(

@@ -24,6 +24,9 @@
 
 namespace {
 
+// MSysObjects, the list of the tables, is defined on page 2.
+constexpr std::uint32_t kSystemTablePage = 2;
+
 EngineError UnrecognizedFormat(const std::string& path)
 {
     return JetError(oledb::E_FAIL, "Unrecognized database format '" + path + "'.");
@@ -114,6 +117,8 @@ struct CMdbEngine::State
     std::string strPath; // resolved
     FileIdentity identity;
     std::uint32_t nPages = 0;
+    // The first page beyond the end of the file that a query wanted (a memo's), else 0.
+    std::uint32_t nMissingPage = 0;
     std::map<std::string, std::uint32_t> tablePages; // lower-case name -> definition page
     std::map<std::string, std::unique_ptr<TableData>> tables;
 
@@ -179,6 +184,8 @@ struct CMdbEngine::State
     bool ReadLongValueRow(std::uint32_t pageRow, std::vector<unsigned char>& out)
     {
         const std::uint32_t page = pageRow >> 8;
+        if (page >= nPages && nMissingPage == 0)
+            nMissingPage = page; // the file is cut short: the query fails
         if (!ReadAltPage(page))
             return false;
         if (mdb->alt_pg_buf[0] != MDB_PAGE_DATA)
@@ -403,37 +410,79 @@ struct CMdbEngine::State
     }
 
     // The pages a usage map marks: type 0 holds a start page and a bitmap, type 1
-    // pointers to map pages whose bitmaps cover (page size - 4) * 8 pages each.
-    std::vector<std::uint32_t> ListPages(const unsigned char* map, std::size_t size)
+    // pointers to map pages whose bitmaps cover (page size - 4) * 8 pages each. A page the
+    // map names beyond the end of the file is left out; the first of them goes to beyond.
+    std::vector<std::uint32_t> ListPages(const unsigned char* map, std::size_t size, std::uint32_t* beyond = nullptr)
     {
         std::vector<std::uint32_t> pages;
+        const auto note = [&](std::uint64_t page) {
+            if (beyond && *beyond == 0)
+                *beyond = static_cast<std::uint32_t>(std::min<std::uint64_t>(page, UINT32_MAX));
+        };
         if (!map || size < 1)
             return pages;
         if (map[0] == 0 && size >= 5) {
             const std::uint32_t first = le::Read32(map + 1);
             for (std::size_t bit = 0; bit < (size - 5) * 8; ++bit) {
+                if (!(map[5 + bit / 8] & (1u << (bit % 8))))
+                    continue;
                 const std::uint64_t page = static_cast<std::uint64_t>(first) + bit;
-                if (page >= nPages)
+                if (page >= nPages) {
+                    note(page); // and every later one is beyond too
                     break;
-                if (map[5 + bit / 8] & (1u << (bit % 8)))
-                    pages.push_back(static_cast<std::uint32_t>(page));
+                }
+                pages.push_back(static_cast<std::uint32_t>(page));
             }
         } else if (map[0] == 1) {
             const std::uint64_t bitsPerPage = (static_cast<std::uint64_t>(PageSize()) - 4) * 8;
             for (std::size_t k = 0; k < (size - 1) / 4; ++k) {
                 const std::uint32_t mapPage = le::Read32(map + 1 + 4 * k);
+                if (mapPage >= nPages)
+                    note(mapPage);
                 if (!ReadAltPage(mapPage) || mdb->alt_pg_buf[0] != MDB_PAGE_MAP)
                     continue;
                 for (std::uint64_t bit = 0; bit < bitsPerPage; ++bit) {
+                    if (!(mdb->alt_pg_buf[4 + bit / 8] & (1u << (bit % 8))))
+                        continue;
                     const std::uint64_t page = k * bitsPerPage + bit;
-                    if (page >= nPages)
+                    if (page >= nPages) {
+                        note(page);
                         break;
-                    if (mdb->alt_pg_buf[4 + bit / 8] & (1u << (bit % 8)))
-                        pages.push_back(static_cast<std::uint32_t>(page));
+                    }
+                    pages.push_back(static_cast<std::uint32_t>(page));
                 }
             }
         }
         return pages;
+    }
+
+    // The first page of the table's that lies beyond the end of the file, else 0: of its
+    // definition and the pages that continue it, of its usage map and of the pages the map
+    // marks. A file cut short (a copy that stopped, a full disk) still opens in libmdb, whose
+    // reads of the missing pages then fail one by one, and its tables would seem to hold
+    // fewer rows or none. Pages that are there but damaged are the queries' concern.
+    std::uint32_t MissingPageOf(std::uint32_t tdefPage)
+    {
+        std::vector<unsigned char> definition(static_cast<std::size_t>(PageSize()));
+        std::uint32_t usageMap = 0;
+        std::uint32_t page = tdefPage;
+        for (std::uint32_t hop = 0; page != 0 && hop < nPages; ++hop) {
+            if (page >= nPages)
+                return page;
+            if (!ReadPageInto(page, definition.data()) || definition[0] != MDB_PAGE_TABLE)
+                return 0;
+            if (hop == 0)
+                usageMap = le::Read32(definition.data() + Format().tab_usage_map_offset);
+            page = le::Read32(definition.data() + 4); // the next page of a long definition
+        }
+        if ((usageMap >> 8) >= nPages)
+            return usageMap >> 8;
+        std::vector<unsigned char> map;
+        if (!ReadLongValueRow(usageMap, map))
+            return 0;
+        std::uint32_t beyond = 0;
+        ListPages(map.data(), map.size(), &beyond);
+        return beyond;
     }
 
     // Reads a table definition through libmdb after checking what libmdb would
@@ -473,7 +522,7 @@ struct CMdbEngine::State
     // trusts every pointer of the file.
     bool ReadTableList()
     {
-        auto system = LoadTable("MSysObjects", 2);
+        auto system = LoadTable("MSysObjects", kSystemTablePage);
         if (!system)
             return false;
         const int idColumn = FindColumn(*system, "Id");
@@ -489,7 +538,7 @@ struct CMdbEngine::State
                 return;
             tablePages.emplace(ascii::Lower(name.strText), static_cast<std::uint32_t>(*id & 0x00FFFFFF));
         });
-        tablePages.emplace("msysobjects", 2);
+        tablePages.emplace("msysobjects", kSystemTablePage);
         tables.emplace("msysobjects", std::move(system));
         return true;
     }
@@ -565,6 +614,16 @@ CMdbEngine::~CMdbEngine()
 
 namespace {
 
+// The file ends before a page one of its tables needs.
+EngineError CutShort(
+    const std::string& path, const std::string& table, std::uint32_t page, std::uint64_t pageSize, std::int64_t size)
+{
+    return JetError(oledb::E_FAIL,
+        "The database file '" + path + "' is cut short: it ends after " + std::to_string(size)
+            + " bytes, and its table '" + table + "' needs page " + std::to_string(page) + " (bytes "
+            + std::to_string(page * pageSize) + " to " + std::to_string((page + 1) * pageSize - 1) + ").");
+}
+
 std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineError& error)
 {
     const std::string resolved = platform::ResolvePath(path);
@@ -611,11 +670,22 @@ std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineErro
         error = UnrecognizedFormat(path);
         return nullptr;
     }
+    // Only whole pages: a last page cut in two cannot be read.
     state->nPages = static_cast<std::uint32_t>(
-        std::min<off_t>((state->identity.size + pageSize - 1) / pageSize, std::numeric_limits<std::uint32_t>::max()));
+        std::min<off_t>(state->identity.size / pageSize, std::numeric_limits<std::uint32_t>::max()));
+    const auto cutShort = [&](const std::string& table, std::uint32_t page) {
+        error = CutShort(path, table, page, static_cast<std::uint64_t>(pageSize), state->identity.size);
+        return nullptr;
+    };
+    if (const std::uint32_t missing = state->MissingPageOf(kSystemTablePage))
+        return cutShort("MSysObjects", missing);
     if (!state->ReadTableList()) {
         error = UnrecognizedFormat(path);
         return nullptr;
+    }
+    for (const auto& [name, page] : state->tablePages) {
+        if (const std::uint32_t missing = state->MissingPageOf(page))
+            return cutShort(name, missing);
     }
     return state;
 }
@@ -863,6 +933,7 @@ bool Run(State& state, const SelectStatement& statement, bool bUseLocator, PlanC
         plans.query = query;
     }
     const TableData& table = *query.pTable;
+    state.nMissingPage = 0;
     result.columns.reserve(table.ColumnCount());
     for (unsigned i = 0; i < table.ColumnCount(); ++i)
         result.columns.emplace_back(table.Column(i)->name);
@@ -870,6 +941,13 @@ bool Run(State& state, const SelectStatement& statement, bool bUseLocator, PlanC
     const bool bLocated = query.nWhereColumn >= 0 && bUseLocator && ReadThroughLocator(state, query, rows);
     if (!bLocated)
         rows = ScanRows(state, query);
+    if (state.nMissingPage != 0) {
+        // Long values the open does not look at: their pages are named by the rows alone.
+        result = EngineResult {};
+        error = CutShort(state.strPath, statement.strTable, state.nMissingPage,
+            static_cast<std::uint64_t>(state.PageSize()), state.identity.size);
+        return false;
+    }
     SortRows(query, rows);
     result.rows.reserve(rows.size());
     for (auto& row : rows)

@@ -1,6 +1,7 @@
 #include "core/download/CDownloadFile.h"
 
 #include "core/download/DownloadNames.h"
+#include "core/download/DownloadValidators.h"
 #include "platform/CFilePlacement.h"
 
 #include <algorithm>
@@ -89,11 +90,28 @@ bool CDownloadFile::Fail()
     return false;
 }
 
+void CDownloadFile::SetCheck(DownloadCheck check)
+{
+    m_check = std::move(check);
+    if (!m_check.bDigest)
+        m_pDigest.reset();
+    else if (!m_pDigest)
+        m_pDigest = std::make_unique<CStreamDigest>();
+    if (m_pDigest)
+        m_pDigest->Reset();
+    m_nDigested = 0;
+}
+
 bool CDownloadFile::Open(const std::string& targetPath, std::uint64_t& resumeFrom)
 {
     Close();
     m_nError = 0;
     m_bCommitted = false;
+    m_strContentType.clear();
+    m_strRefusal.clear();
+    if (m_pDigest)
+        m_pDigest->Reset();
+    m_nDigested = 0;
     m_strTargetPath = targetPath;
     m_strSidePath = SidePathFor(targetPath);
     m_strValidatorPath = ValidatorPathFor(targetPath);
@@ -194,6 +212,15 @@ bool CDownloadFile::SeekAndSetLength(std::uint64_t offset)
         return Fail();
     if (!platform::SetFileLength(m_file.Get(), offset))
         return Fail();
+    // The bytes kept (a resumed side file's) are read once, so that the digest goes on
+    // from them; a cut to nothing, or to what was just written, needs no reading.
+    if (m_pDigest && m_nDigested != offset) {
+        m_pDigest->Reset();
+        m_nDigested = 0;
+        if (!m_pDigest->UpdateFromFile(m_file.Get(), offset))
+            return Fail();
+        m_nDigested = offset;
+    }
     return true;
 }
 
@@ -205,6 +232,10 @@ bool CDownloadFile::Write(const char* data, std::size_t size)
     }
     if (!platform::WriteAll(m_file.Get(), data, size))
         return Fail();
+    if (m_pDigest) {
+        m_pDigest->Update(data, size);
+        m_nDigested += size;
+    }
     m_nUnflushed += size;
     // Start writing the data out while more arrives, so that the sync before the
     // commit has little left to do.
@@ -246,13 +277,32 @@ bool CDownloadFile::Commit()
     // The data is on the disk before the name points at it, or a crash could leave an
     // empty file where the good old one was; the folder after it, or a crash could take
     // the new name back. A file that is refused or fails is gone, as after any failure.
-    const int error = CFilePlacement::PlaceFile(std::move(m_file), m_strSidePath, m_strTargetPath, m_check);
+    m_strRefusal.clear();
+    platform::PlacementCheck check;
+    if (m_check) {
+        DownloadFacts facts;
+        facts.strContentType = m_strContentType;
+        // A digest of less than the whole file stands for nothing: the check finds none.
+        const auto status = platform::StatusOfOpenFile(m_file.Get());
+        if (m_pDigest && status && status->size == m_nDigested)
+            facts.strSha256 = m_pDigest->FinishHex();
+        check = [this, facts = std::move(facts)](int fd, const platform::PlacementTarget& target) {
+            m_strRefusal = m_check.verdict(fd, target, facts);
+            return m_strRefusal.empty() ? 0 : EBADMSG;
+        };
+    }
+    const int error = CFilePlacement::PlaceFile(std::move(m_file), m_strSidePath, m_strTargetPath, check);
+    if (m_pDigest)
+        m_pDigest->Reset();
+    m_nDigested = 0;
     if (error != 0) {
         m_nError = error;
         RemoveSideFiles(m_strTargetPath);
         return false;
     }
     platform::RemoveFile(m_strValidatorPath);
+    // The validator stays with the finished file, for a later look at the server's copy.
+    KeepFinishedValidator(m_strTargetPath, m_strValidator);
     m_bCommitted = true;
     return true;
 }

@@ -7,13 +7,17 @@
 // abort keeps it, so that a later run can resume from the bytes it holds. Beside the side
 // file a note ("<target>.part.validator") keeps the validator of the answer its bytes came
 // from: a later run resumes only when the server can tell that the file is unchanged.
-// A complete side file is put in place by CFilePlacement, after the check it must pass.
-// Errors are errno values kept in the object.
+// A complete side file is put in place by CFilePlacement, after the check it must pass;
+// when the check compares digests, the file's SHA-256 is made beside the writes, on a thread
+// of its own (the bytes a resumed download keeps are read once, as it resumes). Errors are errno values kept in
+// the object; a check's refusal keeps its reason too.
 
-#include "platform/PlacementCheck.h"
+#include "core/download/CStreamDigest.h"
+#include "core/download/DownloadRequest.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,7 +51,8 @@ public:
     // The side file is made new unless a resume finds a plain file of the user's own
     // there; a link at either name is replaced, never written through.
     bool Open(const std::string& targetPath, std::uint64_t& resumeFrom);
-    // Moves to offset and cuts the file there.
+    // Moves to offset and cuts the file there. The digest, when one is made, then stands for
+    // the bytes before offset.
     bool SeekAndSetLength(std::uint64_t offset);
     bool Write(const char* data, std::size_t size);
     // Notes the validator of the bytes being written; an empty or unusable one removes the
@@ -56,12 +61,16 @@ public:
 
     // Closes the file; a side file without any byte is removed, with its note.
     void Close();
-    // What the complete file must pass before it replaces the target, for every Commit
-    // until it is set again; none lets every file replace it.
-    void SetPlacementCheck(platform::PlacementCheck check) { m_check = std::move(check); }
+    // What the complete file must pass before it replaces the target, for every Open and
+    // Commit until it is set again; none lets every file replace it.
+    void SetCheck(DownloadCheck check);
+    // The Content-Type of the answer whose bytes are being written, for the check.
+    void SetContentType(std::string contentType) { m_strContentType = std::move(contentType); }
     // Closes the file and puts it in place of the target (on the disk, renamed, its folder
-    // flushed); the note goes. A failure, a refusal of the check included, removes the side
-    // file and its note and keeps the target as it was.
+    // flushed); the note goes, its validator kept for the file (KeepFinishedValidator). A
+    // failure, a refusal of the check included (EBADMSG, its reason in GetRefusal), removes
+    // the side file and its note and keeps the target as it was: refused bytes are no start
+    // for a later run.
     bool Commit();
     // Closes the file and deletes it and its note.
     void Discard();
@@ -75,6 +84,8 @@ public:
     // True once Commit has put the file in place, until the next Open.
     bool IsCommitted() const { return m_bCommitted; }
     int GetError() const { return m_nError; }
+    // Why the check refused the file at the last Commit; empty when it did not.
+    const std::string& GetRefusal() const { return m_strRefusal; }
     const std::string& GetTargetPath() const { return m_strTargetPath; }
     const std::string& GetSidePath() const { return m_strSidePath; }
     const std::string& GetValidator() const { return m_strValidator; }
@@ -89,7 +100,12 @@ private:
     static constexpr std::uint64_t kMaxMargin = 64 * 1024 * 1024;
 
     platform::FileHandle m_file;
-    platform::PlacementCheck m_check;
+    DownloadCheck m_check;
+    // The digest of the file's first m_nDigested bytes, while the check wants one.
+    std::unique_ptr<CStreamDigest> m_pDigest;
+    std::uint64_t m_nDigested = 0;
+    std::string m_strContentType;
+    std::string m_strRefusal;
     int m_nError = 0;
     bool m_bCommitted = false;
     std::uint64_t m_nUnflushed = 0;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -323,7 +324,7 @@ bool CHttpTransfer::OpenRequest()
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (rc == CURLE_OK)
-        rc = curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        rc = curl_easy_setopt(curl, m_settings.bHeadOnly ? CURLOPT_NOBODY : CURLOPT_HTTPGET, 1L);
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     if (rc == CURLE_OK)
@@ -361,6 +362,8 @@ bool CHttpTransfer::SetRequestHeaders()
         if (!m_settings.strIfRange.empty())
             lines.push_back("If-Range: " + m_settings.strIfRange);
     }
+    if (m_settings.bHeadOnly && CDownloadFile::IsUsableValidator(m_settings.strIfChanged))
+        lines.push_back(ConditionalHeader(m_settings.strIfChanged));
     std::unique_ptr<curl_slist, SlistCleanup> headers;
     for (const std::string& line : lines) {
         curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
@@ -408,6 +411,8 @@ void CHttpTransfer::SendLoop()
             return FinishBody(rc);
         if (EndedWithoutAnswer(rc))
             return;
+        if (m_settings.bHeadOnly && ((m_nStatus >= 200 && m_nStatus < 300) || m_nStatus == 304))
+            return FinishHead(rc);
         if (m_nStatus != 401 && m_nStatus != 407)
             return ReportStatusError(m_nStatus);
         if (AnswerLogin(loginRetries) == Next::Stop)
@@ -439,8 +444,29 @@ void CHttpTransfer::FinishBody(CURLcode rc)
     // A body that ends before its announced length is broken, not complete.
     if (m_bGotSize && m_nTotal != m_nFileSize)
         return ReportCurlError(kMsgRead, CURLE_PARTIAL_FILE);
-    if (!m_file.Commit())
+    if (!m_file.Commit()) {
+        // A file its check refused: the reason is the whole message.
+        if (!m_file.GetRefusal().empty())
+            return ReportFailure(m_file.GetRefusal());
         return ReportSystemError(kMsgRead, m_file.GetError());
+    }
+    m_display.TransferDone(TransferEnd::Finished, std::string());
+}
+
+void CHttpTransfer::FinishHead(CURLcode rc)
+{
+    if (rc != CURLE_OK)
+        return ReportCurlError(kMsgConnect, rc);
+    m_answer.nStatus = m_nStatus;
+    m_answer.strETag = m_strETag;
+    m_answer.strLastModified = m_strLastModified;
+    if (!m_bChunked)
+        m_answer.length = m_contentLength;
+    if (!m_strLastModified.empty()) {
+        const std::time_t date = curl_getdate(m_strLastModified.c_str(), nullptr);
+        if (date != -1)
+            m_answer.lastModifiedSeconds = static_cast<std::int64_t>(date);
+    }
     m_display.TransferDone(TransferEnd::Finished, std::string());
 }
 
@@ -517,6 +543,7 @@ bool CHttpTransfer::OnHeaderLine(std::string_view line)
         m_strRealm.clear();
         m_strETag.clear();
         m_strLastModified.clear();
+        m_strContentType.clear();
         return true;
     }
     const std::string_view trimmed = Trim(line);
@@ -541,6 +568,8 @@ bool CHttpTransfer::OnHeaderLine(std::string_view line)
         m_strETag = std::string(*etag);
     } else if (const auto modified = HeaderValue(trimmed, "Last-Modified")) {
         m_strLastModified = std::string(*modified);
+    } else if (const auto type = HeaderValue(trimmed, "Content-Type")) {
+        m_strContentType = std::string(*type);
     } else if (const auto challenge
         = HeaderValue(trimmed, m_nStatus == 407 ? "Proxy-Authenticate" : "WWW-Authenticate")) {
         if (m_strRealm.empty())
@@ -552,7 +581,7 @@ bool CHttpTransfer::OnHeaderLine(std::string_view line)
 bool CHttpTransfer::OnHeadersComplete()
 {
     m_bHeadersDone = true;
-    if (m_nStatus == 200 || m_nStatus == 206) {
+    if ((m_nStatus == 200 || m_nStatus == 206) && !m_settings.bHeadOnly) {
         if (m_nStatus == 206 && m_contentRangeStart && *m_contentRangeStart != m_nResumeFrom) {
             // The piece would not join the bytes already present.
             m_bBadRange = true;
@@ -569,6 +598,8 @@ bool CHttpTransfer::OnHeadersComplete()
         }
         // Kept before the first byte, so that even a run that is killed can be resumed.
         m_file.KeepValidator(ValidatorOf(m_strETag, m_strLastModified));
+        // What the server says it sends, for the check of the complete file.
+        m_file.SetContentType(m_strContentType);
         return BeginBody();
     } else if (m_nStatus >= 300 && m_nStatus < 400 && !m_strLocation.empty()) {
         char* current = nullptr;

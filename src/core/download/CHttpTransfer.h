@@ -4,9 +4,11 @@
 // HTTPS GET on libcurl whose body goes into the dialog's CDownloadFile, with the status
 // texts, the progress figures, the login answers 401 and 407, the bandwidth limit and
 // the abort flag of the dialog. It talks to the dialog only through IDownloadDisplay and
-// ends every run with exactly one TransferDone. Certificates are always verified.
+// ends every run with exactly one TransferDone. Certificates are always verified. A
+// complete file that its check refuses fails the run with the check's reason as the text.
 
 #include "core/download/DownloadSettings.h"
+#include "core/download/ServerAnswer.h"
 
 #include <curl/curl.h>
 
@@ -55,6 +57,11 @@ public:
     // What really went wrong, in plain words, where the failure text does not tell it (a
     // certificate refused, a server gone quiet, a body too large for the disk); else empty.
     const std::string& GetCause() const { return m_strCause; }
+    // The status code of the last answer the server gave (0 when none came).
+    long GetStatusCode() const { return m_nStatus; }
+    // What the server answered to a HEAD request (DownloadSettings::bHeadOnly) that ended
+    // without a failure.
+    const ServerAnswer& GetAnswer() const { return m_answer; }
 
     // The failure text for a libcurl code and for a system error number.
     static std::string CurlErrorText(const std::string& message, int curlCode);
@@ -93,6 +100,7 @@ private:
     // The parts of one round of the loop, in the order they are asked.
     bool EndedByTheFile();
     void FinishBody(CURLcode rc);
+    void FinishHead(CURLcode rc);
     bool EndedWithoutAnswer(CURLcode rc);
     Next AnswerLogin(int& loginRetries);
 
@@ -148,7 +156,10 @@ private:
     std::string m_strRealm;
     std::string m_strETag;
     std::string m_strLastModified;
+    std::string m_strContentType;
     bool m_bNameResolved = false;
+
+    ServerAnswer m_answer;
 
     // How the body went.
     bool m_bBody = false;

@@ -39,4 +39,9 @@ struct DownloadSettings
     // The validator (an ETag, else a Last-Modified date) of the answer the present bytes
     // came from; sent with the range, so that a file changed on the server comes whole.
     std::string strIfRange;
+    // A HEAD request, for what the server says of the file (CHttpTransfer::GetAnswer): no body
+    // is fetched and the local file is not touched. With a validator of the copy at hand in
+    // strIfChanged it is conditional, so that the server can answer 304 Not Modified.
+    bool bHeadOnly = false;
+    std::string strIfChanged;
 };

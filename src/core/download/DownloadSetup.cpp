@@ -5,6 +5,8 @@
 #include "core/download/ParseURL.h"
 #include "platform/Platform.h"
 
+#include <utility>
+
 PreparedDownload PrepareDownload(const DownloadRequest& request, const DownloadSettings& reach, CDownloadFile& file,
     const ReplaceQuestion& askReplace)
 {
@@ -12,8 +14,8 @@ PreparedDownload PrepareDownload(const DownloadRequest& request, const DownloadS
     prepared.strTargetPath = platform::ResolvePath(request.strTargetPath);
 
     prepared.strUrl = request.strUrl;
-    ParsedUrl parsed;
-    if (!ParseDownloadURL(prepared.strUrl, parsed)) {
+    DownloadSettings settings = reach;
+    if (!SetAddress(prepared.strUrl, settings)) {
         prepared.result = PreparedDownload::Result::BadUrl;
         prepared.strError = std::string(PreparedDownload::kMsgBadUrl) + " " + RedactUrlPassword(request.strUrl);
         return prepared;
@@ -26,7 +28,7 @@ PreparedDownload PrepareDownload(const DownloadRequest& request, const DownloadS
 
     // The body goes to a side file; the target is replaced only when it is complete, and
     // only by a file that passes the request's check.
-    file.SetPlacementCheck(request.check);
+    file.SetCheck(request.check);
     std::uint64_t resume = reach.nResumeFrom;
     if (!file.Open(prepared.strTargetPath, resume)) {
         prepared.result = PreparedDownload::Result::OpenFailed;
@@ -42,15 +44,23 @@ PreparedDownload PrepareDownload(const DownloadRequest& request, const DownloadS
         return prepared;
     }
 
-    prepared.settings = reach;
-    prepared.settings.dwServiceType = parsed.dwServiceType;
-    prepared.settings.strServer = parsed.strServer;
-    prepared.settings.strObject = parsed.strObject;
-    prepared.settings.nPort = parsed.nPort;
+    prepared.strFileName = GetObjectFileName(settings.strObject);
+    prepared.settings = std::move(settings);
     prepared.settings.nResumeFrom = resume;
     prepared.settings.strIfRange = resume != 0 ? file.GetValidator() : std::string();
-    prepared.strFileName = GetObjectFileName(parsed.strObject);
     return prepared;
+}
+
+bool SetAddress(std::string& url, DownloadSettings& settings)
+{
+    ParsedUrl parsed;
+    if (!ParseDownloadURL(url, parsed))
+        return false;
+    settings.dwServiceType = parsed.dwServiceType;
+    settings.strServer = parsed.strServer;
+    settings.strObject = parsed.strObject;
+    settings.nPort = parsed.nPort;
+    return true;
 }
 
 std::size_t RemoveOldSideFiles(const std::string& folder)

@@ -40,6 +40,10 @@ struct PreparedDownload
     int nFileError = 0;
 };
 
+// Reads url as a download reads it (one without a scheme as http, url then amended) into
+// the address parts of settings; false when it cannot be read.
+bool SetAddress(std::string& url, DownloadSettings& settings);
+
 // Asked with the matched target when it exists and the caller asked for no resume; false
 // declines the download.
 using ReplaceQuestion = std::function<bool(const std::string& targetPath)>;

@@ -139,6 +139,7 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
                 topic.strTitle = it != titles.end() ? it->second : topic.strPath;
             }
             topic.strText = std::move(text.strText);
+            topic.dwLcid = info.dwLcid;
             topics.push_back(std::move(topic));
             return true;
         },

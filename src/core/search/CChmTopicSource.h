@@ -4,7 +4,8 @@
 // of a web archive, *.mht), decoded as the viewer decodes it (HelpTextCharset), reduced to
 // its text;
 // the title is the page's <title>, else the contents file's name for that page, else the
-// page's path. Help files are read through CChmHost, so a damaged one only fails.
+// page's path; the language is the file's (#SYSTEM). Help files are read through CChmHost,
+// so a damaged one only fails.
 
 #include "core/search/IHelpTopicSource.h"
 

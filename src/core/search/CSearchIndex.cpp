@@ -3,10 +3,11 @@
 #include "core/search/CChmTopicSource.h"
 #include "core/search/CQueryTokenizer.h"
 #include "core/search/CTopicLengths.h"
-#include "core/search/CjkTokenizer.h"
+#include "core/search/IndexTokenizer.h"
 #include "core/search/RankFunction.h"
 #include "core/search/SearchQuery.h"
 #include "core/search/SnippetMarks.h"
+#include "core/search/WordStemmer.h"
 #include "platform/Platform.h"
 
 #include <sqlite3.h>
@@ -21,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include <pwd.h>
@@ -29,7 +31,7 @@
 namespace {
 
 // Raised whenever the tables or the tokenizer change: an index of another layout is rebuilt.
-constexpr int kLayoutVersion = 1;
+constexpr int kLayoutVersion = 2;
 // A help file's topics have row ids [id << 24, (id + 1) << 24), so dropping a file is a
 // range delete.
 constexpr int kRowIdShift = 24;
@@ -37,6 +39,10 @@ constexpr std::int64_t kMaxTopicsPerFile = (std::int64_t(1) << kRowIdShift) - 1;
 // The FTS5 integrity check reads the whole index; it runs only on small ones.
 constexpr std::uint64_t kIntegrityCheckLimit = 16 * 1024 * 1024;
 constexpr int kBusyTimeoutMs = 30000;
+// How long Open waits for another process that is making the index.
+constexpr int kMakeWaitMs = 30000;
+// Word forms remembered as stored before the list starts again.
+constexpr std::size_t kMaxKnownForms = 1000000;
 // Files read ahead of the one being inserted.
 constexpr std::size_t kReadAhead = 2;
 // Page text written in one transaction. Each commit makes FTS5 write its pending terms as
@@ -45,10 +51,15 @@ constexpr std::size_t kReadAhead = 2;
 constexpr std::size_t kBatchBytes = 8 * 1024 * 1024;
 
 // Titles weigh ten times the body. Merges of 8 segments at a time and a 16 MB buffer of
-// pending terms make building cheaper than FTS5's defaults, with queries as fast.
+// pending terms make building cheaper than FTS5's defaults, with queries as fast. Each
+// topic's title and text begin with the language mark of its help file's language (see
+// IndexTokenizer), so that FTS5 stems a topic alike whenever it reads it again (to delete
+// it, to check it). wordform keeps the words of each stem for the highlighter, and state
+// tells whether the file must be checked before it is trusted ("unchecked": a writer did
+// not finish, or an answer failed).
 std::string Schema()
 {
-    std::string strTokenize = kCjkTokenizerName;
+    std::string strTokenize = kIndexTokenizerName;
     for (const char* pszArg : kIndexTokenizerArgs)
         strTokenize += std::string(" ") + pszArg;
     return R"(
@@ -57,7 +68,15 @@ CREATE TABLE helpfile(
     name TEXT NOT NULL UNIQUE,
     size INTEGER NOT NULL,
     mtime INTEGER NOT NULL,
-    skipped INTEGER NOT NULL);
+    skipped INTEGER NOT NULL,
+    lang TEXT NOT NULL);
+CREATE TABLE wordform(
+    lang TEXT NOT NULL,
+    stem TEXT NOT NULL,
+    form TEXT NOT NULL,
+    PRIMARY KEY(lang, stem, form)) WITHOUT ROWID;
+CREATE TABLE state(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
+INSERT INTO state VALUES('unchecked', 0);
 CREATE VIRTUAL TABLE topic USING fts5(
     title, body, file UNINDEXED, path UNINDEXED,
     tokenize = ')"
@@ -120,10 +139,52 @@ void MakeFolders(const std::string& strFolder)
     platform::MakeDirectory(strFolder, 0700);
 }
 
+constexpr const char* kIndexSuffixes[] = { "", "-wal", "-shm", "-journal" };
+
 void DeleteIndexFiles(const std::string& strPath)
 {
-    for (const char* suffix : { "", "-wal", "-shm", "-journal" })
+    for (const char* suffix : kIndexSuffixes)
         platform::RemoveFile(strPath + suffix);
+}
+
+// The index's files are only ever plain files of ours: a link (to another program's
+// database, to a device) or a pipe at one of their names goes, and is never written
+// through. False when a name cannot be cleared (a folder).
+bool ClearForeignNames(const std::string& strPath, std::string& strError)
+{
+    for (const char* suffix : kIndexSuffixes) {
+        const std::string strName = strPath + suffix;
+        const auto status = platform::LinkStatusOf(strName);
+        if (!status || status->kind == platform::FileStatus::Kind::Regular)
+            continue;
+        if (status->kind == platform::FileStatus::Kind::Folder || !platform::RemoveFile(strName)) {
+            strError = strName + " is not a file of the search index and cannot be replaced";
+            return false;
+        }
+    }
+    return true;
+}
+
+// SQLite's words, with ours around them.
+std::string IndexError(const std::string& strWhat, bool bWriting)
+{
+    return std::string(bWriting ? "the search index could not be written: " : "the search index could not be read: ")
+        + strWhat;
+}
+
+// The languages of a help file's topics, two letters each, each once.
+std::string TopicLanguages(const std::vector<HelpTopic>& topics)
+{
+    std::string languages;
+    for (const HelpTopic& topic : topics) {
+        const std::string_view code = StemLanguageForLcid(topic.dwLcid);
+        bool bKnown = code.empty();
+        for (std::size_t at = 0; !bKnown && at + 2 <= languages.size(); at += 2)
+            bKnown = std::string_view(languages).substr(at, 2) == code;
+        if (!bKnown)
+            languages += code;
+    }
+    return languages;
 }
 
 std::uint64_t Fnv1a(const std::string& text)
@@ -157,14 +218,15 @@ std::string ColumnText(sqlite3_stmt* p, int nColumn)
     return std::string(ColumnView(p, nColumn));
 }
 
-// A hit from the columns file, path, title and snippet, from nFirst on.
+// A hit from the columns file, path, title and snippet, from nFirst on; the language
+// marks stay inside the index.
 SearchHit ReadHit(sqlite3_stmt* p, int nFirst)
 {
     SearchHit hit;
     hit.strFile = ColumnText(p, nFirst);
     hit.strPath = ColumnText(p, nFirst + 1);
-    hit.strTitle = ColumnText(p, nFirst + 2);
-    hit.snippet = SplitMarkedSnippet(ColumnView(p, nFirst + 3));
+    hit.strTitle = std::string(SkipLanguageMark(ColumnView(p, nFirst + 2)));
+    hit.snippet = SplitMarkedSnippet(SkipLanguageMark(ColumnView(p, nFirst + 3)));
     return hit;
 }
 
@@ -184,7 +246,7 @@ void IsWanted(sqlite3_context* pContext, int, sqlite3_value** values)
 
 } // namespace
 
-struct CSearchIndex::Impl
+struct CSearchIndex::Impl final : IWordFormSink
 {
     sqlite3* pDb = nullptr;
     std::string strIndexPath;
@@ -198,13 +260,37 @@ struct CSearchIndex::Impl
     CQueryTokenizer queryTokenizer;
     // The row ids whose details a search reads, sorted; for t7wanted().
     std::vector<std::int64_t> wanted;
-    // For the ranking; valid while the data version is the one read with them.
-    CTopicLengths lengths;
-    std::int64_t nLengthsVersion = -1;
-    // Whether this opening of the file was checked; the first refresh checks it.
-    bool bChecked = false;
+    // For the ranking; its lengths and the languages are valid while the data version is
+    // the one read with them.
+    RankContext rank;
+    std::string strLanguages; // of the index's help files, two letters each
+    std::int64_t nDataVersion = -1;
+    // Whether the next refresh checks the file whatever its state says (an answer failed).
+    bool bCheckNext = false;
+    // Word forms that the tokenizer told of: those stored (or about to be, in the open
+    // batch), and those of the open batch, written when it is committed.
+    std::unordered_set<std::string> knownForms;
+    std::vector<std::string> pendingForms;
 
-    ~Impl() { CloseDatabase(); }
+    ~Impl() override { CloseDatabase(); }
+
+    void AddWordForm(std::string_view language, std::string_view stem, std::string_view word) override
+    {
+        std::string key;
+        key.reserve(language.size() + stem.size() + word.size() + 2);
+        key.append(language).append(1, '\0').append(stem).append(1, '\0').append(word);
+        if (knownForms.size() >= kMaxKnownForms && pendingForms.empty())
+            knownForms.clear();
+        if (knownForms.insert(key).second)
+            pendingForms.push_back(std::move(key));
+    }
+    bool StoreForms(DbError& error);
+    void ForgetPendingForms()
+    {
+        for (const std::string& key : pendingForms)
+            knownForms.erase(key);
+        pendingForms.clear();
+    }
 
     void CloseConnection()
     {
@@ -213,7 +299,12 @@ struct CSearchIndex::Impl
         pDetails.reset();
         pDataVersion.reset();
         queryTokenizer.Close();
-        lengths.Clear();
+        rank.ClearLengths();
+        rank.pDb = nullptr;
+        nDataVersion = -1;
+        // What was stored belongs to this file, which a rebuild replaces.
+        knownForms.clear();
+        pendingForms.clear();
         if (pDb)
             sqlite3_close_v2(pDb);
         pDb = nullptr;
@@ -235,18 +326,40 @@ struct CSearchIndex::Impl
         return rc == SQLITE_OK;
     }
 
-    // The topics' lengths for the ranking, read again when another connection changed the
-    // file since (this one's changes clear them); without them the ranking asks FTS5.
-    void UpdateLengths()
+    // What a search keeps between searches, dropped when another connection changed the
+    // file since (this one's changes drop it too): the topics' lengths, which the ranking
+    // reads again when it needs them, and the languages of the help files.
+    void UpdateCached()
     {
         std::int64_t nVersion = -1;
         if (sqlite3_step(pDataVersion.get()) == SQLITE_ROW)
             nVersion = sqlite3_column_int64(pDataVersion.get(), 0);
         sqlite3_reset(pDataVersion.get());
-        if (lengths.IsLoaded() && nVersion == nLengthsVersion)
+        if (nVersion == nDataVersion)
             return;
-        lengths.Load(pDb, "topic");
-        nLengthsVersion = nVersion;
+        rank.ClearLengths();
+        strLanguages.clear();
+        Statement statement;
+        DbError ignored;
+        if (Prepare("SELECT DISTINCT lang FROM helpfile", statement, ignored)) {
+            std::vector<std::string> codes;
+            while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+                const std::string_view languages = ColumnView(statement.get(), 0);
+                for (std::size_t at = 0; at + 2 <= languages.size(); at += 2)
+                    codes.emplace_back(languages.substr(at, 2));
+            }
+            std::sort(codes.begin(), codes.end());
+            codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+            for (const std::string& code : codes)
+                strLanguages += code;
+        }
+        nDataVersion = nVersion;
+    }
+    // This connection changed the file: what was read of it before is stale.
+    void ForgetCached()
+    {
+        rank.ClearLengths();
+        nDataVersion = -1;
     }
 
     bool Prepare(const char* sql, Statement& statement, DbError& error) const
@@ -295,10 +408,16 @@ struct CSearchIndex::Impl
             platform::UnlockFile(lockFile.Get());
     }
 
-    enum class OpenOutcome { Ok, Damaged, Failed };
-    OpenOutcome OpenDatabase(std::string& strError);
+    // NotReady: without bMayMake, the file is not (yet) an index of this layout.
+    enum class OpenOutcome { Ok, Damaged, Failed, NotReady };
+    // bMayMake (with the lock held): a new file is made an index, its journal switched to
+    // WAL; without, the file must be one already.
+    OpenOutcome OpenDatabase(bool bMayMake, std::string& strError);
     // quick_check, and on small indexes FTS5's integrity check: both read the whole file.
     OpenOutcome Check(std::string& strError);
+    // Whether the file must be checked before it is trusted; sets it so. Needs the lock.
+    bool IsUnchecked();
+    bool SetUnchecked(bool bUnchecked, DbError& error) const;
     bool CreateSchema(DbError& error);
     bool Rebuild(std::string& strError);
 
@@ -306,57 +425,75 @@ struct CSearchIndex::Impl
         const std::function<void(const RefreshProgress&)>& progress, const std::atomic<bool>* pCancel, bool& bDamaged);
     bool LoadFiles(std::map<std::string, FileState>& files, DbError& error) const;
     bool DeleteTopics(std::int64_t nFileId, DbError& error) const;
-    bool StoreFile(const ListedFile& file, std::int64_t& nFileId, bool bSkipped, DbError& error) const;
+    bool StoreFile(const ListedFile& file, std::int64_t& nFileId, bool bSkipped, const std::string& strLanguages,
+        DbError& error) const;
     bool IndexFile(const ListedFile& file, std::int64_t nFileId, std::vector<HelpTopic>& topics, bool bSkipped,
         const std::atomic<bool>* pCancel, bool& bCancelled, DbError& error);
     // Ends the open batch of files, if any: its files are all kept or all dropped.
-    bool CommitBatch(DbError& error) const;
-    void RollbackBatch() const;
+    bool CommitBatch(DbError& error);
+    void RollbackBatch();
     bool RemoveFile(std::int64_t nFileId, DbError& error) const;
     // The two ways of searching; both return the last step's SQLite code (SQLITE_DONE).
     int SearchBest(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits);
     int SearchSorted(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits);
 };
 
-CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(std::string& strError)
+CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(bool bMayMake, std::string& strError)
 {
     CloseConnection();
-    int rc = sqlite3_open_v2(strIndexPath.c_str(), &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The index's own name is never followed to another file (ClearForeignNames took care
+    // of its journals).
+    int rc = sqlite3_open_v2(strIndexPath.c_str(), &pDb,
+        SQLITE_OPEN_READWRITE | (bMayMake ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
-        strError = Error(rc).strMessage;
+        strError = IndexError(Error(rc).strMessage, false);
+        if (!bMayMake && (rc & 0xFF) == SQLITE_CANTOPEN)
+            return OpenOutcome::NotReady;
         return IsDamage(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
     }
     sqlite3_extended_result_codes(pDb, 1);
     sqlite3_busy_timeout(pDb, kBusyTimeoutMs);
-    if (!RegisterCjkTokenizer(pDb, strError) || !RegisterRankFunction(pDb, &lengths, strError)
+    rank.pDb = pDb;
+    if (!RegisterIndexTokenizer(pDb, strError, this) || !RegisterRankFunction(pDb, &rank, strError)
         || !queryTokenizer.Open(pDb, strError))
         return OpenOutcome::Failed;
 
     DbError error;
     std::string strValue;
     const auto failed = [&] {
-        strError = error.strMessage;
+        strError = IndexError(error.strMessage, false);
         return IsDamage(error.rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
     };
-    // Page size only counts for a new file: pages of a few KB of text fit several to a
-    // 16 KB page, where 4 KB pages spill them to overflow pages (slower) and 8 KB pages
-    // hold one each (a third of the file empty). WAL lets searches run while another
-    // process refreshes, and NORMAL sync keeps every commit consistent in WAL.
-    if (!Exec("PRAGMA page_size = 16384", error) || !QueryText("PRAGMA journal_mode = WAL", strValue, error)
-        || !Exec("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY", error)
-        || !QueryText("PRAGMA user_version", strValue, error))
-        return failed();
-    int nVersion = std::atoi(strValue.c_str());
-    if (nVersion == 0) {
-        if (!CreateSchema(error))
+    if (!bMayMake) {
+        // Another process holds the lock: the file is used as it is, if it is ready.
+        std::string strJournal;
+        if (!QueryText("PRAGMA user_version", strValue, error) || !QueryText("PRAGMA journal_mode", strJournal, error))
             return failed();
-        if (!QueryText("PRAGMA user_version", strValue, error))
+        if (std::atoi(strValue.c_str()) != kLayoutVersion || strJournal != "wal")
+            return OpenOutcome::NotReady;
+        if (!Exec("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY", error))
             return failed();
-        nVersion = std::atoi(strValue.c_str());
-    }
-    if (nVersion != kLayoutVersion) {
-        strError = "the index has another layout";
-        return OpenOutcome::Damaged;
+    } else {
+        // Page size only counts for a new file: pages of a few KB of text fit several to a
+        // 16 KB page, where 4 KB pages spill them to overflow pages (slower) and 8 KB pages
+        // hold one each (a third of the file empty). WAL lets searches run while another
+        // process refreshes, and NORMAL sync keeps every commit consistent in WAL.
+        if (!Exec("PRAGMA page_size = 16384", error) || !QueryText("PRAGMA journal_mode = WAL", strValue, error)
+            || !Exec("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY", error)
+            || !QueryText("PRAGMA user_version", strValue, error))
+            return failed();
+        int nVersion = std::atoi(strValue.c_str());
+        if (nVersion == 0) {
+            if (!CreateSchema(error))
+                return failed();
+            if (!QueryText("PRAGMA user_version", strValue, error))
+                return failed();
+            nVersion = std::atoi(strValue.c_str());
+        }
+        if (nVersion != kLayoutVersion) {
+            strError = "the search index has another layout";
+            return OpenOutcome::Damaged;
+        }
     }
     // Words and prefixes: a search ranks every match without FTS5's sorter (which copies
     // each match's positions to sort them all), keeps the best, and then reads titles and
@@ -366,7 +503,7 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(std::string& st
     if (sqlite3_create_function_v2(
             pDb, "t7wanted", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &wanted, IsWanted, nullptr, nullptr, nullptr)
         != SQLITE_OK) {
-        strError = Error(sqlite3_errcode(pDb)).strMessage;
+        strError = IndexError(Error(sqlite3_errcode(pDb)).strMessage, false);
         return OpenOutcome::Failed;
     }
     if (!Prepare("SELECT file, path, title, snippet(topic, 1, ?2, ?3, '\u2026', 24), rank FROM topic "
@@ -387,21 +524,37 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::Check(std::string& strError)
     DbError error;
     std::string strValue;
     if (!QueryText("PRAGMA quick_check", strValue, error)) {
-        strError = error.strMessage;
+        strError = IndexError(error.strMessage, false);
         return IsDamage(error.rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
     }
     if (strValue != "ok") {
-        strError = "the index is damaged: " + strValue;
+        strError = "the search index is damaged: " + strValue;
         return OpenOutcome::Damaged;
     }
     const auto status = platform::StatusOf(strIndexPath);
     if (status && status->size < kIntegrityCheckLimit
         && !Exec("INSERT INTO topic(topic) VALUES('integrity-check')", error)) {
-        strError = error.strMessage;
+        strError = IndexError(error.strMessage, false);
         // The check names damage as SQLITE_CORRUPT_VTAB; a missing table is damage too.
         return error.rc == SQLITE_BUSY ? OpenOutcome::Failed : OpenOutcome::Damaged;
     }
     return OpenOutcome::Ok;
+}
+
+bool CSearchIndex::Impl::IsUnchecked()
+{
+    // No state (a table gone) is a file to check.
+    std::string strValue;
+    DbError error;
+    return bCheckNext || !QueryText("SELECT value FROM state WHERE name = 'unchecked'", strValue, error)
+        || strValue != "0";
+}
+
+bool CSearchIndex::Impl::SetUnchecked(bool bUnchecked, DbError& error) const
+{
+    return Exec(bUnchecked ? "UPDATE state SET value = 1 WHERE name = 'unchecked'"
+                           : "UPDATE state SET value = 0 WHERE name = 'unchecked'",
+        error);
 }
 
 bool CSearchIndex::Impl::CreateSchema(DbError& error)
@@ -435,8 +588,35 @@ bool CSearchIndex::Impl::Rebuild(std::string& strError)
 {
     CloseConnection();
     DeleteIndexFiles(strIndexPath);
-    bChecked = true; // new and empty
-    return OpenDatabase(strError) == OpenOutcome::Ok;
+    bCheckNext = false; // new and empty
+    return OpenDatabase(true, strError) == OpenOutcome::Ok;
+}
+
+bool CSearchIndex::Impl::StoreForms(DbError& error)
+{
+    if (pendingForms.empty())
+        return true;
+    Statement statement;
+    if (!Prepare("INSERT OR IGNORE INTO wordform(lang, stem, form) VALUES(?1, ?2, ?3)", statement, error))
+        return false;
+    sqlite3_stmt* p = statement.get();
+    for (const std::string& key : pendingForms) {
+        const std::size_t stemEnd = key.find('\0', 3);
+        const std::string_view view(key);
+        const std::string_view stem = view.substr(3, stemEnd - 3);
+        const std::string_view form = view.substr(stemEnd + 1);
+        sqlite3_bind_text(p, 1, key.data(), 2, SQLITE_STATIC);
+        sqlite3_bind_text(p, 2, stem.data(), static_cast<int>(stem.size()), SQLITE_STATIC);
+        sqlite3_bind_text(p, 3, form.data(), static_cast<int>(form.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(p);
+        sqlite3_reset(p);
+        if (rc != SQLITE_DONE) {
+            error = Error(rc);
+            return false;
+        }
+    }
+    pendingForms.clear();
+    return true;
 }
 
 bool CSearchIndex::Impl::LoadFiles(std::map<std::string, FileState>& files, DbError& error) const
@@ -470,13 +650,15 @@ bool CSearchIndex::Impl::DeleteTopics(std::int64_t nFileId, DbError& error) cons
     return rc == SQLITE_DONE;
 }
 
-bool CSearchIndex::Impl::StoreFile(const ListedFile& file, std::int64_t& nFileId, bool bSkipped, DbError& error) const
+bool CSearchIndex::Impl::StoreFile(
+    const ListedFile& file, std::int64_t& nFileId, bool bSkipped, const std::string& strLanguages, DbError& error) const
 {
     Statement statement;
-    if (!Prepare("INSERT INTO helpfile(id, name, size, mtime, skipped) VALUES(?1, ?2, ?3, ?4, ?5) "
-                 "ON CONFLICT(name) DO UPDATE SET size = ?3, mtime = ?4, skipped = ?5",
+    if (!Prepare("INSERT INTO helpfile(id, name, size, mtime, skipped, lang) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+                 "ON CONFLICT(name) DO UPDATE SET size = ?3, mtime = ?4, skipped = ?5, lang = ?6",
             statement, error))
         return false;
+    sqlite3_bind_text(statement.get(), 6, strLanguages.data(), static_cast<int>(strLanguages.size()), SQLITE_STATIC);
     if (nFileId != 0)
         sqlite3_bind_int64(statement.get(), 1, nFileId);
     sqlite3_bind_text(statement.get(), 2, file.strName.data(), static_cast<int>(file.strName.size()), SQLITE_STATIC);
@@ -502,7 +684,8 @@ bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId,
 {
     if (sqlite3_get_autocommit(pDb) != 0 && !Exec("BEGIN IMMEDIATE", error))
         return false;
-    bool bOk = (nFileId == 0 || DeleteTopics(nFileId, error)) && StoreFile(file, nFileId, bSkipped, error);
+    bool bOk = (nFileId == 0 || DeleteTopics(nFileId, error))
+        && StoreFile(file, nFileId, bSkipped, TopicLanguages(topics), error);
     Statement insert;
     bOk = bOk && Prepare("INSERT INTO topic(rowid, title, body, file, path) VALUES(?1, ?2, ?3, ?4, ?5)", insert, error);
     std::int64_t nRow = 0;
@@ -516,8 +699,12 @@ bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId,
         }
         if (nRow >= kMaxTopicsPerFile)
             break;
-        BlankHitMarks(topic.strTitle);
-        BlankHitMarks(topic.strText);
+        BlankReservedBytes(topic.strTitle);
+        BlankReservedBytes(topic.strText);
+        if (const std::string strMark = LanguageMark(StemLanguageForLcid(topic.dwLcid)); !strMark.empty()) {
+            topic.strTitle.insert(0, strMark);
+            topic.strText.insert(0, strMark);
+        }
         sqlite3_stmt* p = insert.get();
         sqlite3_bind_int64(p, 1, (nFileId << kRowIdShift) + nRow++);
         sqlite3_bind_text(p, 2, topic.strTitle.data(), static_cast<int>(topic.strTitle.size()), SQLITE_STATIC);
@@ -537,22 +724,23 @@ bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId,
     return bOk;
 }
 
-bool CSearchIndex::Impl::CommitBatch(DbError& error) const
+bool CSearchIndex::Impl::CommitBatch(DbError& error)
 {
     if (sqlite3_get_autocommit(pDb) != 0)
         return true;
-    if (Exec("COMMIT", error))
+    if (StoreForms(error) && Exec("COMMIT", error))
         return true;
     RollbackBatch();
     return false;
 }
 
-void CSearchIndex::Impl::RollbackBatch() const
+void CSearchIndex::Impl::RollbackBatch()
 {
     // A failed statement may have ended the transaction already.
     DbError ignored;
     if (sqlite3_get_autocommit(pDb) == 0)
         Exec("ROLLBACK", ignored);
+    ForgetPendingForms();
 }
 
 bool CSearchIndex::Impl::RemoveFile(std::int64_t nFileId, DbError& error) const
@@ -573,7 +761,7 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
     RefreshResult result;
     DbError error;
     const auto fail = [&](const DbError& e) {
-        result.strError = e.strMessage;
+        result.strError = IndexError(e.strMessage, true);
         bDamaged = IsDamage(e.rc);
         return result;
     };
@@ -609,17 +797,31 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
         if (state.nSize != -1)
             gone.push_back(state.nId);
     }
+    // Nothing to write: the file is left as it is.
+    if (gone.empty() && toIndex.empty()) {
+        if (progress)
+            progress(RefreshProgress {});
+        result.bSucceeded = true;
+        return result;
+    }
+    // A writer that does not get to its end leaves the file to be checked.
+    const auto finished = [&] {
+        if (!SetUnchecked(false, error))
+            return fail(error);
+        return result;
+    };
+    if (!SetUnchecked(true, error))
+        return fail(error);
     if (!gone.empty()) {
         if (!Exec("BEGIN IMMEDIATE", error))
             return fail(error);
         for (std::int64_t nId : gone) {
             if (!RemoveFile(nId, error)) {
-                DbError ignored;
-                Exec("ROLLBACK", ignored);
+                RollbackBatch();
                 return fail(error);
             }
         }
-        if (!Exec("COMMIT", error))
+        if (!CommitBatch(error))
             return fail(error);
         result.nFilesRemoved = static_cast<int>(gone.size());
     }
@@ -690,7 +892,7 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
             if (!commit())
                 return fail(error);
             result.strError = file.strName + ": " + item.strError;
-            return result;
+            return finished();
         }
         if (item.status == TopicReadStatus::Cancelled) {
             result.bCancelled = true;
@@ -704,7 +906,7 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
             stopReader();
             if (bCancelled) {
                 result.bCancelled = true;
-                return result;
+                return finished();
             }
             return fail(error);
         }
@@ -727,7 +929,7 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
             progress(state);
     }
     result.bSucceeded = !result.bCancelled;
-    return result;
+    return finished();
 }
 
 int CSearchIndex::Impl::SearchBest(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits)
@@ -817,17 +1019,45 @@ bool CSearchIndex::Open(const std::string& strIndexPath, const std::string& strH
     const std::size_t slash = strIndexPath.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         MakeFolders(strIndexPath.substr(0, slash));
-    impl.lockFile = platform::OpenFile(strIndexPath + ".lock", platform::OpenMode::ReadWriteOrCreate, false, 0600);
+    const std::string strLockPath = strIndexPath + ".lock";
+    impl.lockFile = platform::OpenFile(strLockPath, platform::OpenMode::ReadWriteOrCreate, true, 0600);
+    if (!impl.lockFile.IsOpen() && platform::LinkStatusOf(strLockPath)
+        && platform::LinkStatusOf(strLockPath)->kind == platform::FileStatus::Kind::Link
+        && platform::RemoveFile(strLockPath))
+        impl.lockFile = platform::OpenFile(strLockPath, platform::OpenMode::ReadWriteOrCreate, true, 0600);
+    impl.bCheckNext = false;
 
-    impl.bChecked = false;
-
-    // Only the process holding the lock may delete a file it cannot open; while another
-    // one refreshes, the file is in use.
-    const bool bLocked = !impl.lockFile.IsOpen() || platform::TryLockFile(impl.lockFile.Get());
-    Impl::OpenOutcome outcome = impl.OpenDatabase(strError);
-    if (outcome == Impl::OpenOutcome::Damaged && bLocked)
-        outcome = impl.Rebuild(strError) ? Impl::OpenOutcome::Ok : Impl::OpenOutcome::Failed;
-    impl.Unlock();
+    // The process holding the lock makes the file an index, and may delete one it cannot
+    // open. Meanwhile the others use the file as it is once it is an index, else wait for
+    // the lock: five first searches at once make it once.
+    Impl::OpenOutcome outcome = Impl::OpenOutcome::NotReady;
+    bool bLocked = !impl.lockFile.IsOpen();
+    for (int nWaited = 0; !bLocked;) {
+        bLocked = platform::TryLockFile(impl.lockFile.Get());
+        if (bLocked)
+            break;
+        // The file may be deleted and made again under this process's feet meanwhile:
+        // whatever fails is tried again.
+        outcome = impl.OpenDatabase(false, strError);
+        if (outcome == Impl::OpenOutcome::Ok)
+            break;
+        impl.CloseConnection();
+        if (nWaited >= kMakeWaitMs) {
+            if (outcome == Impl::OpenOutcome::NotReady)
+                strError = "another program is making the search index and has not finished";
+            outcome = Impl::OpenOutcome::Failed;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        nWaited += 50;
+    }
+    if (bLocked) {
+        outcome
+            = ClearForeignNames(strIndexPath, strError) ? impl.OpenDatabase(true, strError) : Impl::OpenOutcome::Failed;
+        if (outcome == Impl::OpenOutcome::Damaged)
+            outcome = impl.Rebuild(strError) ? Impl::OpenOutcome::Ok : Impl::OpenOutcome::Failed;
+        impl.Unlock();
+    }
     if (outcome != Impl::OpenOutcome::Ok) {
         Close();
         return false;
@@ -854,15 +1084,18 @@ RefreshResult CSearchIndex::Refresh(
         result.bCancelled = true;
         return result;
     }
+    // The file is checked only when a writer did not finish or an answer failed: a check
+    // reads all of it.
     bool bDamaged = false;
-    if (!impl.bChecked) {
+    if (impl.IsUnchecked()) {
         const Impl::OpenOutcome checked = impl.Check(result.strError);
+        DbError error;
         if (checked == Impl::OpenOutcome::Failed) {
             impl.Unlock();
             return result;
         }
-        impl.bChecked = true;
-        bDamaged = checked == Impl::OpenOutcome::Damaged;
+        bDamaged = checked == Impl::OpenOutcome::Damaged || !impl.SetUnchecked(false, error);
+        impl.bCheckNext = false;
     }
     const int nChangesBefore = sqlite3_total_changes(impl.pDb);
     if (!bDamaged)
@@ -877,10 +1110,10 @@ RefreshResult CSearchIndex::Refresh(
             result.strError = strError;
         }
     }
-    // This connection's changes leave the data version as it was: the lengths go with them
-    // (a rebuild's new connection starts without any).
+    // This connection's changes leave the data version as it was: what was read before
+    // goes with them (a rebuild's new connection starts without any).
     if (impl.pDb && sqlite3_total_changes(impl.pDb) != nChangesBefore)
-        impl.lengths.Clear();
+        impl.ForgetCached();
     impl.Unlock();
     return result;
 }
@@ -904,11 +1137,14 @@ bool CSearchIndex::Search(const std::string& strQuery, int nLimit, SearchResult&
         return false;
     }
     const std::vector<SearchTerm> terms = ParseSearchQuery(strQuery);
-    const std::string strExpression = BuildMatchExpression(terms);
-    if (strExpression.empty() || nLimit <= 0)
+    if (terms.empty() || nLimit <= 0)
         return true;
-    result.terms = impl.queryTokenizer.Read(terms);
-    impl.UpdateLengths();
+    impl.UpdateCached();
+    // Word forms in every language of the index: a stem token names its language, so a
+    // German stem finds German pages alone.
+    const std::string strExpression
+        = BuildMatchExpression(terms, impl.strLanguages, impl.queryTokenizer.OneWordTerms(terms), &impl.rank.termForms);
+    result.terms = impl.queryTokenizer.Read(terms, impl.strLanguages);
     const bool bPhrase = std::any_of(terms.begin(), terms.end(), [](const SearchTerm& term) {
         return term.bPhrase && !term.bPrefix && term.strText.find(' ') != std::string::npos;
     });
@@ -929,15 +1165,22 @@ bool CSearchIndex::Search(const std::string& strQuery, int nLimit, SearchResult&
         strError = "the search was stopped";
         return false;
     }
-    strError = sqlite3_errmsg(impl.pDb);
+    strError = IndexError(sqlite3_errmsg(impl.pDb), false);
     // A damaged index is emptied now (when no other process is using it); the next
-    // refresh fills it again.
-    if (IsDamage(rc) && impl.lockFile.IsOpen() && platform::TryLockFile(impl.lockFile.Get())) {
+    // refresh fills it again. Any other failure has the file checked by the next refresh.
+    const bool bLocked = impl.lockFile.IsOpen() && platform::TryLockFile(impl.lockFile.Get());
+    if (IsDamage(rc) && bLocked) {
         std::string strIgnored;
         impl.Rebuild(strIgnored);
-        impl.Unlock();
         strError = "the search index was damaged and has been emptied; refresh it";
+    } else {
+        impl.bCheckNext = true;
+        DbError ignored;
+        if (bLocked)
+            impl.SetUnchecked(true, ignored);
     }
+    if (bLocked)
+        impl.Unlock();
     return false;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 // One full-text index over every help file of a folder, in SQLite FTS5: page text and titles
-// (titles weighted), accents folded, Chinese, Japanese and Korean text found by any run of its
-// characters. The index is a cache: a file that cannot be opened, is damaged or has an older
-// layout is deleted and built again, never trusted. Refresh indexes a help file again only
-// when its size or time changed, and drops files that are gone.
+// (titles weighted), accents folded in every script, words found in their other forms in the
+// language of each help file (exact words rank first), Chinese, Japanese and Korean text found
+// by any run of its characters. The index is a cache: a file that cannot be opened, is damaged
+// or has an older layout is deleted and built again, never trusted, and its names are never
+// followed to another file. Refresh indexes a help file again only when its size or time
+// changed, and drops files that are gone.
 
 #include "core/search/ISearchSource.h"
 
@@ -43,8 +45,9 @@ public:
     CSearchIndex& operator=(const CSearchIndex&) = delete;
 
     // Opens (or creates) the index file for one folder of help files; a file that is not an
-    // index of this layout is rebuilt, unless another process is refreshing it. Searching
-    // alone relies on SQLite noticing damage; the first Refresh checks the whole file.
+    // index of this layout is rebuilt. While another process holds the index (it makes or
+    // refreshes it), an index of this layout is used as it is, and anything else waits for
+    // that process (at most half a minute). Searching relies on SQLite noticing damage.
     bool Open(const std::string& strIndexPath, const std::string& strHelpFolder, std::string& strError);
     void Close();
 
@@ -52,8 +55,9 @@ public:
     // (CChmTopicSource). Tests give topics without making help files.
     void SetTopicSource(std::unique_ptr<IHelpTopicSource> pSource);
 
-    // The first refresh after Open checks the file first (about half a second for 100 MB of
-    // page text) and rebuilds it when damaged: refresh off the user-interface thread.
+    // A refresh checks the whole file first (about half a second for 100 MB of page text),
+    // and rebuilds it when damaged, only when a writer did not finish or a search failed:
+    // refresh off the user-interface thread all the same.
     // Two processes may refresh the same index: the second waits for the first (or for
     // pCancel) and then finds little left to do. Help files are written a few MB of text at
     // a time, each batch in one transaction, so a crash or Cancel leaves each file either
@@ -62,8 +66,10 @@ public:
         const std::function<void(const RefreshProgress&)>& progress = {}, const std::atomic<bool>* pCancel = nullptr);
 
     // Words (all must occur), "a phrase", prefix*; best first, with the query's terms as the
-    // index read them. An empty or meaningless query gives no hits and no error; a raised
-    // pCancel stops the search within a few thousand steps of SQLite, as a failure.
+    // index read them and the forms of their words that the index holds. An empty or
+    // meaningless query gives no hits and no error; a raised pCancel stops the search within
+    // a few thousand steps of SQLite, as a failure. A failure other than that has the next
+    // refresh check the file.
     bool Search(const std::string& strQuery, int nLimit, SearchResult& result, std::string& strError,
         const std::atomic<bool>* pCancel = nullptr) override;
     // The hits alone.

@@ -5,6 +5,7 @@
 // called from the index's reader thread, one file at a time.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct HelpTopic
     std::string strPath; // "/dir/page.htm" inside the help file
     std::string strTitle; // UTF-8, never empty
     std::string strText; // UTF-8 page text
+    std::uint32_t dwLcid = 0; // the help file's language (0: not known); its words are stemmed in it
 };
 
 enum class TopicReadStatus {

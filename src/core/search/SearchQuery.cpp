@@ -1,5 +1,12 @@
 #include "core/search/SearchQuery.h"
 
+#include "core/search/IndexTokenizer.h"
+#include "core/text/Utf8.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
 namespace {
 
 // More terms than this are dropped: a pasted paragraph should not make a slow query.
@@ -35,6 +42,22 @@ void Add(std::vector<SearchTerm>& terms, std::string_view text, bool bPhrase, bo
     if (strText.find_first_not_of(' ') == std::string::npos || terms.size() >= kMaxTerms)
         return;
     terms.push_back({ std::move(strText), bPhrase, bPrefix });
+}
+
+// Whether a term has a word that can have other forms: a letter or digit that is not
+// Chinese, Japanese or Korean (those are found as written).
+bool HasWordsBeyondCjk(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        std::uint32_t c = 0;
+        std::size_t nLength = 1;
+        if (!utf::DecodeUtf8At(text, at, c, nLength))
+            nLength = 1;
+        else if (c < 0x80 ? std::isalnum(static_cast<int>(c)) != 0 : !IsCjkCodePoint(c))
+            return true;
+        at += nLength;
+    }
+    return false;
 }
 
 } // namespace
@@ -76,21 +99,42 @@ std::vector<SearchTerm> ParseSearchQuery(std::string_view query)
     return terms;
 }
 
-std::string BuildMatchExpression(const std::vector<SearchTerm>& terms)
+std::string BuildMatchExpression(const std::vector<SearchTerm>& terms, std::string_view languages,
+    const std::vector<bool>& oneWord, std::vector<TermForms>* pForms)
 {
-    std::string expression;
-    for (const SearchTerm& term : terms) {
-        if (!expression.empty())
-            expression += ' ';
-        expression += '"';
-        for (char ch : term.strText) {
-            expression += ch;
+    const auto quoted = [](std::string_view prefix, const std::string& text) {
+        std::string out = "\"";
+        out += prefix;
+        for (char ch : text) {
+            out += ch;
             if (ch == '"')
-                expression += '"';
+                out += '"';
         }
-        expression += '"';
-        if (term.bPrefix)
-            expression += '*';
+        return out + '"';
+    };
+    std::vector<TermForms> forms;
+    forms.reserve(terms.size());
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        const SearchTerm& term = terms[i];
+        if (languages.empty() || term.bPrefix || !HasWordsBeyondCjk(term.strText))
+            forms.push_back(TermForms::None);
+        else
+            forms.push_back(i < oneWord.size() && oneWord[i] ? TermForms::FormsOnly : TermForms::WithWords);
     }
+    // FTS5 takes two phrases side by side as both, but a group in brackets only with AND.
+    const bool bAnyForms = std::any_of(forms.begin(), forms.end(), [](TermForms f) { return f != TermForms::None; });
+    std::string expression;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        const SearchTerm& term = terms[i];
+        if (!expression.empty())
+            expression += bAnyForms ? " AND " : " ";
+        if (forms[i] != TermForms::None)
+            expression += '(' + quoted({}, term.strText) + " OR "
+                + quoted(LanguageMark(languages, forms[i] == TermForms::FormsOnly), term.strText) + ')';
+        else
+            expression += quoted({}, term.strText) + (term.bPrefix ? "*" : "");
+    }
+    if (pForms)
+        *pForms = std::move(forms);
     return expression;
 }

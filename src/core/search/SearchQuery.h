@@ -19,5 +19,15 @@ struct SearchTerm
 
 std::vector<SearchTerm> ParseSearchQuery(std::string_view query);
 
-// Empty when the query has no term: no hits.
-std::string BuildMatchExpression(const std::vector<SearchTerm>& terms);
+// How a term is looked up: as written alone, or also in its word forms, by a second phrase
+// after its exact one. A term of one word has its forms alone in that phrase (the exact
+// phrase finds the word); a term of several words has each word or its forms.
+enum class TermForms { None, WithWords, FormsOnly };
+
+// Empty when the query has no term: no hits. With the index's languages (two letters each,
+// see IndexTokenizer), each term that is no prefix and holds a letter or digit outside
+// Chinese, Japanese and Korean also finds its word forms: ("valves" OR "<mark>valves").
+// oneWord tells (per term, when given) which terms the index reads as one word; forms (when
+// given) gets how each term is looked up.
+std::string BuildMatchExpression(const std::vector<SearchTerm>& terms, std::string_view languages = {},
+    const std::vector<bool>& oneWord = {}, std::vector<TermForms>* pForms = nullptr);

@@ -28,14 +28,17 @@ struct SearchHit
 
 // One term of the query: its words as the index folds them (lower case, accents dropped,
 // Chinese, Japanese and Korean text one character a word), in order. A page holds the term
-// where these words follow each other; with bPrefix the last one may go on ("flo" for
-// "flo*" finds "flow").
+// where these words follow each other, each word as itself or as one of its forms; with
+// bPrefix the last one may go on ("flo" for "flo*" finds "flow").
 struct MatchedTerm
 {
     std::string strText; // as the query gave it: "check valve"
     std::vector<std::string> words; // never empty
     bool bPhrase = false; // written in quotes
     bool bPrefix = false;
+    // Per word (empty, or as many as words): the other words the index finds for it,
+    // folded: its stems and every indexed word of the same stem ("valve" for "valves").
+    std::vector<std::vector<std::string>> forms {};
 
     bool operator==(const MatchedTerm&) const = default;
 };

@@ -1,6 +1,9 @@
 #include "core/search/SnippetMarks.h"
 
+#include "core/search/IndexTokenizer.h"
+
 #include <algorithm>
+#include <iterator>
 
 std::vector<SnippetPart> SplitMarkedSnippet(std::string_view snippet)
 {
@@ -26,12 +29,14 @@ std::vector<SnippetPart> SplitMarkedSnippet(std::string_view snippet)
     return parts;
 }
 
-void BlankHitMarks(std::string& text)
+void BlankReservedBytes(std::string& text)
 {
-    // Marks are rare: find (memchr) tells that a page has none many times faster than a
+    // They are rare: find (memchr) tells that a page has none many times faster than a
     // loop over its bytes.
-    if (text.find(kHitOpen) == std::string::npos && text.find(kHitClose) == std::string::npos)
+    static constexpr char kReserved[] = { kLanguageMark, kHitOpen, kHitClose };
+    const auto isReserved = [](char ch) { return ch == kLanguageMark || ch == kHitOpen || ch == kHitClose; };
+    if (std::none_of(
+            std::begin(kReserved), std::end(kReserved), [&](char ch) { return text.find(ch) != std::string::npos; }))
         return;
-    std::replace_if(
-        text.begin(), text.end(), [](char ch) { return ch == kHitOpen || ch == kHitClose; }, ' ');
+    std::replace_if(text.begin(), text.end(), isReserved, ' ');
 }

@@ -17,5 +17,6 @@ inline constexpr char kHitClose = '\x03';
 // an open, an open inside a hit) is dropped; a hit still open at the end closes there.
 std::vector<SnippetPart> SplitMarkedSnippet(std::string_view snippet);
 
-// The marks in text that is about to be stored become blanks.
-void BlankHitMarks(std::string& text);
+// The bytes the index keeps for itself (the hit marks, and the language mark of
+// IndexTokenizer) become blanks in text that is about to be stored.
+void BlankReservedBytes(std::string& text);

@@ -4,6 +4,7 @@
 #include "core/catalogue/CHelpCatalogue.h"
 #include "core/catalogue/HelpDownload.h"
 #include "core/catalogue/HelpFileOperations.h"
+#include "core/catalogue/OutdatedHelpFiles.h"
 #include "core/data/CTextLookup.h"
 #include "core/details/FileTimeText.h"
 #include "core/details/VersionField.h"
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
@@ -801,7 +803,10 @@ std::string CT7HelperDlg::GetInstalledFolder() const
 
 void CT7HelperDlg::OnBrowse()
 {
-    const std::string path = m_sources.BrowseForFolder();
+    // Titled as the button the user pressed, and opened where the help files come from now.
+    const auto* browse = qobject_cast<QPushButton*>(GetDlgItem(IDC_BROWSE));
+    const std::string path = m_sources.BrowseForFolder({ browse ? browse->text().toStdString() : std::string(),
+        CHelpSourceChooser::GetBrowseStartFolder(GetSourceFolder(), GetDataDir()) });
     if (path.empty())
         return;
     m_bDownloadList = false;
@@ -953,7 +958,13 @@ void CT7HelperDlg::ShowSelection(
         return;
     }
     (this->*updateButtons)(key);
-    m_status.ShowOnGreen(GetCommonText(19011) + "  " + GetFileTimeText(GetHelpKeyPath(key, folder)));
+    const std::string path = GetHelpKeyPath(key, folder);
+    std::string line = GetCommonText(19011) + "  " + GetFileTimeText(path);
+    // An installed file that update would copy again says so, in the desktop's language.
+    if (&tree == &m_installedTree && !GetSourceFolder().empty()
+        && IsOutdatedBySource(path, GetHelpKeyPath(key, GetSourceFolder())))
+        line += "  " + tr("newer in the source").toStdString();
+    m_status.ShowOnGreen(line);
 }
 
 // ---- Help-file operations ----
@@ -974,6 +985,14 @@ public:
 
 } // namespace
 
+void CT7HelperDlg::DropSourceSelection()
+{
+    // The side's buttons stay off until the user selects again; an item still drawn as
+    // selected would say otherwise, and a click on it would select nothing new.
+    const QSignalBlocker blocker(m_treeSource);
+    m_treeSource.clearSelection();
+}
+
 void CT7HelperDlg::ShowCopyProgress(const std::string& sourcePath)
 {
     m_status.ShowOnYellow(GetCommonText(19020) + " " + sourcePath);
@@ -986,13 +1005,15 @@ void CT7HelperDlg::OnCopy()
     if (!IsSourceSideReady())
         return;
     const CBusyGuard busy(m_bBusy);
+    const int key = GetSelectedSourceKey();
     UpdateSourceButtons(0);
     UpdateInstalledButtons(0);
+    DropSourceSelection();
     if (!m_bDownloadList) {
         const WaitCursor wait;
-        CopyHelpFiles(GetSelectedSourceKey());
+        CopyHelpFiles(key);
     } else {
-        DownloadHelpFile();
+        DownloadHelpFile(key);
     }
     StayBusyUntilInstalledFilled();
 }
@@ -1005,10 +1026,10 @@ void CT7HelperDlg::CopyHelpFiles(int key)
     RefreshInstalledTree();
 }
 
-void CT7HelperDlg::DownloadHelpFile()
+void CT7HelperDlg::DownloadHelpFile(int key)
 {
     const CTextLookup texts = Texts();
-    CHelpFileDownload(texts, GetDataDir()).Run(GetSelectedSourceKey(), GetInstalledFolder());
+    CHelpFileDownload(texts, GetDataDir()).Run(key, GetInstalledFolder());
     RefreshInstalledTree();
 }
 
@@ -1024,6 +1045,7 @@ void CT7HelperDlg::OnCopyAll()
     const CBusyGuard busy(m_bBusy);
     UpdateSourceButtons(0);
     UpdateInstalledButtons(0);
+    DropSourceSelection();
     const WaitCursor wait;
     CopyAllFromSource();
     RefreshInstalledTree();

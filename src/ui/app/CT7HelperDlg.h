@@ -85,7 +85,8 @@ public:
 
     // Help-file operations.
     void CopyHelpFiles(int key);
-    void DownloadHelpFile();
+    // The download list's Copy of the file or group with this key.
+    void DownloadHelpFile(int key);
     std::string ReadDownloadBase(const std::string& path);
     void CopyAllFromSource();
     void UpdateInstalledFromSource();
@@ -123,6 +124,7 @@ public:
     // where it is found) and what picks a folder.
     using DocumentOpener = CDocumentOpener::DesktopOpener;
     using FolderPicker = CHelpSourceChooser::FolderPicker;
+    using FolderQuestion = CHelpSourceChooser::FolderQuestion;
     void SetDocumentOpener(DocumentOpener opener) { m_documents.SetDesktopOpener(std::move(opener)); }
     void SetHelpViewer(std::string program) { m_documents.SetHelpViewer(std::move(program)); }
     void SetFolderPicker(FolderPicker picker) { m_sources.SetFolderPicker(std::move(picker)); }
@@ -195,6 +197,8 @@ private:
     void ShowSelection(
         const CHelpTree& tree, int key, const std::string& folder, void (CT7HelperDlg::*updateButtons)(int));
     void ShowCopyProgress(const std::string& sourcePath);
+    // Copy and Copy all leave nothing selected in the source tree, as their buttons say.
+    void DropSourceSelection();
 
     // Members, in the order of the original class. The installation holds the configuration
     // file m_ini, the data folder m_strDataDir, the database m_database and the language

@@ -185,6 +185,19 @@ int CHttpDownloadDlg::MessageBox(const std::string& text, bool yesNo)
     return box.exec();
 }
 
+void CHttpDownloadDlg::ShowFailure(const std::string& text)
+{
+    m_strError = text;
+    if (!m_bReportFailure)
+        return;
+    // The runs of one object are one Copy, the index file and then the help file: a server
+    // out of reach fails both alike, and one message says so.
+    if (text == m_strFailureShown)
+        return;
+    m_strFailureShown = text;
+    MessageBox(text, false);
+}
+
 bool CHttpDownloadDlg::OnInitDialog()
 {
     m_animation.Open(IDR_DOWNLOAD_AVI);
@@ -203,11 +216,11 @@ bool CHttpDownloadDlg::OnInitDialog()
     case PreparedDownload::Result::Ready:
         break;
     case PreparedDownload::Result::OpenFailed:
-        MessageBox(m_prepared.strError, false);
+        ShowFailure(m_prepared.strError);
         EndDialog(IDCANCEL);
         return true;
     case PreparedDownload::Result::SeekFailed:
-        MessageBox(m_prepared.strError + "\n", false);
+        ShowFailure(m_prepared.strError + "\n");
         EndDialog(IDCANCEL);
         return true;
     case PreparedDownload::Result::BadUrl:
@@ -280,7 +293,7 @@ void CHttpDownloadDlg::OnTransferDone(TransferEnd end)
     if (m_bAbort) {
         EndDialog(IDCANCEL);
     } else if (end == TransferEnd::Failed) {
-        MessageBox(m_strError, false);
+        ShowFailure(m_strError);
         EndDialog(IDCANCEL);
     } else {
         EndDialog(IDOK);

@@ -9,7 +9,8 @@
 // The set-up before the transfer is the core's (PrepareDownload), as for the command line.
 // The worker never touches a widget: each display call it makes is queued to the
 // dialog's thread, and its end arrives as a posted event. DoModal may run again on the
-// same object; the abort flag and the finished flag keep their values from run to run.
+// same object; the abort flag and the finished flag keep their values from run to run, and
+// a failure shown by one run is not shown again by the next.
 
 #include "core/download/CDownloadFile.h"
 #include "core/download/DownloadSetup.h"
@@ -58,7 +59,10 @@ public:
     std::string m_strCancelText;
     bool m_bAskBeforeReplace = true;
     // What the complete file must pass before it replaces the target (none: any may).
-    platform::PlacementCheck m_check;
+    DownloadCheck m_check;
+    // A failure shows its message; off for a transfer whose failure is no news (a list of
+    // checksums that a server need not have).
+    bool m_bReportFailure = true;
     // How to reach the server; an empty agent is the application's name.
     DownloadSettings m_settings;
 
@@ -107,6 +111,8 @@ private:
     void ResetControls();
     void EndDialog(int nResult);
     int MessageBox(const std::string& text, bool yesNo);
+    // A run's failure: kept for GetError and shown, unless an earlier run showed the same.
+    void ShowFailure(const std::string& text);
 
     CDIBStatic m_logo;
     CColorStaticST m_statusText;
@@ -117,6 +123,8 @@ private:
     CAnimateCtrl m_animation;
 
     std::string m_strError;
+    // The last failure shown, by any run of the object.
+    std::string m_strFailureShown;
     // The run's address parts, file and settings, as the core prepared them.
     PreparedDownload m_prepared;
     // Stands for the session, connection and request of the run.

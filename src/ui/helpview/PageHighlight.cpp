@@ -6,20 +6,34 @@
 
 namespace {
 
-// Words are runs of letters, digits and marks; the CJK ranges are the index's.
+// Words are runs of letters, digits and marks; the CJK ranges are the index's. Folding is
+// the index's (TextFold): lower case, canonical decomposition without nonspacing marks, and
+// ß ss, æ ae, œ oe, ς σ; CJK characters stay as written. A term's word matches itself or one
+// of its forms.
 const char kHighlightScript[] = R"JS(
 (function (terms) {
-  var fold = function (s) { return s.toLowerCase().normalize('NFD').replace(/\p{M}/gu, ''); };
+  var fold = function (s) {
+    return s.toLowerCase().normalize('NFD').replace(/\p{Mn}/gu, '').replace(/\u00DF/g, 'ss')
+      .replace(/\u00E6/g, 'ae').replace(/\u0153/g, 'oe').replace(/\u03C2/g, '\u03C3');
+  };
   var cjk = /[\u1100-\u11FF\u2E80-\u2FDF\u3005-\u3007\u3021-\u3029\u3031-\u3035\u3040-\u31FF\u3400-\u4DBF\u4E00-\u9FFF\uA960-\uA97F\uAC00-\uD7FF\uF900-\uFAFF\uFF66-\uFFDC\u{20000}-\u{3FFFF}]/u;
   var wordRun = /[\p{L}\p{N}\p{M}\p{Co}]+/gu;
+  var key = function (s) { return cjk.test(s) ? s : fold(s); };
   terms = terms.map(function (t) {
-    return { words: t.words.map(fold).filter(function (w) { return w.length > 0; }), prefix: t.prefix };
+    var words = [], forms = [];
+    t.words.forEach(function (w, k) {
+      var f = key(w);
+      if (!f.length) return;
+      words.push(f);
+      forms.push(new Set(((t.forms || [])[k] || []).map(key)));
+    });
+    return { words: words, forms: forms, prefix: t.prefix };
   }).filter(function (t) { return t.words.length > 0; });
   if (!terms.length || !document.body) return 0;
 
   var tokens = [];
   var push = function (node, start, end) {
-    tokens.push({ node: node, start: start, end: end, key: fold(node.nodeValue.slice(start, end)) });
+    tokens.push({ node: node, start: start, end: end, key: key(node.nodeValue.slice(start, end)) });
   };
   var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, { acceptNode: function (n) {
     var p = n.parentNode ? n.parentNode.nodeName : '';
@@ -54,8 +68,8 @@ const char kHighlightScript[] = R"JS(
     var n = t.words.length;
     if (i + n > tokens.length) return false;
     for (var k = 0; k < n; k++) {
-      var key = tokens[i + k].key, w = t.words[k];
-      if (k === n - 1 && t.prefix ? !key.startsWith(w) : key !== w) return false;
+      var word = tokens[i + k].key, w = t.words[k];
+      if (k === n - 1 && t.prefix ? !word.startsWith(w) : word !== w && !t.forms[k].has(word)) return false;
     }
     return true;
   };
@@ -111,7 +125,15 @@ QString HighlightScript(const std::vector<MatchedTerm>& terms)
         QJsonArray words;
         for (const std::string& word : term.words)
             words.append(QString::fromStdString(word));
-        list.append(QJsonObject { { QStringLiteral("words"), words }, { QStringLiteral("prefix"), term.bPrefix } });
+        QJsonArray forms;
+        for (const std::vector<std::string>& others : term.forms) {
+            QJsonArray alternatives;
+            for (const std::string& form : others)
+                alternatives.append(QString::fromStdString(form));
+            forms.append(alternatives);
+        }
+        list.append(QJsonObject { { QStringLiteral("words"), words }, { QStringLiteral("forms"), forms },
+            { QStringLiteral("prefix"), term.bPrefix } });
     }
     return QString::fromLatin1(kHighlightScript)
         .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));

@@ -137,6 +137,10 @@
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
+    <message>
+        <source>newer in the source</source>
+        <translation>neuer in der Quelle</translation>
+    </message>
 </context>
 <context>
     <name>ControlsAccessibility</name>

@@ -137,6 +137,10 @@
         <source>Close</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>newer in the source</source>
+        <translation>newer in the source</translation>
+    </message>
 </context>
 <context>
     <name>ControlsAccessibility</name>

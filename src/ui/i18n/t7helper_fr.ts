@@ -137,6 +137,10 @@
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
+    <message>
+        <source>newer in the source</source>
+        <translation>plus récent dans la source</translation>
+    </message>
 </context>
 <context>
     <name>ControlsAccessibility</name>

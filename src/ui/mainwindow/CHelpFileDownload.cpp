@@ -23,6 +23,7 @@ void CHelpFileDownload::Run(int key, const std::string& installedFolder) const
         dlg.m_strUrl = step.request.strUrl;
         dlg.m_strTargetPath = step.request.strTargetPath;
         dlg.m_check = step.request.check;
+        dlg.m_bReportFailure = !step.bChecksums;
         // An abort in the dialog does not stop the sequence: the window goes on as it always did.
         return dlg.DoModal() == IDOK ? TransferOutcome::Done : TransferOutcome::Failed;
     });

@@ -3,7 +3,8 @@
 // The download path of Copy: the index file named by the database first, whose first line
 // gives the server folder, then the selected help file from that folder (the core's
 // two-step download), each transfer in the download dialog. Failures are the dialog's to
-// show; the rebuilt installed tree shows what arrived.
+// show, each fault once (both transfers run on one dialog). The rebuilt installed tree
+// shows what arrived.
 
 #include <string>
 

@@ -13,7 +13,13 @@ class CTextLookup;
 class CHelpSourceChooser final
 {
 public:
-    using FolderPicker = std::function<std::string()>;
+    // What the folder picker is asked: its title and the folder it opens at.
+    struct FolderQuestion
+    {
+        std::string strTitle;
+        std::string strStartFolder;
+    };
+    using FolderPicker = std::function<std::string(const FolderQuestion&)>;
 
     explicit CHelpSourceChooser(CIniFile& ini);
 
@@ -23,7 +29,9 @@ public:
     // The folder the search finds, empty when none holds the marker.
     std::string Search(const CTextLookup& texts);
     // The folder the user picks, empty when cancelled.
-    std::string BrowseForFolder() const;
+    std::string BrowseForFolder(const FolderQuestion& question) const;
+    // Where the picker opens: the source folder while it is one, else the data folder.
+    static std::string GetBrowseStartFolder(const std::string& sourceFolder, const std::string& dataDir);
     // Remembered as the folder chosen with Browse, which the search falls back on.
     void RememberBrowsed(const std::string& folder);
     // The next search does not take the remembered folder for granted.

@@ -4,6 +4,7 @@
 #include "core/catalogue/CHelpFileProbe.h"
 #include "core/catalogue/CHelpFolderIndex.h"
 #include "core/data/CTextLookup.h"
+#include "ui/mainwindow/CHelpTreeItem.h"
 
 #include <QElapsedTimer>
 #include <QSignalBlocker>
@@ -19,16 +20,7 @@
 
 namespace {
 
-constexpr int kKeyRole = Qt::UserRole;
-
-QTreeWidgetItem* MakeItem(const QString& text, int key)
-{
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, text);
-    item->setData(0, kKeyRole, key);
-    item->setToolTip(0, text);
-    return item;
-}
+constexpr int kKeyRole = CHelpTreeItem::kKeyRole;
 
 // Keeps the first failure of the lookups.
 void NoteFailure(std::optional<std::string>& failure, const std::vector<CHelpCatalogue::EntryTexts>& texts)
@@ -53,12 +45,15 @@ struct CHelpTree::Batch
 
 // A fill's entries are looked up, and their files looked for, by a thread of the fill's
 // own, batch after batch, while the window makes the items of the batches ready and stays
-// free to paint. The first batch is made by the window itself, before the fill returns.
+// free to paint. A catalogue of one batch is made by the window itself, before the fill
+// returns. A folder is listed by a thread of its own while the database answers for the
+// first entries.
 struct CHelpTree::Fill
 {
-    explicit Fill(const CTextLookup& lookup)
+    Fill(const CTextLookup& lookup, std::optional<std::string> folderName)
         : texts(lookup)
         , catalogue(texts)
+        , strFolder(std::move(folderName))
     {
     }
     ~Fill()
@@ -66,15 +61,24 @@ struct CHelpTree::Fill
         bStop = true;
         if (thread.joinable())
             thread.join();
+        if (lister.joinable())
+            lister.join();
         qDeleteAll(pending);
     }
     Fill(const Fill&) = delete;
     Fill& operator=(const Fill&) = delete;
 
-    // Used by one thread at a time: the window's for the first batch, then the fill's own.
+    bool IsFolderFill() const { return strFolder.has_value(); }
+
+    // Used by one thread at a time: the window's for a fill of one batch, else the fill's own.
     CTextLookup texts; // its own (the caller's may be gone)
     CHelpCatalogue catalogue;
-    std::optional<CHelpFolderIndex> folder; // none: the download list
+    const std::optional<std::string> strFolder; // none: the download list
+    // The folder's listing, written by the lister; read once it has ended.
+    std::optional<CHelpFolderIndex> listed;
+    std::atomic<bool> bListed = false;
+    std::thread lister;
+    const CHelpFolderIndex* folder = nullptr; // the listing, once it is there
     // Entries whose base names are looked up and whose files the probe looks for, oldest
     // first; the probe goes after the folder, so that it is stopped before the folder goes.
     struct Asked
@@ -121,8 +125,7 @@ CHelpTree::~CHelpTree()
 void CHelpTree::RebuildHelpTree(
     const CTextLookup& texts, const std::string& folder, const VariantLabels& labels, Done done)
 {
-    auto fill = std::make_unique<Fill>(texts);
-    fill->folder.emplace(folder);
+    auto fill = std::make_unique<Fill>(texts, folder);
     for (std::size_t v = 0; v < fill->labels.size(); ++v)
         fill->labels[v] = QString::fromStdString(labels[v]);
     fill->done = std::move(done);
@@ -131,7 +134,7 @@ void CHelpTree::RebuildHelpTree(
 
 void CHelpTree::FillDownloadList(const CTextLookup& texts, const VariantLabels& labels, Done done)
 {
-    auto fill = std::make_unique<Fill>(texts);
+    auto fill = std::make_unique<Fill>(texts, std::nullopt);
     for (std::size_t v = 0; v < fill->labels.size(); ++v)
         fill->labels[v] = QString::fromStdString(labels[v]);
     fill->done = std::move(done);
@@ -154,13 +157,25 @@ void CHelpTree::Start(std::unique_ptr<Fill> fill)
     // of INT_MAX must not overflow it, and a range no real catalogue has is not walked.
     started.next = started.catalogue.GetFirstEntry();
     started.last = CHelpCatalogue::GetLastWalked(started.next, started.catalogue.GetLastEntry());
-    Batch first;
-    if (MakeBatch(started, first))
-        started.ready.push_back(std::move(first));
-    if (started.next <= started.last || !started.asked.empty())
-        started.thread = std::thread([&started] { MakeBatches(started); });
-    else
+    if (started.last - started.next < kBatchEntries) {
+        // One batch or none: filled before the call returns, as a rebuild always was.
+        if (started.IsFolderFill()) {
+            started.listed.emplace(*started.strFolder);
+            started.folder = &*started.listed;
+        }
+        Batch only;
+        if (MakeBatch(started, only))
+            started.ready.push_back(std::move(only));
         started.bMade = true;
+    } else {
+        if (started.IsFolderFill()) {
+            started.lister = std::thread([&started] {
+                started.listed.emplace(*started.strFolder);
+                started.bListed = true;
+            });
+        }
+        started.thread = std::thread([&started] { MakeBatches(started); });
+    }
     RunSlice();
 }
 
@@ -191,7 +206,7 @@ void CHelpTree::MakeBatches(Fill& fill)
 
 bool CHelpTree::MakeBatch(Fill& fill, Batch& batch)
 {
-    if (!fill.folder) {
+    if (!fill.IsFolderFill()) {
         // The download list offers every variant of every entry.
         if (fill.next > fill.last)
             return false;
@@ -209,6 +224,8 @@ bool CHelpTree::MakeBatch(Fill& fill, Batch& batch)
         while (fill.asked.size() < kBatchesAsked && fill.next <= fill.last)
             AskBatch(fill, nullptr);
     }
+    if (!fill.folder)
+        AwaitListing(fill);
     if (fill.asked.empty())
         return false;
     const Fill::Asked asked = std::move(fill.asked.front());
@@ -247,8 +264,20 @@ void CHelpTree::AskBatch(Fill& fill, Batch* named)
         named->names = std::move(names);
         NoteFailure(named->failure, named->names);
     }
-    fill.probe.Ask(*fill.folder, CHelpCatalogue::HelpFileNamesOf(asked.bases));
+    if (fill.folder)
+        fill.probe.Ask(*fill.folder, CHelpCatalogue::HelpFileNamesOf(asked.bases));
     fill.asked.push_back(std::move(asked));
+}
+
+void CHelpTree::AwaitListing(Fill& fill)
+{
+    // The database answers for the entries ahead while the folder is listed.
+    while (!fill.bListed && !fill.bStop && fill.next <= fill.last && fill.asked.size() < kBatchesAhead)
+        AskBatch(fill, nullptr);
+    fill.lister.join();
+    fill.folder = &*fill.listed;
+    for (const Fill::Asked& asked : fill.asked)
+        fill.probe.Ask(*fill.folder, CHelpCatalogue::HelpFileNamesOf(asked.bases));
 }
 
 void CHelpTree::RunSlice()
@@ -279,9 +308,12 @@ void CHelpTree::RunSlice()
             break;
         }
     }
-    // Each addition lays the whole tree out anew: items go in at the first slice, then
-    // together every kInsertMs, and at the end.
-    const bool bInsert = bMade || !fill.sinceInsert.isValid() || fill.sinceInsert.hasExpired(kInsertMs);
+    // Each addition lays the whole tree out anew and paints it: items go in at the first
+    // slice, then once as many wait as the tree holds (so that however long the catalogue,
+    // the layouts of a fill cost about two of the whole tree), at the latest every
+    // kInsertMs, and at the end.
+    const bool bInsert = bMade || !fill.sinceInsert.isValid() || fill.pending.size() >= m_tree.topLevelItemCount()
+        || fill.sinceInsert.hasExpired(kInsertMs);
     if (bInsert && !fill.pending.isEmpty()) {
         const QSignalBlocker blocker(m_tree);
         m_tree.addTopLevelItems(fill.pending);
@@ -302,11 +334,11 @@ void CHelpTree::AddGroups(Fill& fill, const Batch& batch)
         fill.failure = batch.failure;
     for (std::size_t k = 0; k < batch.names.size(); ++k) {
         const int n = batch.shown[k];
-        QTreeWidgetItem* group
-            = MakeItem(QString::fromStdString(batch.names[k].strName), MakeHelpKey(n, kGroupVariant));
+        auto* group = new CHelpTreeItem(QString::fromStdString(batch.names[k].strName), MakeHelpKey(n, kGroupVariant));
+        // The captions are shared by every item of their variant.
         for (std::size_t v = 0; v < fill.labels.size(); ++v) {
-            if (!fill.folder || batch.variants[k][v])
-                group->addChild(MakeItem(fill.labels[v], MakeHelpKey(n, static_cast<int>(v))));
+            if (!fill.IsFolderFill() || batch.variants[k][v])
+                group->addChild(new CHelpTreeItem(fill.labels[v], MakeHelpKey(n, static_cast<int>(v))));
         }
         fill.pending.append(group);
     }

@@ -4,12 +4,12 @@
 // variants, each item carrying its help key. Filled either from a folder (only what is
 // present, empty groups dropped) or as the download list (every variant, present or not).
 //
-// A fill goes in steps: its first batch of entries before the call returns, the rest
-// looked up on a thread of the fill's own and put into the tree in slices of a few
-// milliseconds from the event loop, so that a catalogue of thousands of entries neither
-// freezes the window nor holds back its paint. A catalogue of up to a batch is filled
-// before the call returns. A new fill of the tree drops the one under way; the items made
-// go into the tree together, every few tens of milliseconds.
+// A catalogue of up to a batch is filled before the call returns. A longer one is looked up
+// on a thread of the fill's own (and a folder listed on another meanwhile) and put into the
+// tree in slices of a few milliseconds from the event loop, so that a catalogue of
+// thousands of entries neither freezes the window nor holds back its paint. A new fill of
+// the tree drops the one under way. The items made go into the tree together, each time
+// about as many as it holds, so that the layouts of a fill cost about two of the whole tree.
 
 #include <QList>
 #include <QTimer>
@@ -37,10 +37,12 @@ public:
     // loop a turn.
     static constexpr int kBatchEntries = 128;
     static constexpr int kSliceMs = 8;
-    // How long items made wait to go into the tree together.
-    static constexpr int kInsertMs = 40;
-    // Batches of a folder's fill whose files are looked for ahead of the one being made.
+    // How long items made wait at most to go into the tree together.
+    static constexpr int kInsertMs = 250;
+    // Batches of a folder's fill whose files are looked for ahead of the one being made,
+    // and whose base names are looked up at most while the folder is listed.
     static constexpr std::size_t kBatchesAsked = 2;
+    static constexpr std::size_t kBatchesAhead = 64;
 
     explicit CHelpTree(QTreeWidget& tree);
     ~CHelpTree();
@@ -89,6 +91,9 @@ private:
     // Looks up the base names of the fill's next entries, with the names of the batch named
     // when there is one, and asks the disk for their files.
     static void AskBatch(Fill& fill, Batch* named);
+    // Waits for the folder's listing, looking up the entries ahead meanwhile, and asks the
+    // disk for the files of every batch looked up.
+    static void AwaitListing(Fill& fill);
     // Makes the groups of a batch made ready, for the tree.
     static void AddGroups(Fill& fill, const Batch& batch);
     void Finish();

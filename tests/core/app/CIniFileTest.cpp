@@ -310,22 +310,54 @@ TEST(CIniFile, WriteIntoMissingFolderOrOntoAFolderIsIgnored)
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> { "folder.ini" });
 }
 
-TEST(CIniFile, WriteReplacesTheFileKeepingItsPermissionsAndLink)
+TEST(CIniFile, WriteReplacesTheFileKeepingItsPermissions)
 {
     TempDir dir;
-    const std::string real = dir.Write("real.ini", "[DIR]\nHELPSOURCE=/a\n");
-    ::chmod(real.c_str(), 0640);
-    fs::create_symlink(real, dir.Path("trovent.ini"));
     CIniFile ini;
-    ini.m_strFileName = dir.Path("trovent.ini");
+    ini.m_strFileName = dir.Write("trovent.ini", "[DIR]\nHELPSOURCE=/a\n");
+    ::chmod(ini.m_strFileName.c_str(), 0640);
 
     ini.WriteString("DIR", "HELPSOURCE", "/b");
     ini.WriteString("DIR", "HELPSOURCE2", "/c");
 
-    EXPECT_TRUE(fs::is_symlink(ini.m_strFileName));
-    EXPECT_EQ(ReadWholeFile(real), "[DIR]\nHELPSOURCE=/b\nHELPSOURCE2=/c\n");
-    EXPECT_EQ(ModeOf(real), 0640u);
-    EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u) << "temporary files left behind";
+    EXPECT_EQ(ReadWholeFile(ini.m_strFileName), "[DIR]\nHELPSOURCE=/b\nHELPSOURCE2=/c\n");
+    EXPECT_EQ(ModeOf(ini.m_strFileName), 0640u);
+    EXPECT_EQ(FolderEntries(dir.Path()).size(), 1u) << "temporary files left behind";
+    EXPECT_TRUE(ini.TakeWritesRefusedAtLink().empty());
+}
+
+// A link is read through but never written through, nor replaced: the file it leads to
+// stays as its owner wrote it, and the keys that were not stored are kept for the caller,
+// each once. A write that would change nothing is no refusal.
+TEST(CIniFile, ALinkIsReadButNeverWrittenThrough)
+{
+    TempDir dir;
+    const std::string real = dir.Write("shared/real.ini", "[DIR]\nHELPSOURCE=/a\n[T7HELPER]\nCD1=/media/cdrom/\n");
+    fs::create_symlink(real, dir.Path("trovent.ini"));
+    CIniFile ini;
+    ini.m_strFileName = dir.Path("TROVENT.INI"); // matched ignoring case, as every file of the suite
+
+    EXPECT_EQ(ini.ReadString("DIR", "HELPSOURCE", ""), "/a");
+    ini.WriteString("DIR", "HELPSOURCE", "/b");
+    ini.WriteString("T7HELPER", "CD1", "/media/cdrom/");
+    ini.WriteString("T7HELPER", "CD2", "/media/dvd/");
+    ini.WriteString("DIR", "HELPSOURCE", "/c");
+
+    EXPECT_TRUE(fs::is_symlink(dir.Path("trovent.ini")));
+    EXPECT_EQ(fs::read_symlink(dir.Path("trovent.ini")), real);
+    EXPECT_EQ(ReadWholeFile(real), "[DIR]\nHELPSOURCE=/a\n[T7HELPER]\nCD1=/media/cdrom/\n");
+    EXPECT_EQ(ini.ReadString("DIR", "HELPSOURCE", ""), "/a");
+    EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
+    EXPECT_EQ(FolderEntries(dir.Path("shared")).size(), 1u);
+    EXPECT_EQ(ini.TakeWritesRefusedAtLink(), (std::vector<std::string> { "DIR/HELPSOURCE", "T7HELPER/CD2" }));
+    EXPECT_TRUE(ini.TakeWritesRefusedAtLink().empty());
+
+    // A link that leads nowhere makes no file either.
+    fs::remove(real);
+    ini.WriteString("DIR", "HELPSOURCE", "/d");
+    EXPECT_FALSE(fs::exists(real));
+    EXPECT_TRUE(fs::is_symlink(dir.Path("trovent.ini")));
+    EXPECT_EQ(ini.TakeWritesRefusedAtLink(), std::vector<std::string> { "DIR/HELPSOURCE" });
 }
 
 TEST(CIniFile, UnchangedValueDoesNotRewriteTheFile)

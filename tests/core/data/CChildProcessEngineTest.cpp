@@ -28,6 +28,10 @@ namespace {
 using testing::HasSubstr;
 using testing::StartsWith;
 
+// Long enough for a child built with the sanitizers to start on a busy machine, short enough
+// that the cases of a child that hangs stay quick.
+constexpr int kShortTimeoutMs = 1500;
+
 CChildProcessEngine::Options FakeHost(std::vector<std::string> arguments, int nTimeoutMs = 2000)
 {
     CChildProcessEngine::Options options;
@@ -186,7 +190,7 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsMidBatchCostsTheStatementItWasOnA
         SCOPED_TRACE(action);
         auto host = [&](const std::string& marker) {
             const std::string what = action == "once" ? "once:" + m_dir.Path(marker) + ":crash" : action;
-            return FakeHost({ "--on=T7SYS:" + what }, 300);
+            return FakeHost({ "--on=T7SYS:" + what }, kShortTimeoutMs);
         };
         CChildProcessEngine batched(host(action + "-batched"));
         CChildProcessEngine single(host(action + "-single"));
@@ -213,8 +217,8 @@ TEST_F(CChildProcessEngineTest, AChildsWordOnItsProgressIsKeptWithinTheBatch)
         LookupStatement("CommonSTR", 19002), LookupStatement("T7SYS", 8001), LookupStatement("CommonSTR", 1016) };
     for (const char* claim : { "0", "1", "4000000000" }) {
         SCOPED_TRACE(claim);
-        CChildProcessEngine child(
-            FakeHost({ std::string("--claim=") + claim, "--on=T7SYS:once:" + m_dir.Path(claim) + ":crash" }, 300));
+        CChildProcessEngine child(FakeHost(
+            { std::string("--claim=") + claim, "--on=T7SYS:once:" + m_dir.Path(claim) + ":crash" }, kShortTimeoutMs));
         EngineError error;
         ASSERT_EQ(child.Open(m_strPath, error), oledb::S_OK);
         std::vector<SelectOutcome> outcomes;
@@ -278,7 +282,7 @@ TEST_F(CChildProcessEngineTest, ARelativePathMeansWhatItMeansInTheProgram)
 struct Misbehaviour
 {
     const char* action;
-    const char* description; // how the report begins
+    std::string description; // how the report begins
 };
 
 TEST_F(CChildProcessEngineTest, AChildThatFailsAQueryIsReplacedAndTheNextQueryRuns)
@@ -286,13 +290,15 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsAQueryIsReplacedAndTheNextQueryRu
     const Misbehaviour cases[] = {
         { "crash", "The database engine ended unexpectedly" },
         { "exit", "The database engine ended unexpectedly (exit code 3) while reading table 'T7SYS'." },
-        { "hang", "The database engine did not answer within 300 ms while reading table 'T7SYS' and was stopped." },
+        { "hang",
+            "The database engine did not answer within " + std::to_string(kShortTimeoutMs)
+                + " ms while reading table 'T7SYS' and was stopped." },
         { "garbage", "The database engine gave an answer that could not be read while reading table 'T7SYS'" },
         { "huge", "The database engine gave an answer that could not be read while reading table 'T7SYS'" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        CChildProcessEngine engine(FakeHost({ std::string("--on=T7SYS:") + c.action }, 300));
+        CChildProcessEngine engine(FakeHost({ std::string("--on=T7SYS:") + c.action }, kShortTimeoutMs));
         EngineError error;
         ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
         const pid_t first = engine.GetChildProcessId();
@@ -362,7 +368,7 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsToOpenLeavesTheEngineClosed)
 {
     for (const char* action : { "crash", "hang", "garbage" }) {
         SCOPED_TRACE(action);
-        CChildProcessEngine engine(FakeHost({ std::string("--open=") + action }, 300));
+        CChildProcessEngine engine(FakeHost({ std::string("--open=") + action }, kShortTimeoutMs));
         EngineError error;
         EXPECT_EQ(engine.Open(m_strPath, error), oledb::E_UNEXPECTED);
         EXPECT_FALSE(engine.IsOpen());

@@ -148,4 +148,70 @@ TEST_F(CMdbEngineTest, ABatchOnAClosedOrBrokenFileFailsEachStatement)
         EXPECT_EQ(text, "failed " + std::to_string(oledb::E_FAIL) + ": The database is not open.");
 }
 
+// A database cut short (a copy that stopped, a disk that ran out) still opens in libmdb,
+// whose reads of the missing pages then fail one by one: its tables would seem to hold
+// fewer rows or none. Wherever the cut falls, the open fails, naming the page; where only
+// pages of long values (memos, which the rows alone point at) are lost, the query that
+// reaches them fails so.
+TEST(CMdbEngineCutShortTest, AFileCutShortDoesNotOpenOrFailsItsQueries)
+{
+    TempDir dir;
+    std::string description = kSuiteTables;
+    // Rows enough for the tables to span many pages; the memos of the last table are too
+    // long for their rows and fill the last pages.
+    for (int i = 0; i < 400; ++i)
+        description += "row " + std::to_string(100000 + i) + ", \"" + std::string(120, 'v') + "\", \"x\"\n";
+    description += "table LongSTR\ncolumn ID long\ncolumn L0 memo\n";
+    for (int i = 0; i < 20; ++i)
+        description += "row " + std::to_string(i) + ", \"" + std::string(3000, 'm') + "\"\n";
+    const std::string whole = WriteDatabase(dir, "whole.mdb", description);
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(whole));
+    constexpr std::int64_t kPage = 4096;
+    ASSERT_GE(size, 40 * kPage);
+    SelectStatement longValues;
+    longValues.strTable = "LongSTR";
+    {
+        CMdbEngine engine;
+        EngineError error;
+        ASSERT_EQ(engine.Open(whole, error), oledb::S_OK) << error.description.value_or("");
+        EngineResult result;
+        ASSERT_TRUE(engine.Select(longValues, result, error));
+        ASSERT_EQ(result.rows.size(), 20u);
+    }
+
+    const std::string cut = dir.Path("cut.mdb");
+    // Every whole page from the fourth on, and a cut inside the last page.
+    std::vector<std::int64_t> sizes;
+    for (std::int64_t n = 3 * kPage; n < size; n += kPage)
+        sizes.push_back(n);
+    sizes.push_back(size - 100);
+    std::size_t nOpenFailed = 0;
+    for (const std::int64_t n : sizes) {
+        SCOPED_TRACE(n);
+        std::filesystem::copy_file(whole, cut, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(cut, static_cast<std::uintmax_t>(n));
+        CMdbEngine engine;
+        EngineError error;
+        if (engine.Open(cut, error) == oledb::S_OK) {
+            EngineResult result;
+            EXPECT_FALSE(engine.Select(longValues, result, error));
+            EXPECT_TRUE(result.rows.empty());
+        } else {
+            ++nOpenFailed;
+            EXPECT_FALSE(engine.IsOpen());
+        }
+        EXPECT_EQ(error.dwCode, oledb::E_FAIL);
+        const std::string report = error.description.value_or("");
+        EXPECT_EQ(report.rfind("The database file '" + cut + "' is cut short: it ends after " + std::to_string(n)
+                          + " bytes, and its table '",
+                      0),
+            0u)
+            << report;
+        EXPECT_NE(report.find("' needs page "), std::string::npos) << report;
+    }
+    // The pages of the tables come first, those of the long values last.
+    EXPECT_GT(nOpenFailed, 10u);
+    EXPECT_LT(nOpenFailed, sizes.size());
+}
+
 } // namespace

@@ -154,7 +154,8 @@ TEST_F(CTextLookupTest, ABatchGivesWhatTheLookupsGiveOneByOne)
             CChildProcessEngine::Options options;
             options.strHostPath = T7_FAKE_MDB_HOST;
             options.arguments = { "--on=T7SYS:" + action };
-            options.nAnswerTimeoutMs = 300;
+            // Room for a child built with the sanitizers to start on a busy machine.
+            options.nAnswerTimeoutMs = 1500;
             return std::unique_ptr<IDatabaseEngine>(std::make_unique<CChildProcessEngine>(options));
         };
     };

@@ -1,11 +1,16 @@
 #include "core/download/CDownloadFile.h"
 
+#include "core/download/CSha256.h"
+#include "core/download/CStreamDigest.h"
+#include "core/download/DownloadValidators.h"
 #include "support/RecordingPlacementProbe.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -304,7 +309,8 @@ TEST(CDownloadFileTest, RemoveSideFilesTakesBothAndMindsNothingMissing)
 
 // Commit puts the complete side file in place as every file of the program is: its data on
 // the disk, the rename, then the folder flushed, so that the new name lasts through a crash.
-// The check sees the whole file, the bytes resumed from included.
+// The check sees the whole file, the bytes resumed from included, and what the server said
+// of it.
 TEST(CDownloadFileTest, CommitFlushesTheFolderAfterTheRenameAndChecksTheWholeFile)
 {
     TempDir dir;
@@ -314,24 +320,35 @@ TEST(CDownloadFileTest, CommitFlushesTheFolderAfterTheRenameAndChecksTheWholeFil
     dir.Write("CHM/t7.chm.part.validator", "\"v1\"\n");
     std::string checked;
     CDownloadFile file;
-    file.SetPlacementCheck([&checked](int fd, const platform::PlacementTarget& placed) {
+    DownloadCheck check;
+    check.verdict = [&checked](int fd, const platform::PlacementTarget& placed, const DownloadFacts& facts) {
         char buffer[64] = {};
         const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-        checked = std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0) + " -> " + placed.strTarget;
-        return 0;
-    });
+        checked = std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0) + " -> " + placed.strTarget + " as "
+            + facts.strContentType + " [" + facts.strSha256 + "]";
+        return std::string();
+    };
+    file.SetCheck(check);
     std::uint64_t resume = 0;
     ASSERT_TRUE(file.Open(target, resume));
     ASSERT_EQ(resume, 4u);
     ASSERT_TRUE(file.SeekAndSetLength(resume));
+    file.SetContentType("application/x-chm");
     ASSERT_TRUE(file.Write("4567", 4));
 
     RecordingPlacementProbe probe;
     ASSERT_TRUE(file.Commit());
-    EXPECT_EQ(checked, "01234567 -> " + target);
-    EXPECT_EQ(probe.Steps(), (std::vector<std::string> { "file", "rename " + target, "folder " + folder }));
+    // No digest was asked for, so none was made.
+    EXPECT_EQ(checked, "01234567 -> " + target + " as application/x-chm []");
+    EXPECT_EQ(file.GetRefusal(), "");
+    // The validator then goes into the folder's note of finished downloads, put in place after the file.
+    const std::string note = folder + "/" + kValidatorNoteName;
+    EXPECT_EQ(probe.Steps(),
+        (std::vector<std::string> {
+            "file", "rename " + target, "folder " + folder, "file", "rename " + note, "folder " + folder }));
     EXPECT_EQ(ReadWholeFile(target), "01234567");
-    EXPECT_EQ(FolderEntries(folder), std::vector<std::string> { "t7.chm" });
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string> { kValidatorNoteName, "t7.chm" }));
+    EXPECT_EQ(FindKeptValidator(target), "\"v1\"");
 }
 
 // A complete file that the check refuses, or whose rename fails, is a failed download: the
@@ -348,6 +365,7 @@ TEST(CDownloadFileTest, ARefusedOrFailedCommitKeepsTheTargetAndDropsTheSideFiles
         { "refused by the check", EBADMSG, 0 },
         { "rename fails", 0, EIO },
     };
+    static const std::string kReason = "not a help file: the server sent text/html";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -355,16 +373,107 @@ TEST(CDownloadFileTest, ARefusedOrFailedCommitKeepsTheTargetAndDropsTheSideFiles
         RecordingPlacementProbe probe;
         probe.FailRenameTo(target, c.renameFault);
         CDownloadFile file;
-        file.SetPlacementCheck([&c](int, const platform::PlacementTarget&) { return c.checkAnswer; });
+        DownloadCheck check;
+        check.verdict = [&c](int, const platform::PlacementTarget&, const DownloadFacts&) {
+            return c.checkAnswer != 0 ? kReason : std::string();
+        };
+        file.SetCheck(check);
         std::uint64_t resume = 0;
         ASSERT_TRUE(file.Open(target, resume));
         file.KeepValidator("\"v1\"");
         ASSERT_TRUE(file.Write("NEW", 3));
         EXPECT_FALSE(file.Commit());
         EXPECT_EQ(file.GetError(), c.checkAnswer != 0 ? c.checkAnswer : c.renameFault);
+        EXPECT_EQ(file.GetRefusal(), c.checkAnswer != 0 ? kReason : std::string());
         EXPECT_FALSE(file.IsCommitted());
         EXPECT_FALSE(file.IsOpen());
         EXPECT_EQ(ReadWholeFile(target), "OLD");
         EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> { "t7.chm" });
     }
+}
+
+// The digest a check asks for covers the whole file: the bytes a resumed side file keeps
+// (read once, as it resumes), those seeded from the target, and those written; a cut to the
+// start (a server that sends the whole file after all) starts it again.
+TEST(CDownloadFileTest, TheDigestCoversTheWholeFileHoweverItCameTogether)
+{
+    const struct
+    {
+        const char* name;
+        const char* side; // an existing side file with a note, or nullptr
+        std::uint64_t askResume; // the caller's resume offset
+        std::uint64_t cutTo; // SeekAndSetLength after Open, as the transfer may
+        const char* written;
+        const char* whole; // what the target holds afterwards
+    } cases[] = {
+        { "fresh", nullptr, 0, 0, "0123456789", "0123456789" },
+        { "resumed side file", "01234", 0, 5, "56789", "0123456789" },
+        { "resumed in part", "0123456", 3, 3, "3456789", "0123456789" },
+        { "seeded from the target", nullptr, 4, 4, "4567", "OLD!4567" },
+        { "whole file after all", "01234", 0, 0, "abcdef", "abcdef" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir.Write("t7.chm", "OLD!DATA");
+        if (c.side) {
+            dir.Write("t7.chm.part", c.side);
+            dir.Write("t7.chm.part.validator", "\"v1\"\n");
+        }
+        std::string digest;
+        DownloadCheck check;
+        check.bDigest = true;
+        check.verdict = [&digest](int, const platform::PlacementTarget&, const DownloadFacts& facts) {
+            digest = facts.strSha256;
+            return std::string();
+        };
+        CDownloadFile file;
+        file.SetCheck(check);
+        std::uint64_t resume = c.askResume;
+        ASSERT_TRUE(file.Open(target, resume));
+        ASSERT_TRUE(file.SeekAndSetLength(c.cutTo));
+        ASSERT_TRUE(file.Write(c.written, std::strlen(c.written)));
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(ReadWholeFile(target), c.whole);
+        EXPECT_EQ(digest, CSha256::OfBytes(c.whole));
+    }
+}
+
+// A known digest, and one made in pieces and from a file, agree.
+TEST(CDownloadFileTest, Sha256MatchesTheStandardsExamples)
+{
+    EXPECT_EQ(CSha256::OfBytes(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(CSha256::OfBytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    TempDir dir;
+    const std::string bytes = PatternBytes(3 * 1024 * 1024 + 17, 'q');
+    const std::string path = dir.Write("big", bytes);
+    CSha256 pieces;
+    pieces.Update(bytes.data(), 1000);
+    pieces.Update(bytes.data() + 1000, bytes.size() - 1000);
+    const std::string expected = pieces.FinishHex();
+    std::uint64_t size = 0;
+    const int fd = platform::OpenFileForReading(path, size);
+    ASSERT_GE(fd, 0);
+    CSha256 fromFile;
+    EXPECT_TRUE(fromFile.UpdateFromFile(fd, size));
+    platform::CloseFile(fd);
+    EXPECT_EQ(fromFile.FinishHex(), expected);
+    EXPECT_TRUE(CSha256::IsHexDigest(expected));
+    EXPECT_FALSE(CSha256::IsHexDigest(expected.substr(1)));
+}
+
+// The digest made on its own thread is the digest of what was given, in order, however the
+// pieces come (more than the queue holds, one larger than all of it), after a Reset too.
+TEST(CDownloadFileTest, TheStreamDigestHashesEveryPieceInOrder)
+{
+    const std::string bytes = PatternBytes(3 * CStreamDigest::kMaxQueued + 12345, 's');
+    CStreamDigest digest;
+    digest.Update("dropped", 7);
+    digest.Reset();
+    for (std::size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 + 7)
+        digest.Update(bytes.data() + at, std::min(piece, bytes.size() - at));
+    EXPECT_EQ(digest.FinishHex(), CSha256::OfBytes(bytes));
+    digest.Update(bytes.data(), bytes.size());
+    EXPECT_EQ(digest.FinishHex(), CSha256::OfBytes(bytes));
+    EXPECT_EQ(digest.FinishHex(), CSha256::OfBytes(""));
 }

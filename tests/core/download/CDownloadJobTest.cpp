@@ -3,6 +3,7 @@
 #include "LoopbackServer.h"
 #include "RecordingDisplay.h"
 #include "core/download/CDownloadFile.h"
+#include "core/download/CSha256.h"
 #include "support/RecordingPlacementProbe.h"
 #include "support/TempDir.h"
 
@@ -10,7 +11,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +42,7 @@ protected:
         m_target = m_dir.Write("CHM/t7.chm", "OLD");
     }
 
-    TransferOutcome Run(const std::string& url, const platform::PlacementCheck& check = {})
+    TransferOutcome Run(const std::string& url, const DownloadCheck& check = {})
     {
         DownloadSettings settings;
         settings.strAgent = "test";
@@ -100,28 +103,33 @@ TEST_F(CDownloadJobTest, FailuresKeepTheTargetAndSayWhy)
 }
 
 // The complete body passes the request's check before it may replace the target. A body the
-// check refuses fails the download with the check's errno: the old file stays and no side
-// file is kept to resume from. One it lets takes the target's name, and the folder is
-// flushed after the rename, so that the new name survives a crash.
+// check refuses fails the download with the check's reason as its text: the old file stays
+// and no side file is kept to resume from. One it lets takes the target's name, and the
+// folder is flushed after the rename, so that the new name survives a crash. The check
+// learns the answer's Content-Type and, when it asks, the digest made as the bytes came.
 TEST_F(CDownloadJobTest, TheFinishedFileIsCheckedThenRenamedAndItsFolderFlushed)
 {
     std::string checked;
-    int answer = EBADMSG;
-    const platform::PlacementCheck check = [&](int fd, const platform::PlacementTarget& target) {
+    std::string answer = "refused: not what was asked for";
+    DownloadCheck check;
+    check.bDigest = true;
+    check.verdict = [&](int fd, const platform::PlacementTarget& target, const DownloadFacts& facts) {
         char buffer[64] = {};
         const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-        checked = std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0) + " for " + target.strTarget;
+        checked = std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0) + " for " + target.strTarget + " as "
+            + facts.strContentType + " " + facts.strSha256;
         return answer;
     };
     RecordingPlacementProbe probe;
     EXPECT_EQ(Run(m_server.Url("/t7.chm"), check), TransferOutcome::Failed);
-    EXPECT_EQ(checked, "NEW CONTENT for " + m_target);
-    EXPECT_NE(m_strError.find("ERR errno " + std::to_string(EBADMSG) + ": "), std::string::npos) << m_strError;
+    EXPECT_EQ(
+        checked, "NEW CONTENT for " + m_target + " as application/octet-stream " + CSha256::OfBytes("NEW CONTENT"));
+    EXPECT_EQ(m_strError, answer);
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
     EXPECT_EQ(FolderEntries(m_dir.Path("CHM")), std::vector<std::string> { "t7.chm" });
     EXPECT_EQ(probe.Count("rename " + m_target), 0u);
 
-    answer = 0;
+    answer.clear();
     probe.Clear();
     EXPECT_EQ(Run(m_server.Url("/t7.chm"), check), TransferOutcome::Done);
     EXPECT_EQ(ReadWholeFile(m_target), "NEW CONTENT");
@@ -148,4 +156,86 @@ TEST_F(CDownloadJobTest, AbortKeepsTheTargetAndTheBytesReceived)
     EXPECT_EQ(m_server.AllRequests(), before);
     EXPECT_EQ(ReadWholeFile(m_target + ".part"), kept);
     EXPECT_EQ(ReadWholeFile(m_target), "OLD");
+}
+
+// A HEAD request: what the server says of the file, conditional on the validator given (an
+// ETag in If-None-Match, a date in If-Modified-Since); no body comes and no file is made.
+TEST(CDownloadJobAskTest, AsksTheServerWithoutFetchingTheFile)
+{
+    LoopbackServer server;
+    std::mutex mutex;
+    std::vector<std::string> seen; // method and conditional headers of each request
+    server.Http().Get("/file.chm", [&](const httplib::Request& q, httplib::Response& r) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back(
+                q.method + " " + q.get_header_value("If-None-Match") + "|" + q.get_header_value("If-Modified-Since"));
+        }
+        r.set_header("ETag", "\"v2\"");
+        r.set_header("Last-Modified", "Tue, 14 Nov 2023 22:13:20 GMT");
+        if (q.get_header_value("If-None-Match") == "\"v2\""
+            || q.get_header_value("If-Modified-Since") == "Tue, 14 Nov 2023 22:13:20 GMT") {
+            r.status = 304;
+            return;
+        }
+        r.set_content("the file's body", "application/octet-stream");
+    });
+    server.Http().Get("/moved.chm", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/file.chm"); });
+    server.Start();
+
+    DownloadSettings settings;
+    settings.nAccessMode = 1;
+    CDownloadJob job(settings);
+    RecordingDisplay display;
+    const std::atomic<bool> abort { false };
+    const struct
+    {
+        const char* path;
+        std::string validator;
+        TransferOutcome outcome;
+        long status;
+        std::string request;
+    } cases[] = {
+        { "/file.chm", "", TransferOutcome::Done, 200, "HEAD |" },
+        { "/file.chm", "\"v1\"", TransferOutcome::Done, 200, "HEAD \"v1\"|" },
+        { "/file.chm", "\"v2\"", TransferOutcome::Done, 304, "HEAD \"v2\"|" },
+        { "/file.chm", "W/\"v2\"", TransferOutcome::Done, 200, "HEAD W/\"v2\"|" },
+        { "/file.chm", "Tue, 14 Nov 2023 22:13:20 GMT", TransferOutcome::Done, 304,
+            "HEAD |Tue, 14 Nov 2023 22:13:20 GMT" },
+        // A validator that would add a header line is not sent.
+        { "/file.chm", "\"v2\"\r\nX-Evil: 1", TransferOutcome::Done, 200, "HEAD |" },
+        { "/moved.chm", "\"v2\"", TransferOutcome::Done, 304, "HEAD \"v2\"|" },
+        { "/none.chm", "", TransferOutcome::Failed, 0, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.validator);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            seen.clear();
+        }
+        ServerAnswer answer;
+        EXPECT_EQ(job.Ask(server.Url(c.path), c.validator, display, abort, answer), c.outcome);
+        EXPECT_EQ(answer.nStatus, c.status);
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(seen, c.request.empty() ? std::vector<std::string> {} : std::vector<std::string> { c.request });
+        if (c.outcome == TransferOutcome::Failed) {
+            EXPECT_EQ(job.GetError(), "Failed to receive a valid HTTP response from the server, Response Code: 404 ");
+            continue;
+        }
+        EXPECT_EQ(job.GetError(), "");
+        EXPECT_EQ(answer.strETag, "\"v2\"");
+        EXPECT_EQ(answer.strLastModified, "Tue, 14 Nov 2023 22:13:20 GMT");
+        EXPECT_EQ(answer.lastModifiedSeconds, std::optional<std::int64_t>(1700000000));
+        if (c.status == 200) {
+            EXPECT_EQ(answer.length, std::optional<std::uint64_t>(15));
+        }
+    }
+    // Nothing was written anywhere: the engine had no file to write.
+    EXPECT_TRUE(job.GetTargetPath().empty());
+
+    ServerAnswer answer;
+    EXPECT_EQ(job.Ask("http://[bad", "", display, abort, answer), TransferOutcome::Failed);
+    EXPECT_EQ(job.GetError(), "The address cannot be read: http://[bad");
+    const std::atomic<bool> aborted { true };
+    EXPECT_EQ(job.Ask(server.Url("/file.chm"), "", display, aborted, answer), TransferOutcome::Aborted);
 }

@@ -1,7 +1,6 @@
 #include "LoopbackServer.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <stdexcept>
 
 LoopbackServer::LoopbackServer()
@@ -71,14 +70,6 @@ httplib::Headers LoopbackServer::LastHeaders() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_lastHeaders;
-}
-
-bool MakeSelfSignedCertificate(const std::string& certFile, const std::string& keyFile)
-{
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-                                " -addext subjectAltName=IP:127.0.0.1 -keyout '"
-        + keyFile + "' -out '" + certFile + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
 }
 
 std::string BasicAuthorization(const std::string& user, const std::string& password)

@@ -4,6 +4,8 @@
 // Start(); the server runs on its own thread until the object goes. It counts the
 // requests it answered by path and keeps the headers of the last one.
 
+#include "support/SelfSignedCertificate.h"
+
 #include <httplib.h>
 
 #include <map>
@@ -45,10 +47,6 @@ private:
     std::map<std::string, int> m_requests;
     httplib::Headers m_lastHeaders;
 };
-
-// Makes a self-signed certificate for 127.0.0.1 with the openssl tool; false when the
-// tool is missing or fails.
-bool MakeSelfSignedCertificate(const std::string& certFile, const std::string& keyFile);
 
 // "Basic <base64(user:password)>".
 std::string BasicAuthorization(const std::string& user, const std::string& password);

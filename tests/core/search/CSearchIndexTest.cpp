@@ -1,9 +1,10 @@
 #include "core/search/CSearchIndex.h"
-#include "core/search/CjkTokenizer.h"
+#include "core/search/IndexTokenizer.h"
 #include "core/search/SearchQuery.h"
 
 #include "FakeTopicSource.h"
 
+#include "platform/Platform.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -28,7 +31,14 @@ void PrintTo(const MatchedTerm& term, std::ostream* out)
     *out << "{\"" << term.strText << "\" [";
     for (const std::string& word : term.words)
         *out << " " << word;
-    *out << " ]" << (term.bPhrase ? " phrase" : "") << (term.bPrefix ? " prefix" : "") << "}";
+    *out << " ]" << (term.bPhrase ? " phrase" : "") << (term.bPrefix ? " prefix" : "");
+    for (const auto& forms : term.forms) {
+        *out << " (";
+        for (const std::string& form : forms)
+            *out << " " << form;
+        *out << " )";
+    }
+    *out << "}";
 }
 
 namespace {
@@ -51,9 +61,10 @@ protected:
 
     void SetUp() override { m_dir.MakeDir("help"); }
 
-    std::string WriteHelp(const std::string& strName, const std::vector<FakeTopic>& topics) const
+    std::string WriteHelp(
+        const std::string& strName, const std::vector<FakeTopic>& topics, std::uint32_t dwLcid = 0) const
     {
-        return m_dir.Write("help/" + strName, FakeHelpFile(topics));
+        return m_dir.Write("help/" + strName, FakeHelpFile(topics, dwLcid));
     }
 
     std::unique_ptr<CSearchIndex> OpenIndex()
@@ -101,6 +112,36 @@ protected:
         std::vector<std::string> found = Found(strQuery);
         std::sort(found.begin(), found.end());
         return found;
+    }
+
+    // A child process with an index object of its own on the same files, which runs body
+    // and exits with its answer; the child's pid (-1 when none could be made).
+    pid_t ForkIndex(const std::function<int(CSearchIndex&)>& body) const
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CSearchIndex index;
+            index.SetTopicSource(std::make_unique<FakeTopicSource>(std::make_shared<FakeSourceLog>()));
+            ::_exit(body(index));
+        }
+        return child;
+    }
+
+    // A value of the index's state table, read apart from CSearchIndex.
+    std::string StateValue(const std::string& strName) const
+    {
+        sqlite3* pDb = nullptr;
+        sqlite3_stmt* p = nullptr;
+        std::string value = "(none)";
+        if (sqlite3_open_v2(IndexPath().c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(pDb, "SELECT value FROM state WHERE name = ?1", -1, &p, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(p, 1, strName.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(p) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(p, 0));
+        }
+        sqlite3_finalize(p);
+        sqlite3_close(pDb);
+        return value;
     }
 
     TempDir m_dir;
@@ -220,7 +261,7 @@ std::map<std::string, double> Bm25Scores(const std::string& strIndex, const std:
     std::string strError;
     sqlite3_stmt* p = nullptr;
     if (sqlite3_open_v2(strIndex.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && RegisterCjkTokenizer(pDb, strError)
+        && RegisterIndexTokenizer(pDb, strError)
         && sqlite3_prepare_v2(
                pDb, "SELECT file, path, bm25(topic, 10.0, 1.0) FROM topic WHERE topic MATCH ?1", -1, &p, nullptr)
             == SQLITE_OK) {
@@ -295,6 +336,117 @@ TEST_F(SearchIndexTest, RanksAsBm25WithTitlesWeighted)
     WriteHelp("b.chm", topics(2));
     Refresh();
     check();
+}
+
+// Help files in German, English and French: words fold in every script and find their
+// word forms in the language of each file.
+class WordFormsTest : public SearchIndexTest
+{
+protected:
+    static constexpr std::uint32_t kGerman = 0x0407;
+    static constexpr std::uint32_t kEnglish = 0x0409;
+    static constexpr std::uint32_t kFrench = 0x040C;
+
+    void SetUp() override
+    {
+        SearchIndexTest::SetUp();
+        WriteHelp("de.chm",
+            { { "/ventil.htm", "Ventile", "Die Ventile der Anlage schließen langsam." },
+                { "/haus.htm", "Häuser", "Alle Häuser der Straße." } },
+            kGerman);
+        WriteHelp("en.chm",
+            { { "/valves.htm", "Valves", "Checking valves before the start." },
+                { "/valve.htm", "Valve", "One valve is open." }, { "/hauser.htm", "Hauser", "Hauser is a name." },
+                { "/greek.htm", "Λάμπα", "Η ΛΆΜΠΑ ανάβει. Ο λόγος." } },
+            kEnglish);
+        WriteHelp("fr.chm", { { "/vannes.htm", "Vannes", "Les vannes ferment le cœur du circuit." } }, kFrench);
+        WriteHelp("none.chm", { { "/x.htm", "X", "valves without a language" } });
+        ASSERT_TRUE(Refresh().bSucceeded);
+    }
+};
+
+TEST_F(WordFormsTest, WordsFindTheirFormsInTheLanguageOfTheirHelpFile)
+{
+    const struct
+    {
+        const char* query;
+        Paths found;
+    } cases[] = {
+        { "valve", { "en.chm:/valve.htm", "en.chm:/valves.htm" } },
+        { "Ventil", { "de.chm:/ventil.htm" } },
+        { "vanne", { "fr.chm:/vannes.htm" } },
+        // A stem names its language: the German stem of "Haus" does not find the English
+        // word "Hauser", whose English stem is itself.
+        { "haus", { "de.chm:/haus.htm" } },
+        { "hauser", { "de.chm:/haus.htm", "en.chm:/hauser.htm" } },
+        // Accents fold in every script, and letters written as two are those two.
+        { "λαμπα", { "en.chm:/greek.htm" } },
+        { "ΛΟΓΟΣ", { "en.chm:/greek.htm" } },
+        { "strasse", { "de.chm:/haus.htm" } },
+        { "coeur", { "fr.chm:/vannes.htm" } },
+        // A phrase finds the forms of its words; a prefix its exact beginnings only.
+        { "\"check valve\"", { "en.chm:/valves.htm" } },
+        { "valv*", { "en.chm:/valve.htm", "en.chm:/valves.htm", "none.chm:/x.htm" } },
+        { "vann*", { "fr.chm:/vannes.htm" } },
+        // A help file without a language finds its words as written only.
+        { "valves", { "en.chm:/valve.htm", "en.chm:/valves.htm", "none.chm:/x.htm" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FoundSorted(c.query), c.found) << c.query;
+}
+
+TEST_F(WordFormsTest, AnExactMatchRanksAboveAWordForm)
+{
+    EXPECT_EQ(Found("valves").front(), "en.chm:/valves.htm");
+    EXPECT_EQ(Found("valve").front(), "en.chm:/valve.htm");
+    // Also among other terms, which weigh each term by its rarity.
+    EXPECT_EQ(Found("valve open").front(), "en.chm:/valve.htm");
+    EXPECT_EQ(Found("valves checking").front(), "en.chm:/valves.htm");
+}
+
+TEST_F(WordFormsTest, SnippetsMarkTheFormsFound)
+{
+    const std::vector<SearchHit> hits = Hits("vanne");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].strTitle, "Vannes");
+    EXPECT_EQ(Bracketed(hits[0].snippet), "Les [vannes] ferment le cœur du circuit.");
+}
+
+TEST_F(WordFormsTest, TermsCarryTheFormsTheHighlighterMarks)
+{
+    SearchResult result;
+    std::string strError;
+    ASSERT_TRUE(Index().Search("valves \"die ventile\" valv*", 50, result, strError)) << strError;
+    ASSERT_EQ(result.terms.size(), 3u);
+    // Every indexed word of the same stem, and the stems themselves.
+    EXPECT_EQ(result.terms[0].words, std::vector<std::string> { "valves" });
+    ASSERT_EQ(result.terms[0].forms.size(), 1u);
+    const std::vector<std::string>& forms = result.terms[0].forms[0];
+    for (const char* form : { "valve", "valv" })
+        EXPECT_NE(std::find(forms.begin(), forms.end(), form), forms.end()) << form;
+    ASSERT_EQ(result.terms[1].forms.size(), 2u);
+    EXPECT_NE(std::find(result.terms[1].forms[1].begin(), result.terms[1].forms[1].end(), "ventil"),
+        result.terms[1].forms[1].end());
+    // A prefix is matched as written.
+    EXPECT_TRUE(result.terms[2].forms.empty());
+}
+
+TEST_F(WordFormsTest, AChangedHelpFileIsStemmedInItsNewLanguage)
+{
+    // The same file now in French: its old English words go, its French ones come.
+    WriteHelp("en.chm", { { "/vanne.htm", "Vanne", "Une vanne ouverte." } }, kFrench);
+    ASSERT_TRUE(Refresh().bSucceeded);
+    EXPECT_EQ(FoundSorted("vannes"), (Paths { "en.chm:/vanne.htm", "fr.chm:/vannes.htm" }));
+    EXPECT_EQ(FoundSorted("valve"), Paths {});
+    // The file's old topics were deleted as they were stemmed: FTS5 finds its data whole.
+    sqlite3* pDb = nullptr;
+    std::string strError;
+    ASSERT_EQ(sqlite3_open(IndexPath().c_str(), &pDb), SQLITE_OK);
+    ASSERT_TRUE(RegisterIndexTokenizer(pDb, strError)) << strError;
+    EXPECT_EQ(
+        sqlite3_exec(pDb, "INSERT INTO topic(topic) VALUES('integrity-check')", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(pDb);
+    sqlite3_close(pDb);
 }
 
 MatchedTerm Term(std::string strText, std::vector<std::string> words, bool bPhrase = false, bool bPrefix = false)
@@ -578,11 +730,7 @@ TEST_F(SearchIndexTest, ABuildKilledPartWayLeavesWholeFiles)
         WriteHelp("f" + std::to_string(nFile) + ".chm", topics);
     }
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CSearchIndex index;
-        index.SetTopicSource(std::make_unique<FakeTopicSource>(std::make_shared<FakeSourceLog>()));
+    const pid_t child = ForkIndex([this](CSearchIndex& index) {
         std::string strError;
         if (index.Open(IndexPath(), Folder(), strError)) {
             index.Refresh([](const RefreshProgress& progress) {
@@ -590,8 +738,9 @@ TEST_F(SearchIndexTest, ABuildKilledPartWayLeavesWholeFiles)
                     ::kill(::getpid(), SIGKILL);
             });
         }
-        ::_exit(1);
-    }
+        return 1;
+    });
+    ASSERT_GE(child, 0);
     int nStatus = 0;
     ASSERT_EQ(::waitpid(child, &nStatus, 0), child);
     ASSERT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << "the build did not get that far";
@@ -603,7 +752,10 @@ TEST_F(SearchIndexTest, ABuildKilledPartWayLeavesWholeFiles)
         nWhole += nHits == kTopics ? 1 : 0;
     }
     EXPECT_GT(nWhole, 0) << "nothing was kept from before the kill: the files are too small for this test";
+    // The writer did not finish: the next refresh checks the whole file first.
+    EXPECT_EQ(StateValue("unchecked"), "1");
     const RefreshResult result = Refresh();
+    EXPECT_EQ(StateValue("unchecked"), "0");
     EXPECT_TRUE(result.bSucceeded);
     EXPECT_EQ(result.nFilesIndexed, kFiles - nWhole);
     for (int nFile = 0; nFile < kFiles; ++nFile)
@@ -629,6 +781,124 @@ TEST_F(SearchIndexTest, TwoRefreshesAtOnceIndexEachFileOnce)
     std::string strError;
     EXPECT_TRUE(pFirst->Search("shared", 50, hits, strError));
     EXPECT_EQ(hits.size(), 8u);
+}
+
+// Processes that start at once on an index that is new, or of another layout, as five
+// first searches of the command line do: one makes the index, the others wait for it or
+// use what is there, and all of them answer.
+TEST_F(SearchIndexTest, FirstSearchesOfSeveralProcessesAtOnceAllAnswer)
+{
+    for (int i = 0; i < 8; ++i)
+        WriteHelp("f" + std::to_string(i) + ".chm", { { "/p.htm", "P", "shared text" } });
+    for (const char* before : { "new", "another layout" }) {
+        for (int nRound = 0; nRound < 3; ++nRound) {
+            SCOPED_TRACE(std::string(before) + ", round " + std::to_string(nRound));
+            m_pIndex.reset();
+            std::filesystem::remove_all(m_dir.Path("cache"));
+            if (std::string(before) == "another layout") {
+                Refresh();
+                m_pIndex.reset();
+                sqlite3* pDb = nullptr;
+                ASSERT_EQ(sqlite3_open(IndexPath().c_str(), &pDb), SQLITE_OK);
+                sqlite3_exec(pDb, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+                sqlite3_close(pDb);
+            }
+            std::vector<pid_t> children;
+            for (int nChild = 0; nChild < 5; ++nChild) {
+                const pid_t child = ForkIndex([this, nChild](CSearchIndex& index) {
+                    std::string strError;
+                    std::vector<SearchHit> hits;
+                    bool bOk = index.Open(IndexPath(), Folder(), strError);
+                    if (bOk) {
+                        const RefreshResult result = index.Refresh();
+                        bOk = result.bSucceeded;
+                        strError = result.strError;
+                    }
+                    bOk = bOk && index.Search("shared", 50, hits, strError) && hits.size() == 8;
+                    if (!bOk)
+                        std::fprintf(stderr, "process %d: %s (%zu hits)\n", nChild, strError.c_str(), hits.size());
+                    return bOk ? 0 : 1;
+                });
+                ASSERT_GE(child, 0);
+                children.push_back(child);
+            }
+            for (const pid_t child : children) {
+                int nStatus = 0;
+                ASSERT_EQ(::waitpid(child, &nStatus, 0), child);
+                EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+            }
+        }
+    }
+}
+
+// The index's names are never followed: what a link there names (another program's
+// database, a pipe standing in for a device) is left as it was, and the index is made
+// anew beside it.
+TEST_F(SearchIndexTest, LinksAndPipesAtTheIndexNamesAreNotWrittenThrough)
+{
+    WriteHelp("a.chm", { { "/a.htm", "A", "apple" } });
+    const struct
+    {
+        const char* name;
+        const char* suffix; // of the index's name that is taken
+        bool bPipe; // a pipe (at the name, or named by the link), else a database
+        bool bLink;
+    } cases[] = {
+        { "a link to another program's database", "", false, true },
+        { "a link to a pipe", "", true, true },
+        { "a pipe", "", true, false },
+        { "a link as the write-ahead log", "-wal", false, true },
+        { "a link as the journal", "-journal", false, true },
+        { "a link as the lock", ".lock", false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pIndex.reset();
+        std::filesystem::remove_all(m_dir.Path("cache"));
+        std::filesystem::remove_all(m_dir.Path("other"));
+        m_dir.MakeDir("cache/t7helper");
+        m_dir.MakeDir("other");
+        std::string strTarget = m_dir.Path("other/target");
+        if (c.bPipe) {
+            ASSERT_EQ(::mkfifo(strTarget.c_str(), 0600), 0);
+        } else {
+            sqlite3* pDb = nullptr;
+            ASSERT_EQ(sqlite3_open(strTarget.c_str(), &pDb), SQLITE_OK);
+            sqlite3_exec(pDb, "CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr);
+            sqlite3_close(pDb);
+        }
+        const std::string strBefore = c.bPipe ? std::string() : ReadWholeFile(strTarget);
+        const std::string strName = IndexPath() + c.suffix;
+        if (c.bLink) {
+            ASSERT_EQ(::symlink(strTarget.c_str(), strName.c_str()), 0);
+        } else {
+            std::filesystem::remove(strTarget);
+            ASSERT_EQ(::mkfifo(strName.c_str(), 0600), 0);
+        }
+
+        ASSERT_TRUE(Refresh().bSucceeded);
+        EXPECT_EQ(Found("apple"), Paths { "a.chm:/a.htm" });
+        if (c.bLink && !c.bPipe) {
+            EXPECT_EQ(ReadWholeFile(strTarget), strBefore);
+        }
+        EXPECT_EQ(FolderEntries(m_dir.Path("other")),
+            c.bLink ? std::vector<std::string> { "target" } : std::vector<std::string> {});
+        struct stat st
+        {
+        };
+        if (::lstat(strName.c_str(), &st) == 0) {
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << strName;
+        }
+    }
+}
+
+TEST_F(SearchIndexTest, AFolderAtTheIndexNameIsAnErrorInOurWords)
+{
+    m_dir.MakeDir("cache/t7helper/search.db-wal");
+    CSearchIndex index;
+    std::string strError;
+    EXPECT_FALSE(index.Open(IndexPath(), Folder(), strError));
+    EXPECT_NE(strError.find("search index"), std::string::npos) << strError;
 }
 
 TEST_F(SearchIndexTest, NotOpenIsAnError)
@@ -727,9 +997,13 @@ TEST_F(DamagedIndexTest, ATruncatedIndexIsReplaced)
     ExpectRebuilt();
 }
 
-TEST_F(DamagedIndexTest, AnOverwrittenPageIsReplaced)
+// A file that was closed cleanly is not read whole at every start: damage inside it that
+// opening does not show is found by the first answer that reads it, or by the check that
+// follows a writer that did not finish.
+TEST_F(DamagedIndexTest, AnOverwrittenPageAfterAnUnfinishedWriterIsReplaced)
 {
     BuildGoodIndex();
+    RunSql("UPDATE state SET value = 1 WHERE name = 'unchecked'");
     const auto nSize = std::filesystem::file_size(IndexPath());
     std::fstream file(IndexPath(), std::ios::in | std::ios::out | std::ios::binary);
     file.seekp(static_cast<std::streamoff>(nSize / 2));
@@ -739,11 +1013,15 @@ TEST_F(DamagedIndexTest, AnOverwrittenPageIsReplaced)
     ExpectRebuilt();
 }
 
-TEST_F(DamagedIndexTest, DamagedFullTextDataIsReplaced)
+TEST_F(DamagedIndexTest, DamagedFullTextDataIsReplacedAfterTheAnswerThatFoundIt)
 {
     BuildGoodIndex();
     // Valid b-trees, nonsense in FTS5's own records.
     RunSql("UPDATE topic_data SET block = x'0102030405060708' WHERE id > 10");
+    EXPECT_TRUE(Refresh().bSucceeded); // nothing changed, nothing read
+    std::vector<SearchHit> hits;
+    std::string strError;
+    EXPECT_FALSE(Index().Search("kiwi", 50, hits, strError));
     ExpectRebuilt();
 }
 
@@ -757,6 +1035,24 @@ TEST_F(DamagedIndexTest, DamageFoundBySearchEmptiesTheIndexForTheNextRefresh)
     EXPECT_FALSE(Index().Search("kiwi", 50, hits, strError));
     EXPECT_FALSE(strError.empty());
     EXPECT_TRUE(hits.empty());
+    ExpectRebuilt();
+}
+
+TEST_F(DamagedIndexTest, SqliteWordsReachTheUserInOurs)
+{
+    BuildGoodIndex();
+    Index();
+    RunSql("UPDATE topic_data SET block = x'0102030405060708' WHERE id > 10");
+    // Another process refreshes: the damage cannot be cleared now.
+    platform::FileHandle lock = platform::OpenFile(IndexPath() + ".lock", platform::OpenMode::ReadWrite, true);
+    ASSERT_TRUE(lock.IsOpen());
+    ASSERT_TRUE(platform::TryLockFile(lock.Get()));
+    std::vector<SearchHit> hits;
+    std::string strError;
+    EXPECT_FALSE(Index().Search("kiwi", 50, hits, strError));
+    EXPECT_EQ(strError.rfind("the search index could not be read: ", 0), 0u) << strError;
+    platform::UnlockFile(lock.Get());
+    // The failed answer has the next refresh check the file, and rebuild it.
     ExpectRebuilt();
 }
 

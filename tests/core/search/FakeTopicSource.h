@@ -1,7 +1,8 @@
 #pragma once
 
 // Help files without chmcmd: a fake ".chm" is text, one topic per line as
-// "path<TAB>title<TAB>text"; a file that starts with "DAMAGED" is one the reader skips, one
+// "path<TAB>title<TAB>text" (a line "LCID 0x0407" gives the language of the topics after
+// it); a file that starts with "DAMAGED" is one the reader skips, one
 // that starts with "UNREADABLE" fails as when the reader program is missing.
 // The source counts the files it reads and can raise a cancel flag after some of them.
 
@@ -44,12 +45,18 @@ public:
         }
         std::istringstream lines(content);
         std::string line;
+        std::uint32_t dwLcid = 0;
         while (std::getline(lines, line)) {
+            if (line.rfind("LCID ", 0) == 0) {
+                dwLcid = static_cast<std::uint32_t>(std::stoul(line.substr(5), nullptr, 0));
+                continue;
+            }
             const std::size_t tab1 = line.find('\t');
             const std::size_t tab2 = line.find('\t', tab1 + 1);
             if (tab1 == std::string::npos || tab2 == std::string::npos)
                 continue;
-            topics.push_back({ line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1) });
+            topics.push_back(
+                { line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1), dwLcid });
         }
         return TopicReadStatus::Ok;
     }
@@ -65,9 +72,9 @@ struct FakeTopic
     std::string strText;
 };
 
-inline std::string FakeHelpFile(const std::vector<FakeTopic>& topics)
+inline std::string FakeHelpFile(const std::vector<FakeTopic>& topics, std::uint32_t dwLcid = 0)
 {
-    std::string content;
+    std::string content = dwLcid ? "LCID " + std::to_string(dwLcid) + "\n" : std::string();
     for (const FakeTopic& topic : topics)
         content += topic.strPath + "\t" + topic.strTitle + "\t" + topic.strText + "\n";
     return content;

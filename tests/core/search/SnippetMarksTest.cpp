@@ -47,9 +47,9 @@ TEST(SnippetMarks, SnippetsSplitAtTheirMarksIntoContextAndHits)
 TEST(SnippetMarks, StoredTextCannotHoldMarks)
 {
     std::string text = Marked("one [two] three");
-    BlankHitMarks(text);
+    BlankReservedBytes(text);
     EXPECT_EQ(text, "one  two  three");
     std::string plain = "nothing \xE2\x80\xA6 here";
-    BlankHitMarks(plain);
+    BlankReservedBytes(plain);
     EXPECT_EQ(plain, "nothing \xE2\x80\xA6 here");
 }

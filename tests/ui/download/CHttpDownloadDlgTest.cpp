@@ -206,6 +206,36 @@ TEST_F(CHttpDownloadDlgTest, StartFailuresEndWithTheirMessageAndLeaveTheTarget)
     }
 }
 
+// The runs of one object are one Copy: a failure that the run before showed is not shown
+// again; another one is.
+TEST_F(CHttpDownloadDlgTest, AFailureIsShownOnceByTheRunsOfOneObject)
+{
+    const std::string missing = "Failed to receive a valid HTTP response from the server, Response Code: 404 ";
+    const std::string noFolder = "An error occured while opening the file to be downloaded, Error:2";
+    const struct
+    {
+        std::string url;
+        std::string target;
+        std::vector<std::string> messages; // after the run, all told
+    } runs[] = {
+        { m_server.Url("/help/none.chm"), m_target, { missing } },
+        { m_server.Url("/help/other.chm"), m_target, { missing } },
+        { m_server.Url("/help/t7.chm"), m_dir.Path("CHM/missing/t7.chm"), { missing, noFolder } },
+        { m_server.Url("/help/none.chm"), m_target, { missing, noFolder, missing } },
+    };
+    ModalWatcher watcher;
+    CHttpDownloadDlg dlg;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.url);
+        Prepare(dlg, run.url);
+        dlg.m_strTargetPath = run.target;
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(dlg.GetError(), run.messages.back());
+        EXPECT_EQ(watcher.m_messages, run.messages);
+    }
+    EXPECT_EQ(ReadWholeFile(m_target), "OLD");
+}
+
 TEST_F(CHttpDownloadDlgTest, UrlWithoutSchemeIsFetchedAsHttp)
 {
     ModalWatcher watcher;

@@ -11,8 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-
 #include <cstring>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -25,6 +25,14 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    // The viewers these tests start carry Chromium, which (not built with the sanitizer) frees
+    // some objects through a base class of another size and keeps memory until it ends in ways
+    // LeakSanitizer takes for leaks: both checks are off for them, as for the viewer's own tests.
+    // A build without the sanitizer ignores the variable.
+    const char* pszAsan = std::getenv("ASAN_OPTIONS");
+    const std::string asan = std::string("new_delete_type_mismatch=0:detect_leaks=0")
+        + (pszAsan && *pszAsan ? ":" + std::string(pszAsan) : "");
+    ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     CPrivateSessionBus bus;
     std::string strError;
     if (bListing || !bus.Start(strError)) {

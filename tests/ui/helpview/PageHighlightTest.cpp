@@ -1,6 +1,6 @@
 // The page highlighter in a real page: the terms as the index gives them (folded) are found
 // as the index finds them, whole words or prefixes, phrases across elements, any run of
-// Chinese or Japanese characters, never inside scripts.
+// Chinese or Japanese characters, the word forms the index found, never inside scripts.
 
 #include "ui/helpview/PageHighlight.h"
 
@@ -18,6 +18,12 @@ MatchedTerm Words(std::vector<std::string> words, bool bPrefix = false)
 {
     const bool bPhrase = words.size() > 1;
     return { {}, std::move(words), bPhrase, bPrefix };
+}
+
+MatchedTerm WithForms(MatchedTerm term, std::vector<std::vector<std::string>> forms)
+{
+    term.forms = std::move(forms);
+    return term;
 }
 
 // The texts of the marks the highlighter made in the body, in the page's order, and the
@@ -69,6 +75,26 @@ TEST(PageHighlight, MarksWhatTheIndexMatched)
         { "scripts and styles are no text",
             QStringLiteral("<style>.pump{}</style><script>var pump = 1;</script><p>pump</p>"), { Words({ "pump" }) },
             { QStringLiteral("pump") } },
+        { "accents fold in every script",
+            QStringLiteral("<p>\u039B\u0386\u039C\u03A0\u0391, \u03BB\u03AC\u03BC\u03C0\u03B1</p>"),
+            { Words({ "\u03BB\u03B1\u03BC\u03C0\u03B1" }) },
+            { QStringLiteral("\u039B\u0386\u039C\u03A0\u0391"), QStringLiteral("\u03BB\u03AC\u03BC\u03C0\u03B1") } },
+        { "letters written as two",
+            QStringLiteral("<p>Stra\u00DFe, STRASSE, c\u0153ur, \u03BB\u03CC\u03B3\u03BF\u03C2</p>"),
+            { Words({ "strasse" }), Words({ "coeur" }), Words({ "\u03BB\u03BF\u03B3\u03BF\u03C3" }) },
+            { QStringLiteral("Stra\u00DFe"), QStringLiteral("STRASSE"), QStringLiteral("c\u0153ur"),
+                QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03C2") } },
+        { "letters that do not decompose stay apart", QStringLiteral("<p>\u0131s\u0131k is\u0131k</p>"),
+            { Words({ "\u0131s\u0131k" }) }, { QStringLiteral("\u0131s\u0131k") } },
+        { "kana keep their voicing marks", QStringLiteral("<p>\u304B\u304C</p>"), { Words({ "\u304C" }) },
+            { QStringLiteral("\u304C") } },
+        { "word forms the index found", QStringLiteral("<p>One valve, two valves, no valving; check valves.</p>"),
+            { WithForms(Words({ "valves" }), { { "valv", "valve", "valving" } }) },
+            { QStringLiteral("valve"), QStringLiteral("valves"), QStringLiteral("valving"),
+                QStringLiteral("valves") } },
+        { "word forms in a phrase", QStringLiteral("<p>Checking valves, check the valve.</p>"),
+            { WithForms(Words({ "check", "valve" }), { { "checking" }, { "valves" } }) },
+            { QStringLiteral("Checking valves") } },
         { "no terms", QStringLiteral("<p>pump</p>"), {}, {} },
     };
     for (const auto& c : cases) {

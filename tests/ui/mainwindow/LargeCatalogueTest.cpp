@@ -73,6 +73,25 @@ bool Installed(int n, int v)
     return n % 3 == 0 && v == 0;
 }
 
+// A catalogue of count entries whose remembered source holds the files InSource names and,
+// when asked, whose installed folder holds those Installed names.
+struct Catalogue
+{
+    Catalogue(int count, bool bInstalled)
+        : suite(kFirst, kFirst + count - 1, Entries(count))
+        , source(suite.MakeSource("src", Files(count, InSource)))
+    {
+        suite.Remember(source);
+        if (bInstalled) {
+            for (const std::string& file : Files(count, Installed))
+                suite.Install(file);
+        }
+    }
+
+    SuiteInstallation suite;
+    std::string source;
+};
+
 } // namespace
 
 // Several batches of entries, each variant present, absent or named in another case: both
@@ -80,11 +99,9 @@ bool Installed(int n, int v)
 TEST(LargeCatalogue, TreesHoldEveryEntryInCatalogueOrder)
 {
     constexpr int kCount = 1000;
-    SuiteInstallation suite(kFirst, kFirst + kCount - 1, Entries(kCount));
-    const std::string source = suite.MakeSource("src", Files(kCount, InSource));
-    suite.Remember(source);
-    for (const std::string& file : Files(kCount, Installed))
-        suite.Install(file);
+    const Catalogue catalogue(kCount, true);
+    const SuiteInstallation& suite = catalogue.suite;
+    const std::string& source = catalogue.source;
 
     MainWindowDriver window;
     window.Start();
@@ -107,8 +124,7 @@ TEST(LargeCatalogue, TreesHoldEveryEntryInCatalogueOrder)
 TEST(LargeCatalogue, SetUpPassAnswersEventsAndRefusesCloseUntilFilled)
 {
     constexpr int kCount = 4000;
-    SuiteInstallation suite(kFirst, kFirst + kCount - 1, Entries(kCount));
-    suite.Remember(suite.MakeSource("src", Files(kCount, InSource)));
+    const Catalogue catalogue(kCount, false);
 
     MainWindowDriver window;
     CT7HelperDlg& dlg = window.Dlg();
@@ -183,10 +199,7 @@ TEST(LargeCatalogue, BrowseDuringAFillGivesTheNewFolderAlone)
 TEST(LargeCatalogue, DownloadListDuringTheSetUpPassIsNotMixedWithTheFolder)
 {
     constexpr int kCount = 4000;
-    SuiteInstallation suite(kFirst, kFirst + kCount - 1, Entries(kCount));
-    suite.Remember(suite.MakeSource("src", Files(kCount, InSource)));
-    for (const std::string& file : Files(kCount, Installed))
-        suite.Install(file);
+    const Catalogue catalogue(kCount, true);
     const Items everything = Expected(kCount, [](int, int) { return true; });
 
     for (const int treeId : { IDC_TREE_INSTALLED, IDC_TREE_SOURCE }) {
@@ -211,4 +224,54 @@ TEST(LargeCatalogue, DownloadListDuringTheSetUpPassIsNotMixedWithTheFolder)
         EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), Expected(kCount, Installed)) << treeId;
         EXPECT_FALSE(dlg.IsBusy()) << treeId;
     }
+}
+
+// A long catalogue's folder is listed while the database answers for its first entries.
+// Fills replaced, one after the other, before their folders are listed leave the tree of
+// the last one alone; a window closed and gone meanwhile leaves nothing running.
+TEST(LargeCatalogue, FillsReplacedWhileTheirFolderIsListedLeaveTheLastOnesTree)
+{
+    constexpr int kCount = 4000;
+    const Catalogue catalogue(kCount, true);
+
+    {
+        MainWindowDriver window;
+        window.Start();
+        CT7HelperDlg& dlg = window.Dlg();
+        dlg.RefreshSourceTree();
+        dlg.RefreshInstalledTree();
+        dlg.RefreshSourceTree();
+        dlg.RefreshInstalledTree();
+        EXPECT_TRUE(dlg.IsFilling());
+        window.WaitIdle();
+        EXPECT_EQ(window.Items(IDC_TREE_SOURCE), Expected(kCount, InSource));
+        EXPECT_EQ(window.Items(IDC_TREE_INSTALLED), Expected(kCount, Installed));
+        EXPECT_EQ(window.Label(IDC_LABEL_INSTALLED).GetText(), "C19001: " + catalogue.suite.DataDir());
+
+        // Gone in the middle of the next fill.
+        dlg.RefreshSourceTree();
+        ASSERT_TRUE(dlg.IsFilling());
+    }
+    MainWindowDriver window;
+    window.Start();
+    EXPECT_EQ(window.Items(IDC_TREE_SOURCE), Expected(kCount, InSource));
+}
+
+// A long catalogue's fill whose folder cannot be listed (here it is gone) gives an empty
+// tree, and the download list is offered.
+TEST(LargeCatalogue, ASourceFolderThatCannotBeListedGivesAnEmptyTree)
+{
+    constexpr int kCount = 1000;
+    const Catalogue catalogue(kCount, false);
+    MainWindowDriver window;
+    window.Start();
+    ASSERT_EQ(window.Items(IDC_TREE_SOURCE), Expected(kCount, InSource));
+
+    window.SetNextFolder(catalogue.suite.Dir().Path("gone"));
+    window.Button(IDC_BROWSE).click();
+    window.WaitIdle();
+    EXPECT_TRUE(window.Items(IDC_TREE_SOURCE).empty());
+    EXPECT_EQ(window.Offers(), 1);
+    EXPECT_EQ(window.Label(IDC_LABEL_SOURCE).GetText(), "C19050");
+    EXPECT_FALSE(window.Button(IDC_COPY_ALL).isEnabled());
 }

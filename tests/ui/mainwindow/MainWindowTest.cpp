@@ -317,6 +317,38 @@ TEST(MainWindow, BrowseTakesTheFolderWithoutAMarkerTest)
     EXPECT_EQ(window.Opened(), Items { folder + "/b6.chm" });
 }
 
+// The folder picker is titled as the button the user pressed and opens where the help files
+// come from now: the source folder while it is one (the one found, or the one picked last),
+// else the data folder.
+TEST(MainWindow, BrowseAsksThePickerUnderItsCaptionAtTheSourceFolder)
+{
+    SuiteInstallation suite(5, 7, kEntries5To7);
+    const std::string found = suite.MakeSource("found", { "b5.chm" });
+    suite.Remember(found);
+    const std::string picked = suite.MakeSource("picked", { "b6.chm" }, false);
+    MainWindowDriver window;
+    window.Start();
+
+    window.SetNextFolder(""); // cancelled
+    window.Button(IDC_BROWSE).click();
+    window.SetNextFolder(picked);
+    window.Button(IDC_BROWSE).click();
+    window.WaitIdle();
+    window.SetNextFolder("");
+    window.Button(IDC_BROWSE).click();
+    fs::remove_all(picked);
+    window.Button(IDC_BROWSE).click();
+
+    const std::vector<std::string> expected = { found, found, picked, suite.DataDir() };
+    const auto& questions = window.FolderQuestions();
+    ASSERT_EQ(questions.size(), expected.size());
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        EXPECT_EQ(questions[i].strStartFolder, expected[i]) << i;
+        EXPECT_EQ(questions[i].strTitle, window.Button(IDC_BROWSE).text().toStdString()) << i;
+        EXPECT_EQ(questions[i].strTitle, "Browse") << i;
+    }
+}
+
 namespace {
 
 // Chooses the item with this command in the next menu that opens, or dismisses the menu

@@ -217,3 +217,34 @@ TEST_F(SelectionTest, ClosingAGroupSelectsTheGroup)
         EXPECT_EQ(SelectedKey(side), 500) << side.name;
     }
 }
+
+// Copy and Copy all turn the source side's Open and Copy off until the user selects again:
+// the item is not drawn as selected meanwhile, and a click on it selects it anew.
+TEST_F(SelectionTest, CopyLeavesNothingSelectedUntilTheUserSelectsAgain)
+{
+    QTreeWidget& tree = m_window.Tree(IDC_TREE_SOURCE);
+    tree.expandAll();
+    QTreeWidgetItem* file = tree.topLevelItem(0)->child(0);
+    ASSERT_EQ(file->data(0, Qt::UserRole).toInt(), 500);
+    const QColor plain = RowColour(IDC_TREE_SOURCE, 799);
+    for (const int command : { IDC_COPY, IDC_COPY_ALL }) {
+        SCOPED_TRACE(command);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(file).center());
+        ASSERT_TRUE(m_window.Button(IDC_COPY).isEnabled());
+        ASSERT_NE(RowColour(IDC_TREE_SOURCE, 500), plain);
+
+        QTest::mouseClick(&m_window.Button(command), Qt::LeftButton);
+        m_window.WaitIdle();
+        EXPECT_TRUE(tree.selectedItems().isEmpty());
+        EXPECT_EQ(m_window.Dlg().GetSelectedSourceKey(), 0);
+        EXPECT_FALSE(m_window.Button(IDC_COPY).isEnabled());
+        EXPECT_FALSE(m_window.Button(IDC_OPEN_SOURCE).isEnabled());
+        EXPECT_EQ(RowColour(IDC_TREE_SOURCE, 500), plain);
+
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(file).center());
+        EXPECT_TRUE(file->isSelected());
+        EXPECT_TRUE(m_window.Button(IDC_COPY).isEnabled());
+        EXPECT_TRUE(m_window.Button(IDC_OPEN_SOURCE).isEnabled());
+        EXPECT_EQ(m_window.Label(IDC_STATUS).GetText().rfind("C19011  ", 0), 0u);
+    }
+}

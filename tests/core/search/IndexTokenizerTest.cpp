@@ -1,4 +1,4 @@
-#include "core/search/CjkTokenizer.h"
+#include "core/search/IndexTokenizer.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,15 +9,15 @@
 namespace {
 
 // An in-memory FTS5 table on the tokenizer, and the statements the cases need.
-class CjkTokenizerTest : public ::testing::Test
+class IndexTokenizerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(sqlite3_open(":memory:", &m_pDb), SQLITE_OK);
         std::string strError;
-        ASSERT_TRUE(RegisterCjkTokenizer(m_pDb, strError)) << strError;
-        Exec("CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7cjk remove_diacritics 2');"
+        ASSERT_TRUE(RegisterIndexTokenizer(m_pDb, strError)) << strError;
+        Exec("CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7words remove_diacritics 0');"
              "CREATE VIRTUAL TABLE v USING fts5vocab(t, 'instance');");
     }
     void TearDown() override { sqlite3_close(m_pDb); }
@@ -60,7 +60,7 @@ protected:
     sqlite3* m_pDb = nullptr;
 };
 
-TEST_F(CjkTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
+TEST_F(IndexTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
 {
     const struct
     {
@@ -85,6 +85,14 @@ TEST_F(CjkTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
         { "Weiter … zurück – 戻る and on and on and on 次",
             { "weiter", "zuruck", "戻", "る", "and", "on", "and", "on", "and", "on", "次" } },
         { "Weiter … zurück – ende", { "weiter", "zuruck", "ende" } },
+        // Accents fold in every script, and kana keep their voicing marks.
+        { "Λάμπα Straße CŒUR ıs", { "λαμπα", "strasse", "coeur", "ıs" } },
+        { "が か", { "が", "か" } },
+        // A language mark is no text.
+        { "\x01"
+          "de\x01"
+          "Haus",
+            { "haus" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -92,7 +100,96 @@ TEST_F(CjkTokenizerTest, SplitsCjkIntoCharactersAndFoldsTheRest)
     }
 }
 
-TEST_F(CjkTokenizerTest, MarksHitsInTheOriginalText)
+TEST_F(IndexTokenizerTest, TextInALanguageGetsTheStemsOfItsWords)
+{
+    // The stem token sits at its word's place; words that are their own stem have none.
+    Insert("\x01"
+           "en\x01"
+           "Valves open");
+    EXPECT_EQ(Column("SELECT term FROM v ORDER BY offset, term"),
+        (std::vector<std::string> { "\x01"
+                                    "envalv",
+            "valves", "open" }));
+    // Deleting stems the text again alike: nothing is left behind.
+    Exec("DELETE FROM t");
+    EXPECT_TRUE(Column("SELECT term FROM v").empty());
+    // A query in several languages finds each stem.
+    Insert("\x01"
+           "de\x01"
+           "Ventile");
+    Insert("\x01"
+           "fr\x01"
+           "vannes");
+    Insert("ventile"); // no language: no stems, found as written
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1",
+                  "\"\x01"
+                  "defr\x01"
+                  "ventil\""),
+        std::vector<std::string> { "1" });
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1",
+                  "\"\x01"
+                  "defr\x01"
+                  "ventile\""),
+        std::vector<std::string> { "2" });
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1",
+                  "\"\x01"
+                  "defr\x01"
+                  "vanne\""),
+        std::vector<std::string> { "1" });
+    EXPECT_EQ(Column("SELECT count(*) FROM t WHERE t MATCH ?1",
+                  "\"\x01"
+                  "en\x01"
+                  "ventil\""),
+        std::vector<std::string> { "0" });
+    // Forms alone: the word itself is left to the exact phrase.
+    Exec("DELETE FROM t");
+    Insert("\x01"
+           "en\x01"
+           "pump");
+    Insert("\x01"
+           "en\x01"
+           "pumps");
+    EXPECT_EQ(Column("SELECT x FROM t WHERE t MATCH ?1",
+                  "\"\x01"
+                  "en\x04"
+                  "pump\""),
+        std::vector<std::string> { "\x01"
+                                   "en\x01"
+                                   "pumps" });
+}
+
+TEST(IndexTokenizer, LanguageMarks)
+{
+    EXPECT_EQ(LanguageMark(""), "");
+    EXPECT_EQ(LanguageMark("en", true),
+        "\x01"
+        "en\x04");
+    EXPECT_EQ(SkipLanguageMark("\x01"
+                               "en\x04"
+                               "text"),
+        "text");
+    EXPECT_EQ(LanguageMark("deen"),
+        "\x01"
+        "deen\x01");
+    EXPECT_EQ(SkipLanguageMark("\x01"
+                               "deen\x01"
+                               "text"),
+        "text");
+    for (const char* text : { "text",
+             "\x01"
+             "d\x01"
+             "text",
+             "\x01"
+             "DE\x01"
+             "text",
+             "\x01"
+             "de text",
+             "\x01\x01"
+             "x" })
+        EXPECT_EQ(SkipLanguageMark(text), text);
+}
+
+TEST_F(IndexTokenizerTest, MarksHitsInTheOriginalText)
 {
     Insert("Die Übersicht: 東京都の天気予報 für Café-Gäste");
     const auto highlight = [this](const std::string& match) {
@@ -106,7 +203,7 @@ TEST_F(CjkTokenizerTest, MarksHitsInTheOriginalText)
     EXPECT_TRUE(highlight("\"気天\"").empty());
 }
 
-TEST_F(CjkTokenizerTest, BadUtf8IsNoCjk)
+TEST_F(IndexTokenizerTest, BadUtf8IsNoCjk)
 {
     // A lone lead byte of a CJK sequence inside a token, and a cut-off sequence at the end.
     const std::string text = std::string("ab\xE6") + "cd \xE6\x97";
@@ -114,16 +211,17 @@ TEST_F(CjkTokenizerTest, BadUtf8IsNoCjk)
     EXPECT_FALSE(Column("SELECT term FROM v").empty());
 }
 
-TEST(CjkTokenizer, AnUnregisteredConnectionFailsWithoutCrashing)
+TEST(IndexTokenizer, AnUnregisteredConnectionFailsWithoutCrashing)
 {
     sqlite3* pDb = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &pDb), SQLITE_OK);
-    EXPECT_NE(sqlite3_exec(pDb, "CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7cjk')", nullptr, nullptr, nullptr),
+    EXPECT_NE(
+        sqlite3_exec(pDb, "CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 't7words')", nullptr, nullptr, nullptr),
         SQLITE_OK);
     sqlite3_close(pDb);
 }
 
-TEST(CjkTokenizer, ClassifiesCodePoints)
+TEST(IndexTokenizer, ClassifiesCodePoints)
 {
     for (char32_t c : { U'\u4E00', U'\u9FFF', U'\u3042', U'\u30AB', U'\u30FC', U'\uAC00', U'\uFF76', U'\U00020000' })
         EXPECT_TRUE(IsCjkCodePoint(c)) << std::hex << static_cast<unsigned>(c);

@@ -1,0 +1,95 @@
+// search on a terminal, run in the test's own process with its streams on one text, as a
+// terminal shows both.
+
+#include "CCliApp.h"
+#include "CliHelpFiles.h"
+#include "CliInstallation.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The lines a terminal shows for text: a carriage return goes back to the line's start and
+// what follows overwrites it; trailing blanks and blank lines at the end are not seen.
+std::vector<std::string> Screen(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (const char c : text) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (column < line.size())
+                line[column] = c;
+            else
+                line.push_back(c);
+            ++column;
+        }
+    }
+    for (std::string& line : lines)
+        line.erase(line.find_last_not_of(' ') + 1);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+} // namespace
+
+// The progress line of the indexing counts on a terminal, and is gone once the search
+// answers: the hits, the warning of a help file left out, or the message that nothing
+// matched start on a clean line.
+TEST(CSearchCommandTest, TheIndexingLineGivesWayToTheAnswer)
+{
+    CliInstallationSettings settings;
+    const CliInstallation installation(settings);
+    const ScopedEnvironment cache("XDG_CACHE_HOME", installation.Dir().Path("cache"));
+    InstallHelpFile(installation, "GS_eng.chm");
+    InstallHelpFile(installation, "Piping.chm");
+    InstallHelpFile(installation, "random.chm");
+
+    const struct
+    {
+        std::vector<std::string> words;
+        std::vector<std::string> screen; // its first lines
+        bool indexes;
+    } cases[] = {
+        // The first run indexes all three and leaves the damaged one out.
+        { { "check", "valves" },
+            { "t7helper-cli: warning: 1 help file could not be read (damaged, or not a help file) and is left out of "
+              "the search",
+                "GS_eng.chm::/valves.htm", "  Valves" },
+            true },
+        // A help file added since: it alone is read.
+        { { "nothing-like-it" }, { "No help topic matches nothing-like-it" }, true },
+        // Nothing to index: no progress at all.
+        { { "Entw\xC3\xA4sserung" }, { "Piping.chm::/index.htm", "  Rohrleitungen" }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        if (c.words.front() == "nothing-like-it")
+            InstallHelpFile(installation, "GS_eng.chm", "Added.chm");
+        std::ostringstream terminal;
+        const std::atomic<bool> interrupt = false;
+        CCliApp app(terminal, terminal, interrupt);
+        app.SetTerminal(true, 200);
+        std::vector<std::string> args = { "search", "--data-dir", installation.DataDir() };
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        ASSERT_EQ(app.Run(args), CCliApp::kExitOk) << terminal.str();
+
+        EXPECT_EQ(terminal.str().find("\rIndexing help files") != std::string::npos, c.indexes) << terminal.str();
+        const std::vector<std::string> screen = Screen(terminal.str());
+        ASSERT_GE(screen.size(), c.screen.size()) << terminal.str();
+        EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + c.screen.size()), c.screen);
+        for (const std::string& line : screen)
+            EXPECT_EQ(line.find("Indexing"), std::string::npos) << line;
+    }
+}
