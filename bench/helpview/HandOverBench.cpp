@@ -4,7 +4,6 @@
 // there, on a bus and in a runtime folder of the benchmark's own; each call shows another
 // topic of a demo help file, so that every one is a real navigation.
 
-#include "PrivateSessionBus.h"
 #include "ViewerProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -25,17 +24,13 @@ void BM_TopicInRunningViewer(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (::geteuid() == 0)
-        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     const TempDir home;
-    UsePrivateUserFolders(home);
     CPrivateSessionBus bus;
     std::string strError;
-    if (!bus.Start(strError)) {
+    if (!UsePrivateSession(home, bus, strError)) {
         state.SkipWithError(strError.c_str());
         return;
     }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {

@@ -3,7 +3,6 @@
 // help-file reader) once the first file's page is drawn, and again with 2 and 5 files open,
 // each handed over by t7helpview as a user's call is. One run; the figures are counters.
 
-#include "PrivateSessionBus.h"
 #include "ViewerProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -38,17 +37,13 @@ void BM_ViewerMemoryPerFile(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (::geteuid() == 0)
-        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     const TempDir home;
-    UsePrivateUserFolders(home);
     CPrivateSessionBus bus;
     std::string strError;
-    if (!bus.Start(strError)) {
+    if (!UsePrivateSession(home, bus, strError)) {
         state.SkipWithError(strError.c_str());
         return;
     }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
     for (auto _ : state) {
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0) {

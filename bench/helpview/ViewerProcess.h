@@ -1,9 +1,11 @@
 #pragma once
 
-// What the viewer's benchmarks share: the viewer to measure, starting a program with its output on a pipe or
-// nowhere, waiting for it, the monotonic clock in milliseconds (the viewer reports the pages it
-// drew on it with --report-pages), reading those reports, the demo help files, and the memory
-// of a process with all its descendants.
+// What the viewer's benchmarks share: a session of their own, the viewer to measure, starting a program with its output
+// on a pipe or nowhere, waiting for it, the monotonic clock in milliseconds (the viewer reports the pages it drew on it
+// with --report-pages), reading those reports, the demo help files, and the memory of a process with all its
+// descendants.
+
+#include "PrivateSessionBus.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,20 @@
 extern char** environ;
 
 namespace viewerbench {
+
+// Runs the programs measured in user folders in home and on a session bus of the benchmark's
+// own (the engine without its sandbox when run as root, which it refuses); false, with the
+// reason, when the bus does not start.
+inline bool UsePrivateSession(const TempDir& home, CPrivateSessionBus& bus, std::string& strError)
+{
+    if (::geteuid() == 0)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    UsePrivateUserFolders(home);
+    if (!bus.Start(strError))
+        return false;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+    return true;
+}
 
 inline long long NowMs()
 {

@@ -7,7 +7,6 @@
 // shows the page's header (its colour read back from the window), the end point that both
 // programs can be watched for in the same way. The ratio of the medians is a counter.
 
-#include "PrivateSessionBus.h"
 #include "ViewerProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -23,40 +22,27 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 bool RunViewer()
 {
-    const std::string viewer = viewerbench::ViewerProgram();
-    const std::string file = std::string(T7_DEMO_CHM) + "/T7I10T12_eng.chm::/index.htm";
-    char* argv[] = { const_cast<char*>(viewer.c_str()), const_cast<char*>("--quit-after-first-page"),
-        const_cast<char*>("--folder"), const_cast<char*>("/nonexistent"), const_cast<char*>(file.c_str()), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const bool bStarted = posix_spawn(&pid, viewer.c_str(), &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return bStarted && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const std::string file = viewerbench::DemoFile("T7I10T12_eng.chm") + "::/index.htm";
+    const pid_t pid = viewerbench::Spawn(
+        { viewerbench::ViewerProgram(), "--quit-after-first-page", "--folder", "/nonexistent", file }, -1);
+    return pid >= 0 && viewerbench::Wait(pid) == 0;
 }
 
 void BM_ViewerToFirstPage(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (::geteuid() == 0)
-        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    ::setenv("XDG_CONFIG_HOME", "/tmp/t7helpview-bench-config", 1);
-    ::setenv("XDG_CACHE_HOME", "/tmp/t7helpview-bench-cache", 1);
+    const TempDir home;
+    CPrivateSessionBus bus;
+    std::string strError;
+    if (!viewerbench::UsePrivateSession(home, bus, strError)) {
+        state.SkipWithError(strError.c_str());
+        return;
+    }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!RunViewer()) {
@@ -174,20 +160,16 @@ void BM_BesideKchmviewer(benchmark::State& state)
         state.SkipWithError("kchmviewer is not installed (apt-get install kchmviewer)");
         return;
     }
-    if (::geteuid() == 0)
-        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     // Both keep their settings in folders of the benchmark's own, and find a session bus, as
     // on a desktop: without one each would first try to start a bus of its own.
     const TempDir home;
     ::setenv("HOME", home.MakeDir("home").c_str(), 1);
-    UsePrivateUserFolders(home);
     CPrivateSessionBus bus;
     std::string strError;
-    if (!bus.Start(strError)) {
+    if (!viewerbench::UsePrivateSession(home, bus, strError)) {
         state.SkipWithError(strError.c_str());
         return;
     }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
     const std::string file = viewerbench::DemoFile("T7I10T14_eng.chm");
     const std::vector<std::string> ours
         = { viewerbench::ViewerProgram(), "--new-window", "--folder", "/nonexistent", file };

@@ -14,6 +14,7 @@
 #include "ui/helpview/WebViewWait.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -168,6 +169,15 @@ TEST_F(HelpViewerTabsTest, EachHelpFileHasATabWhoseContentsAndIndexFollowIt)
     Action(*window, QStringLiteral("Ne&xt Tab"))->trigger();
     EXPECT_EQ(window->Pages()->currentIndex(), 0);
     Action(*window, QStringLiteral("Pre&vious Tab"))->trigger();
+    EXPECT_EQ(window->Pages()->currentIndex(), 1);
+    // The keys themselves, wherever the keyboard is: the page, the side panel.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->View()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window->Pages()->currentIndex(), 0);
+    window->Contents()->setFocus();
+    QTest::keyClick(window->Contents(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(window->Pages()->currentIndex(), 1);
 
     // Ctrl+T: the start page in a new tab, which the next file takes over.
