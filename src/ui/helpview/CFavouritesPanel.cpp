@@ -53,8 +53,7 @@ std::vector<HelpFavourite> CFavouritesPanel::Favourites() const
     std::vector<HelpFavourite> favourites;
     for (int row = 0; row < m_pList->count(); ++row) {
         const QListWidgetItem* item = m_pList->item(row);
-        favourites.push_back(
-            { item->text(), item->data(kFileRole).toString(), item->data(kTopicRole).toString() });
+        favourites.push_back({ item->text(), item->data(kFileRole).toString(), item->data(kTopicRole).toString() });
     }
     return favourites;
 }
@@ -74,7 +73,8 @@ void CFavouritesPanel::Add(const HelpFavourite& favourite)
 {
     for (int row = 0; row < m_pList->count(); ++row) {
         const QListWidgetItem* item = m_pList->item(row);
-        if (item->data(kFileRole).toString() == favourite.file && item->data(kTopicRole).toString() == favourite.topic) {
+        if (item->data(kFileRole).toString() == favourite.file
+            && item->data(kTopicRole).toString() == favourite.topic) {
             m_pList->setCurrentRow(row);
             return;
         }
@@ -105,8 +105,7 @@ void CFavouritesPanel::OpenCurrent()
 {
     const QListWidgetItem* item = m_pList->currentItem();
     if (item)
-        emit favouriteActivated(
-            { item->text(), item->data(kFileRole).toString(), item->data(kTopicRole).toString() });
+        emit favouriteActivated({ item->text(), item->data(kFileRole).toString(), item->data(kTopicRole).toString() });
 }
 
 void CFavouritesPanel::Load(QSettings& settings)

@@ -387,7 +387,8 @@ CHelpTab* CHelpViewerWindow::AddTab()
     QWebEngineView* view = tab->View();
     view->setZoomFactor(m_dZoom);
     tab->installEventFilter(this);
-    connect(tab->Page(), &CHelpPage::externalLinkClicked, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    connect(
+        tab->Page(), &CHelpPage::externalLinkClicked, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
     connect(view, &QWebEngineView::urlChanged, this, [this, tab](const QUrl& url) { UrlChanged(tab, url); });
     connect(view, &QWebEngineView::loadFinished, this, [this, tab](bool bOk) { LoadFinished(tab, bOk); });
     connect(view, &QWebEngineView::titleChanged, this, [this, tab] { TitleChanged(tab); });
@@ -475,9 +476,10 @@ void CHelpViewerWindow::LoadPanels(const std::string& strHost)
     } else {
         auto found = m_sitemaps.find(strHost);
         if (found == m_sitemaps.end())
-            found = m_sitemaps
-                        .emplace(strHost, Sitemaps { m_pLibrary->ReadContents(strHost), m_pLibrary->ReadIndex(strHost) })
-                        .first;
+            found
+                = m_sitemaps
+                      .emplace(strHost, Sitemaps { m_pLibrary->ReadContents(strHost), m_pLibrary->ReadIndex(strHost) })
+                      .first;
         const auto resolve = [strHost](const SitemapTarget& target) { return TargetUrl(strHost, target); };
         m_pContents->Load(found->second.contents, resolve);
         m_pIndex->Load(found->second.index, resolve);
@@ -686,8 +688,8 @@ void CHelpViewerWindow::TitleChanged(CHelpTab* tab)
     QString title = tab->View()->title();
     if (title.isEmpty() || title.startsWith(QLatin1String(kHelpScheme) + QLatin1Char(':')))
         title = file.isEmpty() ? tr("Help") : file;
-    m_pPages->setTabText(nIndex,
-        title.size() > kTabTitleLength ? title.left(kTabTitleLength - 1).trimmed() + QChar(0x2026) : title);
+    m_pPages->setTabText(
+        nIndex, title.size() > kTabTitleLength ? title.left(kTabTitleLength - 1).trimmed() + QChar(0x2026) : title);
     m_pPages->setTabToolTip(nIndex, file.isEmpty() || file == title ? title : title + QStringLiteral(" — ") + file);
     if (tab == CurrentTab())
         UpdateWindowTitle();
@@ -774,8 +776,8 @@ bool CHelpViewerWindow::RestoreSession()
     const int nCount = store->beginReadArray(QStringLiteral("session"));
     for (int i = 0; i < nCount; ++i) {
         store->setArrayIndex(i);
-        entries.push_back({ store->value(QStringLiteral("file")).toString(),
-            store->value(QStringLiteral("topic")).toString() });
+        entries.push_back(
+            { store->value(QStringLiteral("file")).toString(), store->value(QStringLiteral("topic")).toString() });
     }
     store->endArray();
     const int nCurrent = store->value(QStringLiteral("window/currentTab"), 0).toInt();

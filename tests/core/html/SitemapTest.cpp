@@ -196,8 +196,16 @@ TEST(SitemapTest, ReadsTheImageNumberOfAnEntry)
         const char* value;
         int number;
     } cases[] = {
-        { "1", 1 }, { "11", 11 }, { " 42 ", 42 }, { "0", 0 }, { "43", 0 }, { "-1", 0 }, { "x", 0 }, { "", 0 },
-        { "123", 0 }, { "0x2", 0 },
+        { "1", 1 },
+        { "11", 11 },
+        { " 42 ", 42 },
+        { "0", 0 },
+        { "43", 0 },
+        { "-1", 0 },
+        { "x", 0 },
+        { "", 0 },
+        { "123", 0 },
+        { "0x2", 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -60,8 +60,8 @@ ChmRecipe PumpsRecipe()
     recipe.strDefaultTopic = "intro.htm";
     recipe.pages = { { "intro.htm", Page("Pump intro") }, { "curves.htm", Page("Pump curves") },
         { "heads.htm", Page("Pump heads") } };
-    recipe.strContents = "<html><body><ul>\r\n" + Entry("Introduction", "intro.htm") + Entry("Curves", "")
-        + "<ul>\r\n" + Entry("Chapter", "") + "<ul>\r\n" + Entry("Curves", "curves.htm") + "</ul>\r\n"
+    recipe.strContents = "<html><body><ul>\r\n" + Entry("Introduction", "intro.htm") + Entry("Curves", "") + "<ul>\r\n"
+        + Entry("Chapter", "") + "<ul>\r\n" + Entry("Curves", "curves.htm") + "</ul>\r\n"
         + Entry("Heads", "heads.htm", "<param name=\"ImageNumber\" value=\"1\">") + "</ul>\r\n"
         + Entry("Closing", "heads.htm", "<param name=\"ImageNumber\" value=\"11\">") + "</ul></body></html>\r\n";
     recipe.strIndex = "<html><body><ul>\r\n" + Entry("curve", "curves.htm") + Entry("head", "heads.htm")
@@ -76,8 +76,8 @@ ChmRecipe ValvesRecipe()
     recipe.strTitle = "Valves";
     recipe.strDefaultTopic = "gate.htm";
     recipe.pages = { { "gate.htm", Page("Gate valves") }, { "check.htm", Page("Check valves") } };
-    recipe.strContents = "<html><body><ul>\r\n" + Entry("Gate", "gate.htm") + Entry("Check", "check.htm")
-        + "</ul></body></html>\r\n";
+    recipe.strContents
+        = "<html><body><ul>\r\n" + Entry("Gate", "gate.htm") + Entry("Check", "check.htm") + "</ul></body></html>\r\n";
     return recipe;
 }
 
