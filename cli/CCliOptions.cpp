@@ -205,6 +205,10 @@ bool CCliOptions::ParseOption(const std::vector<std::string>& args, std::size_t&
         if (!takeValue(false) || value->empty())
             return Fail("option --keyword needs keywords (K or \"K1;K2\")");
         m_strKeyword = *value;
+    } else if (name == "--in") {
+        if (!takeValue(false) || value->empty())
+            return Fail("option --in needs a help file");
+        m_strSearchIn = *value;
     } else if (name == "--source") {
         // With a folder: the source to use. Alone: the source view of list.
         takeValue(true);
@@ -232,6 +236,8 @@ bool CCliOptions::CheckViews(const ParseState& state)
         return Fail("list shows one of --source, --installed and --catalogue");
     if (state.bLimitGiven && m_command != CliCommand::Search)
         return Fail("--limit belongs to search");
+    if (m_strSearchIn && m_command != CliCommand::Search)
+        return Fail("--in belongs to search");
     if (state.bSourceView)
         m_view = ListView::Source;
     else if (state.nViewFlags == 0 && m_strSourceDir && m_command == CliCommand::List)

@@ -55,6 +55,7 @@ public:
     int m_nLimit = kDefaultLimit; // search: at most this many hits
     std::optional<std::uint32_t> m_nMapId; // open: the topic of a context id
     std::optional<std::string> m_strKeyword; // open: the topics of index keywords ("K1;K2")
+    std::optional<std::string> m_strSearchIn; // search --in: the one help file, as open takes it
     bool m_bServer = false; // outdated: against the server's copies
     bool m_bOutdated = false; // update: only the outdated files
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// search: brings the search index of the installed folder up to date, then prints the best
-// hits of the words, as text blocks or as JSON.
+// search: brings the search index of the installed folder up to date (with --in, the index
+// of the one help file, installed or not), then prints the best hits of the words, as text
+// blocks or as JSON.
 
 #include "CCliCommand.h"
 

@@ -41,8 +41,12 @@ void WriteSearchHits(std::ostream& out, const std::vector<SearchHit>& hits, HitM
             out << '\n';
         first = false;
         out << TerminalSafe(hit.strFile) << "::" << TerminalSafe(hit.strPath) << '\n';
-        if (!hit.strTitle.empty())
-            out << "  " << TerminalSafe(hit.strTitle, ' ') << '\n';
+        // The topic's title, then the help file's own, where it names one.
+        std::string title = hit.strTitle;
+        if (!hit.strFileTitle.empty())
+            title += (title.empty() ? "" : " \xE2\x80\x94 ") + hit.strFileTitle; // —
+        if (!title.empty())
+            out << "  " << TerminalSafe(title, ' ') << '\n';
         const std::vector<std::string> parts = AlternatingParts(hit.snippet);
         std::string line;
         for (std::size_t i = 0; i < parts.size(); ++i)
@@ -67,6 +71,11 @@ void WriteSearchHitsJson(CJsonWriter& json, const std::vector<SearchHit>& hits)
         json.String(hit.strPath);
         json.Key("title");
         json.String(hit.strTitle);
+        json.Key("helpTitle");
+        if (hit.strFileTitle.empty())
+            json.Null();
+        else
+            json.String(hit.strFileTitle);
         json.Key("snippet");
         json.String(plain);
         json.Key("snippetParts");

@@ -1,11 +1,12 @@
 #pragma once
 
 // The hits of "t7helper-cli search" as it prints them. Text: one block per hit (the help
-// file and topic as "open" takes them, the title, the snippet), the hits in the snippet in
-// bold on a terminal and between « and » elsewhere. JSON: an array of {file, path, title,
-// snippet, snippetParts, rank}, where snippet is the plain text and snippetParts the same
-// text cut at the hits: even places are context, odd places are hits. Text from a help file
-// never reaches the terminal with control characters in it.
+// file and topic as "open" takes them, the title and the help file's own title, the
+// snippet), the hits in the snippet in bold on a terminal and between « and » elsewhere.
+// JSON: an array of {file, path, title, helpTitle, snippet, snippetParts, rank}, where
+// helpTitle is null when the help file names no title, snippet is the plain text and
+// snippetParts the same text cut at the hits: even places are context, odd places are hits.
+// Text from a help file never reaches the terminal with control characters in it.
 
 #include "core/search/SearchResult.h"
 

@@ -33,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PageText page = ExtractPageText(bytes);
     CheckText(page.strTitle, bValidUtf8);
     CheckText(page.strText, bValidUtf8);
+    // Blocks begin after a blank, in order, inside the text.
+    std::size_t nPrevious = 0;
+    for (const std::size_t nStart : page.blockStarts) {
+        FUZZ_CHECK(nStart > nPrevious && nStart < page.strText.size() && page.strText[nStart - 1] == ' ');
+        nPrevious = nStart;
+    }
     if (bValidUtf8) {
         FUZZ_CHECK(DecodeToUtf8(page.strTitle, "UTF-8") == page.strTitle);
         FUZZ_CHECK(DecodeToUtf8(page.strText, "UTF-8") == page.strText);

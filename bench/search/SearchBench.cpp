@@ -245,10 +245,10 @@ public:
         , m_nTopics(nTopics)
     {
     }
-    TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics, std::string& strError,
-        const std::atomic<bool>* pCancel) override
+    TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics,
+        std::string& strFileTitle, std::string& strError, const std::atomic<bool>* pCancel) override
     {
-        const TopicReadStatus status = m_inner.ReadTopics(strHelpFile, topics, strError, pCancel);
+        const TopicReadStatus status = m_inner.ReadTopics(strHelpFile, topics, strFileTitle, strError, pCancel);
         for (const HelpTopic& topic : topics)
             m_nBytes += topic.strText.size() + topic.strTitle.size();
         m_nTopics += static_cast<int>(topics.size());
@@ -269,8 +269,8 @@ public:
         : m_files(files)
     {
     }
-    TopicReadStatus ReadTopics(
-        const std::string& strHelpFile, std::vector<HelpTopic>& topics, std::string&, const std::atomic<bool>*) override
+    TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics, std::string&,
+        std::string&, const std::atomic<bool>*) override
     {
         topics = m_files[strHelpFile];
         return TopicReadStatus::Ok;
@@ -289,10 +289,10 @@ public:
         , m_files(files)
     {
     }
-    TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics, std::string& strError,
-        const std::atomic<bool>* pCancel) override
+    TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics,
+        std::string& strFileTitle, std::string& strError, const std::atomic<bool>* pCancel) override
     {
-        const TopicReadStatus status = m_inner.ReadTopics(strHelpFile, topics, strError, pCancel);
+        const TopicReadStatus status = m_inner.ReadTopics(strHelpFile, topics, strFileTitle, strError, pCancel);
         m_files[strHelpFile] = topics;
         return status;
     }

@@ -63,6 +63,12 @@ TEST(CCliOptionsTest, ReadsCommandsItemsAndOptionsAnywhere)
     ASSERT_TRUE(options.Parse({ "open", "--keyword=flow;pump", "GS.chm" }));
     EXPECT_EQ(options.m_strKeyword, "flow;pump");
     EXPECT_FALSE(options.m_nMapId);
+    EXPECT_FALSE(options.m_strSearchIn);
+    ASSERT_TRUE(options.Parse({ "search", "--in", "GS_eng.chm", "pump", "curve" }));
+    EXPECT_EQ(options.m_strSearchIn.value_or(""), "GS_eng.chm");
+    EXPECT_EQ(options.m_items, (std::vector<std::string> { "pump", "curve" }));
+    ASSERT_TRUE(options.Parse({ "search", "pump", "--in=/tmp/a b.chm" }));
+    EXPECT_EQ(options.m_strSearchIn.value_or(""), "/tmp/a b.chm");
     ASSERT_TRUE(options.Parse({ "outdated", "--server", "--json" }));
     EXPECT_EQ(options.m_command, CliCommand::Outdated);
     EXPECT_TRUE(options.m_bServer);
@@ -111,6 +117,10 @@ TEST(CCliOptionsTest, UsageErrorsSayWhat)
         { { "search", "pump", "--limit=-3" }, "option --limit needs a number of hits (1, 2, ...)" },
         { { "search", "pump", "--limit", "x" }, "option --limit needs a number of hits (1, 2, ...)" },
         { { "list", "--limit", "3" }, "--limit belongs to search" },
+        { { "search", "pump", "--in" }, "option --in needs a help file" },
+        { { "search", "pump", "--in=" }, "option --in needs a help file" },
+        { { "search", "--in", "a.chm" }, "search needs words to look for" },
+        { { "contents", "a.chm", "--in", "b.chm" }, "--in belongs to search" },
         { { "open" }, "open takes one help file: FILE or FILE::/topic" },
         { { "open", "a.chm", "b.chm" }, "open takes one help file: FILE or FILE::/topic" },
         { { "open", "--all" }, "--all belongs to install, download and remove" },

@@ -42,6 +42,21 @@ std::vector<std::string> Screen(const std::string& text)
     return lines;
 }
 
+// Two help files and a damaged one installed, with an index cache of the test's own.
+struct ThreeInstalled
+{
+    ThreeInstalled()
+    {
+        InstallHelpFile(installation, "GS_eng.chm");
+        InstallHelpFile(installation, "Piping.chm");
+        InstallHelpFile(installation, "random.chm");
+    }
+
+    CliInstallationSettings settings;
+    const CliInstallation installation { settings };
+    const ScopedEnvironment cache { "XDG_CACHE_HOME", installation.Dir().Path("cache") };
+};
+
 } // namespace
 
 // The progress line of the indexing counts on a terminal, and is gone once the search
@@ -49,12 +64,8 @@ std::vector<std::string> Screen(const std::string& text)
 // matched start on a clean line.
 TEST(CSearchCommandTest, TheIndexingLineGivesWayToTheAnswer)
 {
-    CliInstallationSettings settings;
-    const CliInstallation installation(settings);
-    const ScopedEnvironment cache("XDG_CACHE_HOME", installation.Dir().Path("cache"));
-    InstallHelpFile(installation, "GS_eng.chm");
-    InstallHelpFile(installation, "Piping.chm");
-    InstallHelpFile(installation, "random.chm");
+    const ThreeInstalled three;
+    const CliInstallation& installation = three.installation;
 
     const struct
     {
@@ -66,12 +77,13 @@ TEST(CSearchCommandTest, TheIndexingLineGivesWayToTheAnswer)
         { { "check", "valves" },
             { "t7helper-cli: warning: 1 help file could not be read (damaged, or not a help file) and is left out of "
               "the search",
-                "GS_eng.chm::/valves.htm", "  Valves" },
+                "GS_eng.chm::/valves.htm", "  Valves \xE2\x80\x94 Getting Started" },
             true },
         // A help file added since: it alone is read.
         { { "nothing-like-it" }, { "No help topic matches nothing-like-it" }, true },
         // Nothing to index: no progress at all.
-        { { "Entw\xC3\xA4sserung" }, { "Piping.chm::/index.htm", "  Rohrleitungen" }, false },
+        { { "Entw\xC3\xA4sserung" }, { "Piping.chm::/index.htm", "  Rohrleitungen \xE2\x80\x94 Rohrleitungen" },
+            false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.front());
@@ -92,4 +104,25 @@ TEST(CSearchCommandTest, TheIndexingLineGivesWayToTheAnswer)
         for (const std::string& line : screen)
             EXPECT_EQ(line.find("Indexing"), std::string::npos) << line;
     }
+}
+
+// With --in, the one help file is indexed, not the others of the installed folder.
+TEST(CSearchCommandTest, InIndexesTheOneHelpFileAlone)
+{
+    const ThreeInstalled three;
+    const CliInstallation& installation = three.installation;
+
+    std::ostringstream terminal;
+    const std::atomic<bool> interrupt = false;
+    CCliApp app(terminal, terminal, interrupt);
+    app.SetTerminal(true, 200);
+    ASSERT_EQ(app.Run({ "search", "--data-dir", installation.DataDir(), "--in", "GS_eng.chm", "check", "valves" }),
+        CCliApp::kExitOk)
+        << terminal.str();
+    EXPECT_NE(terminal.str().find("0 of 1: GS_eng.chm"), std::string::npos) << terminal.str();
+    EXPECT_EQ(terminal.str().find("of 3"), std::string::npos) << terminal.str();
+    EXPECT_EQ(terminal.str().find("warning"), std::string::npos) << terminal.str();
+    const std::vector<std::string> screen = Screen(terminal.str());
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(screen[0], "GS_eng.chm::/valves.htm");
 }

@@ -75,6 +75,14 @@ void InstallGsAndPiping(const CliInstallation& installation)
     InstallHelpFile(installation, "Piping.chm");
 }
 
+// Two installed help files, and a copy of one outside the installed folder.
+void CopyGsElsewhere(const CliInstallation& installation)
+{
+    InstallGsAndPiping(installation);
+    installation.Dir().MakeDir("elsewhere");
+    fs::copy_file(CliHelpFileFolder().Path("GS_eng.chm"), installation.Dir().Path("elsewhere/help.chm"));
+}
+
 // The source's GS_eng.chm a real help file; its other files stay text.
 void RealGsEngInTheSource(const CliInstallation& installation)
 {
@@ -572,8 +580,9 @@ const std::vector<CliCase>& Cases()
         // --- search: the index (in @ROOT@/cache) is brought up to date first ----------------
         { "SearchFindsAWordInEveryHelpFile", kStandard, InstallGsAndPiping, { "search", "flow", "--data-dir", "@DATA@" },
             0,
-            { "GS_eng.chm::/pumps.htm\n  Pump curves\n", "the \xC2\xAB" "flow\xC2\xBB.",
-                "GS_eng.chm::/valves.htm\n  Valves\n", "Piping.chm::/index.htm\n  Rohrleitungen\n", "!\x1b[" },
+            { "GS_eng.chm::/pumps.htm\n  Pump curves \xE2\x80\x94 Getting Started\n", "the \xC2\xAB" "flow\xC2\xBB.",
+                "GS_eng.chm::/valves.htm\n  Valves \xE2\x80\x94 Getting Started\n",
+                "Piping.chm::/index.htm\n  Rohrleitungen \xE2\x80\x94 Rohrleitungen\n", "!\x1b[" },
             { "!Indexing", "!t7helper-cli" }, {} },
         { "SearchAllWordsAndPhrases", kStandard, InstallGsAndPiping,
             { "search", "\"check valves\"", "flo*", "--data-dir", "@DATA@" }, 0,
@@ -582,7 +591,7 @@ const std::vector<CliCase>& Cases()
             { "Piping.chm::/index.htm", "\xC2\xAB" "Entw\xC3\xA4sserung\xC2\xBB", "!GS_eng" }, {}, {} },
         { "SearchJson", kStandard, InstallGsAndPiping, { "search", "pump", "--json", "--data-dir", "@DATA@" }, 0,
             { "[\n  {\n    \"file\": \"GS_eng.chm\",\n    \"path\": \"/pumps.htm\",\n    \"title\": \"Pump curves\",\n"
-              "    \"snippet\": \"A centrifugal pump curve",
+              "    \"helpTitle\": \"Getting Started\",\n    \"snippet\": \"A centrifugal pump curve",
                 "\"snippetParts\": [\n      \"A centrifugal \",\n      \"pump\",\n      \" curve shows",
                 "\"rank\": -", "!Piping" },
             { "!t7helper-cli" }, {} },
@@ -620,6 +629,34 @@ const std::vector<CliCase>& Cases()
             { "the search index could not be opened: ", "(@ROOT@/cache/t7helper/search-" }, {} },
         { "SearchNeedsWords", kStandard, {}, { "search", "--data-dir", "@DATA@" }, 2, {},
             { "search needs words to look for" }, {} },
+        // --in: one help file, named as open takes it, installed or not.
+        { "SearchInAnInstalledFile", kStandard, InstallGsAndPiping,
+            { "search", "flow", "--in", "gs_ENG.chm", "--data-dir", "@DATA@" }, 0,
+            { "GS_eng.chm::/pumps.htm\n", "GS_eng.chm::/valves.htm\n", "!Piping.chm" }, { "!t7helper-cli" }, {} },
+        { "SearchInAFileElsewhere", kStandard, CopyGsElsewhere,
+            { "search", "flow", "--in", "@ROOT@/elsewhere/../elsewhere/help.chm", "--data-dir", "@DATA@" }, 0,
+            { "@ROOT@/elsewhere/help.chm::/pumps.htm\n  Pump curves \xE2\x80\x94 Getting Started\n",
+                "@ROOT@/elsewhere/help.chm::/valves.htm\n", "!GS_eng.chm::", "!Piping.chm" },
+            { "!t7helper-cli" }, {} },
+        { "SearchInAFileElsewhereAsJson", kStandard, CopyGsElsewhere,
+            { "search", "check", "valves", "--json", "--in", "@ROOT@/elsewhere/help.chm", "--data-dir", "@DATA@" }, 0,
+            { "\"file\": \"@ROOT@/elsewhere/help.chm\",\n    \"path\": \"/valves.htm\"",
+                "\"helpTitle\": \"Getting Started\"", "!/pumps.htm" },
+            {}, {} },
+        { "SearchInWithoutADataFolder", kStandard, CopyGsElsewhere,
+            { "search", "valves", "--in", "@ROOT@/elsewhere/help.chm", "--data-dir", "@ROOT@/nothing" }, 0,
+            { "@ROOT@/elsewhere/help.chm::/valves.htm" }, { "!t7helper-cli" }, {} },
+        { "SearchInWhatIsNotThere", kStandard, InstallGsAndPiping,
+            { "search", "flow", "--in", "nosuch.chm", "--data-dir", "@DATA@" }, 1, { "!::" },
+            { "nosuch.chm: not searched: not installed in @DATA@/CHM, and no such file here" }, {} },
+        { "SearchInWhatIsNoHelpFile", kStandard, [](const CliInstallation& i) { i.Install("other.chm", "text"); },
+            { "search", "flow", "--in", "other.chm", "--data-dir", "@DATA@" }, 1, {},
+            { "other.chm: not searched: @DATA@/CHM/other.chm is not a help file" }, {} },
+        { "SearchInADamagedFile", kStandard, [](const CliInstallation& i) { InstallHelpFile(i, "random.chm"); },
+            { "search", "flow", "--in", "random.chm", "--data-dir", "@DATA@" }, 1, { "!No help topic" },
+            { "random.chm: not searched: @DATA@/CHM/random.chm cannot be read (damaged, or not a help file)" }, {} },
+        { "SearchInBelongsToSearch", kStandard, {}, { "contents", "a.chm", "--in", "b.chm" }, 2, {},
+            { "--in belongs to search" }, {} },
 
         // --- open: the viewer beside the program (see CliOpenTest for a present one) ------
         { "OpenWhatIsNotInstalled", kStandard, {}, { "open", "nosuch.chm", "--data-dir", "@DATA@" }, 1, {},

@@ -68,6 +68,12 @@ TEST(CompletionTest, HelpFileNamesMatchIgnoringCase)
         { { "download", "t7i10t12" }, { "T7I10T12.chm" } },
         { { "install", "" }, { "Piping.CHM", "T7I10T10_eng.chm", "T7I10T12.chm" } },
         { { "open", "PIPING." }, { "Piping.CHM" } },
+        // search --in takes an installed help file; the words after it are no help files.
+        { { "search", "--in", "t7" }, { "T7I10T10_eng.chm" } },
+        { { "search", "--in=pip" }, { "Piping.CHM" } },
+        { { "search", "--in", "Piping.CHM", "--l" }, { "--lang", "--limit" } },
+        { { "search", "--i" }, { "--in" } },
+        { { "search", "pump", "t7" }, {} },
         { { "install", "x" }, {} },
     };
     for (const auto& c : cases) {

@@ -29,10 +29,10 @@ std::vector<SnippetPart> Parts(const std::string& text)
     return parts;
 }
 
-SearchHit Hit(
-    const std::string& file, const std::string& path, const std::string& title, const std::string& snippet, double rank)
+SearchHit Hit(const std::string& file, const std::string& path, const std::string& title, const std::string& snippet,
+    double rank, const std::string& fileTitle = {})
 {
-    return SearchHit { file, {}, path, title, Parts(snippet), rank };
+    return SearchHit { file, fileTitle, path, title, Parts(snippet), rank };
 }
 
 } // namespace
@@ -66,15 +66,16 @@ TEST(SearchOutputTest, SnippetsAlternateContextAndHits)
 TEST(SearchOutputTest, TextShowsOneBlockPerHitWithTheHitsMarked)
 {
     const std::vector<SearchHit> hits = {
-        Hit("GS_eng.chm", "/pumps.htm", "Pump curves", "a centrifugal [pump] curve", -3.5),
+        Hit("GS_eng.chm", "/pumps.htm", "Pump curves", "a centrifugal [pump] curve", -3.5, "Getting Started"),
         Hit("Piping.chm", "/sub/x.htm", "", "[flow]", -1),
-        Hit("Odd\x1b]0;title\x07.chm", "/a\nb.htm", "Bell\x07 title", "", -0.5),
+        Hit("Odd\x1b]0;title\x07.chm", "/a\nb.htm", "Bell\x07 title", "", -0.5, "Help\x1b[2J"),
+        Hit("/home/u/Downloads/seals.chm", "/s.htm", "", "[seal]", -0.25, "Seals"),
     };
     std::ostringstream quoted;
     WriteSearchHits(quoted, hits, HitMarks::Quotes);
     EXPECT_EQ(quoted.str(),
         "GS_eng.chm::/pumps.htm\n"
-        "  Pump curves\n"
+        "  Pump curves \xE2\x80\x94 Getting Started\n"
         "  a centrifugal \xC2\xABpump\xC2\xBB curve\n"
         "\n"
         "Piping.chm::/sub/x.htm\n"
@@ -82,13 +83,17 @@ TEST(SearchOutputTest, TextShowsOneBlockPerHitWithTheHitsMarked)
         "flow\xC2\xBB\n"
         "\n"
         "Odd?]0;title?.chm::/a?b.htm\n"
-        "  Bell  title\n");
+        "  Bell  title \xE2\x80\x94 Help [2J\n"
+        "\n"
+        "/home/u/Downloads/seals.chm::/s.htm\n"
+        "  Seals\n"
+        "  \xC2\xABseal\xC2\xBB\n");
 
     std::ostringstream bold;
     WriteSearchHits(bold, { hits[0] }, HitMarks::Bold);
     EXPECT_EQ(bold.str(),
         "GS_eng.chm::/pumps.htm\n"
-        "  Pump curves\n"
+        "  Pump curves \xE2\x80\x94 Getting Started\n"
         "  a centrifugal \x1b[1mpump\x1b[22m curve\n");
 
     std::ostringstream none;
@@ -100,13 +105,15 @@ TEST(SearchOutputTest, JsonGivesThePlainSnippetAndItsParts)
 {
     CJsonWriter json;
     WriteSearchHitsJson(json,
-        { Hit("GS_eng.chm", "/pumps.htm", "Pump \"curves\"", "a [pump] curve", -2.5), Hit("x.chm", "/", "", "", 0) });
+        { Hit("GS_eng.chm", "/pumps.htm", "Pump \"curves\"", "a [pump] curve", -2.5, "Getting Started"),
+            Hit("x.chm", "/", "", "", 0) });
     EXPECT_EQ(json.GetText(),
         "[\n"
         "  {\n"
         "    \"file\": \"GS_eng.chm\",\n"
         "    \"path\": \"/pumps.htm\",\n"
         "    \"title\": \"Pump \\\"curves\\\"\",\n"
+        "    \"helpTitle\": \"Getting Started\",\n"
         "    \"snippet\": \"a pump curve\",\n"
         "    \"snippetParts\": [\n"
         "      \"a \",\n"
@@ -119,6 +126,7 @@ TEST(SearchOutputTest, JsonGivesThePlainSnippetAndItsParts)
         "    \"file\": \"x.chm\",\n"
         "    \"path\": \"/\",\n"
         "    \"title\": \"\",\n"
+        "    \"helpTitle\": null,\n"
         "    \"snippet\": \"\",\n"
         "    \"snippetParts\": [\n"
         "      \"\"\n"

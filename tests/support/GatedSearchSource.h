@@ -1,10 +1,11 @@
 #pragma once
 
 // A search source that holds each search until the test lets it go, so that tests see a
-// slow query without timing one. It answers one hit titled as the query, with the query as
-// its one term. It notes when the asker tells a held search to stop, and stops then only
-// when the gate was made so. A search held longer than half a minute goes on, noted, so that
-// an asker that waits for the answer fails instead of hanging.
+// slow query without timing one. It answers one hit titled as the query (in a.chm, or the
+// help file it was given), with the query as its one term, and notes the scope each search
+// was asked in. It notes when the asker tells a held search to stop, and
+// stops then only when the gate was made so. A search held longer than half a minute goes on, noted, so that an asker
+// that waits for the answer fails instead of hanging.
 
 #include "core/search/ISearchSource.h"
 
@@ -29,10 +30,11 @@ public:
         m_changed.notify_all();
     }
 
-    bool Pass(const std::string& strQuery, const std::atomic<bool>* pCancel)
+    bool Pass(const std::string& strQuery, const SearchScope& scope, const std::atomic<bool>* pCancel)
     {
         std::unique_lock lock(m_mutex);
         m_asked.push_back(strQuery);
+        m_scopes.push_back(scope);
         m_changed.notify_all();
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         bool bSeen = false;
@@ -63,6 +65,26 @@ public:
         return m_asked;
     }
 
+    // The questions so far, without waiting.
+    std::vector<std::string> Asked()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_asked;
+    }
+
+    int CancelsSeen()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_nCancelsSeen;
+    }
+
+    // The scopes of the searches so far, in order.
+    std::vector<SearchScope> Scopes()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_scopes;
+    }
+
     void WaitForCancelsSeen(int n)
     {
         std::unique_lock lock(m_mutex);
@@ -80,6 +102,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::string> m_asked;
+    std::vector<SearchScope> m_scopes;
     int m_nAllowed = 0;
     int m_nCancelsSeen = 0;
     bool m_bGaveUp = false;
@@ -88,23 +111,28 @@ private:
 class CGatedSearchSource final : public ISearchSource
 {
 public:
-    explicit CGatedSearchSource(CSearchGate& gate)
+    explicit CGatedSearchSource(CSearchGate& gate, std::string strFile = "a.chm", std::string strFileTitle = {})
         : m_gate(gate)
+        , m_strFile(std::move(strFile))
+        , m_strFileTitle(std::move(strFileTitle))
     {
     }
 
-    bool Search(const std::string& strQuery, int, SearchResult& result, std::string& strError,
+    bool Search(const std::string& strQuery, int, const SearchScope& scope, SearchResult& result, std::string& strError,
         const std::atomic<bool>* pCancel) override
     {
-        if (!m_gate.Pass(strQuery, pCancel)) {
+        if (!m_gate.Pass(strQuery, scope, pCancel)) {
             strError = "stopped";
             return false;
         }
-        result.hits.push_back({ "a.chm", {}, "/a.htm", strQuery, { { "about ", false }, { strQuery, true } }, -1 });
+        result.hits.push_back(
+            { m_strFile, m_strFileTitle, "/a.htm", strQuery, { { "about ", false }, { strQuery, true } }, -1 });
         result.terms.push_back({ strQuery, { strQuery }, false, false });
         return true;
     }
 
 private:
     CSearchGate& m_gate;
+    const std::string m_strFile;
+    const std::string m_strFileTitle;
 };

@@ -64,16 +64,24 @@ Role RoleOf(const std::string& tag)
 }
 
 // Text with blanks collapsed and no control characters (the index marks its hits with
-// some), appended a piece at a time.
+// some), appended a piece at a time; with pBlockStarts, where each block after the first
+// begins.
 class TextSink
 {
 public:
-    explicit TextSink(std::string& out)
+    explicit TextSink(std::string& out, std::vector<std::size_t>* pBlockStarts = nullptr)
         : m_out(out)
+        , m_pBlockStarts(pBlockStarts)
     {
     }
 
     void Blank() { m_bBlank = !m_out.empty(); }
+    // A block ends or begins: the next text begins a block of its own.
+    void Break()
+    {
+        Blank();
+        m_bBreak = m_bBlank;
+    }
 
     void Append(std::string_view text)
     {
@@ -86,10 +94,7 @@ public:
             while (i < size && p[i] > 0x20 && p[i] != 0x7F && p[i] != 0xC2 && p[i] != 0xEF)
                 ++i;
             if (i > start) {
-                if (m_bBlank) {
-                    m_out += ' ';
-                    m_bBlank = false;
-                }
+                BeginText();
                 m_out.append(text.data() + start, i - start);
             }
             if (i >= size)
@@ -108,10 +113,7 @@ public:
             } else if (c < 0x20 || c == 0x7F) {
                 ++i;
             } else {
-                if (m_bBlank) {
-                    m_out += ' ';
-                    m_bBlank = false;
-                }
+                BeginText();
                 m_out += static_cast<char>(c);
                 ++i;
             }
@@ -130,8 +132,21 @@ public:
     }
 
 private:
+    void BeginText()
+    {
+        if (!m_bBlank)
+            return;
+        m_out += ' ';
+        m_bBlank = false;
+        if (m_bBreak && m_pBlockStarts)
+            m_pBlockStarts->push_back(m_out.size());
+        m_bBreak = false;
+    }
+
     std::string& m_out;
+    std::vector<std::size_t>* m_pBlockStarts;
     bool m_bBlank = false;
+    bool m_bBreak = false;
 };
 
 } // namespace
@@ -140,7 +155,7 @@ PageText ExtractPageText(std::string_view utf8Html)
 {
     PageText page;
     page.strText.reserve(utf8Html.size() / 2);
-    TextSink text(page.strText);
+    TextSink text(page.strText, &page.blockStarts);
     std::string scratch;
     bool bHaveTitle = false;
     int nTemplates = 0; // template content is never shown
@@ -154,7 +169,7 @@ PageText ExtractPageText(std::string_view utf8Html)
         const Role role = RoleOf(tokenizer.TagName());
         if (token == CHtmlTokenizer::Token::EndTag) {
             if (role == Role::Block)
-                text.Blank();
+                text.Break();
             else if (role == Role::Template && nTemplates > 0)
                 --nTemplates;
             continue;
@@ -163,7 +178,7 @@ PageText ExtractPageText(std::string_view utf8Html)
         case Role::Inline:
             break;
         case Role::Block:
-            text.Blank();
+            text.Break();
             break;
         case Role::Hidden:
             tokenizer.RawTextUntilEndTag();
@@ -182,18 +197,18 @@ PageText ExtractPageText(std::string_view utf8Html)
             break;
         }
         case Role::Literal: // textarea: references decoded, no markup
-            text.Blank();
+            text.Break();
             if (const std::string_view raw = tokenizer.RawTextUntilEndTag(); nTemplates == 0)
                 text.AppendDecoded(raw, scratch);
-            text.Blank();
+            text.Break();
             break;
         case Role::Plain: { // xmp up to its end, plaintext up to the end of the page: as written
-            text.Blank();
+            text.Break();
             const std::string_view raw
                 = tokenizer.TagName() == "xmp" ? tokenizer.RawTextUntilEndTag() : tokenizer.Rest();
             if (nTemplates == 0)
                 text.Append(raw);
-            text.Blank();
+            text.Break();
             break;
         }
         }

@@ -63,9 +63,10 @@ CChmTopicSource::CChmTopicSource() = default;
 CChmTopicSource::~CChmTopicSource() = default;
 
 TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics,
-    std::string& strError, const std::atomic<bool>* pCancel)
+    std::string& strFileTitle, std::string& strError, const std::atomic<bool>* pCancel)
 {
     topics.clear();
+    strFileTitle.clear();
     if (!m_pHost) {
         // Without the helper every file would look damaged and be remembered as such.
         if (FindChmHost().empty()) {
@@ -92,6 +93,8 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
     if (status = m_pHost->ListObjects(nHandle, objects, strError); status != ChmStatus::Ok)
         return Failure(status);
     const std::string strCodePage = CodePageForLcid(info.dwLcid);
+    if (!info.strTitle.empty())
+        strFileTitle = DecodeHelpName(info.strTitle, strCodePage);
 
     const std::string strContents = info.strContentsFile.empty()
         ? FindChmObject(objects, ".hhc")
@@ -140,6 +143,7 @@ TopicReadStatus CChmTopicSource::ReadTopics(const std::string& strHelpFile, std:
             }
             topic.strText = std::move(text.strText);
             topic.dwLcid = info.dwLcid;
+            topic.blockStarts = std::move(text.blockStarts);
             topics.push_back(std::move(topic));
             return true;
         },

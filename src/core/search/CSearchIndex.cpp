@@ -5,9 +5,11 @@
 #include "core/search/CTopicLengths.h"
 #include "core/search/IndexTokenizer.h"
 #include "core/search/RankFunction.h"
+#include "core/search/RepeatedBlocks.h"
 #include "core/search/SearchQuery.h"
 #include "core/search/SnippetMarks.h"
 #include "core/search/WordStemmer.h"
+#include "core/text/Ascii.h"
 #include "platform/Platform.h"
 
 #include <sqlite3.h>
@@ -31,7 +33,7 @@
 namespace {
 
 // Raised whenever the tables or the tokenizer change: an index of another layout is rebuilt.
-constexpr int kLayoutVersion = 2;
+constexpr int kLayoutVersion = 3;
 // A help file's topics have row ids [id << 24, (id + 1) << 24), so dropping a file is a
 // range delete.
 constexpr int kRowIdShift = 24;
@@ -49,14 +51,18 @@ constexpr std::size_t kReadAhead = 2;
 // a new segment and merge segments: committing every few MB instead of every file halves
 // the work of a build, and a cancel throws away no more than this.
 constexpr std::size_t kBatchBytes = 8 * 1024 * 1024;
+// The weights of the columns title, body and common in the ranking.
+constexpr char kRankWeights[] = "10.0, 1.0, 0.1";
 
-// Titles weigh ten times the body. Merges of 8 segments at a time and a 16 MB buffer of
-// pending terms make building cheaper than FTS5's defaults, with queries as fast. Each
-// topic's title and text begin with the language mark of its help file's language (see
-// IndexTokenizer), so that FTS5 stems a topic alike whenever it reads it again (to delete
-// it, to check it). wordform keeps the words of each stem for the highlighter, and state
-// tells whether the file must be checked before it is trusted ("unchecked": a writer did
-// not finish, or an answer failed).
+// Titles weigh ten times the body. The text that most pages of a file repeat (common, see
+// RepeatedBlocks) is found, but weighs a tenth of the body, and snippets are made of the body
+// alone. Merges of 8 segments at a time and a 16 MB buffer of pending terms make building
+// cheaper than FTS5's defaults, with queries as fast. Each topic's title, body and common
+// text begin with the language mark of its help file's language (see IndexTokenizer), so
+// that FTS5 stems a topic alike whenever it reads it again (to delete it, to check it).
+// wordform keeps the words of each stem for the highlighter, and state tells whether the
+// file must be checked before it is trusted ("unchecked": a writer did not finish, or an
+// answer failed).
 std::string Schema()
 {
     std::string strTokenize = kIndexTokenizerName;
@@ -69,7 +75,8 @@ CREATE TABLE helpfile(
     size INTEGER NOT NULL,
     mtime INTEGER NOT NULL,
     skipped INTEGER NOT NULL,
-    lang TEXT NOT NULL);
+    lang TEXT NOT NULL,
+    title TEXT NOT NULL DEFAULT '');
 CREATE TABLE wordform(
     lang TEXT NOT NULL,
     stem TEXT NOT NULL,
@@ -78,10 +85,11 @@ CREATE TABLE wordform(
 CREATE TABLE state(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 INSERT INTO state VALUES('unchecked', 0);
 CREATE VIRTUAL TABLE topic USING fts5(
-    title, body, file UNINDEXED, path UNINDEXED,
+    title, body, common, file UNINDEXED, path UNINDEXED,
     tokenize = ')"
         + strTokenize + R"(');
-INSERT INTO topic(topic, rank) VALUES('rank', 'bm25(10.0, 1.0)');
+INSERT INTO topic(topic, rank) VALUES('rank', 'bm25()"
+        + kRankWeights + R"()');
 INSERT INTO topic(topic, rank) VALUES('automerge', 8);
 INSERT INTO topic(topic, rank) VALUES('hashsize', 16777216);
 )";
@@ -110,6 +118,7 @@ struct FileState
     std::int64_t nId = 0;
     std::int64_t nSize = 0;
     std::int64_t nTime = 0;
+    bool bSkipped = false;
 };
 
 struct ListedFile
@@ -124,8 +133,31 @@ struct ReadFile
 {
     TopicReadStatus status = TopicReadStatus::Fail;
     std::vector<HelpTopic> topics;
+    std::vector<std::string> common; // per topic: the text most pages of the file repeat
+    std::string strFileTitle;
     std::string strError;
 };
+
+// A help file's row ids.
+struct RowRange
+{
+    std::int64_t nFirst = 0;
+    std::int64_t nLast = 0;
+};
+
+RowRange RowsOfFile(std::int64_t nFileId)
+{
+    return { nFileId << kRowIdShift, ((nFileId + 1) << kRowIdShift) - 1 };
+}
+
+// The folder part of a path, without the slash ("/" for a file in the root).
+std::string FolderOf(const std::string& strPath)
+{
+    const std::size_t slash = strPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : strPath.substr(0, slash);
+}
 
 void MakeFolders(const std::string& strFolder)
 {
@@ -292,6 +324,12 @@ struct CSearchIndex::Impl final : IWordFormSink
         pendingForms.clear();
     }
 
+    // Where a help file of the index is on disk.
+    std::string PathOf(const std::string& strName) const
+    {
+        return strHelpFolder.empty() ? strName : strHelpFolder + "/" + strName;
+    }
+
     void CloseConnection()
     {
         pSearch.reset();
@@ -421,21 +459,33 @@ struct CSearchIndex::Impl final : IWordFormSink
     bool CreateSchema(DbError& error);
     bool Rebuild(std::string& strError);
 
-    RefreshResult RefreshLocked(
-        const std::function<void(const RefreshProgress&)>& progress, const std::atomic<bool>* pCancel, bool& bDamaged);
+    // With pOnly, those help files alone (by their names in the index), else every one.
+    RefreshResult RefreshLocked(const std::function<void(const RefreshProgress&)>& progress,
+        const std::atomic<bool>* pCancel, bool& bDamaged, const std::vector<std::string>* pOnly);
+    // The help files on disk that a refresh looks at: pOnly, else those of the folder, else
+    // (an index of help files anywhere) those the index holds.
+    bool ListFiles(const std::vector<std::string>* pOnly, const std::map<std::string, FileState>& known,
+        std::vector<ListedFile>& listed, std::string& strError) const;
     bool LoadFiles(std::map<std::string, FileState>& files, DbError& error) const;
     bool DeleteTopics(std::int64_t nFileId, DbError& error) const;
     bool StoreFile(const ListedFile& file, std::int64_t& nFileId, bool bSkipped, const std::string& strLanguages,
-        DbError& error) const;
-    bool IndexFile(const ListedFile& file, std::int64_t nFileId, std::vector<HelpTopic>& topics, bool bSkipped,
+        const std::string& strTitle, DbError& error) const;
+    bool IndexFile(const ListedFile& file, std::int64_t nFileId, ReadFile& item, bool bSkipped,
         const std::atomic<bool>* pCancel, bool& bCancelled, DbError& error);
     // Ends the open batch of files, if any: its files are all kept or all dropped.
     bool CommitBatch(DbError& error);
     void RollbackBatch();
     bool RemoveFile(std::int64_t nFileId, DbError& error) const;
-    // The two ways of searching; both return the last step's SQLite code (SQLITE_DONE).
-    int SearchBest(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits);
-    int SearchSorted(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits);
+    // The row ids of the help files a search looks through; false on a failure of SQLite.
+    bool RowRanges(const SearchScope& scope, std::vector<RowRange>& ranges, DbError& error) const;
+    // The two ways of searching, in the rows of ranges; both return the last step's SQLite
+    // code (SQLITE_DONE).
+    int SearchBest(const std::string& strExpression, int nLimit, const std::vector<RowRange>& ranges,
+        std::vector<SearchHit>& hits);
+    int SearchSorted(const std::string& strExpression, int nLimit, const std::vector<RowRange>& ranges,
+        std::vector<SearchHit>& hits);
+    // The hits' help files' own titles.
+    void AddFileTitles(std::vector<SearchHit>& hits) const;
 };
 
 CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(bool bMayMake, std::string& strError)
@@ -506,11 +556,17 @@ CSearchIndex::Impl::OpenOutcome CSearchIndex::Impl::OpenDatabase(bool bMayMake, 
         strError = IndexError(Error(sqlite3_errcode(pDb)).strMessage, false);
         return OpenOutcome::Failed;
     }
-    if (!Prepare("SELECT file, path, title, snippet(topic, 1, ?2, ?3, '\u2026', 24), rank FROM topic "
-                 "WHERE topic MATCH ?1 AND rank MATCH 't7rank(10.0, 1.0)' ORDER BY rank LIMIT ?4",
+    // Each runs on one range of row ids: a help file's, or all of them.
+    const std::string strRank = std::string("rank MATCH 't7rank(") + kRankWeights + ")'";
+    if (!Prepare(("SELECT file, path, title, snippet(topic, 1, ?2, ?3, '\u2026', 24), rank FROM topic "
+                  "WHERE topic MATCH ?1 AND "
+                     + strRank + " AND rowid BETWEEN ?5 AND ?6 ORDER BY rank LIMIT ?4")
+                     .c_str(),
             pSearch, error)
         || !Prepare(
-            "SELECT rowid, rank FROM topic WHERE topic MATCH ?1 AND rank MATCH 't7rank(10.0, 1.0)'", pRank, error)
+            ("SELECT rowid, rank FROM topic WHERE topic MATCH ?1 AND " + strRank + " AND rowid BETWEEN ?2 AND ?3")
+                .c_str(),
+            pRank, error)
         || !Prepare("SELECT rowid, file, path, title, snippet(topic, 1, ?2, ?3, '\u2026', 24) FROM topic "
                     "WHERE topic MATCH ?1 AND rowid BETWEEN ?4 AND ?5 AND t7wanted(rowid)",
             pDetails, error)
@@ -622,13 +678,14 @@ bool CSearchIndex::Impl::StoreForms(DbError& error)
 bool CSearchIndex::Impl::LoadFiles(std::map<std::string, FileState>& files, DbError& error) const
 {
     Statement statement;
-    if (!Prepare("SELECT id, name, size, mtime FROM helpfile", statement, error))
+    if (!Prepare("SELECT id, name, size, mtime, skipped FROM helpfile", statement, error))
         return false;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
         const auto* pName = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1));
-        files[pName ? pName : ""] = { sqlite3_column_int64(statement.get(), 0),
-            sqlite3_column_int64(statement.get(), 2), sqlite3_column_int64(statement.get(), 3) };
+        files[pName ? pName : ""]
+            = { sqlite3_column_int64(statement.get(), 0), sqlite3_column_int64(statement.get(), 2),
+                  sqlite3_column_int64(statement.get(), 3), sqlite3_column_int(statement.get(), 4) != 0 };
     }
     if (rc != SQLITE_DONE) {
         error = Error(rc);
@@ -650,15 +707,16 @@ bool CSearchIndex::Impl::DeleteTopics(std::int64_t nFileId, DbError& error) cons
     return rc == SQLITE_DONE;
 }
 
-bool CSearchIndex::Impl::StoreFile(
-    const ListedFile& file, std::int64_t& nFileId, bool bSkipped, const std::string& strLanguages, DbError& error) const
+bool CSearchIndex::Impl::StoreFile(const ListedFile& file, std::int64_t& nFileId, bool bSkipped,
+    const std::string& strLanguages, const std::string& strTitle, DbError& error) const
 {
     Statement statement;
-    if (!Prepare("INSERT INTO helpfile(id, name, size, mtime, skipped, lang) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-                 "ON CONFLICT(name) DO UPDATE SET size = ?3, mtime = ?4, skipped = ?5, lang = ?6",
+    if (!Prepare("INSERT INTO helpfile(id, name, size, mtime, skipped, lang, title) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                 "ON CONFLICT(name) DO UPDATE SET size = ?3, mtime = ?4, skipped = ?5, lang = ?6, title = ?7",
             statement, error))
         return false;
     sqlite3_bind_text(statement.get(), 6, strLanguages.data(), static_cast<int>(strLanguages.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement.get(), 7, strTitle.data(), static_cast<int>(strTitle.size()), SQLITE_STATIC);
     if (nFileId != 0)
         sqlite3_bind_int64(statement.get(), 1, nFileId);
     sqlite3_bind_text(statement.get(), 2, file.strName.data(), static_cast<int>(file.strName.size()), SQLITE_STATIC);
@@ -679,17 +737,22 @@ bool CSearchIndex::Impl::StoreFile(
 // (none when skipped) come, and its size and time are remembered. On failure the whole
 // batch is rolled back, since a file cannot be undone alone (a savepoint would make FTS5
 // write its pending terms, as a commit does).
-bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId, std::vector<HelpTopic>& topics,
-    bool bSkipped, const std::atomic<bool>* pCancel, bool& bCancelled, DbError& error)
+bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId, ReadFile& item, bool bSkipped,
+    const std::atomic<bool>* pCancel, bool& bCancelled, DbError& error)
 {
     if (sqlite3_get_autocommit(pDb) != 0 && !Exec("BEGIN IMMEDIATE", error))
         return false;
     bool bOk = (nFileId == 0 || DeleteTopics(nFileId, error))
-        && StoreFile(file, nFileId, bSkipped, TopicLanguages(topics), error);
+        && StoreFile(file, nFileId, bSkipped, TopicLanguages(item.topics), item.strFileTitle, error);
     Statement insert;
-    bOk = bOk && Prepare("INSERT INTO topic(rowid, title, body, file, path) VALUES(?1, ?2, ?3, ?4, ?5)", insert, error);
+    bOk = bOk
+        && Prepare(
+            "INSERT INTO topic(rowid, title, body, common, file, path) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", insert, error);
     std::int64_t nRow = 0;
-    for (HelpTopic& topic : topics) {
+    item.common.resize(item.topics.size());
+    for (std::size_t nTopic = 0; nTopic < item.topics.size(); ++nTopic) {
+        HelpTopic& topic = item.topics[nTopic];
+        std::string& common = item.common[nTopic];
         if (!bOk)
             break;
         if (nRow % 64 == 0 && pCancel && pCancel->load()) {
@@ -701,16 +764,20 @@ bool CSearchIndex::Impl::IndexFile(const ListedFile& file, std::int64_t nFileId,
             break;
         BlankReservedBytes(topic.strTitle);
         BlankReservedBytes(topic.strText);
+        BlankReservedBytes(common);
         if (const std::string strMark = LanguageMark(StemLanguageForLcid(topic.dwLcid)); !strMark.empty()) {
             topic.strTitle.insert(0, strMark);
             topic.strText.insert(0, strMark);
+            if (!common.empty())
+                common.insert(0, strMark);
         }
         sqlite3_stmt* p = insert.get();
         sqlite3_bind_int64(p, 1, (nFileId << kRowIdShift) + nRow++);
         sqlite3_bind_text(p, 2, topic.strTitle.data(), static_cast<int>(topic.strTitle.size()), SQLITE_STATIC);
         sqlite3_bind_text(p, 3, topic.strText.data(), static_cast<int>(topic.strText.size()), SQLITE_STATIC);
-        sqlite3_bind_text(p, 4, file.strName.data(), static_cast<int>(file.strName.size()), SQLITE_STATIC);
-        sqlite3_bind_text(p, 5, topic.strPath.data(), static_cast<int>(topic.strPath.size()), SQLITE_STATIC);
+        sqlite3_bind_text(p, 4, common.data(), static_cast<int>(common.size()), SQLITE_STATIC);
+        sqlite3_bind_text(p, 5, file.strName.data(), static_cast<int>(file.strName.size()), SQLITE_STATIC);
+        sqlite3_bind_text(p, 6, topic.strPath.data(), static_cast<int>(topic.strPath.size()), SQLITE_STATIC);
         const int rc = sqlite3_step(p);
         sqlite3_reset(p);
         if (rc != SQLITE_DONE) {
@@ -755,8 +822,35 @@ bool CSearchIndex::Impl::RemoveFile(std::int64_t nFileId, DbError& error) const
     return rc == SQLITE_DONE;
 }
 
-RefreshResult CSearchIndex::Impl::RefreshLocked(
-    const std::function<void(const RefreshProgress&)>& progress, const std::atomic<bool>* pCancel, bool& bDamaged)
+bool CSearchIndex::Impl::ListFiles(const std::vector<std::string>* pOnly, const std::map<std::string, FileState>& known,
+    std::vector<ListedFile>& listed, std::string& strError) const
+{
+    std::vector<std::string> names;
+    if (pOnly) {
+        names = *pOnly;
+    } else if (!strHelpFolder.empty()) {
+        // A folder that is not there (an unmounted disc) would drop every file: keep the index.
+        if (!platform::IsFolder(strHelpFolder)) {
+            strError = "the help folder " + strHelpFolder + " is not there";
+            return false;
+        }
+        names = platform::ListMatching(strHelpFolder, "*.chm");
+    } else {
+        for (const auto& entry : known)
+            names.push_back(entry.first);
+    }
+    for (std::string& strName : names) {
+        const auto st = platform::StatusOf(PathOf(strName));
+        if (!st || st->kind != platform::FileStatus::Kind::Regular)
+            continue;
+        const std::int64_t nTime = st->modifiedSeconds * 1000000000 + st->modifiedNanoseconds;
+        listed.push_back({ std::move(strName), static_cast<std::int64_t>(st->size), nTime });
+    }
+    return true;
+}
+
+RefreshResult CSearchIndex::Impl::RefreshLocked(const std::function<void(const RefreshProgress&)>& progress,
+    const std::atomic<bool>* pCancel, bool& bDamaged, const std::vector<std::string>* pOnly)
 {
     RefreshResult result;
     DbError error;
@@ -766,35 +860,27 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
         return result;
     };
 
-    // A folder that is not there (an unmounted disc) would drop every file: keep the index.
-    if (!platform::IsFolder(strHelpFolder)) {
-        result.strError = "the help folder " + strHelpFolder + " is not there";
-        return result;
-    }
-    std::vector<ListedFile> listed;
-    for (std::string& strName : platform::ListMatching(strHelpFolder, "*.chm")) {
-        const auto st = platform::StatusOf(strHelpFolder + "/" + strName);
-        if (!st)
-            continue;
-        const std::int64_t nTime = st->modifiedSeconds * 1000000000 + st->modifiedNanoseconds;
-        listed.push_back({ std::move(strName), static_cast<std::int64_t>(st->size), nTime });
-    }
     std::map<std::string, FileState> known;
     if (!LoadFiles(known, error))
         return fail(error);
+    std::vector<ListedFile> listed;
+    if (!ListFiles(pOnly, known, listed, result.strError))
+        return result;
 
     std::vector<ListedFile> toIndex;
     for (const ListedFile& file : listed) {
         const auto it = known.find(file.strName);
         if (it == known.end() || it->second.nSize != file.nSize || it->second.nTime != file.nTime)
             toIndex.push_back(file);
+        else if (pOnly && it->second.bSkipped)
+            ++result.nFilesSkipped; // asked for, and still the file that could not be read
         if (it != known.end())
             it->second.nSize = -1; // still there
     }
-    // Files that are gone, in one transaction.
+    // Files that are gone, in one transaction; with pOnly, only those asked for can be.
     std::vector<std::int64_t> gone;
     for (const auto& [strName, state] : known) {
-        if (state.nSize != -1)
+        if (state.nSize != -1 && (!pOnly || std::find(pOnly->begin(), pOnly->end(), strName) != pOnly->end()))
             gone.push_back(state.nId);
     }
     // Nothing to write: the file is left as it is.
@@ -835,7 +921,10 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
     std::thread reader([&] {
         for (const ListedFile& file : toIndex) {
             ReadFile item;
-            item.status = source.ReadTopics(strHelpFolder + "/" + file.strName, item.topics, item.strError, &bStop);
+            item.status
+                = source.ReadTopics(PathOf(file.strName), item.topics, item.strFileTitle, item.strError, &bStop);
+            if (item.status == TopicReadStatus::Ok)
+                item.common = TakeRepeatedBlocks(item.topics);
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return ready.size() < kReadAhead || bStop; });
             if (bStop)
@@ -901,8 +990,7 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
         const bool bSkipped = item.status == TopicReadStatus::Skip;
         const auto it = known.find(file.strName);
         bool bCancelled = false;
-        if (!IndexFile(
-                file, it == known.end() ? 0 : it->second.nId, item.topics, bSkipped, pCancel, bCancelled, error)) {
+        if (!IndexFile(file, it == known.end() ? 0 : it->second.nId, item, bSkipped, pCancel, bCancelled, error)) {
             stopReader();
             if (bCancelled) {
                 result.bCancelled = true;
@@ -914,6 +1002,8 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
         ++state.nFilesDone;
         for (const HelpTopic& topic : item.topics)
             nBatchBytes += topic.strTitle.size() + topic.strText.size();
+        for (const std::string& common : item.common)
+            nBatchBytes += common.size();
         if (nBatchBytes >= kBatchBytes && !commit()) {
             stopReader();
             return fail(error);
@@ -932,27 +1022,84 @@ RefreshResult CSearchIndex::Impl::RefreshLocked(
     return finished();
 }
 
-int CSearchIndex::Impl::SearchBest(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits)
+bool CSearchIndex::Impl::RowRanges(const SearchScope& scope, std::vector<RowRange>& ranges, DbError& error) const
+{
+    if (scope.bEvery) {
+        ranges.push_back({ 0, INT64_MAX });
+        return true;
+    }
+    Statement statement;
+    if (!Prepare("SELECT id FROM helpfile WHERE name = ?1", statement, error))
+        return false;
+    for (const std::string& strPath : scope.files) {
+        const std::string strName = IndexedName(strPath, strHelpFolder);
+        if (strName.empty())
+            continue;
+        sqlite3_stmt* p = statement.get();
+        sqlite3_bind_text(p, 1, strName.data(), static_cast<int>(strName.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(p);
+        if (rc == SQLITE_ROW)
+            ranges.push_back(RowsOfFile(sqlite3_column_int64(p, 0)));
+        sqlite3_reset(p);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            error = Error(rc);
+            return false;
+        }
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const RowRange& a, const RowRange& b) { return a.nFirst < b.nFirst; });
+    ranges.erase(std::unique(ranges.begin(), ranges.end(),
+                     [](const RowRange& a, const RowRange& b) { return a.nFirst == b.nFirst; }),
+        ranges.end());
+    return true;
+}
+
+void CSearchIndex::Impl::AddFileTitles(std::vector<SearchHit>& hits) const
+{
+    Statement statement;
+    DbError ignored;
+    if (hits.empty() || !Prepare("SELECT title FROM helpfile WHERE name = ?1", statement, ignored))
+        return;
+    std::map<std::string, std::string> titles;
+    for (SearchHit& hit : hits) {
+        auto found = titles.find(hit.strFile);
+        if (found == titles.end()) {
+            sqlite3_stmt* p = statement.get();
+            sqlite3_bind_text(p, 1, hit.strFile.data(), static_cast<int>(hit.strFile.size()), SQLITE_STATIC);
+            found = titles.emplace(hit.strFile, sqlite3_step(p) == SQLITE_ROW ? ColumnText(p, 0) : std::string()).first;
+            sqlite3_reset(p);
+        }
+        hit.strFileTitle = found->second;
+    }
+}
+
+int CSearchIndex::Impl::SearchBest(
+    const std::string& strExpression, int nLimit, const std::vector<RowRange>& ranges, std::vector<SearchHit>& hits)
 {
     // The best nLimit matches, with equal ranks in row order: a heap whose top is the worst.
     using Ranked = std::pair<double, std::int64_t>;
     std::vector<Ranked> best;
     sqlite3_stmt* p = pRank.get();
-    sqlite3_bind_text(p, 1, strExpression.data(), static_cast<int>(strExpression.size()), SQLITE_STATIC);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
-        const Ranked ranked { sqlite3_column_double(p, 1), sqlite3_column_int64(p, 0) };
-        if (best.size() < static_cast<std::size_t>(nLimit)) {
-            best.push_back(ranked);
-            std::push_heap(best.begin(), best.end());
-        } else if (ranked < best.front()) {
-            std::pop_heap(best.begin(), best.end());
-            best.back() = ranked;
-            std::push_heap(best.begin(), best.end());
+    int rc = SQLITE_DONE;
+    for (const RowRange& range : ranges) {
+        sqlite3_bind_text(p, 1, strExpression.data(), static_cast<int>(strExpression.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(p, 2, range.nFirst);
+        sqlite3_bind_int64(p, 3, range.nLast);
+        while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
+            const Ranked ranked { sqlite3_column_double(p, 1), sqlite3_column_int64(p, 0) };
+            if (best.size() < static_cast<std::size_t>(nLimit)) {
+                best.push_back(ranked);
+                std::push_heap(best.begin(), best.end());
+            } else if (ranked < best.front()) {
+                std::pop_heap(best.begin(), best.end());
+                best.back() = ranked;
+                std::push_heap(best.begin(), best.end());
+            }
         }
+        sqlite3_reset(p);
+        sqlite3_clear_bindings(p);
+        if (rc != SQLITE_DONE)
+            break;
     }
-    sqlite3_reset(p);
-    sqlite3_clear_bindings(p);
     std::sort(best.begin(), best.end());
 
     if (rc == SQLITE_DONE && !best.empty()) {
@@ -982,18 +1129,32 @@ int CSearchIndex::Impl::SearchBest(const std::string& strExpression, int nLimit,
     return rc;
 }
 
-int CSearchIndex::Impl::SearchSorted(const std::string& strExpression, int nLimit, std::vector<SearchHit>& hits)
+int CSearchIndex::Impl::SearchSorted(
+    const std::string& strExpression, int nLimit, const std::vector<RowRange>& ranges, std::vector<SearchHit>& hits)
 {
     sqlite3_stmt* p = pSearch.get();
-    BindMatch(p, strExpression);
-    sqlite3_bind_int(p, 4, nLimit);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
-        hits.push_back(ReadHit(p, 0));
-        hits.back().dRank = sqlite3_column_double(p, 4);
+    int rc = SQLITE_DONE;
+    for (const RowRange& range : ranges) {
+        BindMatch(p, strExpression);
+        sqlite3_bind_int(p, 4, nLimit);
+        sqlite3_bind_int64(p, 5, range.nFirst);
+        sqlite3_bind_int64(p, 6, range.nLast);
+        while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
+            hits.push_back(ReadHit(p, 0));
+            hits.back().dRank = sqlite3_column_double(p, 4);
+        }
+        sqlite3_reset(p);
+        sqlite3_clear_bindings(p);
+        if (rc != SQLITE_DONE)
+            break;
     }
-    sqlite3_reset(p);
-    sqlite3_clear_bindings(p);
+    // The best of every range; each came sorted, and hits of one rank keep their order.
+    if (ranges.size() > 1) {
+        std::stable_sort(
+            hits.begin(), hits.end(), [](const SearchHit& a, const SearchHit& b) { return a.dRank < b.dRank; });
+        if (hits.size() > static_cast<std::size_t>(nLimit))
+            hits.resize(static_cast<std::size_t>(nLimit));
+    }
     return rc;
 }
 
@@ -1074,6 +1235,23 @@ void CSearchIndex::Close()
 RefreshResult CSearchIndex::Refresh(
     const std::function<void(const RefreshProgress&)>& progress, const std::atomic<bool>* pCancel)
 {
+    return Refresh(progress, pCancel, nullptr);
+}
+
+RefreshResult CSearchIndex::RefreshFiles(const std::vector<std::string>& paths,
+    const std::function<void(const RefreshProgress&)>& progress, const std::atomic<bool>* pCancel)
+{
+    std::vector<std::string> names;
+    for (const std::string& strPath : paths) {
+        if (std::string strName = IndexedName(strPath, m_pImpl->strHelpFolder); !strName.empty())
+            names.push_back(std::move(strName));
+    }
+    return Refresh(progress, pCancel, &names);
+}
+
+RefreshResult CSearchIndex::Refresh(const std::function<void(const RefreshProgress&)>& progress,
+    const std::atomic<bool>* pCancel, const std::vector<std::string>* pOnly)
+{
     Impl& impl = *m_pImpl;
     RefreshResult result;
     if (!impl.pDb) {
@@ -1099,13 +1277,13 @@ RefreshResult CSearchIndex::Refresh(
     }
     const int nChangesBefore = sqlite3_total_changes(impl.pDb);
     if (!bDamaged)
-        result = impl.RefreshLocked(progress, pCancel, bDamaged);
+        result = impl.RefreshLocked(progress, pCancel, bDamaged, pOnly);
     // A damaged index is thrown away and built from nothing, once.
     if (bDamaged) {
         std::string strError;
         if (impl.Rebuild(strError)) {
             bDamaged = false;
-            result = impl.RefreshLocked(progress, pCancel, bDamaged);
+            result = impl.RefreshLocked(progress, pCancel, bDamaged, pOnly);
         } else {
             result.strError = strError;
         }
@@ -1121,13 +1299,19 @@ RefreshResult CSearchIndex::Refresh(
 bool CSearchIndex::Search(const std::string& strQuery, int nLimit, std::vector<SearchHit>& hits, std::string& strError)
 {
     SearchResult result;
-    const bool bOk = Search(strQuery, nLimit, result, strError);
+    const bool bOk = Search(strQuery, nLimit, SearchScope::Every(), result, strError, nullptr);
     hits = std::move(result.hits);
     return bOk;
 }
 
 bool CSearchIndex::Search(const std::string& strQuery, int nLimit, SearchResult& result, std::string& strError,
     const std::atomic<bool>* pCancel)
+{
+    return Search(strQuery, nLimit, SearchScope::Every(), result, strError, pCancel);
+}
+
+bool CSearchIndex::Search(const std::string& strQuery, int nLimit, const SearchScope& scope, SearchResult& result,
+    std::string& strError, const std::atomic<bool>* pCancel)
 {
     Impl& impl = *m_pImpl;
     result = {};
@@ -1148,18 +1332,27 @@ bool CSearchIndex::Search(const std::string& strQuery, int nLimit, SearchResult&
     const bool bPhrase = std::any_of(terms.begin(), terms.end(), [](const SearchTerm& term) {
         return term.bPhrase && !term.bPrefix && term.strText.find(' ') != std::string::npos;
     });
+    std::vector<RowRange> ranges;
+    DbError rangeError;
+    if (!impl.RowRanges(scope, ranges, rangeError)) {
+        strError = rangeError.strMessage;
+        result = {};
+        return false;
+    }
     // A question already overtaken is not begun; one overtaken on the way stops in SQLite.
     int rc = SQLITE_INTERRUPT;
     if (!pCancel || !pCancel->load()) {
         if (pCancel)
             sqlite3_progress_handler(impl.pDb, 1000, StopWhenCancelled, const_cast<std::atomic<bool>*>(pCancel));
-        rc = bPhrase ? impl.SearchSorted(strExpression, nLimit, result.hits)
-                     : impl.SearchBest(strExpression, nLimit, result.hits);
+        rc = bPhrase ? impl.SearchSorted(strExpression, nLimit, ranges, result.hits)
+                     : impl.SearchBest(strExpression, nLimit, ranges, result.hits);
         if (pCancel)
             sqlite3_progress_handler(impl.pDb, 0, nullptr, nullptr);
     }
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        impl.AddFileTitles(result.hits);
         return true;
+    }
     result = {};
     if (rc == SQLITE_INTERRUPT) {
         strError = "the search was stopped";
@@ -1184,7 +1377,10 @@ bool CSearchIndex::Search(const std::string& strQuery, int nLimit, SearchResult&
     return false;
 }
 
-std::string DefaultIndexPath(const std::string& strHelpFolder)
+namespace {
+
+// $XDG_CACHE_HOME/t7helper, else ~/.cache/t7helper.
+std::string CacheFolder()
 {
     std::string strCache;
     if (const char* pXdg = std::getenv("XDG_CACHE_HOME"); pXdg && pXdg[0] == '/') {
@@ -1197,6 +1393,38 @@ std::string DefaultIndexPath(const std::string& strHelpFolder)
         }
         strCache = std::string(pHome) + "/.cache";
     }
+    return strCache + "/t7helper";
+}
+
+} // namespace
+
+std::string IndexedName(const std::string& strPath, const std::string& strHelpFolder)
+{
+    if (strPath.empty())
+        return {};
+    std::string strAbsolute = platform::AbsolutePath(strPath);
+    std::string strName = strAbsolute.substr(strAbsolute.find_last_of('/') + 1);
+    // The folder's links resolved, not the file's: a file that is gone keeps its name.
+    const std::string strFolder = platform::RealPath(FolderOf(strAbsolute));
+    if (strHelpFolder.empty()) {
+        if (strFolder.empty())
+            return strAbsolute;
+        return strFolder == "/" ? "/" + strName : strFolder + "/" + strName;
+    }
+    // As Refresh lists the folder: its help files, by their names.
+    if (!ascii::EndsWithNoCase(strName, ".chm") || strFolder.empty() || strFolder != platform::RealPath(strHelpFolder))
+        return {};
+    return strName;
+}
+
+std::string DefaultOpenedIndexPath()
+{
+    return CacheFolder() + "/search-opened.db";
+}
+
+std::string DefaultIndexPath(const std::string& strHelpFolder)
+{
+    const std::string strCache = CacheFolder();
     // The same folder reached by another spelling shares the index.
     std::string strFolder = strHelpFolder;
     if (std::string strReal = platform::RealPath(strHelpFolder); !strReal.empty())
@@ -1205,5 +1433,5 @@ std::string DefaultIndexPath(const std::string& strHelpFolder)
         strFolder.pop_back();
     char name[32];
     std::snprintf(name, sizeof name, "search-%016llx.db", static_cast<unsigned long long>(Fnv1a(strFolder)));
-    return strCache + "/t7helper/" + name;
+    return strCache + "/" + name;
 }

@@ -18,13 +18,13 @@ CSearchWorker::~CSearchWorker()
     m_thread.join();
 }
 
-std::uint64_t CSearchWorker::Ask(std::string strQuery, int nLimit)
+std::uint64_t CSearchWorker::Ask(std::string strQuery, int nLimit, SearchScope scope)
 {
     std::uint64_t nGeneration = 0;
     {
         std::lock_guard lock(m_mutex);
         nGeneration = ++m_nGeneration;
-        m_pending = Question { nGeneration, std::move(strQuery), nLimit };
+        m_pending = Question { nGeneration, std::move(strQuery), nLimit, std::move(scope) };
         m_bOvertaken = true;
     }
     m_changed.notify_all();
@@ -60,8 +60,8 @@ void CSearchWorker::Run()
             pSource = m_makeSource(answer.strError);
         answer.bNoSource = !pSource;
         if (pSource)
-            answer.bSucceeded
-                = pSource->Search(question.strQuery, question.nLimit, answer.result, answer.strError, &m_bOvertaken);
+            answer.bSucceeded = pSource->Search(
+                question.strQuery, question.nLimit, question.scope, answer.result, answer.strError, &m_bOvertaken);
         {
             std::lock_guard lock(m_mutex);
             if (m_bStop || question.nGeneration != m_nGeneration)

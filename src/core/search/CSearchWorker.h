@@ -44,7 +44,7 @@ public:
     CSearchWorker& operator=(const CSearchWorker&) = delete;
 
     // The new question's generation, higher than every one before.
-    std::uint64_t Ask(std::string strQuery, int nLimit);
+    std::uint64_t Ask(std::string strQuery, int nLimit, SearchScope scope = SearchScope::Every());
     // Forgets the questions asked so far: none of them is answered.
     void Cancel();
 
@@ -54,6 +54,7 @@ private:
         std::uint64_t nGeneration = 0;
         std::string strQuery;
         int nLimit = 0;
+        SearchScope scope;
     };
 
     void Run();

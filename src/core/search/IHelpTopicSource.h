@@ -15,6 +15,9 @@ struct HelpTopic
     std::string strTitle; // UTF-8, never empty
     std::string strText; // UTF-8 page text
     std::uint32_t dwLcid = 0; // the help file's language (0: not known); its words are stemmed in it
+    // Where its blocks (paragraphs, cells, bars) after the first begin in strText, ascending;
+    // empty: the text is one block.
+    std::vector<std::size_t> blockStarts {};
 };
 
 enum class TopicReadStatus {
@@ -29,7 +32,9 @@ class IHelpTopicSource
 public:
     virtual ~IHelpTopicSource() = default;
 
+    // strFileTitle: the title the help file gives itself (#SYSTEM, else its default window),
+    // UTF-8; empty when it names none.
     virtual TopicReadStatus ReadTopics(const std::string& strHelpFile, std::vector<HelpTopic>& topics,
-        std::string& strError, const std::atomic<bool>* pCancel)
+        std::string& strFileTitle, std::string& strError, const std::atomic<bool>* pCancel)
         = 0;
 };

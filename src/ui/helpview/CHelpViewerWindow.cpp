@@ -14,6 +14,7 @@
 #include "ui/helpview/CIndexPanel.h"
 #include "ui/helpview/CIndexRefresher.h"
 #include "ui/helpview/CSearchPanel.h"
+#include "ui/helpview/HelpPagePrinting.h"
 #include "ui/helpview/HelpSchemes.h"
 #include "ui/helpview/PageHighlight.h"
 
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSettings>
@@ -118,7 +120,11 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
         [this](const std::string& strFile, const std::string& strPath) {
             std::string host;
             std::string strError;
-            if (!m_pLibrary->OpenByName(strFile, {}, host, strError))
+            // A help file from elsewhere comes by its full path, an installed one by its name.
+            const bool bOpened = !strFile.empty() && strFile[0] == '/'
+                ? m_pLibrary->OpenFile(strFile, host, strError)
+                : m_pLibrary->OpenByName(strFile, {}, host, strError);
+            if (!bOpened)
                 return MakeHelpUrl(std::string(kStartHost), "/" + strFile + "::" + strPath);
             return MakeHelpUrl(host, strPath);
         },
@@ -484,6 +490,9 @@ void CHelpViewerWindow::LoadPanels(const std::string& strHost)
         m_pContents->Load(found->second.contents, resolve);
         m_pIndex->Load(found->second.index, resolve);
     }
+    const HelpFileDetails* details = m_pLibrary->Details(strHost);
+    m_pSearch->SetCurrentFile(details ? QString::fromStdString(details->strPath) : QString(),
+        details ? QString::fromStdString(details->strTitle) : QString());
     emit currentFileChanged(CurrentFile());
 }
 
@@ -529,6 +538,7 @@ void CHelpViewerWindow::ShowStartPage()
 void CHelpViewerWindow::ShowSearch(const QString& query)
 {
     m_pTabs->setCurrentWidget(m_pSearch);
+    m_pSearch->SetScope(CSearchPanel::Scope::AllFiles);
     m_pSearch->Search(query);
 }
 
@@ -852,17 +862,15 @@ bool CHelpViewerWindow::eventFilter(QObject* watched, QEvent* event)
 void CHelpViewerWindow::Print()
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    SetHelpPageMargins(*printer);
     QPrintDialog dialog(printer.get(), this);
     dialog.setWindowTitle(tr("Print Topic"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // The printer must live until the page has been printed.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_pView, &QWebEngineView::printFinished, this, [printer, connection, this](bool bOk) {
-        disconnect(*connection);
-        m_pStatus->setText(bOk ? tr("The topic was printed.") : tr("The topic could not be printed."));
+    PrintHelpPage(m_pView, printer, [status = QPointer<QLabel>(m_pStatus)](bool bOk) {
+        if (status)
+            status->setText(bOk ? tr("The topic was printed.") : tr("The topic could not be printed."));
     });
-    m_pView->print(printer.get());
 }
 
 void CHelpViewerWindow::PrintToPdf()
@@ -872,13 +880,10 @@ void CHelpViewerWindow::PrintToPdf()
         tr("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(
-        m_pPage, &QWebEnginePage::pdfPrintingFinished, this, [connection, this](const QString& file, bool bOk) {
-            disconnect(*connection);
-            m_pStatus->setText(bOk ? tr("Saved %1.").arg(file) : tr("%1 could not be written.").arg(file));
-        });
-    m_pPage->printToPdf(path);
+    SaveHelpPageAsPdf(m_pPage, path, [status = QPointer<QLabel>(m_pStatus), path](bool bOk, const QString& error) {
+        if (status)
+            status->setText(bOk ? tr("Saved %1.").arg(path) : tr("%1 could not be written: %2").arg(path, error));
+    });
 }
 
 void CHelpViewerWindow::OpenFileDialog()

@@ -2,10 +2,12 @@
 
 #include "core/search/CSearchIndex.h"
 
-CIndexRefresher::CIndexRefresher(std::string strIndexPath, std::string strHelpFolder, QObject* parent)
+CIndexRefresher::CIndexRefresher(
+    std::string strIndexPath, std::string strHelpFolder, QObject* parent, std::vector<std::string> files)
     : QThread(parent)
     , m_strIndexPath(std::move(strIndexPath))
     , m_strHelpFolder(std::move(strHelpFolder))
+    , m_files(std::move(files))
 {
 }
 
@@ -28,11 +30,11 @@ void CIndexRefresher::run()
         emit refreshed(false, 0, 0, QString::fromStdString(strError));
         return;
     }
-    const RefreshResult result = index.Refresh(
-        [this](const RefreshProgress& step) {
-            emit progress(step.nFilesDone, step.nFilesToIndex, QString::fromStdString(step.strCurrentFile));
-        },
-        &m_bCancel);
+    const auto report = [this](const RefreshProgress& step) {
+        emit progress(step.nFilesDone, step.nFilesToIndex, QString::fromStdString(step.strCurrentFile));
+    };
+    const RefreshResult result
+        = m_files.empty() ? index.Refresh(report, &m_bCancel) : index.RefreshFiles(m_files, report, &m_bCancel);
     emit refreshed(result.bSucceeded || result.bCancelled, result.nFilesIndexed, result.nFilesSkipped,
         QString::fromStdString(result.strError));
 }

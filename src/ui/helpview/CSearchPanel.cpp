@@ -1,18 +1,26 @@
 #include "ui/helpview/CSearchPanel.h"
 
-#include "core/search/CSearchIndex.h"
+#include "core/search/CHelpSearchSource.h"
+#include "platform/Platform.h"
+#include "ui/helpview/CIndexRefresher.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,30 +85,52 @@ QString SnippetHtml(const std::vector<SnippetPart>& snippet)
     return html;
 }
 
+// A help file as a hit names it: its own title, else its file name (a file from elsewhere
+// comes with its full path).
+QString HelpFileLabel(const SearchHit& hit)
+{
+    if (!hit.strFileTitle.empty())
+        return QString::fromStdString(hit.strFileTitle);
+    return QString::fromStdString(hit.strFile.substr(hit.strFile.find_last_of('/') + 1));
+}
+
 } // namespace
 
 CSearchPanel::CSearchPanel(std::string strIndexPath, std::string strHelpFolder, Resolver resolve, QWidget* parent)
     : QWidget(parent)
     , m_strIndexPath(std::move(strIndexPath))
     , m_strHelpFolder(std::move(strHelpFolder))
+    , m_strOpenedIndexPath(DefaultOpenedIndexPath())
     , m_resolve(std::move(resolve))
     , m_pQuery(new QLineEdit(this))
+    , m_pScope(new QComboBox(this))
     , m_pResults(new QListWidget(this))
     , m_pStatus(new QLabel(this))
     , m_pProgress(new QProgressBar(this))
+    , m_pTyping(new QTimer(this))
 {
+    // Without an installed folder (no suite) there is nothing installed to search.
+    if (!m_strHelpFolder.empty() && !platform::IsFolder(m_strHelpFolder))
+        m_strHelpFolder.clear();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* button = new QPushButton(tr("&Search"), this);
     button->setObjectName(QStringLiteral("searchButton"));
+    auto* scopeRow = new QHBoxLayout;
+    scopeRow->addWidget(m_pScope, 1);
+    scopeRow->addWidget(button);
     layout->addWidget(m_pQuery);
-    layout->addWidget(button);
+    layout->addLayout(scopeRow);
     layout->addWidget(m_pProgress);
     layout->addWidget(m_pStatus);
     layout->addWidget(m_pResults, 1);
     m_pQuery->setPlaceholderText(tr("Words, \"a phrase\", prefix*"));
     m_pQuery->setClearButtonEnabled(true);
     m_pQuery->setAccessibleName(tr("Search words"));
+    m_pScope->addItem(QString(), static_cast<int>(Scope::AllFiles));
+    m_pScope->addItem(tr("This help file"), static_cast<int>(Scope::CurrentFile));
+    m_pScope->setAccessibleName(tr("Search in"));
     m_pResults->setAccessibleName(tr("Search results"));
     m_pResults->setItemDelegate(new CRichTextDelegate(m_pResults));
     m_pResults->setWordWrap(true);
@@ -109,23 +139,32 @@ CSearchPanel::CSearchPanel(std::string strIndexPath, std::string strHelpFolder, 
     m_pProgress->setVisible(false);
     m_pProgress->setAccessibleName(tr("Search index progress"));
     m_pProgress->setTextVisible(true);
+    UpdateScopeBox();
+
+    // The text is searched once typing pauses; Return and the button do not wait.
+    m_pTyping->setSingleShot(true);
+    m_pTyping->setInterval(kTypingDelayMs);
+    connect(m_pTyping, &QTimer::timeout, this, [this] { Search(m_pQuery->text()); });
+    connect(m_pQuery, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.trimmed().isEmpty()) {
+            m_pTyping->stop();
+            Search(text);
+        } else {
+            ForgetOlderText();
+            m_pTyping->start();
+        }
+    });
     connect(m_pQuery, &QLineEdit::returnPressed, this, [this] { Search(m_pQuery->text()); });
     connect(button, &QPushButton::clicked, this, [this] { Search(m_pQuery->text()); });
+    connect(m_pScope, &QComboBox::currentIndexChanged, this, [this] { SearchAgain(); });
     connect(m_pResults, &QListWidget::itemActivated, this, &CSearchPanel::Activate);
     connect(m_pResults, &QListWidget::itemClicked, this, &CSearchPanel::Activate);
-
-    // The index opens its own connection on the worker's thread.
-    m_makeSource = [strIndex = m_strIndexPath, strFolder = m_strHelpFolder](
-                       std::string& strError) -> std::unique_ptr<ISearchSource> {
-        auto pIndex = std::make_unique<CSearchIndex>();
-        if (!pIndex->Open(strIndex, strFolder, strError))
-            return nullptr;
-        return pIndex;
-    };
 }
 
 CSearchPanel::~CSearchPanel()
 {
+    if (m_pOpenedIndexer)
+        m_pOpenedIndexer->Stop();
     // Waits for a running search; answers it posted die with this object.
     m_pWorker.reset();
 }
@@ -135,8 +174,117 @@ void CSearchPanel::SetSourceFactory(CSearchWorker::SourceFactory makeSource)
     m_makeSource = std::move(makeSource);
 }
 
+void CSearchPanel::SetOpenedIndexPath(std::string strPath)
+{
+    m_strOpenedIndexPath = std::move(strPath);
+}
+
+CSearchPanel::Scope CSearchPanel::CurrentScope() const
+{
+    return static_cast<Scope>(m_pScope->currentData().toInt());
+}
+
+void CSearchPanel::SetScope(Scope scope)
+{
+    const int nIndex = m_pScope->findData(static_cast<int>(scope));
+    if (scope == Scope::CurrentFile && m_strCurrentFile.empty())
+        return;
+    m_pScope->setCurrentIndex(nIndex);
+}
+
+SearchScope CSearchPanel::SearchScopeNow() const
+{
+    if (CurrentScope() == Scope::CurrentFile && !m_strCurrentFile.empty())
+        return SearchScope::Files({ m_strCurrentFile });
+    if (m_strHelpFolder.empty())
+        return SearchScope::Files(m_openedFiles);
+    return SearchScope::Every();
+}
+
+void CSearchPanel::UpdateScopeBox()
+{
+    m_pScope->setItemText(0, m_strHelpFolder.empty() ? tr("All opened help files") : tr("All installed help files"));
+    const int nThisFile = m_pScope->findData(static_cast<int>(Scope::CurrentFile));
+    if (auto* model = qobject_cast<QStandardItemModel*>(m_pScope->model()))
+        model->item(nThisFile)->setEnabled(!m_strCurrentFile.empty());
+    m_pScope->setItemData(nThisFile,
+        m_strCurrentFile.empty()
+            ? QVariant()
+            : QVariant(m_currentTitle.isEmpty() ? QString::fromStdString(m_strCurrentFile) : m_currentTitle),
+        Qt::ToolTipRole);
+    if (m_strCurrentFile.empty() && CurrentScope() == Scope::CurrentFile)
+        m_pScope->setCurrentIndex(m_pScope->findData(static_cast<int>(Scope::AllFiles)));
+}
+
+void CSearchPanel::SetCurrentFile(const QString& path, const QString& title)
+{
+    const std::string strPath = path.toStdString();
+    const bool bChanged = strPath != m_strCurrentFile;
+    m_strCurrentFile = strPath;
+    m_currentTitle = title;
+    if (!strPath.empty() && std::find(m_openedFiles.begin(), m_openedFiles.end(), strPath) == m_openedFiles.end())
+        m_openedFiles.push_back(strPath);
+    // An installed help file is in the installed folder's index, which is kept up to date
+    // as a whole.
+    if (!strPath.empty() && !IsInstalledHelpFile(strPath, m_strHelpFolder) && m_askedToIndex.insert(strPath).second) {
+        m_toIndex.push_back(strPath);
+        IndexNextOpenedFile();
+    }
+    UpdateScopeBox();
+    if (bChanged && (CurrentScope() == Scope::CurrentFile || m_strHelpFolder.empty()))
+        SearchAgain();
+}
+
+void CSearchPanel::IndexNextOpenedFile()
+{
+    if (m_pOpenedIndexer || m_toIndex.empty())
+        return;
+    const std::string strPath = m_toIndex.front();
+    m_toIndex.erase(m_toIndex.begin());
+    m_pOpenedIndexer = new CIndexRefresher(m_strOpenedIndexPath, {}, this, { strPath });
+    connect(m_pOpenedIndexer, &CIndexRefresher::progress, this, [this](int nDone, int nTotal, const QString& file) {
+        // The installed folder's refresh has the bar while it runs.
+        if (!m_bRefreshing)
+            ShowProgress(nDone, nTotal, file.mid(file.lastIndexOf(QLatin1Char('/')) + 1));
+    });
+    connect(m_pOpenedIndexer, &CIndexRefresher::refreshed, this,
+        [this, strPath](bool bSucceeded, int, int nSkipped, const QString& message) {
+            m_pOpenedIndexer->wait();
+            m_pOpenedIndexer->deleteLater();
+            m_pOpenedIndexer = nullptr;
+            if (!m_bRefreshing)
+                m_pProgress->setVisible(false);
+            const bool bIndexed = bSucceeded && nSkipped == 0;
+            emit openedFileIndexed(QString::fromStdString(strPath), bIndexed,
+                bSucceeded && nSkipped > 0 ? tr("The help file cannot be read.") : message);
+            if (!bSucceeded)
+                m_pStatus->setText(tr("The help file could not be indexed for the search: %1").arg(message));
+            else
+                SearchAgain();
+            IndexNextOpenedFile();
+        });
+    m_pOpenedIndexer->start(QThread::LowPriority);
+}
+
+void CSearchPanel::ForgetOlderText()
+{
+    // A search still running is for text the user has gone past: it stops, and an answer to
+    // it already on its way is dropped, so that only the latest text is ever answered.
+    if (!m_bSearching || !m_pWorker)
+        return;
+    m_pWorker->Cancel();
+    m_nAsked = 0;
+}
+
+void CSearchPanel::SearchAgain()
+{
+    if (!m_pQuery->text().trimmed().isEmpty())
+        Search(m_pQuery->text());
+}
+
 void CSearchPanel::Search(const QString& query)
 {
+    m_pTyping->stop();
     if (m_pQuery->text() != query)
         m_pQuery->setText(query);
     m_pResults->clear();
@@ -149,14 +297,22 @@ void CSearchPanel::Search(const QString& query)
         return;
     }
     if (!m_pWorker) {
-        m_pWorker = std::make_unique<CSearchWorker>(m_makeSource, [this](SearchAnswer answer) {
+        // The indexes open their own connections on the worker's thread.
+        CSearchWorker::SourceFactory makeSource = m_makeSource;
+        if (!makeSource) {
+            makeSource = [strFolder = m_strHelpFolder, strIndex = m_strIndexPath, strOpened = m_strOpenedIndexPath](
+                             std::string&) -> std::unique_ptr<ISearchSource> {
+                return std::make_unique<CHelpSearchSource>(strFolder, strIndex, strOpened);
+            };
+        }
+        m_pWorker = std::make_unique<CSearchWorker>(std::move(makeSource), [this](SearchAnswer answer) {
             QMetaObject::invokeMethod(
                 this, [this, answer = std::move(answer)] { ShowAnswer(answer); }, Qt::QueuedConnection);
         });
     }
     m_bSearching = true;
     m_pStatus->setText(tr("Searching…"));
-    m_nAsked = m_pWorker->Ask(query.toStdString(), kResultLimit);
+    m_nAsked = m_pWorker->Ask(query.toStdString(), kResultLimit, SearchScopeNow());
 }
 
 void CSearchPanel::ShowAnswer(const SearchAnswer& answer)
@@ -176,12 +332,14 @@ void CSearchPanel::ShowAnswer(const SearchAnswer& answer)
     const std::vector<SearchHit>& hits = answer.result.hits;
     for (const SearchHit& hit : hits) {
         const QString title = QString::fromStdString(hit.strTitle.empty() ? hit.strPath : hit.strTitle);
-        const QString file = QString::fromStdString(hit.strFileTitle.empty() ? hit.strFile : hit.strFileTitle);
+        const QString file = HelpFileLabel(hit);
         auto* item = new QListWidgetItem(m_pResults);
         item->setData(kHtmlRole,
             QStringLiteral("<b>%1</b> <small>— %2</small><br>%3")
                 .arg(title.toHtmlEscaped(), file.toHtmlEscaped(), SnippetHtml(hit.snippet)));
         item->setData(Qt::AccessibleTextRole, title + QStringLiteral(" — ") + file);
+        // The file's own name (or path) stays at hand where its title is shown.
+        item->setData(Qt::ToolTipRole, QString::fromStdString(hit.strFile));
         // Turned into an address only when opened: that may open its help file.
         item->setData(kFileRole, QString::fromStdString(hit.strFile));
         item->setData(kPathRole, QString::fromStdString(hit.strPath));
@@ -190,7 +348,9 @@ void CSearchPanel::ShowAnswer(const SearchAnswer& answer)
     QString status = hits.empty() ? tr("No topic contains these words.")
         : hits.size() == 1        ? tr("1 topic found.")
                                   : tr("%1 topics found.").arg(hits.size());
-    if (m_bRefreshing)
+    if (m_pOpenedIndexer && CurrentScope() == Scope::CurrentFile)
+        status += QLatin1Char(' ') + tr("The help file is still being indexed.");
+    else if (m_bRefreshing || m_pOpenedIndexer)
         status += QLatin1Char(' ') + tr("The index is still being brought up to date.");
     m_pStatus->setText(status);
     emit searchFinished(query);
@@ -209,6 +369,11 @@ void CSearchPanel::Activate(QListWidgetItem* item)
 void CSearchPanel::ShowRefreshProgress(int nDone, int nTotal, const QString& file)
 {
     m_bRefreshing = true;
+    ShowProgress(nDone, nTotal, file);
+}
+
+void CSearchPanel::ShowProgress(int nDone, int nTotal, const QString& file)
+{
     m_pProgress->setVisible(nTotal > 0);
     m_pProgress->setRange(0, nTotal);
     m_pProgress->setValue(nDone);
@@ -219,8 +384,11 @@ void CSearchPanel::ShowRefreshDone(bool bSucceeded, const QString& message)
 {
     m_bRefreshing = false;
     m_pProgress->setVisible(false);
-    if (!bSucceeded)
-        m_pStatus->setText(tr("The search index could not be brought up to date: %1").arg(message));
-    else if (!m_pQuery->text().trimmed().isEmpty())
-        Search(m_pQuery->text());
+    if (!bSucceeded) {
+        // Without an installed folder the help files opened are searched all the same.
+        if (!m_strHelpFolder.empty())
+            m_pStatus->setText(tr("The search index could not be brought up to date: %1").arg(message));
+    } else {
+        SearchAgain();
+    }
 }

@@ -101,7 +101,8 @@ const char kHighlightScript[] = R"JS(
       fragment.appendChild(document.createTextNode(text.slice(last, s[0])));
       var mark = document.createElement('mark');
       mark.className = 't7help-hit';
-      mark.style.cssText = 'background:#ffe45c;color:#000';
+      // Light blue with a blue underline: not the yellow and orange of Find in page.
+      mark.style.cssText = 'background:#c4e1ff;color:#000;box-shadow:inset 0 -2px 0 #1f6fd0';
       mark.textContent = text.slice(s[0], s[1]);
       fragment.appendChild(mark);
       marks.push(mark);

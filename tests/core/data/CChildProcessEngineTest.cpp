@@ -28,11 +28,18 @@ namespace {
 using testing::HasSubstr;
 using testing::StartsWith;
 
-// Long enough for a child built with the sanitizers to start on a busy machine, short enough
-// that the cases of a child that hangs stay quick.
-constexpr int kShortTimeoutMs = 1500;
+// A child that hangs is waited for this long: short, so that its cases stay quick, yet long
+// enough for a child built with the sanitizers to start and open the file on a busy machine.
+constexpr int kHangTimeoutMs = 3000;
+// Every other child is given time enough that only a fault, never a slow start, ends it.
+constexpr int kPatientTimeoutMs = 60000;
 
-CChildProcessEngine::Options FakeHost(std::vector<std::string> arguments, int nTimeoutMs = 2000)
+int TimeoutFor(const std::string& action)
+{
+    return action == "hang" ? kHangTimeoutMs : kPatientTimeoutMs;
+}
+
+CChildProcessEngine::Options FakeHost(std::vector<std::string> arguments, int nTimeoutMs = kPatientTimeoutMs)
 {
     CChildProcessEngine::Options options;
     options.strHostPath = T7_FAKE_MDB_HOST;
@@ -190,7 +197,7 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsMidBatchCostsTheStatementItWasOnA
         SCOPED_TRACE(action);
         auto host = [&](const std::string& marker) {
             const std::string what = action == "once" ? "once:" + m_dir.Path(marker) + ":crash" : action;
-            return FakeHost({ "--on=T7SYS:" + what }, kShortTimeoutMs);
+            return FakeHost({ "--on=T7SYS:" + what }, TimeoutFor(action));
         };
         CChildProcessEngine batched(host(action + "-batched"));
         CChildProcessEngine single(host(action + "-single"));
@@ -217,8 +224,8 @@ TEST_F(CChildProcessEngineTest, AChildsWordOnItsProgressIsKeptWithinTheBatch)
         LookupStatement("CommonSTR", 19002), LookupStatement("T7SYS", 8001), LookupStatement("CommonSTR", 1016) };
     for (const char* claim : { "0", "1", "4000000000" }) {
         SCOPED_TRACE(claim);
-        CChildProcessEngine child(FakeHost(
-            { std::string("--claim=") + claim, "--on=T7SYS:once:" + m_dir.Path(claim) + ":crash" }, kShortTimeoutMs));
+        CChildProcessEngine child(
+            FakeHost({ std::string("--claim=") + claim, "--on=T7SYS:once:" + m_dir.Path(claim) + ":crash" }));
         EngineError error;
         ASSERT_EQ(child.Open(m_strPath, error), oledb::S_OK);
         std::vector<SelectOutcome> outcomes;
@@ -291,14 +298,14 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsAQueryIsReplacedAndTheNextQueryRu
         { "crash", "The database engine ended unexpectedly" },
         { "exit", "The database engine ended unexpectedly (exit code 3) while reading table 'T7SYS'." },
         { "hang",
-            "The database engine did not answer within " + std::to_string(kShortTimeoutMs)
+            "The database engine did not answer within " + std::to_string(kHangTimeoutMs)
                 + " ms while reading table 'T7SYS' and was stopped." },
         { "garbage", "The database engine gave an answer that could not be read while reading table 'T7SYS'" },
         { "huge", "The database engine gave an answer that could not be read while reading table 'T7SYS'" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        CChildProcessEngine engine(FakeHost({ std::string("--on=T7SYS:") + c.action }, kShortTimeoutMs));
+        CChildProcessEngine engine(FakeHost({ std::string("--on=T7SYS:") + c.action }, TimeoutFor(c.action)));
         EngineError error;
         ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
         const pid_t first = engine.GetChildProcessId();
@@ -368,7 +375,7 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsToOpenLeavesTheEngineClosed)
 {
     for (const char* action : { "crash", "hang", "garbage" }) {
         SCOPED_TRACE(action);
-        CChildProcessEngine engine(FakeHost({ std::string("--open=") + action }, kShortTimeoutMs));
+        CChildProcessEngine engine(FakeHost({ std::string("--open=") + action }, TimeoutFor(action)));
         EngineError error;
         EXPECT_EQ(engine.Open(m_strPath, error), oledb::E_UNEXPECTED);
         EXPECT_FALSE(engine.IsOpen());
@@ -381,7 +388,9 @@ TEST_F(CChildProcessEngineTest, AChildThatFailsToOpenLeavesTheEngineClosed)
 
 TEST_F(CChildProcessEngineTest, AChildKilledWhileIdleIsReplacedWithoutALostQuery)
 {
-    CChildProcessEngine engine;
+    CChildProcessEngine::Options options;
+    options.nAnswerTimeoutMs = kPatientTimeoutMs;
+    CChildProcessEngine engine(options);
     EngineError error;
     ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
     const pid_t first = engine.GetChildProcessId();

@@ -154,8 +154,9 @@ TEST_F(CTextLookupTest, ABatchGivesWhatTheLookupsGiveOneByOne)
             CChildProcessEngine::Options options;
             options.strHostPath = T7_FAKE_MDB_HOST;
             options.arguments = { "--on=T7SYS:" + action };
-            // Room for a child built with the sanitizers to start on a busy machine.
-            options.nAnswerTimeoutMs = 1500;
+            // A hang is waited for briefly, though long enough for a child built with the
+            // sanitizers to start on a busy machine; any other child is given all the time it needs.
+            options.nAnswerTimeoutMs = action == "hang" ? 3000 : 60000;
             return std::unique_ptr<IDatabaseEngine>(std::make_unique<CChildProcessEngine>(options));
         };
     };

@@ -70,6 +70,49 @@ TEST(PageTextTest, TitleAndVisibleText)
     }
 }
 
+// The text cut where blocks begin.
+std::vector<std::string> Blocks(const PageText& page)
+{
+    std::vector<std::string> blocks;
+    std::size_t start = 0;
+    for (const std::size_t next : page.blockStarts) {
+        EXPECT_GT(next, start);
+        EXPECT_EQ(page.strText[next - 1], ' ');
+        blocks.push_back(page.strText.substr(start, next - 1 - start));
+        start = next;
+    }
+    if (start < page.strText.size())
+        blocks.push_back(page.strText.substr(start));
+    return blocks;
+}
+
+TEST(PageTextTest, BlocksBeginWhereBlockElementsDo)
+{
+    using Texts = std::vector<std::string>;
+    const struct
+    {
+        const char* name;
+        std::string html;
+        Texts blocks;
+    } cases[] = {
+        { "a navigation bar of links is one block, cells are blocks",
+            "<div class=nav><a href=a>Previous</a> | <a href=b>Next</a></div><h1>Pumps</h1><p>A pump <b>moves</b> "
+            "water.</p><table><tr><td>Home</td><td>Index</td></tr></table><p>&copy; 2020 Trovent</p>",
+            { "Previous | Next", "Pumps", "A pump moves water.", "Home", "Index", "\xC2\xA9 2020 Trovent" } },
+        { "line breaks and list items", "one<br>two<ul><li>three<li> four </ul>five",
+            { "one", "two", "three", "four", "five" } },
+        { "blanks between blocks and empty blocks make no block", "<p> </p>\n<div><p>a</p>\n\n</div><p></p><p>b</p>",
+            { "a", "b" } },
+        { "inline elements and blanks do not break", "a <span>b</span> <i>c</i>", { "a b c" } },
+        { "hidden text breaks nothing", "<p>a<script>x</script>b</p>", { "ab" } },
+        { "no text", "<p></p>", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Blocks(ExtractPageText(c.html)), c.blocks);
+    }
+}
+
 // ---- gumbo, a full HTML5 tree builder, as the reference for which words a page shows ----
 
 bool IsHiddenTag(GumboTag tag)

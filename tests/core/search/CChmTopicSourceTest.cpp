@@ -96,8 +96,10 @@ TEST_F(ChmTopicSourceTest, TopicsAreReadAsTheViewerShowsThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         std::vector<HelpTopic> topics;
+        std::string strFileTitle;
         std::string strError;
-        ASSERT_EQ(source.ReadTopics(m_strFolder + "/" + c.file, topics, strError, nullptr), TopicReadStatus::Ok)
+        ASSERT_EQ(
+            source.ReadTopics(m_strFolder + "/" + c.file, topics, strFileTitle, strError, nullptr), TopicReadStatus::Ok)
             << strError;
         ASSERT_EQ(topics.size(), 1u);
         EXPECT_EQ(topics[0].strPath, c.path);

@@ -144,3 +144,15 @@ TEST_F(SearchWorkerTest, DestroyingTheWorkerStopsARunningSearch)
     pWorker.reset();
     EXPECT_EQ(m_answers.Count(), 0u);
 }
+
+TEST_F(SearchWorkerTest, EachQuestionIsAskedInItsOwnScope)
+{
+    CSearchGate gate(false);
+    gate.Open(2);
+    auto pWorker = MakeWorker(gate);
+    pWorker->Ask("valve", 10, SearchScope::Files({ "/a/one.chm" }));
+    EXPECT_TRUE(m_answers.WaitForNext().bSucceeded);
+    pWorker->Ask("valve", 10);
+    EXPECT_TRUE(m_answers.WaitForNext().bSucceeded);
+    EXPECT_EQ(gate.Scopes(), (std::vector<SearchScope> { SearchScope::Files({ "/a/one.chm" }), SearchScope::Every() }));
+}

@@ -160,4 +160,49 @@ TEST_F(ChmSearchTest, DamagedHelpFilesAreSkippedAndRememberedUntilTheyChange)
     }
 }
 
+// A real help file with a title in its code page, whose pages share a navigation table and
+// a footer: hits name the file by its title, and snippets come from each page's own text.
+TEST_F(ChmSearchTest, HitsNameTheFileByItsTitleAndSnippetsLeaveTheBarsOut)
+{
+    const std::string strFolder = m_dir.MakeDir("titled");
+    ChmRecipe recipe;
+    recipe.dwLcid = 0x0419;
+    recipe.strTitle = EncodeInCodePage("Справочник насосов", "CP1251");
+    for (int i = 0; i < 4; ++i) {
+        const std::string strName = "p" + std::to_string(i) + ".htm";
+        recipe.pages.push_back({ strName,
+            EncodeInCodePage(Page("Насос " + std::to_string(i),
+                                 "<table><tr><td><a href=\"p0.htm\">Начало</a></td><td><a href=\"p1.htm\">Далее</a>"
+                                 "</td></tr></table><p>Насос номер "
+                                     + std::to_string(i) + " качает воду.</p><p>&copy; Trovent, насос и вода</p>"),
+                "CP1251") });
+    }
+    const std::string strPath = BuildChm(m_dir, recipe, "titled.chm");
+    ASSERT_FALSE(strPath.empty());
+    std::filesystem::rename(strPath, strFolder + "/titled.chm");
+
+    CSearchIndex index;
+    std::string strError;
+    ASSERT_TRUE(index.Open(m_dir.Path("titled.db"), strFolder, strError)) << strError;
+    ASSERT_TRUE(index.Refresh().bSucceeded);
+    std::vector<SearchHit> hits;
+    ASSERT_TRUE(index.Search("воду", 10, hits, strError)) << strError;
+    ASSERT_EQ(hits.size(), 4u);
+    for (const SearchHit& hit : hits) {
+        SCOPED_TRACE(hit.strPath);
+        EXPECT_EQ(hit.strFileTitle, "Справочник насосов");
+        std::string snippet;
+        for (const SnippetPart& part : hit.snippet)
+            snippet += part.strText;
+        EXPECT_EQ(snippet.find("Насос номер"), 0u) << snippet;
+        EXPECT_EQ(snippet.find("Trovent"), std::string::npos) << snippet;
+        EXPECT_EQ(snippet.find("Далее"), std::string::npos) << snippet;
+    }
+    // The files of the fixture name no title.
+    ASSERT_TRUE(Index().Refresh().bSucceeded);
+    hits = Hits("京都");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].strFileTitle, "");
+}
+
 } // namespace

@@ -161,10 +161,15 @@ TEST_F(HelpViewerTabsTest, EachHelpFileHasATabWhoseContentsAndIndexFollowIt)
     ASSERT_TRUE(window->OpenTarget(Pumps(), nullptr));
     EXPECT_EQ(window->View()->url().path(), QStringLiteral("/curves.htm"));
 
+    // The search's "this help file" is the tab's.
+    window->Search()->SetScope(CSearchPanel::Scope::CurrentFile);
+    EXPECT_EQ(window->Search()->SearchScopeNow(), SearchScope::Files({ m_strPumps }));
+
     // Ctrl+Tab and Ctrl+Shift+Tab go round; the tabs keep their pages.
     Action(*window, QStringLiteral("Ne&xt Tab"))->trigger();
     EXPECT_EQ(window->Pages()->currentIndex(), 1);
     EXPECT_EQ(window->View()->title(), QStringLiteral("Gate valves"));
+    EXPECT_EQ(window->Search()->SearchScopeNow(), SearchScope::Files({ m_strValves }));
     EXPECT_FALSE(window->Index()->EmptyNote()->isHidden());
     Action(*window, QStringLiteral("Ne&xt Tab"))->trigger();
     EXPECT_EQ(window->Pages()->currentIndex(), 0);

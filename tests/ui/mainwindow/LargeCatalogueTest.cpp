@@ -5,7 +5,11 @@
 #include "support/MainWindowDriver.h"
 #include "support/SuiteInstallation.h"
 
+#include <QCoreApplication>
 #include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 using Items = std::vector<std::string>;
 
@@ -208,14 +212,19 @@ TEST(LargeCatalogue, DownloadListDuringTheSetUpPassIsNotMixedWithTheFolder)
         QTreeWidget& tree = window.Tree(treeId);
         QTreeWidget& source = window.Tree(IDC_TREE_SOURCE);
         dlg.show();
-        // The installed tree fills first; the source tree starts once it is done.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return dlg.IsFilling() && tree.topLevelItemCount() > 0
-                    && (&tree == &source) == (source.topLevelItemCount() > 0);
-            },
-            10000))
-            << treeId;
+        // The installed tree fills first; the source tree starts once it is done. The events
+        // are taken one round at a time, so that a fill in few slices is still caught under way.
+        const auto filling = [&] {
+            return dlg.IsFilling() && tree.topLevelItemCount() > 0
+                && (&tree == &source) == (source.topLevelItemCount() > 0);
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!filling() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(filling()) << treeId;
         dlg.OnClickLogo();
         window.WaitIdle();
         EXPECT_TRUE(dlg.IsDownloadList()) << treeId;
