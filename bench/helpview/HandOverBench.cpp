@@ -22,15 +22,9 @@ const char kFile[] = "T7I10T12_eng.chm";
 
 void BM_TopicInRunningViewer(benchmark::State& state)
 {
-    if (!std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const TempDir home;
-    CPrivateSessionBus bus;
-    std::string strError;
-    if (!UsePrivateSession(home, bus, strError)) {
-        state.SkipWithError(strError.c_str());
+    CBenchSession session;
+    if (!session.Start(state))
         return;
-    }
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {

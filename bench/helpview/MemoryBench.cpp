@@ -35,15 +35,9 @@ double SettledPssMb(pid_t viewer)
 
 void BM_ViewerMemoryPerFile(benchmark::State& state)
 {
-    if (!std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const TempDir home;
-    CPrivateSessionBus bus;
-    std::string strError;
-    if (!UsePrivateSession(home, bus, strError)) {
-        state.SkipWithError(strError.c_str());
+    CBenchSession session;
+    if (!session.Start(state))
         return;
-    }
     for (auto _ : state) {
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0) {

@@ -7,6 +7,8 @@
 
 #include "PrivateSessionBus.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -26,19 +28,34 @@ extern char** environ;
 
 namespace viewerbench {
 
-// Runs the programs measured in user folders in home and on a session bus of the benchmark's
-// own (the engine without its sandbox when run as root, which it refuses); false, with the
-// reason, when the bus does not start.
-inline bool UsePrivateSession(const TempDir& home, CPrivateSessionBus& bus, std::string& strError)
+// A session of the benchmark's own for the programs it measures: user folders in a temporary
+// folder, a session bus, offscreen unless a display is there, and the engine without its
+// sandbox when run as root (where it refuses to start one).
+class CBenchSession final
 {
-    if (::geteuid() == 0)
-        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    UsePrivateUserFolders(home);
-    if (!bus.Start(strError))
-        return false;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
-    return true;
-}
+public:
+    // False, with the benchmark skipped and told why, when the bus does not start.
+    bool Start(benchmark::State& state)
+    {
+        if (!std::getenv("DISPLAY"))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        if (::geteuid() == 0)
+            ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        UsePrivateUserFolders(m_home);
+        std::string strError;
+        if (!m_bus.Start(strError)) {
+            state.SkipWithError(strError.c_str());
+            return false;
+        }
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", m_bus.Address().c_str(), 1);
+        return true;
+    }
+    const TempDir& Home() const { return m_home; }
+
+private:
+    TempDir m_home;
+    CPrivateSessionBus m_bus;
+};
 
 inline long long NowMs()
 {

@@ -34,15 +34,9 @@ bool RunViewer()
 
 void BM_ViewerToFirstPage(benchmark::State& state)
 {
-    if (!std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const TempDir home;
-    CPrivateSessionBus bus;
-    std::string strError;
-    if (!viewerbench::UsePrivateSession(home, bus, strError)) {
-        state.SkipWithError(strError.c_str());
+    viewerbench::CBenchSession session;
+    if (!session.Start(state))
         return;
-    }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!RunViewer()) {
@@ -162,14 +156,10 @@ void BM_BesideKchmviewer(benchmark::State& state)
     }
     // Both keep their settings in folders of the benchmark's own, and find a session bus, as
     // on a desktop: without one each would first try to start a bus of its own.
-    const TempDir home;
-    ::setenv("HOME", home.MakeDir("home").c_str(), 1);
-    CPrivateSessionBus bus;
-    std::string strError;
-    if (!viewerbench::UsePrivateSession(home, bus, strError)) {
-        state.SkipWithError(strError.c_str());
+    viewerbench::CBenchSession session;
+    if (!session.Start(state))
         return;
-    }
+    ::setenv("HOME", session.Home().MakeDir("home").c_str(), 1);
     const std::string file = viewerbench::DemoFile("T7I10T14_eng.chm");
     const std::vector<std::string> ours
         = { viewerbench::ViewerProgram(), "--new-window", "--folder", "/nonexistent", file };
