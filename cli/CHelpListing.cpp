@@ -10,8 +10,10 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,16 +28,38 @@ constexpr long long kWalkBatch = 2048;
 constexpr std::size_t kBatchesAhead = 2;
 
 // Characters on the screen: UTF-8 continuation bytes take no column.
-std::size_t Columns(const std::string& text)
+std::size_t Columns(std::string_view text)
 {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string Padded(const std::string& text, std::size_t width)
+// The text as TerminalSafe gives it; plain printable ASCII, the usual text, as it is.
+std::string_view SafeText(std::string_view text, std::string& scratch)
 {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7F;
+    });
+    if (plain)
+        return text;
+    scratch = TerminalSafe(text);
+    return scratch;
+}
+
+void AppendPadded(std::string& line, std::string_view text, std::size_t width)
+{
+    line += text;
     const std::size_t columns = Columns(text);
-    return columns >= width ? text : text + std::string(width - columns, ' ');
+    if (columns < width)
+        line.append(width - columns, ' ');
+}
+
+// The decimal digits (and sign) of a number, without a string of its own.
+std::string_view NumberText(int number, char (&buffer)[16])
+{
+    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), number);
+    return { buffer, static_cast<std::size_t>(result.ptr - buffer) };
 }
 
 } // namespace
@@ -44,7 +68,8 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
     const std::string& sourceFolder, const std::string& installedFolder, const std::atomic<bool>* stop)
     : m_view(view)
 {
-    const std::string labels[2] = { texts.GetConstText(kVariantLabel0), texts.GetConstText(kVariantLabel0 + 1) };
+    m_labels[0] = texts.GetConstText(kVariantLabel0);
+    m_labels[1] = texts.GetConstText(kVariantLabel0 + 1);
     if (view != ListView::Installed && !sourceFolder.empty())
         m_source.emplace(sourceFolder);
     if (view != ListView::Source)
@@ -53,8 +78,12 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
     const long long first = catalogue.GetFirstEntry();
     const long long last = CHelpCatalogue::GetLastWalked(first, catalogue.GetLastEntry());
     // The catalogue view holds every entry: room for all at once, not grown step by step.
-    if (view == ListView::Catalogue && last >= first)
-        m_entries.reserve(static_cast<std::size_t>(last - first + 1));
+    // Room asked for is not memory used until written: the names (rarely over 48 bytes an
+    // entry) then grow without being copied.
+    if (view == ListView::Catalogue && last >= first) {
+        m_rows.reserve(static_cast<std::size_t>(last - first + 1));
+        m_strTexts.reserve(48 * static_cast<std::size_t>(last - first + 1));
+    }
     auto stopped = [&] {
         m_bStopped = m_bStopped || (stop && stop->load(std::memory_order_relaxed));
         return m_bStopped;
@@ -124,7 +153,7 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
                 m_strDatabaseFailure = *batch.texts[i].failure;
                 break;
             }
-            AddEntry(static_cast<int>(batch.first + static_cast<long long>(i)), batch.texts[i], labels, found, i);
+            AddEntry(static_cast<int>(batch.first + static_cast<long long>(i)), batch.texts[i], found, i);
         }
     }
     {
@@ -135,45 +164,84 @@ CHelpListing::CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catal
     asking.join();
 }
 
-void CHelpListing::AddEntry(
-    int n, CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2], const Found& found, std::size_t index)
+void CHelpListing::AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const Found& found, std::size_t index)
 {
-    HelpListingEntry item;
-    item.n = n;
-    item.strName = std::move(texts.strName);
-    item.files.reserve(2);
+    Row row;
+    row.n = n;
     for (int v = 0; v <= 1; ++v) {
-        HelpListingFile file;
-        file.key = MakeHelpKey(n, v);
-        file.variant = v;
-        file.strLabel = labels[v];
-        // One lookup of the base name serves both variants and both folders.
-        file.strFile = MakeHelpFileName(texts.strBaseName, v);
+        const auto bit = static_cast<std::uint8_t>(1u << v);
         const std::size_t k = 2 * index + static_cast<std::size_t>(v);
-        if (m_source)
-            file.source = StateOf(found.source[k]);
-        if (m_installed)
-            file.installed = StateOf(found.installed[k]);
-        const bool shown = m_view == ListView::Catalogue
-            || (m_view == ListView::Source && file.source && file.source->bPresent)
-            || (m_view == ListView::Installed && file.installed && file.installed->bPresent);
+        // The look that finds the file readable gives the figures as well.
+        const auto note = [&](const std::optional<platform::FileStatus>& status, std::uint8_t& present, Facts& facts) {
+            if (!status)
+                return false;
+            present |= bit;
+            facts = { status->size, static_cast<std::int64_t>(status->modifiedSeconds) };
+            return true;
+        };
+        const bool inSource = m_source && note(found.source[k], row.inSource, row.source[v]);
+        const bool inInstalled = m_installed && note(found.installed[k], row.inInstalled, row.installed[v]);
+        const bool shown = m_view == ListView::Catalogue || (m_view == ListView::Source && inSource)
+            || (m_view == ListView::Installed && inInstalled);
         if (shown)
-            item.files.push_back(std::move(file));
+            row.shown |= bit;
     }
-    if (!item.files.empty())
-        m_entries.push_back(std::move(item));
+    if (row.shown == 0)
+        return;
+    // One lookup of the base name serves both variants and both folders.
+    m_strTexts += texts.strName;
+    row.nNameEnd = m_strTexts.size();
+    m_strTexts += texts.strBaseName;
+    row.nBaseEnd = m_strTexts.size();
+    m_rows.push_back(row);
 }
 
-HelpFileState CHelpListing::StateOf(const std::optional<platform::FileStatus>& status)
+std::string_view CHelpListing::NameOf(std::size_t i) const
 {
+    const std::size_t start = i == 0 ? 0 : m_rows[i - 1].nBaseEnd;
+    return std::string_view(m_strTexts).substr(start, m_rows[i].nNameEnd - start);
+}
+
+std::string_view CHelpListing::BaseNameOf(std::size_t i) const
+{
+    const Row& row = m_rows[i];
+    return std::string_view(m_strTexts).substr(row.nNameEnd, row.nBaseEnd - row.nNameEnd);
+}
+
+std::optional<HelpFileState> CHelpListing::StateOf(const Row& row, int v, bool inSource) const
+{
+    if (!(inSource ? m_source : m_installed))
+        return std::nullopt;
     HelpFileState state;
-    // The look that finds the file readable gives the figures as well.
-    state.bPresent = status.has_value();
+    state.bPresent = ((inSource ? row.inSource : row.inInstalled) >> v & 1u) != 0;
     if (state.bPresent) {
-        state.nSize = status->size;
-        state.modified = static_cast<std::time_t>(status->modifiedSeconds);
+        const Facts& facts = inSource ? row.source[v] : row.installed[v];
+        state.nSize = facts.nSize;
+        state.modified = static_cast<std::time_t>(facts.modified);
     }
     return state;
+}
+
+HelpListingEntry CHelpListing::GetEntry(std::size_t i) const
+{
+    const Row& row = m_rows[i];
+    HelpListingEntry entry;
+    entry.n = row.n;
+    entry.strName = NameOf(i);
+    const std::string base(BaseNameOf(i));
+    for (int v = 0; v <= 1; ++v) {
+        if ((row.shown >> v & 1u) == 0)
+            continue;
+        HelpListingFile file;
+        file.key = MakeHelpKey(row.n, v);
+        file.variant = v;
+        file.strLabel = m_labels[v];
+        file.strFile = MakeHelpFileName(base, v);
+        file.source = StateOf(row, v, true);
+        file.installed = StateOf(row, v, false);
+        entry.files.push_back(std::move(file));
+    }
+    return entry;
 }
 
 std::string CHelpListing::DateText(const HelpFileState& state) const
@@ -208,51 +276,79 @@ void CHelpListing::WriteState(CJsonWriter& json, const char* name, const std::op
 std::size_t CHelpListing::CountPresent(bool inSource) const
 {
     std::size_t count = 0;
-    for (const HelpListingEntry& entry : m_entries) {
-        for (const HelpListingFile& file : entry.files) {
-            const auto& state = inSource ? file.source : file.installed;
-            if (state && state->bPresent)
-                ++count;
-        }
+    for (const Row& row : m_rows) {
+        const unsigned present = (inSource ? row.inSource : row.inInstalled) & row.shown;
+        count += (present & 1u) + (present >> 1 & 1u);
     }
     return count;
 }
 
 void CHelpListing::WriteText(std::ostream& out) const
 {
+    std::string scratch;
+    std::string name;
+    char number[16];
     std::size_t keyWidth = 0;
     std::size_t labelWidth = 0;
     std::size_t fileWidth = 0;
-    for (const HelpListingEntry& entry : m_entries) {
-        for (const HelpListingFile& file : entry.files) {
-            keyWidth = std::max(keyWidth, std::to_string(file.key).size());
-            labelWidth = std::max(labelWidth, Columns(TerminalSafe(file.strLabel)));
-            fileWidth = std::max(fileWidth, Columns(TerminalSafe(file.strFile)));
+    const std::string suffixes[2] = { MakeHelpFileName({}, 0), MakeHelpFileName({}, 1) };
+    const auto fileName = [&](std::size_t i, int v) -> const std::string& {
+        name.assign(BaseNameOf(i));
+        name += suffixes[v];
+        return name;
+    };
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        for (int v = 0; v <= 1; ++v) {
+            if ((m_rows[i].shown >> v & 1u) == 0)
+                continue;
+            keyWidth = std::max(keyWidth, NumberText(MakeHelpKey(m_rows[i].n, v), number).size());
+            labelWidth = std::max(labelWidth, Columns(SafeText(m_labels[v], scratch)));
+            fileWidth = std::max(fileWidth, Columns(SafeText(fileName(i, v), scratch)));
         }
     }
-    auto stateText = [this](const std::optional<HelpFileState>& state) {
-        return state && state->bPresent ? TerminalSafe(DateText(*state)) : std::string("-");
+    std::string line;
+    const auto appendState = [&](const std::optional<HelpFileState>& state) {
+        if (state && state->bPresent)
+            line += SafeText(DateText(*state), scratch);
+        else
+            line += '-';
     };
-    for (const HelpListingEntry& entry : m_entries) {
-        out << entry.n << "  " << TerminalSafe(entry.strName) << '\n';
-        for (const HelpListingFile& file : entry.files) {
-            std::string line = "    " + Padded(std::to_string(file.key), keyWidth) + "  "
-                + Padded(TerminalSafe(file.strLabel), labelWidth) + "  "
-                + Padded(TerminalSafe(file.strFile), fileWidth);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        line.clear();
+        line += NumberText(row.n, number);
+        line += "  ";
+        line += SafeText(NameOf(i), scratch);
+        line += '\n';
+        for (int v = 0; v <= 1; ++v) {
+            if ((row.shown >> v & 1u) == 0)
+                continue;
+            line += "    ";
+            AppendPadded(line, NumberText(MakeHelpKey(row.n, v), number), keyWidth);
+            line += "  ";
+            AppendPadded(line, SafeText(m_labels[v], scratch), labelWidth);
+            line += "  ";
+            AppendPadded(line, SafeText(fileName(i, v), scratch), fileWidth);
             if (m_view == ListView::Catalogue) {
-                line += "  source: " + stateText(file.source) + "  installed: " + stateText(file.installed);
+                line += "  source: ";
+                appendState(StateOf(row, v, true));
+                line += "  installed: ";
+                appendState(StateOf(row, v, false));
             } else {
-                line += "  " + stateText(m_view == ListView::Source ? file.source : file.installed);
+                line += "  ";
+                appendState(StateOf(row, v, m_view == ListView::Source));
             }
-            out << line << '\n';
+            line += '\n';
         }
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
 }
 
 void CHelpListing::WriteJson(CJsonWriter& json) const
 {
     json.BeginArray();
-    for (const HelpListingEntry& entry : m_entries) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const HelpListingEntry entry = GetEntry(i);
         json.BeginObject();
         json.Key("entry");
         json.Number(entry.n);

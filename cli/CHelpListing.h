@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CJsonWriter;
@@ -57,7 +58,10 @@ public:
     CHelpListing(const CTextLookup& texts, const CHelpCatalogue& catalogue, ListView view,
         const std::string& sourceFolder, const std::string& installedFolder, const std::atomic<bool>* stop = nullptr);
 
-    const std::vector<HelpListingEntry>& GetEntries() const { return m_entries; }
+    // The entries in the order walked. A listing holds them packed (tens of thousands of
+    // them are a lot of memory as separate objects); an entry is made when asked for.
+    std::size_t GetEntryCount() const { return m_rows.size(); }
+    HelpListingEntry GetEntry(std::size_t i) const;
     // The stop flag ended the walk: the entries are incomplete.
     bool IsStopped() const { return m_bStopped; }
     // A lookup failed during the walk (the database broke): the walk ended there, and
@@ -79,10 +83,31 @@ private:
         std::vector<std::optional<platform::FileStatus>> source;
         std::vector<std::optional<platform::FileStatus>> installed;
     };
-    // The entry at index of its batch; its name is taken from texts.
-    void AddEntry(int n, CHelpCatalogue::EntryTexts& texts, const std::string (&labels)[2], const Found& found,
-        std::size_t index);
-    static HelpFileState StateOf(const std::optional<platform::FileStatus>& status);
+    // A present file's figures; an absent one's are zero.
+    struct Facts
+    {
+        std::uint64_t nSize = 0;
+        std::int64_t modified = 0;
+    };
+    // One entry: its name and base name end at the offsets given in m_strTexts (the name
+    // starts where the entry before ends), and per variant whether it is shown and present.
+    struct Row
+    {
+        int n = 0;
+        std::size_t nNameEnd = 0;
+        std::size_t nBaseEnd = 0;
+        std::uint8_t shown = 0; // bit v
+        std::uint8_t inSource = 0; // bit v: present in the source folder
+        std::uint8_t inInstalled = 0; // bit v: present in the installed folder
+        Facts source[2];
+        Facts installed[2];
+    };
+    // The entry at index of its batch.
+    void AddEntry(int n, const CHelpCatalogue::EntryTexts& texts, const Found& found, std::size_t index);
+    std::string_view NameOf(std::size_t i) const;
+    std::string_view BaseNameOf(std::size_t i) const;
+    // Variant v's state in a folder, for a folder looked at.
+    std::optional<HelpFileState> StateOf(const Row& row, int v, bool inSource) const;
     // GetFileTimeText of a present file, as the status line shows it.
     std::string DateText(const HelpFileState& state) const;
     void WriteState(CJsonWriter& json, const char* name, const std::optional<HelpFileState>& state,
@@ -90,10 +115,12 @@ private:
 
     ListView m_view;
     CFileTimeTexts m_timeTexts;
+    std::string m_labels[2];
     // Each listed once for the walk.
     std::optional<CHelpFolderIndex> m_source;
     std::optional<CHelpFolderIndex> m_installed;
-    std::vector<HelpListingEntry> m_entries;
+    std::string m_strTexts;
+    std::vector<Row> m_rows;
     bool m_bStopped = false;
     std::string m_strDatabaseFailure;
 };

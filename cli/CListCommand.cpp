@@ -99,7 +99,7 @@ int CListCommand::Run()
         if (view != ListView::Source)
             m_out << TerminalSafe(texts.GetCommonText(kTextInstalledLabel) + ": " + installed) << '\n';
         if (listing) {
-            if (listing->GetEntries().empty())
+            if (listing->GetEntryCount() == 0)
                 m_out << TerminalSafe(texts.GetCommonText(kTextNoHelpFiles)) << '\n';
             listing->WriteText(m_out);
         }

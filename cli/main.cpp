@@ -8,11 +8,17 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    // A command is short: the memory one batch of a walk frees is kept for the next rather
+    // than handed back to the system and touched anew (on some virtual machines each new
+    // page costs as much as looking up a dozen texts).
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
     platform::SetProgramArgument(argc > 0 ? argv[0] : "");
     InstallInterruptHandlers();
 

@@ -29,10 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (DecodeCloseAnswer(message))
         FUZZ_CHECK(EncodeCloseAnswer() == message);
 
-    std::string path;
-    std::string folder;
-    if (DecodeOpen(message, path, folder))
-        FUZZ_CHECK(EncodeOpen(path, folder) == message);
+    std::string name;
+    if (DecodeOpen(message, name))
+        FUZZ_CHECK(EncodeOpen(name) == message);
     SelectStatement statement;
     if (DecodeSelect(message, statement))
         FUZZ_CHECK(EncodeSelect(statement) == message);

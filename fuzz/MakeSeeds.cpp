@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     statement.whereColumn = "ID";
     statement.nWhereValue = 90001;
     Seed("engine_answer", "select", engineipc::EncodeSelect(statement));
-    Seed("engine_answer", "open-request", engineipc::EncodeOpen("TRVT_T7MGR.mdb", "/var/lib/trovent"));
+    Seed("engine_answer", "open-request", engineipc::EncodeOpen("/var/lib/trovent/TRVT_T7MGR.mdb"));
 
     // Answers of a server: up to three connections' worth, then the resume flag (read from
     // the end).

@@ -7,9 +7,15 @@
 //                             the cost of the process boundary
 //   ReadLarge/child, /direct  the 4 MB object
 //   List/child                the listing of all objects
-//   Restart/child             the read after the helper was killed: a new helper, the
-//                             file opened again, the read
-//   OpenClose/child           open and close a file in a running helper
+//   Restart/child             the read after the helper was killed: a new helper (which
+//                             confines itself), the file opened again, the read
+//   OpenClose/child           open and close a file in a running helper (the file opened
+//                             here and passed to it)
+//
+//   help_bench [--before PATH] [benchmark options]
+//
+// --before names the t7chmhost of another build (one that opens the files by name, say):
+// each child benchmark runs with it too, as <name>-before, in the same run.
 
 #include "core/help/CChmFile.h"
 #include "core/help/ChmHost.h"
@@ -100,11 +106,19 @@ const BenchHelpFile& HelpFile()
     return file;
 }
 
+CChmHost::Options HostOptions(const std::string& strHostPath)
+{
+    CChmHost::Options options;
+    options.strHostPath = strHostPath;
+    return options;
+}
+
 struct OpenHost
 {
     CChmHost host;
     int nHandle = 0;
-    OpenHost()
+    explicit OpenHost(const std::string& strHostPath)
+        : host(HostOptions(strHostPath))
     {
         std::string strError;
         if (host.Open(HelpFile().Path(), nHandle, strError) != ChmStatus::Ok) {
@@ -114,9 +128,9 @@ struct OpenHost
     }
 };
 
-void ReadChild(benchmark::State& state)
+void ReadChild(benchmark::State& state, const std::string& strHostPath)
 {
-    OpenHost open;
+    OpenHost open(strHostPath);
     const auto& pages = HelpFile().Pages();
     std::string bytes;
     std::string strError;
@@ -150,9 +164,9 @@ void ReadDirect(benchmark::State& state)
     state.SetBytesProcessed(nBytes);
 }
 
-void ReadLargeChild(benchmark::State& state)
+void ReadLargeChild(benchmark::State& state, const std::string& strHostPath)
 {
-    OpenHost open;
+    OpenHost open(strHostPath);
     std::string bytes;
     std::string strError;
     for (auto _ : state) {
@@ -175,9 +189,9 @@ void ReadLargeDirect(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargeSize));
 }
 
-void ListChild(benchmark::State& state)
+void ListChild(benchmark::State& state, const std::string& strHostPath)
 {
-    OpenHost open;
+    OpenHost open(strHostPath);
     std::vector<ChmObject> objects;
     std::string strError;
     for (auto _ : state) {
@@ -196,9 +210,9 @@ bool HasEnded(pid_t pid)
     return !stat || strState == "Z";
 }
 
-void RestartChild(benchmark::State& state)
+void RestartChild(benchmark::State& state, const std::string& strHostPath)
 {
-    OpenHost open;
+    OpenHost open(strHostPath);
     std::string bytes;
     std::string strError;
     for (auto _ : state) {
@@ -214,9 +228,9 @@ void RestartChild(benchmark::State& state)
     }
 }
 
-void OpenCloseChild(benchmark::State& state)
+void OpenCloseChild(benchmark::State& state, const std::string& strHostPath)
 {
-    OpenHost open;
+    OpenHost open(strHostPath);
     std::string strError;
     for (auto _ : state) {
         int nHandle = 0;
@@ -228,12 +242,36 @@ void OpenCloseChild(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ReadChild)->Name("Read/child")->UseRealTime();
-BENCHMARK(ReadDirect)->Name("Read/direct")->UseRealTime();
-BENCHMARK(ReadLargeChild)->Name("ReadLarge/child")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadLargeDirect)->Name("ReadLarge/direct")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ListChild)->Name("List/child")->UseRealTime();
-BENCHMARK(RestartChild)->Name("Restart/child")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenCloseChild)->Name("OpenClose/child")->UseRealTime();
+int main(int argc, char** argv)
+{
+    std::string strBefore;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--before" && i + 1 < argc)
+            strBefore = argv[++i];
+        else
+            arguments.push_back(argv[i]);
+    }
+    using Child = void (*)(benchmark::State&, const std::string&);
+    const std::pair<const char*, Child> children[]
+        = { { "Read/child", ReadChild }, { "ReadLarge/child", ReadLargeChild }, { "List/child", ListChild },
+              { "Restart/child", RestartChild }, { "OpenClose/child", OpenCloseChild } };
+    std::vector<std::pair<std::string, std::string>> hosts { { "", "" } };
+    if (!strBefore.empty())
+        hosts.emplace_back("-before", strBefore);
+    for (const auto& [pszName, child] : children) {
+        for (const auto& [strSuffix, strHost] : hosts) {
+            auto* bench = benchmark::RegisterBenchmark((pszName + strSuffix).c_str(), child, strHost)->UseRealTime();
+            if (std::string(pszName).rfind("ReadLarge", 0) == 0 || std::string(pszName).rfind("Restart", 0) == 0)
+                bench->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark("Read/direct", ReadDirect)->UseRealTime();
+    benchmark::RegisterBenchmark("ReadLarge/direct", ReadLargeDirect)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+    int nArguments = static_cast<int>(arguments.size());
+    benchmark::Initialize(&nArguments, arguments.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

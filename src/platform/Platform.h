@@ -114,6 +114,10 @@ std::optional<FileStatus> LinkStatusOf(const std::string& path);
 // The status of the regular file that FileCanBeOpened accepts (names matched ignoring case),
 // from the one look it takes; nullopt when it would refuse the file.
 std::optional<FileStatus> ReadableFileStatus(const std::string& path);
+// ReadableFileStatus of a name written as its folder lists it, in one look for the usual
+// file: a regular file of the process's own user that its owner may read can be opened for
+// reading (the open asks nothing more of it), so its status answers; any other is opened.
+std::optional<FileStatus> ListedFileStatus(const std::string& path);
 // True when the path, as written, names a folder (links followed).
 bool IsFolder(const std::string& path);
 // True when the path, as written, names a regular file the process may execute.

@@ -281,6 +281,19 @@ std::optional<FileStatus> ReadableFileStatus(const std::string& path)
     return ToFileStatus(st);
 }
 
+std::optional<FileStatus> ListedFileStatus(const std::string& path)
+{
+    // The program never changes its user.
+    static const uid_t user = ::geteuid();
+    struct stat st
+    {
+    };
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user
+        && (st.st_mode & S_IRUSR) != 0)
+        return ToFileStatus(st);
+    return ReadableFileStatus(path);
+}
+
 bool IsReadOnly(const std::string& path)
 {
     struct stat st

@@ -76,16 +76,18 @@ TEST(CHelpListingTest, ADatabaseThatBreaksDuringTheWalkEndsItWithItsReport)
         const CHelpCatalogue catalogue(texts);
         const CHelpListing listing(texts, catalogue, ListView::Catalogue, std::string(), dir.Path("CHM"));
         if (queries == 1000) {
-            EXPECT_EQ(listing.GetEntries().size(), 50u);
+            EXPECT_EQ(listing.GetEntryCount(), 50u);
             EXPECT_EQ(listing.GetDatabaseFailure(), "");
             continue;
         }
         EXPECT_NE(listing.GetDatabaseFailure().find("The database file is cut short."), std::string::npos)
             << listing.GetDatabaseFailure();
-        ASSERT_FALSE(listing.GetEntries().empty());
-        EXPECT_LT(listing.GetEntries().size(), 50u);
-        for (const HelpListingEntry& entry : listing.GetEntries())
+        ASSERT_NE(listing.GetEntryCount(), 0u);
+        EXPECT_LT(listing.GetEntryCount(), 50u);
+        for (std::size_t i = 0; i < listing.GetEntryCount(); ++i) {
+            const HelpListingEntry entry = listing.GetEntry(i);
             EXPECT_EQ(entry.strName, "Entry " + std::to_string(entry.n));
+        }
     }
 }
 
@@ -101,7 +103,7 @@ TEST(CHelpListingTest, NoWalkBeyondTheBoundAndAStopEndsTheWalk)
     const std::atomic<bool> stop { true };
     const CHelpListing stopped(texts, catalogue, ListView::Catalogue, std::string(), dir.Path("CHM"), &stop);
     EXPECT_TRUE(stopped.IsStopped());
-    EXPECT_TRUE(stopped.GetEntries().empty());
+    EXPECT_EQ(stopped.GetEntryCount(), 0u);
 
     EXPECT_FALSE(CHelpCatalogue::IsBeyondBound(11, 11 + CHelpCatalogue::kMaxEntries - 1));
     EXPECT_EQ(
@@ -142,10 +144,10 @@ TEST(CHelpListingTest, ALongWalkFindsEachFileAsALookupOfItsOwn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CHelpListing listing(texts, catalogue, ListView::Catalogue, c.source, c.installed);
-        ASSERT_EQ(listing.GetEntries().size(), 600u);
+        ASSERT_EQ(listing.GetEntryCount(), 600u);
         std::size_t nPresent = 0;
-        for (std::size_t i = 0; i < listing.GetEntries().size(); ++i) {
-            const HelpListingEntry& entry = listing.GetEntries()[i];
+        for (std::size_t i = 0; i < listing.GetEntryCount(); ++i) {
+            const HelpListingEntry entry = listing.GetEntry(i);
             EXPECT_EQ(entry.n, static_cast<int>(11 + i));
             EXPECT_EQ(entry.strName, "Entry " + std::to_string(entry.n));
             for (const HelpListingFile& file : entry.files) {

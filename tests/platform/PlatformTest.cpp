@@ -94,6 +94,33 @@ TEST(Platform, ReadableFileStatusDescribesWhatFileCanBeOpenedAccepts)
     EXPECT_FALSE(platform::ReadableFileStatus("").has_value());
 }
 
+// The one look of a listed name answers as the open does, for every kind of name: a file
+// of one's own with and without its owner's read permission, another kind of file, a link,
+// a name in another case, a name that is not there.
+TEST(Platform, ListedFileStatusAnswersAsReadableFileStatus)
+{
+    TempDir dir;
+    dir.Write("file.chm", "12345");
+    ::chmod(dir.Write("unreadable.chm", "x").c_str(), 0);
+    ::chmod(dir.Write("write-only.chm", "x").c_str(), 0200);
+    dir.MakeDir("folder.chm");
+    ::mkfifo(dir.Path("pipe.chm").c_str(), 0644);
+    fs::create_symlink(dir.Path("file.chm"), dir.Path("link.chm"));
+    fs::create_symlink(dir.Path("missing.chm"), dir.Path("dangling.chm"));
+    for (const char* name : { "file.chm", "unreadable.chm", "write-only.chm", "folder.chm", "pipe.chm", "link.chm",
+             "dangling.chm", "FILE.CHM", "missing.chm" }) {
+        SCOPED_TRACE(name);
+        const auto opened = platform::ReadableFileStatus(dir.Path(name));
+        const auto listed = platform::ListedFileStatus(dir.Path(name));
+        ASSERT_EQ(listed.has_value(), opened.has_value());
+        if (opened) {
+            EXPECT_EQ(listed->size, opened->size);
+            EXPECT_EQ(listed->modifiedSeconds, opened->modifiedSeconds);
+        }
+    }
+    EXPECT_FALSE(platform::ListedFileStatus("").has_value());
+}
+
 TEST(Platform, ReadOnlyAttributeIsTheOwnerWriteBit)
 {
     TempDir dir;

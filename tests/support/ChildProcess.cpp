@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -134,4 +136,26 @@ std::string ProgramOutput(const std::vector<std::string>& argv)
     if (result.exitCode != 0)
         return "(exit " + std::to_string(result.exitCode) + ")";
     return result.out;
+}
+
+namespace {
+
+bool HasEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string strPid;
+    std::string strName;
+    std::string strState;
+    stat >> strPid >> strName >> strState;
+    return !stat || strState == "Z";
+}
+
+} // namespace
+
+void KillAndWait(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    // However long a loaded machine takes to end a process with a sanitizer's mappings.
+    for (int i = 0; i < 60000 && !HasEnded(pid); ++i)
+        ::usleep(1000);
 }

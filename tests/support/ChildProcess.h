@@ -42,3 +42,8 @@ private:
 
 // Its stdout when it exits with 0, else "(exit N)", so a failure shows in comparisons.
 std::string ProgramOutput(const std::vector<std::string>& argv);
+
+// Kills a helper that a test's owner started (and reaps) with SIGKILL, and waits until it
+// has ended: a zombie, or gone once its owner reaped it. A helper still dying would take
+// the owner's next request down with it, which is another test's case.
+void KillAndWait(pid_t pid);

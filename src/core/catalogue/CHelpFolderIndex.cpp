@@ -56,14 +56,20 @@ bool CHelpFolderIndex::FoldedEqual::operator()(const std::string& a, const std::
 
 std::optional<std::string> CHelpFolderIndex::EntryOf(const std::string& fileName) const
 {
+    const std::string* entry = FindEntry(fileName);
+    return entry ? std::optional<std::string>(*entry) : std::nullopt;
+}
+
+const std::string* CHelpFolderIndex::FindEntry(const std::string& fileName) const
+{
     if (!m_names)
-        return std::nullopt;
+        return nullptr;
     const auto entry = m_names->find(fileName);
     if (entry == m_names->end())
-        return std::nullopt;
-    if (m_shared.count(fileName) != 0)
-        return fileName;
-    return *entry;
+        return nullptr;
+    if (!m_shared.empty() && m_shared.count(fileName) != 0)
+        return &fileName;
+    return &*entry;
 }
 
 bool CHelpFolderIndex::HelpFileExists(const std::string& fileName) const
@@ -79,8 +85,8 @@ std::optional<platform::FileStatus> CHelpFolderIndex::HelpFileStatus(const std::
         return CHelpCatalogue::HelpFileStatusIn(m_strFolder, fileName);
     // The entry the name stands for is opened as it is written in the folder, so that a name
     // that differs from it in case needs no search of the folder.
-    const std::optional<std::string> entry = EntryOf(fileName);
-    if (!entry || !IsSafeFileName(fileName))
+    const std::string* entry = FindEntry(fileName);
+    if (!entry || !IsSafeFileName(fileName) || !IsSafeFileName(*entry))
         return std::nullopt;
-    return CHelpCatalogue::HelpFileStatusIn(m_strListed, *entry);
+    return platform::ListedFileStatus(JoinPath(m_strListed, *entry));
 }

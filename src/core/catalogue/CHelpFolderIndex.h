@@ -47,6 +47,9 @@ private:
         bool operator()(const std::string& a, const std::string& b) const;
     };
 
+    // EntryOf without a copy: the entry in the index, or fileName itself.
+    const std::string* FindEntry(const std::string& fileName) const;
+
     std::string m_strFolder;
     std::string m_strListed; // the folder as the disk names it, case and all
     // The entries, the first in name order of those that differ only in case.

@@ -1,5 +1,6 @@
 #include "core/data/CChildProcessEngine.h"
 
+#include "core/data/DatabaseFile.h"
 #include "core/data/EngineProtocol.h"
 #include "core/data/OleDbCodes.h"
 #include "core/text/Ascii.h"
@@ -59,6 +60,7 @@ bool CChildProcessEngine::StartChild(EngineError& error)
         return false;
     }
     m_bChildHasFile = false;
+    m_bChildFresh = true;
     return true;
 }
 
@@ -95,14 +97,40 @@ bool CChildProcessEngine::OpenInChild(std::uint32_t& dwCode, EngineError& error)
 {
     if (!StartChild(error))
         return false;
-    std::string answer;
-    if (!Exchange(engineipc::EncodeOpen(m_strPath, m_strWorkingFolder), answer, "opening", m_strPath, error))
-        return false;
-    if (!engineipc::DecodeOpenAnswer(answer, dwCode, error)) {
-        StopAfterBadAnswer("opening", m_strPath, error);
-        return false;
+    // The child opens no path: the file is opened here and goes with the request.
+    platform::FileHandle file = OpenDatabaseFile(m_strFullPath, m_strPath, error, &m_strResolvedPath);
+    m_bChildHasFile = false;
+    if (!file.IsOpen()) {
+        dwCode = error.dwCode;
+        return true;
+    }
+    FileIdentity identity;
+    GetOpenFileIdentity(file.Get(), identity);
+    const std::string strDoing = Doing("opening", m_strPath);
+    for (;;) {
+        if (!StartChild(error))
+            return false;
+        const bool bFresh = m_bChildFresh;
+        m_bChildFresh = false;
+        std::string answer;
+        std::string strFailure;
+        if (!m_child.SendWithFile(
+                engineipc::EncodeOpen(m_strPath), file.Get(), engineipc::kMaxMessage, strDoing, strFailure)
+            || !m_child.Receive(engineipc::kMaxMessage, m_options.nAnswerTimeoutMs, strDoing, answer, strFailure)) {
+            NoteChildFailure(strFailure, error);
+            return false;
+        }
+        // Only a child that has confined itself sends a file on to a new one.
+        if (!engineipc::DecodeOpenAnswer(answer, dwCode, error) || (dwCode == engineipc::kOpenInNewChild && bFresh)) {
+            StopAfterBadAnswer("opening", m_strPath, error);
+            return false;
+        }
+        if (dwCode != engineipc::kOpenInNewChild)
+            break;
+        StopChild(false);
     }
     m_bChildHasFile = oledb::Succeeded(dwCode);
+    m_givenIdentity = identity;
     return true;
 }
 
@@ -110,7 +138,8 @@ std::uint32_t CChildProcessEngine::Open(const std::string& strPath, EngineError&
 {
     Close();
     m_strPath = strPath;
-    m_strWorkingFolder = platform::CurrentFolder();
+    // A relative path names what it names here and now.
+    m_strFullPath = strPath.empty() || strPath[0] == '/' ? strPath : platform::CurrentFolder() + "/" + strPath;
     m_failedTables.clear();
     std::uint32_t dwCode = oledb::S_OK;
     if (!OpenInChild(dwCode, error))
@@ -137,12 +166,16 @@ void CChildProcessEngine::Close()
 
 FileIdentity CChildProcessEngine::CurrentFileId() const
 {
-    std::string path = m_strPath;
-    if (!path.empty() && path[0] != '/' && !m_strWorkingFolder.empty())
-        path = m_strWorkingFolder + "/" + path;
     FileIdentity id;
-    GetFileIdentity(platform::ResolvePath(path), id);
+    GetFileIdentity(m_strResolvedPath, id);
     return id;
+}
+
+bool CChildProcessEngine::FileChanged() const
+{
+    // A file that is gone stays readable through the child's descriptor.
+    FileIdentity now;
+    return GetFileIdentity(m_strResolvedPath, now) && !(now == m_givenIdentity);
 }
 
 bool CChildProcessEngine::IsGivenUp(const std::string& strTable, EngineError& error)
@@ -188,6 +221,9 @@ bool CChildProcessEngine::PrepareSelect(const SelectStatement& statement, Engine
     // request of ours was lost.
     if (m_child.WentAway())
         StopChild(false);
+    // The child reads the file it was given: a file written or replaced since is given again.
+    if (m_bChildHasFile && FileChanged())
+        m_bChildHasFile = false;
     if (!m_bChildHasFile) {
         std::uint32_t dwCode = oledb::S_OK;
         if (!OpenInChild(dwCode, error)) {

@@ -21,6 +21,11 @@
 // program has threads, and only a fresh process may safely run libmdb, allocate and
 // print. The child's output goes nowhere, so libmdb's warnings on damaged data never
 // reach the program's own stderr.
+//
+// The child confines itself (MdbHostConfinement.h) and opens no path: the file is opened
+// here and passed to it, and it is here that each statement (each batch) looks at the
+// file's identity: a file written or replaced since it was given is given again, as it is
+// then. A file that is gone stays readable through the child's descriptor.
 
 #include "core/data/FileIdentity.h"
 #include "core/data/IDatabaseEngine.h"
@@ -81,6 +86,8 @@ private:
     // cannot be started or fails; dwCode is the child's answer otherwise.
     bool OpenInChild(std::uint32_t& dwCode, EngineError& error);
     FileIdentity CurrentFileId() const;
+    // True when the file at the path is no longer the one the child was given.
+    bool FileChanged() const;
     // The table was given up (kTableFailureLimit), with error saying so.
     bool IsGivenUp(const std::string& strTable, EngineError& error);
     // Times the child ended on the table, as counted for the file it was checked against last.
@@ -111,8 +118,11 @@ private:
     CHelperProcess m_child;
     bool m_bOpen = false;
     bool m_bChildHasFile = false;
-    std::string m_strPath;
-    std::string m_strWorkingFolder;
+    bool m_bChildFresh = false; // started and given no file yet
+    std::string m_strPath; // as given to Open
+    std::string m_strFullPath; // made absolute when Open was called
+    std::string m_strResolvedPath; // the file last opened for the child (names matched ignoring case)
+    FileIdentity m_givenIdentity; // the file as the child was given it
     int m_nChildFailures = 0;
     std::map<std::string, int> m_failedTables; // lower-case name -> times the child ended
     FileIdentity m_failedFile;

@@ -1,5 +1,6 @@
 #include "core/data/CMdbEngine.h"
 
+#include "core/data/DatabaseFile.h"
 #include "core/data/FileIdentity.h"
 #include "core/data/JetValueText.h"
 #include "core/data/OleDbCodes.h"
@@ -114,7 +115,7 @@ struct CrackedRow
 struct CMdbEngine::State
 {
     MdbHandle* mdb = nullptr;
-    std::string strPath; // resolved
+    std::string strPath; // resolved; empty for a file given open
     FileIdentity identity;
     std::uint32_t nPages = 0;
     // The first page beyond the end of the file that a query wanted (a memo's), else 0.
@@ -602,8 +603,9 @@ CMdbEngine::CMdbEngine()
 {
 }
 
-CMdbEngine::CMdbEngine(Options options)
+CMdbEngine::CMdbEngine(Options options, OpeningSteps steps)
     : m_options(options)
+    , m_steps(std::move(steps))
 {
 }
 
@@ -624,63 +626,67 @@ EngineError CutShort(
             + std::to_string(page * pageSize) + " to " + std::to_string((page + 1) * pageSize - 1) + ").");
 }
 
-std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineError& error)
+// Reads the open file: the checks that make a database, libmdb on its first page, then the
+// list of tables. strPath is the file's path when it was opened by name (Refresh looks at
+// it), empty otherwise; strName is what errors call it.
+std::unique_ptr<CMdbEngine::State> OpenState(platform::FileHandle file, const std::string& strName,
+    const std::string& strPath, const CMdbEngine::OpeningSteps& steps, EngineError& error)
 {
-    const std::string resolved = platform::ResolvePath(path);
-    const auto st = platform::StatusOf(resolved);
-    if (!st) {
-        error = JetError(oledb::E_FAIL, "Could not find file '" + path + "'.");
-        return nullptr;
-    }
-    if (st->kind != platform::FileStatus::Kind::Regular) {
-        error = JetError(oledb::E_FAIL,
-            "'" + path
-                + "' is not a valid path.  Make sure that the path name is spelled correctly and that you are "
-                  "connected to the server on which the file resides.");
-        return nullptr;
-    }
+    FileIdentity identity;
     unsigned char header[0x20] = {};
-    std::uint64_t nSize = 0;
-    const int fd = platform::OpenFileForReading(resolved, nSize);
-    if (fd < 0) {
-        error = JetError(oledb::E_FAIL,
-            "The Microsoft Jet database engine cannot open the file '" + path
-                + "'.  It is already opened exclusively by another user, or you need permission to view its "
-                  "data.");
-        return nullptr;
-    }
-    const bool bHeader = platform::ReadFileAt(fd, 0, header, sizeof header);
-    platform::CloseFile(fd);
+    const bool bHeader
+        = GetOpenFileIdentity(file.Get(), identity) && platform::ReadFileAt(file.Get(), 0, header, sizeof header);
 
     // libmdb "opens" empty, zero-filled and foreign files; check what makes a database.
     const bool bSignature
         = std::memcmp(header + 4, "Standard Jet DB", 16) == 0 || std::memcmp(header + 4, "Standard ACE DB", 16) == 0;
     const unsigned version = header[0x14];
-    const off_t pageSize = version == MDB_VER_JET3 ? 2048 : 4096;
-    if (!bHeader || header[0] != 0 || !bSignature || version > MDB_VER_ACCDB_2019
-        || nSize < static_cast<std::uint64_t>(3 * pageSize)) {
-        error = UnrecognizedFormat(path);
+    const bool bJet3 = version == MDB_VER_JET3;
+    const off_t pageSize = bJet3 ? 2048 : 4096;
+    if (!bHeader || header[0] != 0 || !bSignature || version > MDB_VER_ACCDB_2019 || identity.size < 3 * pageSize) {
+        error = UnrecognizedFormat(strName);
         return nullptr;
     }
+    if (steps.beforeFirstPage && !steps.beforeFirstPage(bJet3, error))
+        return nullptr;
 
-    auto state = std::make_unique<CMdbEngine::State>();
-    state->strPath = resolved;
-    state->mdb = mdb_open(resolved.c_str(), MDB_NOFLAGS);
-    if (!state->mdb || state->mdb->fmt->pg_size != pageSize || !GetFileIdentity(resolved, state->identity)) {
-        error = UnrecognizedFormat(path);
+    // libmdb opens files only by name: it reads the first page from a copy, then the rest
+    // from the file itself. The copy must outlive its stream, which the state closes.
+    std::vector<unsigned char> firstPage(static_cast<std::size_t>(pageSize));
+    if (!platform::ReadFileAt(file.Get(), 0, firstPage.data(), firstPage.size())) {
+        error = UnrecognizedFormat(strName);
         return nullptr;
     }
+    auto state = std::make_unique<CMdbEngine::State>();
+    state->strPath = strPath;
+    state->mdb = mdb_open_buffer(firstPage.data(), firstPage.size(), MDB_NOFLAGS);
+    if (!state->mdb || state->mdb->fmt->pg_size != pageSize) {
+        error = UnrecognizedFormat(strName);
+        return nullptr;
+    }
+    if (steps.afterFirstPage && !steps.afterFirstPage(bJet3, error))
+        return nullptr;
+    FILE* stream = ::fdopen(file.Get(), "r");
+    if (!stream) {
+        error = UnrecognizedFormat(strName);
+        return nullptr;
+    }
+    file.Release(); // the stream's now
+    std::fclose(state->mdb->f->stream);
+    state->mdb->f->stream = stream;
+
+    state->identity = identity;
     // Only whole pages: a last page cut in two cannot be read.
     state->nPages = static_cast<std::uint32_t>(
         std::min<off_t>(state->identity.size / pageSize, std::numeric_limits<std::uint32_t>::max()));
     const auto cutShort = [&](const std::string& table, std::uint32_t page) {
-        error = CutShort(path, table, page, static_cast<std::uint64_t>(pageSize), state->identity.size);
+        error = CutShort(strName, table, page, static_cast<std::uint64_t>(pageSize), state->identity.size);
         return nullptr;
     };
     if (const std::uint32_t missing = state->MissingPageOf(kSystemTablePage))
         return cutShort("MSysObjects", missing);
     if (!state->ReadTableList()) {
-        error = UnrecognizedFormat(path);
+        error = UnrecognizedFormat(strName);
         return nullptr;
     }
     for (const auto& [name, page] : state->tablePages) {
@@ -695,10 +701,23 @@ std::unique_ptr<CMdbEngine::State> OpenState(const std::string& path, EngineErro
 std::uint32_t CMdbEngine::Open(const std::string& strPath, EngineError& error)
 {
     Close();
-    m_pState = OpenState(strPath, error);
+    std::string resolved;
+    platform::FileHandle file = OpenDatabaseFile(strPath, strPath, error, &resolved);
+    if (file.IsOpen())
+        m_pState = OpenState(std::move(file), strPath, resolved, m_steps, error);
     if (!m_pState)
         return error.dwCode;
     m_strPath = strPath;
+    return oledb::S_OK;
+}
+
+std::uint32_t CMdbEngine::OpenFile(platform::FileHandle file, const std::string& strName, EngineError& error)
+{
+    Close();
+    m_pState = OpenState(std::move(file), strName, {}, m_steps, error);
+    if (!m_pState)
+        return error.dwCode;
+    m_strPath.clear();
     return oledb::S_OK;
 }
 
@@ -715,12 +734,15 @@ bool CMdbEngine::IsOpen() const
 bool CMdbEngine::Refresh(EngineError& error)
 {
     FileIdentity now;
-    // A file that is gone stays readable through the open handle.
-    if (!GetFileIdentity(m_pState->strPath, now) || now == m_pState->identity) {
+    // A file given open is its owner's to look at. A file that is gone stays readable
+    // through the open handle.
+    if (m_pState->strPath.empty() || !GetFileIdentity(m_pState->strPath, now) || now == m_pState->identity) {
         m_pState->mdb->cur_pg = 0; // read pages from the file again
         return true;
     }
-    auto state = OpenState(m_strPath, error);
+    std::string resolved;
+    platform::FileHandle file = OpenDatabaseFile(m_strPath, m_strPath, error, &resolved);
+    auto state = file.IsOpen() ? OpenState(std::move(file), m_strPath, resolved, m_steps, error) : nullptr;
     if (!state)
         return false;
     m_pState = std::move(state);
@@ -844,12 +866,22 @@ std::vector<KeyedRow> ScanRows(State& state, const Query& query)
 Locator BuildLocator(State& state, const Query& query)
 {
     Locator locator;
+    // Room for as many rows as the pages can hold, up to a million (room not written costs
+    // no memory), and a sort in place: a table of a hundred thousand rows then costs no
+    // copies of its locator.
+    const std::size_t nRowsPerPage = static_cast<std::size_t>(state.PageSize()) / 16;
+    locator.reserve(std::min<std::size_t>(query.pTable->pages.size() * nRowsPerPage, std::size_t { 1 } << 20));
     const auto column = static_cast<unsigned>(query.nWhereColumn);
     state.ForEachRow(*query.pTable, [&](const RowRef& ref, const CrackedRow& cracked) {
         if (const auto value = state.IntegerKey(*query.pTable, cracked, column))
             locator.emplace_back(*value, ref);
     });
-    std::stable_sort(locator.begin(), locator.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Rows of one value stay in page order: the place breaks the tie.
+    std::sort(locator.begin(), locator.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return a.second.page != b.second.page ? a.second.page < b.second.page : a.second.row < b.second.row;
+    });
     return locator;
 }
 

@@ -15,27 +15,44 @@
 //
 // libmdb prints warnings on damaged data and can still crash on some; the program runs
 // this engine in the helper t7mdbhost (CChildProcessEngine), whose stderr goes nowhere.
+// There it reads a file that the program opened (OpenFile) and does not look at the file's
+// identity itself: the program does, and gives it the file again when it changed.
 
 #include "core/data/IDatabaseEngine.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class CMdbEngine final : public IDatabaseEngine
 {
 public:
+    // A step of opening a file, told whether it is a Jet 3 file; false refuses the file with
+    // error (whose code Open then gives).
+    using OpeningStep = std::function<bool(bool bJet3, EngineError& error)>;
+
     struct Options
     {
         bool bUseLocator = true; // false: a table scan per query (for comparison)
     };
+    // For a process that confines itself: libmdb's open reads the file's first page and,
+    // for a Jet 3 file, loads the character converter of its code page from the system's
+    // files (Jet 4's are built into the C library). beforeFirstPage comes before that,
+    // afterFirstPage after it, before anything else of the file is read.
+    struct OpeningSteps
+    {
+        OpeningStep beforeFirstPage;
+        OpeningStep afterFirstPage;
+    };
 
     CMdbEngine();
-    explicit CMdbEngine(Options options);
+    explicit CMdbEngine(Options options, OpeningSteps steps = {});
     ~CMdbEngine() override;
     CMdbEngine(const CMdbEngine&) = delete;
     CMdbEngine& operator=(const CMdbEngine&) = delete;
 
     std::uint32_t Open(const std::string& strPath, EngineError& error) override;
+    std::uint32_t OpenFile(platform::FileHandle file, const std::string& strName, EngineError& error) override;
     bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override;
     // The file's identity is looked at once for the batch, each statement's table and columns
     // are found once for a run of statements that name the same, and a page stays read for
@@ -50,6 +67,7 @@ private:
     bool Refresh(EngineError& error);
 
     Options m_options;
-    std::string m_strPath; // as given to Open
+    OpeningSteps m_steps;
+    std::string m_strPath; // as given to Open; empty for a file given open
     std::unique_ptr<State> m_pState;
 };

@@ -53,12 +53,11 @@ constexpr std::size_t kMinStatementSize = 4 + 1 + 8 + 1 + 1;
 
 } // namespace
 
-std::string EncodeOpen(const std::string& strPath, const std::string& strWorkingFolder)
+std::string EncodeOpen(const std::string& strName)
 {
     Writer writer;
     writer.U8(static_cast<std::uint8_t>(Request::Open));
-    writer.Text(strPath);
-    writer.Text(strWorkingFolder);
+    writer.Text(strName);
     return writer.Take();
 }
 
@@ -98,13 +97,12 @@ bool DecodeRequestKind(const std::string& message, Request& kind)
     return DecodeMessageKind(message, Request::Open, Request::SelectBatch, kind);
 }
 
-bool DecodeOpen(const std::string& message, std::string& strPath, std::string& strWorkingFolder)
+bool DecodeOpen(const std::string& message, std::string& strName)
 {
     Reader reader(message);
     if (!Expect(reader, Request::Open))
         return false;
-    strPath = reader.Text();
-    strWorkingFolder = reader.Text();
+    strName = reader.Text();
     return reader.AtEnd();
 }
 

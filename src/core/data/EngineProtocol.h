@@ -33,9 +33,9 @@ constexpr std::size_t kMaxFields = 4u << 20; // also the most rows
 // and a bound keeps a request's size known.
 constexpr std::size_t kMaxBatch = 4096;
 
-// Requests. The working folder goes with Open, so that a relative path means in the child
-// what it means in the program.
-std::string EncodeOpen(const std::string& strPath, const std::string& strWorkingFolder);
+// Requests. Open names the file for the errors; the file itself, opened by the program, goes
+// with the message (ipc::SendMessageWithFile), as the child opens no path.
+std::string EncodeOpen(const std::string& strName);
 std::string EncodeSelect(const SelectStatement& statement);
 std::string EncodeClose();
 // Statements [first, last) of the list; at most kMaxBatch.
@@ -44,11 +44,15 @@ std::string EncodeSelectBatch(const std::vector<SelectStatement>& statements, st
 constexpr std::size_t kBatchHeadSize = 5;
 std::size_t EncodedBatchShare(const SelectStatement& statement);
 bool DecodeRequestKind(const std::string& message, Request& kind);
-bool DecodeOpen(const std::string& message, std::string& strPath, std::string& strWorkingFolder);
+bool DecodeOpen(const std::string& message, std::string& strName);
 bool DecodeSelect(const std::string& message, SelectStatement& statement);
 bool DecodeSelectBatch(const std::string& message, std::vector<SelectStatement>& statements);
 
 // Answers.
+// The code of an open that a confined child cannot make: a Jet 3 file, whose character
+// converter it cannot load. The program gives the file to a new child, which opens it
+// before it confines itself. No engine gives this code.
+constexpr std::uint32_t kOpenInNewChild = 0xFFFF7E70;
 std::string EncodeOpenAnswer(std::uint32_t dwCode, const EngineError& error);
 bool DecodeOpenAnswer(const std::string& message, std::uint32_t& dwCode, EngineError& error);
 std::string EncodeSelectAnswer(bool bSucceeded, const EngineResult& result, const EngineError& error);
@@ -65,6 +69,10 @@ inline bool SendMessage(int fd, const std::string& payload)
 inline ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs)
 {
     return ipc::ReceiveMessage(fd, payload, nTimeoutMs, kMaxMessage);
+}
+inline ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs, platform::FileHandle& file)
+{
+    return ipc::ReceiveMessage(fd, payload, nTimeoutMs, kMaxMessage, file);
 }
 
 } // namespace engineipc

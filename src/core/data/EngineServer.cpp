@@ -1,10 +1,9 @@
 #include "core/data/EngineServer.h"
 
 #include "core/data/EngineProtocol.h"
+#include "core/data/OleDbCodes.h"
 
 #include <ctime>
-
-#include <unistd.h>
 
 namespace {
 
@@ -69,8 +68,9 @@ int ServeDatabaseEngine(int fd, IDatabaseEngine& engine, std::atomic<std::uint32
 {
     using namespace engineipc;
     std::string request;
+    platform::FileHandle file;
     for (;;) {
-        const ReceiveStatus status = ReceiveMessage(fd, request, -1);
+        const ReceiveStatus status = ReceiveMessage(fd, request, -1, file);
         if (status == ReceiveStatus::Closed)
             return 0;
         Request kind {};
@@ -79,16 +79,15 @@ int ServeDatabaseEngine(int fd, IDatabaseEngine& engine, std::atomic<std::uint32
         std::string answer;
         switch (kind) {
         case Request::Open: {
-            std::string path;
-            std::string folder;
-            if (!DecodeOpen(request, path, folder))
+            std::string name;
+            if (!DecodeOpen(request, name))
                 return 2;
-            // A relative path names what it names in the program; a folder that has gone
-            // leaves the one the child has.
-            if (!folder.empty() && ::chdir(folder.c_str()) != 0)
-                folder.clear();
             EngineError error;
-            const std::uint32_t dwCode = engine.Open(path, error);
+            std::uint32_t dwCode = oledb::E_FAIL;
+            if (file.IsOpen())
+                dwCode = engine.OpenFile(std::move(file), name, error);
+            else
+                error = JetError(dwCode, "The database engine was given no file for '" + name + "'.");
             answer = EncodeOpenAnswer(dwCode, error);
             break;
         }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The child's side of the engine boundary: answers the requests that arrive on a socket
-// with an engine, one at a time, until the program closes its end.
+// with an engine, one at a time, until the program closes its end. Files come open with
+// the requests that open them (IDatabaseEngine::OpenFile).
 
 #include "core/data/IDatabaseEngine.h"
 

@@ -12,12 +12,9 @@ std::int64_t Nanoseconds(std::int64_t seconds, std::int32_t nanoseconds)
         static_cast<std::uint64_t>(seconds) * 1000000000u + static_cast<std::uint64_t>(nanoseconds));
 }
 
-} // namespace
-
-bool GetFileIdentity(const std::string& path, FileIdentity& identity)
+bool Describe(const std::optional<platform::FileStatus>& status, FileIdentity& identity)
 {
     identity = FileIdentity {};
-    const auto status = platform::StatusOf(path);
     if (!status)
         return false;
     identity.device = static_cast<dev_t>(status->device);
@@ -26,4 +23,16 @@ bool GetFileIdentity(const std::string& path, FileIdentity& identity)
     identity.modified = Nanoseconds(status->modifiedSeconds, status->modifiedNanoseconds);
     identity.changed = Nanoseconds(status->changedSeconds, status->changedNanoseconds);
     return true;
+}
+
+} // namespace
+
+bool GetFileIdentity(const std::string& path, FileIdentity& identity)
+{
+    return Describe(platform::StatusOf(path), identity);
+}
+
+bool GetOpenFileIdentity(int fd, FileIdentity& identity)
+{
+    return Describe(platform::StatusOfOpenFile(fd), identity);
 }

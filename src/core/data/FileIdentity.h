@@ -21,3 +21,5 @@ struct FileIdentity
 
 // False, with an all-zero identity, when the file cannot be stat'ed.
 bool GetFileIdentity(const std::string& path, FileIdentity& identity);
+// The same of an open file.
+bool GetOpenFileIdentity(int fd, FileIdentity& identity);

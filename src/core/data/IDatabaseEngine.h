@@ -2,8 +2,12 @@
 
 // The narrow boundary between the database layer and the code that reads Access files:
 // open a file, run one parsed SELECT (or several in a row), get rows of text fields with a
-// null flag, close. Everything crossing it is plain data, so that an engine can live in
-// another process.
+// null flag, close. Everything crossing it is plain data (and, to an engine in another
+// process that may open no path, an open file), so that an engine can live in another
+// process.
+
+#include "core/data/OleDbCodes.h"
+#include "platform/Platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +79,13 @@ public:
     // Opens the file read-only. Returns S_OK, another success code (opened, with a
     // warning), or a failure code with error filled in (then the engine stays closed).
     virtual std::uint32_t Open(const std::string& strPath, EngineError& error) = 0;
+    // The same on a file already open for reading, which the engine takes over; strName is
+    // what errors call it. An engine that reads files only by name takes none (E_FAIL).
+    virtual std::uint32_t OpenFile(platform::FileHandle /*file*/, const std::string& strName, EngineError& error)
+    {
+        error = JetError(oledb::E_FAIL, "The database engine opens '" + strName + "' only by its name.");
+        return error.dwCode;
+    }
     // Runs the statement on the open file; false with error filled in on failure.
     virtual bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) = 0;
     // Runs the statements in order as one batch, one outcome per statement: each gives what

@@ -1,9 +1,11 @@
 // t7mdbhost: the database engine's child process. The program starts it with one end of a
-// socket pair and sends it requests (EngineProtocol.h); it answers them with CMdbEngine
-// until the program closes the socket or goes away.
+// socket pair and sends it requests (EngineProtocol.h) with the files it opened; it answers
+// them with CMdbEngine until the program closes the socket or goes away. It confines itself
+// as its first database is opened (MdbHostConfinement.h).
 
 #include "core/data/CMdbEngine.h"
 #include "core/data/EngineServer.h"
+#include "core/data/MdbHostConfinement.h"
 #include "core/ipc/HelperMain.h"
 
 #include <cstddef>
@@ -14,6 +16,6 @@ int main(int argc, char** argv)
     const int fd = SetUpHelperProcess(argc, argv, "t7mdbhost", "the database engine", std::size_t(4) << 30);
     if (fd < 0)
         return 2;
-    CMdbEngine engine;
+    CMdbEngine engine(CMdbEngine::Options {}, ConfiningOpeningSteps());
     return ServeDatabaseEngine(fd, engine, pProgress);
 }

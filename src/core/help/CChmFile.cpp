@@ -1,5 +1,6 @@
 #include "core/help/CChmFile.h"
 
+#include "core/help/ChmPassedFile.h"
 #include "core/text/Ascii.h"
 
 #include <chm_lib.h>
@@ -34,9 +35,23 @@ CChmFile::~CChmFile()
 
 bool CChmFile::Open(const std::string& strPath, std::string& strError)
 {
-    m_pFile = chm_open(strPath.c_str());
+    return Opened(chm_open(strPath.c_str()), strPath, strError);
+}
+
+bool CChmFile::Open(platform::FileHandle file, const std::string& strName, std::string& strError)
+{
+    int fd = file.Release();
+    chmFile* pFile = OpenChmFromFile(fd);
+    if (fd >= 0)
+        platform::CloseFile(fd);
+    return Opened(pFile, strName, strError);
+}
+
+bool CChmFile::Opened(chmFile* pFile, const std::string& strName, std::string& strError)
+{
+    m_pFile = pFile;
     if (!m_pFile) {
-        strError = "'" + strPath + "' could not be opened as a help file.";
+        strError = "'" + strName + "' could not be opened as a help file.";
         return false;
     }
     chm_set_param(m_pFile, CHM_PARAM_MAX_BLOCKS_CACHED, kBlocksCached);

@@ -6,6 +6,7 @@
 // is sorted that way, so a miss falls back to a table of every name.
 
 #include "core/help/ChmHost.h"
+#include "platform/Platform.h"
 
 #include <map>
 #include <optional>
@@ -23,6 +24,9 @@ public:
     CChmFile& operator=(const CChmFile&) = delete;
 
     bool Open(const std::string& strPath, std::string& strError);
+    // The same on a file already open (which it takes over), as the confined helper reads;
+    // strName names it in the message.
+    bool Open(platform::FileHandle file, const std::string& strName, std::string& strError);
     // Ok, NotFound, or Failed when the object cannot be read in full or is too large.
     ChmStatus Read(const std::string& strObject, std::size_t nMaxSize, std::string& bytes, std::string& strError);
     ChmStatus List(std::vector<ChmObject>& objects, std::string& strError);
@@ -32,6 +36,7 @@ public:
 
 private:
     bool Resolve(const std::string& strObject, struct chmUnitInfo& unit);
+    bool Opened(chmFile* pFile, const std::string& strName, std::string& strError);
 
     chmFile* m_pFile = nullptr;
     bool m_bNamesListed = false;

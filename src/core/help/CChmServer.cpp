@@ -22,15 +22,16 @@ CChmServer::CChmServer(int fd, Options options)
 int CChmServer::Serve()
 {
     std::string request;
+    platform::FileHandle file;
     for (;;) {
-        const ipc::ReceiveStatus status = ipc::ReceiveMessage(m_fd, request, -1, chmipc::kMaxMessage);
+        const ipc::ReceiveStatus status = ipc::ReceiveMessage(m_fd, request, -1, chmipc::kMaxMessage, file);
         if (status == ipc::ReceiveStatus::Closed)
             return 0;
         chmipc::Request kind {};
         if (status != ipc::ReceiveStatus::Received || !chmipc::DecodeRequestKind(request, kind))
             return 2;
         AllowCpuForOneRequest();
-        if (!Answer(kind, request))
+        if (!Answer(kind, request, file))
             return 2;
     }
 }
@@ -65,7 +66,7 @@ CChmFile* CChmServer::Find(std::uint32_t nHandle)
     return found == m_files.end() ? nullptr : found->second.get();
 }
 
-bool CChmServer::Answer(chmipc::Request kind, const std::string& request)
+bool CChmServer::Answer(chmipc::Request kind, const std::string& request, platform::FileHandle& file)
 {
     using chmipc::Request;
     std::uint32_t nHandle = 0;
@@ -75,14 +76,18 @@ bool CChmServer::Answer(chmipc::Request kind, const std::string& request)
         if (!chmipc::DecodeOpen(request, strPath))
             return false;
         Before(kind, strPath);
+        if (!m_options.strRefusal.empty())
+            return Send(chmipc::EncodeOpenAnswer(ChmStatus::Failed, 0, m_options.strRefusal));
+        if (!file.IsOpen())
+            return Send(chmipc::EncodeOpenAnswer(ChmStatus::Failed, 0, "The help file reader was given no file."));
         if (m_files.size() >= chmipc::kMaxOpenFiles)
             return Send(chmipc::EncodeOpenAnswer(ChmStatus::Failed, 0, "Too many help files are open."));
-        auto file = std::make_unique<CChmFile>();
+        auto opened = std::make_unique<CChmFile>();
         std::string strError;
-        if (!file->Open(strPath, strError))
+        if (!opened->Open(std::move(file), strPath, strError))
             return Send(chmipc::EncodeOpenAnswer(ChmStatus::NotHelpFile, 0, strError));
         const std::uint32_t nNew = ++m_nLastHandle;
-        m_files.emplace(nNew, std::move(file));
+        m_files.emplace(nNew, std::move(opened));
         return Send(chmipc::EncodeOpenAnswer(ChmStatus::Ok, nNew, {}));
     }
     case Request::Close:

@@ -1,7 +1,8 @@
 #pragma once
 
 // The helper's side of CChmHost: answers the requests that arrive on a socket with
-// CChmFile, one at a time, until the program closes its end. Each request may use a
+// CChmFile, one at a time, until the program closes its end. The files come opened with
+// their requests (the helper opens no path). Each request may use a
 // bounded amount of CPU time: before it, the soft RLIMIT_CPU is moved to what the process
 // has used so far plus the allowance, so a decompression that runs away on a damaged file
 // ends the helper with SIGXCPU instead of spinning until the program gives up waiting.
@@ -24,6 +25,9 @@ public:
         // Called before each request with its kind and the path or object it names; for
         // test helpers that misbehave on cue.
         std::function<void(chmipc::Request, const std::string&)> beforeRequest;
+        // When set, every open is refused with this text: a helper that could not confine
+        // itself reads no help file.
+        std::string strRefusal;
     };
 
     CChmServer(int fd, Options options);
@@ -35,7 +39,7 @@ public:
     int Serve();
 
 private:
-    bool Answer(chmipc::Request kind, const std::string& request);
+    bool Answer(chmipc::Request kind, const std::string& request, platform::FileHandle& file);
     bool Send(const std::string& answer);
     CChmFile* Find(std::uint32_t nHandle);
     void AllowCpuForOneRequest() const;

@@ -1,6 +1,5 @@
 #include "core/help/ChmHost.h"
 
-#include "core/details/CBinaryFile.h"
 #include "core/help/ChmProtocol.h"
 #include "core/help/ChmSystemParser.h"
 #include "core/ipc/MessageFraming.h"
@@ -33,11 +32,11 @@ std::string Quoted(const std::string& text)
     return "'" + text + "'";
 }
 
-// What can be told without chmlib: the file is there, a regular file, not empty, and
-// starts with the help file signature. The header's language is kept for files whose
-// records name none.
-ChmStatus CheckHelpFile(
-    const std::string& strPath, const std::string& strFullPath, std::uint32_t& dwLcid, std::string& strError)
+// Opens the help file for the helper, which opens no path itself, after what can be told
+// without chmlib: the file is there, a regular file, not empty, and starts with the help
+// file signature. The header's language is kept for files whose records name none.
+ChmStatus OpenHelpFile(const std::string& strPath, const std::string& strFullPath, std::uint32_t& dwLcid,
+    platform::FileHandle& file, std::string& strError)
 {
     const auto status = platform::StatusOf(strFullPath);
     if (!status) {
@@ -58,16 +57,18 @@ ChmStatus CheckHelpFile(
         strError = "The help file " + Quoted(strPath) + " is empty.";
         return ChmStatus::NotHelpFile;
     }
-    CBinaryFile file;
-    const bool bOpened = file.Open(strFullPath);
+    std::uint64_t nSize = 0;
+    file = platform::FileHandle(platform::OpenFileForReading(strFullPath, nSize));
     unsigned char header[0x18] = {};
-    const auto nHead = static_cast<std::size_t>(std::min<std::uint64_t>(file.GetSize(), sizeof header));
-    if (!bOpened || !file.Read(0, header, nHead)) {
-        strError = "The help file " + Quoted(strPath) + " cannot be read: " + std::strerror(file.GetLastError()) + ".";
+    const auto nHead = static_cast<std::size_t>(std::min<std::uint64_t>(nSize, sizeof header));
+    if (!file.IsOpen() || !platform::ReadFileAt(file.Get(), 0, header, nHead)) {
+        strError = "The help file " + Quoted(strPath) + " cannot be read: " + std::strerror(errno) + ".";
+        file = platform::FileHandle();
         return ChmStatus::NotHelpFile;
     }
     if (nHead < 4 || std::memcmp(header, "ITSF", 4) != 0) {
         strError = Quoted(strPath) + " is not a help file (it does not start with the signature ITSF).";
+        file = platform::FileHandle();
         return ChmStatus::NotHelpFile;
     }
     if (nHead == sizeof header)
@@ -220,16 +221,20 @@ ChmStatus CChmHost::HelperFailed(const OpenFile& file, const std::string& strFai
     return ChmStatus::Failed;
 }
 
-ChmStatus CChmHost::OpenInHelper(OpenFile& file, std::string& strError)
+ChmStatus CChmHost::OpenInHelper(OpenFile& file, platform::FileHandle handle, std::string& strError)
 {
     ChmStatus status = StartHelper(strError);
+    if (status == ChmStatus::Ok && !handle.IsOpen())
+        status = OpenHelpFile(file.strPath, file.strFullPath, file.dwHeaderLcid, handle, strError);
     if (status != ChmStatus::Ok)
         return status;
     const std::string strDoing = "opening " + Quoted(file.strPath);
     std::string answer;
-    status = Exchange(file, chmipc::EncodeOpen(file.strFullPath), strDoing, nullptr, answer, strError);
-    if (status != ChmStatus::Ok)
-        return status;
+    std::string strFailure;
+    if (!m_helper.SendWithFile(
+            chmipc::EncodeOpen(file.strFullPath), handle.Get(), chmipc::kMaxMessage, strDoing, strFailure)
+        || !m_helper.Receive(chmipc::kMaxMessage, m_options.nAnswerTimeoutMs, strDoing, answer, strFailure))
+        return HelperFailed(file, strFailure, strError);
     std::uint32_t nHelperHandle = 0;
     std::string strHelperError;
     if (!chmipc::DecodeOpenAnswer(answer, status, nHelperHandle, strHelperError))
@@ -259,7 +264,8 @@ ChmStatus CChmHost::Prepare(int nHandle, OpenFile*& pFile, std::string& strError
         StopHelper();
     if (m_helper.IsRunning() && pFile->nHelperGeneration == m_nGeneration)
         return ChmStatus::Ok;
-    return OpenInHelper(*pFile, strError);
+    // A new helper: the file is opened again, as it is now.
+    return OpenInHelper(*pFile, {}, strError);
 }
 
 ChmStatus CChmHost::Open(const std::string& strPath, int& nHandle, std::string& strError)
@@ -268,14 +274,15 @@ ChmStatus CChmHost::Open(const std::string& strPath, int& nHandle, std::string& 
     OpenFile file;
     file.strPath = strPath;
     file.strFullPath = platform::ResolvePath(AbsolutePath(strPath));
-    ChmStatus status = CheckHelpFile(strPath, file.strFullPath, file.dwHeaderLcid, strError);
+    platform::FileHandle handle;
+    ChmStatus status = OpenHelpFile(strPath, file.strFullPath, file.dwHeaderLcid, handle, strError);
     if (status != ChmStatus::Ok)
         return status;
     if (IsDamaged(file, strError))
         return ChmStatus::Damaged;
     if (m_helper.IsRunning() && m_helper.WentAway())
         StopHelper();
-    status = OpenInHelper(file, strError);
+    status = OpenInHelper(file, std::move(handle), strError);
     if (status != ChmStatus::Ok)
         return status;
     nHandle = ++m_nLastHandle;

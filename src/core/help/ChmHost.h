@@ -2,7 +2,8 @@
 
 // Help files (.chm) read through the helper program t7chmhost. chmlib trusts the file it
 // reads (0.40 has known out-of-bounds reads), so it runs only in that child process, with
-// limits on its memory and CPU time; the program talks to it over a socket pair with framed
+// limits on its memory and CPU time, confined to reading the files the program opens and
+// passes to it (core/ipc/Confinement.h); the program talks to it over a socket pair with framed
 // messages of bounded size, and each request waits a bounded time. One helper serves many
 // open files at once. A helper that dies, hangs or answers nonsense fails the request
 // (ChmStatus::Failed) and is replaced at the next one; open handles stay valid across the
@@ -11,6 +12,7 @@
 
 #include "core/data/FileIdentity.h"
 #include "core/ipc/CHelperProcess.h"
+#include "platform/Platform.h"
 
 #include <sys/types.h>
 
@@ -127,7 +129,8 @@ private:
     bool IsDamaged(const OpenFile& file, std::string& strError) const;
     // The helper running and the file open in it; with a status other than Ok when not.
     ChmStatus Prepare(int nHandle, OpenFile*& pFile, std::string& strError);
-    ChmStatus OpenInHelper(OpenFile& file, std::string& strError);
+    // Sends the open file (opened here when handle is not) to the running (or a new) helper.
+    ChmStatus OpenInHelper(OpenFile& file, platform::FileHandle handle, std::string& strError);
 
     Options m_options;
     CHelperProcess m_helper;

@@ -1,8 +1,10 @@
 // t7chmhost: reads help files with chmlib for CChmHost. The program starts it with one end
-// of a socket pair and sends it requests (ChmProtocol.h); CChmServer answers them until the
-// program closes the socket or goes away.
+// of a socket pair and sends it requests (ChmProtocol.h) with the files it opened; CChmServer
+// answers them until the program closes the socket or goes away. It confines itself before
+// the first request: chmlib reads what it is given and can do nothing else.
 
 #include "core/help/CChmServer.h"
+#include "core/ipc/Confinement.h"
 #include "core/ipc/HelperMain.h"
 
 #include <cstddef>
@@ -15,5 +17,9 @@ int main(int argc, char** argv)
     const int fd = SetUpHelperProcess(argc, argv, "t7chmhost", "the help file reader", kMemoryLimit);
     if (fd < 0)
         return 2;
-    return CChmServer(fd, CChmServer::Options {}).Serve();
+    CChmServer::Options options;
+    std::string strError;
+    if (!ConfineHelperProcess(strError))
+        options.strRefusal = "The help file reader cannot confine itself (" + strError + "), so it reads no help file.";
+    return CChmServer(fd, options).Serve();
 }

@@ -37,7 +37,8 @@ struct SystemRecords
     std::optional<std::string> strings; // #STRINGS
 };
 
-// Requests.
+// Requests. Open names the file for messages; the file itself, opened by the program, goes
+// with the message (ipc::SendMessageWithFile), as the helper opens no path.
 std::string EncodeOpen(const std::string& strPath);
 std::string EncodeClose(std::uint32_t nHandle);
 std::string EncodeRead(std::uint32_t nHandle, const std::string& strObject);

@@ -224,6 +224,15 @@ bool CHelperProcess::Send(
     return false;
 }
 
+bool CHelperProcess::SendWithFile(const std::string& request, int nFile, std::size_t nMaxMessage,
+    const std::string& strDoing, std::string& strFailure)
+{
+    if (ipc::SendMessageWithFile(m_fd, request, nFile, nMaxMessage))
+        return true;
+    strFailure = EndedWhile(DoingText([&strDoing] { return strDoing; }));
+    return false;
+}
+
 std::string CHelperProcess::EndedWhile(const DoingText& doing)
 {
     const std::string how = Stop(true);

@@ -5,8 +5,11 @@
 // files they read, so the program keeps them at arm's length: it starts them with
 // posix_spawn rather than a bare fork (the program has threads, and only a fresh process
 // may safely allocate and print), with default signal handling and no output, and stops
-// them with SIGKILL. What to say to a helper, and what its failures mean to the files it
-// reads, is the owner's; how an exchange failed is worded here, after the helper's name.
+// them with SIGKILL. Each helper confines itself (Confinement.h) and opens no path: the
+// owner opens the files and sends them along with its requests (SendWithFile); a helper that
+// tries what its filter forbids ends with SIGSYS, a crash like any other here. What to say to
+// a helper, and what its failures mean to the files it reads, is the owner's; how an exchange
+// failed is worded here, after the helper's name.
 
 #include "core/ipc/MessageFraming.h"
 
@@ -52,6 +55,10 @@ public:
     // the first with ipc::Wait::Gathering.
     bool Send(
         const std::string& request, std::size_t nMaxMessage, const std::string& strDoing, std::string& strFailure);
+    // Send with a copy of the open file nFile going along: a confined helper opens no path
+    // and reads the files the program opened for it.
+    bool SendWithFile(const std::string& request, int nFile, std::size_t nMaxMessage, const std::string& strDoing,
+        std::string& strFailure);
     bool Receive(std::size_t nMaxMessage, int nTimeoutMs, const std::string& strDoing, std::string& answer,
         std::string& strFailure, std::size_t nHeadSize = 0, std::string* pHead = nullptr,
         ipc::Wait wait = ipc::Wait::AtOnce);

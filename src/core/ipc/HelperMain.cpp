@@ -1,5 +1,6 @@
 #include "core/ipc/HelperMain.h"
 
+#include "core/ipc/SanitizerBuild.h"
 #include "platform/Platform.h"
 
 #include <csignal>
@@ -15,14 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define T7_HOST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define T7_HOST_SANITIZED 1
-#endif
 #ifdef T7_HOST_SANITIZED
 #include <sanitizer/common_interface_defs.h>
 #endif

@@ -4,7 +4,8 @@
 // socket from "--socket=N", ends with the program (even in the middle of a long request),
 // leaves Ctrl-C to the program, closes descriptors it inherited by mistake, sends its
 // stderr (the libraries' warnings on damaged files) to /dev/null, and limits its core
-// dumps and, except in sanitizer builds, its address space.
+// dumps and, except in sanitizer builds, its address space. Then it confines itself
+// (Confinement.h), once it has done what needs the system's files.
 
 #include <atomic>
 #include <cstddef>

@@ -43,16 +43,58 @@ bool WaitReadable(int fd, std::int64_t deadline)
     }
 }
 
+// Room for a few descriptors a message: the one a receiver takes, and some more that it
+// closes. The system closes what does not fit.
+constexpr std::size_t kFilesRoom = 4;
+
+// Keeps the first descriptor that came with a read in *pFile, when it has none yet, and
+// closes every other.
+void TakeFiles(msghdr& message, platform::FileHandle* pFile)
+{
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
+        if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS)
+            continue;
+        const std::size_t nFiles = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t i = 0; i < nFiles; ++i) {
+            int file = -1;
+            std::memcpy(&file, CMSG_DATA(part) + i * sizeof(int), sizeof file);
+            if (pFile && !pFile->IsOpen())
+                *pFile = platform::FileHandle(file);
+            else
+                ::close(file);
+        }
+    }
+}
+
+// One read of a socket without waiting. With pFile, descriptors that come along are taken
+// (close-on-exec from the start); without, the system drops them.
+ssize_t ReceiveNow(int fd, char* buffer, std::size_t nRoom, platform::FileHandle* pFile)
+{
+    if (!pFile)
+        return ::recv(fd, buffer, nRoom, MSG_DONTWAIT);
+    iovec part { buffer, nRoom };
+    alignas(cmsghdr) char control[CMSG_SPACE(kFilesRoom * sizeof(int))];
+    msghdr message {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (got >= 0)
+        TakeFiles(message, pFile);
+    return got;
+}
+
 // Reads what has arrived, at least one byte and at most nRoom, before the deadline. Bytes
 // already there are taken without a wait: a peer that is ahead costs one call, not two.
 // With a pause, a socket with nothing to read is looked at once more after it, before the
-// wait.
-ReceiveStatus ReadSome(
-    int fd, char* buffer, std::size_t nRoom, std::int64_t deadline, std::size_t& nGot, int nPauseUs = 0)
+// wait. Descriptors that come along go to pFile as ReceiveNow says.
+ReceiveStatus ReadSome(int fd, char* buffer, std::size_t nRoom, std::int64_t deadline, std::size_t& nGot,
+    int nPauseUs = 0, platform::FileHandle* pFile = nullptr)
 {
     bool bSocket = true;
     for (;;) {
-        const ssize_t got = bSocket ? ::recv(fd, buffer, nRoom, MSG_DONTWAIT) : ::read(fd, buffer, nRoom);
+        const ssize_t got = bSocket ? ReceiveNow(fd, buffer, nRoom, pFile) : ::read(fd, buffer, nRoom);
         if (got > 0) {
             nGot = static_cast<std::size_t>(got);
             return ReceiveStatus::Received;
@@ -77,12 +119,13 @@ ReceiveStatus ReadSome(
 }
 
 // Fills buffer[0, nSize) before the deadline, reading straight into it.
-ReceiveStatus ReadExactly(int fd, char* buffer, std::size_t nSize, std::int64_t deadline)
+ReceiveStatus ReadExactly(
+    int fd, char* buffer, std::size_t nSize, std::int64_t deadline, platform::FileHandle* pFile = nullptr)
 {
     std::size_t nDone = 0;
     while (nDone < nSize) {
         std::size_t nGot = 0;
-        const ReceiveStatus status = ReadSome(fd, buffer + nDone, nSize - nDone, deadline, nGot);
+        const ReceiveStatus status = ReadSome(fd, buffer + nDone, nSize - nDone, deadline, nGot, 0, pFile);
         if (status != ReceiveStatus::Received)
             return status;
         nDone += nGot;
@@ -147,9 +190,9 @@ std::int64_t Deadline(int nTimeoutMs)
 }
 
 // Fills exactly, straight from the descriptor.
-auto ReadingFrom(int fd, std::int64_t deadline)
+auto ReadingFrom(int fd, std::int64_t deadline, platform::FileHandle* pFile = nullptr)
 {
-    return [fd, deadline](char* data, std::size_t n) { return ReadExactly(fd, data, n, deadline); };
+    return [fd, deadline, pFile](char* data, std::size_t n) { return ReadExactly(fd, data, n, deadline, pFile); };
 }
 
 // The length in front of a message of nSize bytes; false when it exceeds the limit.
@@ -164,6 +207,50 @@ bool EncodeLength(std::size_t nSize, std::size_t nMaxMessage, char (&length)[4])
 
 } // namespace
 
+namespace {
+
+// Writes the parts in order as one stream of bytes; the descriptor nFile, when given, goes
+// with the first of them.
+bool SendParts(int fd, iovec* parts, int nParts, int nFile)
+{
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    int nFirst = 0;
+    while (nFirst < nParts) {
+        msghdr message {};
+        message.msg_iov = parts + nFirst;
+        message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(nParts - nFirst);
+        if (nFile >= 0) {
+            std::memset(control, 0, sizeof control);
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* part = CMSG_FIRSTHDR(&message);
+            part->cmsg_level = SOL_SOCKET;
+            part->cmsg_type = SCM_RIGHTS;
+            part->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(part), &nFile, sizeof nFile);
+        }
+        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        nFile = -1; // it went with the first bytes
+        // Drop what went out: whole parts, then the front of the next.
+        while (nFirst < nParts && static_cast<std::size_t>(sent) >= parts[nFirst].iov_len) {
+            sent -= static_cast<ssize_t>(parts[nFirst].iov_len);
+            ++nFirst;
+        }
+        if (nFirst < nParts) {
+            parts[nFirst].iov_base = static_cast<char*>(parts[nFirst].iov_base) + sent;
+            parts[nFirst].iov_len -= static_cast<std::size_t>(sent);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool SendMessage(int fd, std::string_view head, std::string_view body, std::size_t nMaxMessage)
 {
     char length[4];
@@ -171,28 +258,16 @@ bool SendMessage(int fd, std::string_view head, std::string_view body, std::size
         return false;
     iovec parts[3] = { { length, sizeof length }, { const_cast<char*>(head.data()), head.size() },
         { const_cast<char*>(body.data()), body.size() } };
-    int nFirst = 0;
-    while (nFirst < 3) {
-        msghdr message {};
-        message.msg_iov = parts + nFirst;
-        message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(3 - nFirst);
-        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        // Drop what went out: whole parts, then the front of the next.
-        while (nFirst < 3 && static_cast<std::size_t>(sent) >= parts[nFirst].iov_len) {
-            sent -= static_cast<ssize_t>(parts[nFirst].iov_len);
-            ++nFirst;
-        }
-        if (nFirst < 3) {
-            parts[nFirst].iov_base = static_cast<char*>(parts[nFirst].iov_base) + sent;
-            parts[nFirst].iov_len -= static_cast<std::size_t>(sent);
-        }
-    }
-    return true;
+    return SendParts(fd, parts, 3, -1);
+}
+
+bool SendMessageWithFile(int fd, std::string_view message, int nFile, std::size_t nMaxMessage)
+{
+    char length[4];
+    if (nFile < 0 || !EncodeLength(message.size(), nMaxMessage, length))
+        return false;
+    iovec parts[2] = { { length, sizeof length }, { const_cast<char*>(message.data()), message.size() } };
+    return SendParts(fd, parts, 2, nFile);
 }
 
 bool AppendMessage(std::string& out, std::string_view payload, std::size_t nMaxMessage)
@@ -223,6 +298,18 @@ ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs, std::
     payload.clear();
     const std::int64_t deadline = Deadline(nTimeoutMs);
     return ReadMessage(ReadingFrom(fd, deadline), nMaxMessage, 0, nullptr, payload);
+}
+
+ReceiveStatus ReceiveMessage(
+    int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage, platform::FileHandle& file)
+{
+    payload.clear();
+    file = platform::FileHandle();
+    const std::int64_t deadline = Deadline(nTimeoutMs);
+    const ReceiveStatus status = ReadMessage(ReadingFrom(fd, deadline, &file), nMaxMessage, 0, nullptr, payload);
+    if (status != ReceiveStatus::Received)
+        file = platform::FileHandle();
+    return status;
 }
 
 ReceiveStatus ReceiveMessage(

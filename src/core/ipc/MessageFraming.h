@@ -3,6 +3,12 @@
 // Messages over a stream socket between the program and its helper processes: a 32-bit
 // little-endian length, then that many bytes. Lengths beyond the caller's limit are refused
 // on both sides, so a helper gone wrong cannot make the program allocate without bound.
+//
+// A message may carry an open file with it (SCM_RIGHTS): a helper that may open no path
+// reads the files the program opened for it. Only a receiver that asks for one gets it, at
+// most one a message; any other that arrives is closed.
+
+#include "platform/Platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +21,8 @@ namespace ipc {
 // Writes one message made of head and body (sent as one, without joining them first);
 // never raises SIGPIPE. False when the peer is gone or the message exceeds nMaxMessage.
 bool SendMessage(int fd, std::string_view head, std::string_view body, std::size_t nMaxMessage);
+// The same with a copy of the open file nFile attached; the caller keeps its own.
+bool SendMessageWithFile(int fd, std::string_view message, int nFile, std::size_t nMaxMessage);
 
 // Several messages in one write: AppendMessage adds one to out as SendMessage would write
 // it (false when it exceeds nMaxMessage), SendBytes writes them all.
@@ -26,6 +34,9 @@ enum class ReceiveStatus { Received, Closed, TimedOut, Malformed, Failed };
 // Reads one message. nTimeoutMs < 0 waits for ever; otherwise the whole message must
 // arrive within that time.
 ReceiveStatus ReceiveMessage(int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage);
+// The same, with the file that came with the message in file (closed when none came).
+ReceiveStatus ReceiveMessage(
+    int fd, std::string& payload, int nTimeoutMs, std::size_t nMaxMessage, platform::FileHandle& file);
 
 // The same, with the message's first nHeadSize bytes in head and the rest in body, so that a
 // large body lands in the caller's string without another copy. Malformed when the message

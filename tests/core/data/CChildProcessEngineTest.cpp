@@ -7,6 +7,8 @@
 #include "core/data/CTextLookup.h"
 #include "core/data/EngineProtocol.h"
 #include "core/data/OleDbCodes.h"
+#include "core/ipc/ConfinedProcess.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 
 #include <gmock/gmock.h>
@@ -286,6 +288,97 @@ TEST_F(CChildProcessEngineTest, ARelativePathMeansWhatItMeansInTheProgram)
     EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
 }
 
+// The child confines itself once its first database is opened, before it reads a table,
+// and a replacement child does the same.
+TEST_F(CChildProcessEngineTest, TheChildReadsConfined)
+{
+    CChildProcessEngine engine;
+    EngineError error;
+    ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK) << error.description.value_or("");
+    const pid_t first = engine.GetChildProcessId();
+    EXPECT_TRUE(IsConfined(first));
+    KillAndWait(first);
+    EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
+    EXPECT_NE(engine.GetChildProcessId(), first);
+    EXPECT_TRUE(IsConfined(engine.GetChildProcessId()));
+}
+
+// The child opens no path, so the program looks at the file for it before each statement:
+// a file replaced, or written in place, since the child was given it is given again and
+// read as it is now; one that became unreadable fails as the engine here fails on it, and
+// is read again once it is whole. None of that is a failure of the child's.
+TEST_F(CChildProcessEngineTest, AFileChangedSinceTheChildWasGivenItIsGivenAgain)
+{
+    std::string changed = kSuiteTables;
+    changed.replace(changed.find("\"Cancel\""), 8, "\"Cancel now\"");
+    const std::string original = ReadWholeFile(m_strPath);
+    CChildProcessEngine engine;
+    CMdbEngine local;
+    EngineError error;
+    ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
+    ASSERT_EQ(local.Open(m_strPath, error), oledb::S_OK);
+    const pid_t pid = engine.GetChildProcessId();
+    EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
+
+    // Replaced, as the suite's set-up does it.
+    WriteDatabase(m_dir, "next.mdb", changed);
+    std::filesystem::rename(m_dir.Path("next.mdb"), m_strPath);
+    EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel now");
+
+    // Written in place, the same file throughout.
+    {
+        std::ofstream(m_strPath, std::ios::binary | std::ios::trunc) << original;
+    }
+    EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
+
+    // Cut short: each statement fails as it does here, until the file is whole again.
+    std::filesystem::resize_file(m_strPath, 100);
+    const std::vector<SelectStatement> statements
+        = { LookupStatement("CommonSTR", 1003), LookupStatement("T7SYS", 8001) };
+    std::vector<SelectOutcome> outcomes;
+    engine.SelectMany(statements, outcomes);
+    ExpectSameOutcomes(outcomes, OneByOne(local, statements));
+    EXPECT_EQ(outcomes[1].error.description, "Unrecognized database format '" + m_strPath + "'.");
+    {
+        std::ofstream(m_strPath, std::ios::binary | std::ios::trunc) << original;
+    }
+    EXPECT_EQ(First(engine, LookupStatement("T7SYS", 8001), 1), "T7HELP.IDX");
+
+    EXPECT_EQ(engine.GetChildProcessId(), pid);
+    EXPECT_EQ(engine.GetChildFailures(), 0);
+}
+
+// A confined child cannot load the character converter a Jet 3 file needs: such a file goes
+// to a new child, which opens it before it confines itself, with no failure counted; a
+// Jet 4 file after it stays with that child.
+TEST_F(CChildProcessEngineTest, AJet3FileGoesToAChildThatHasNotConfinedItselfYet)
+{
+    T7_REQUIRE_SHARED_FIXTURE("nwind.mdb");
+    const std::string jet3 = SharedFixture("nwind.mdb");
+    SelectStatement shippers;
+    shippers.strTable = "Shippers";
+    shippers.orderColumn = "ShipperID";
+
+    CChildProcessEngine engine;
+    CMdbEngine local;
+    EngineError error;
+    ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
+    const pid_t first = engine.GetChildProcessId();
+    ASSERT_EQ(engine.Open(jet3, error), oledb::S_OK) << error.description.value_or("");
+    ASSERT_EQ(local.Open(jet3, error), oledb::S_OK);
+    EXPECT_NE(engine.GetChildProcessId(), first);
+    const auto expected = OneByOne(local, { shippers });
+    ASSERT_TRUE(expected[0].bSucceeded);
+    ExpectSameOutcomes(OneByOne(engine, { shippers }), expected);
+    EXPECT_TRUE(IsConfined(engine.GetChildProcessId()));
+
+    const pid_t second = engine.GetChildProcessId();
+    ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
+    EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
+    EXPECT_EQ(engine.GetChildProcessId(), second);
+    EXPECT_EQ(engine.GetChildFailures(), 0);
+}
+
 struct Misbehaviour
 {
     const char* action;
@@ -394,8 +487,7 @@ TEST_F(CChildProcessEngineTest, AChildKilledWhileIdleIsReplacedWithoutALostQuery
     EngineError error;
     ASSERT_EQ(engine.Open(m_strPath, error), oledb::S_OK);
     const pid_t first = engine.GetChildProcessId();
-    ASSERT_EQ(::kill(first, SIGKILL), 0);
-    ::usleep(20000);
+    KillAndWait(first);
     EXPECT_EQ(First(engine, LookupStatement("CommonSTR", 1003)), "Cancel");
     EXPECT_NE(engine.GetChildProcessId(), first);
     EXPECT_EQ(engine.GetChildFailures(), 0);

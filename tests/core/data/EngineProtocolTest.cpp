@@ -22,11 +22,9 @@ EngineResult SampleResult()
 
 TEST(EngineProtocolTest, RequestsAndAnswersSurviveTheTrip)
 {
-    std::string path;
-    std::string folder;
-    ASSERT_TRUE(DecodeOpen(EncodeOpen("../TRVT_T7MGR.mdb", "/home/x"), path, folder));
-    EXPECT_EQ(path, "../TRVT_T7MGR.mdb");
-    EXPECT_EQ(folder, "/home/x");
+    std::string name;
+    ASSERT_TRUE(DecodeOpen(EncodeOpen("../TRVT_T7MGR.mdb"), name));
+    EXPECT_EQ(name, "../TRVT_T7MGR.mdb");
 
     SelectStatement statement;
     statement.strTable = "Common STR";
@@ -176,7 +174,7 @@ TEST(EngineProtocolTest, DamagedAnswersAreRefused)
     std::uint32_t dwCode = 0;
     EngineError error;
     EXPECT_FALSE(DecodeOpenAnswer(EncodeOpenAnswer(0, {}) + "x", dwCode, error));
-    EXPECT_FALSE(DecodeCloseAnswer(EncodeOpen("a", "b")));
+    EXPECT_FALSE(DecodeCloseAnswer(EncodeOpen("a")));
 }
 
 TEST(EngineProtocolTest, ReceivingWaitsABoundedTimeAndRefusesHugeFrames)

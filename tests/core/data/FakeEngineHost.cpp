@@ -6,10 +6,11 @@
 // beyond any answer), exit, or once:<marker>:<action> (only while the marker file does not
 // exist; it is created first, so the next child behaves). With
 //   --claim=<n>               the progress word says n just before each misbehaviour,
-// whatever statement the child is on.
+// whatever statement the child is on. It confines itself as t7mdbhost does.
 
 #include "core/data/CMdbEngine.h"
 #include "core/data/EngineServer.h"
+#include "core/data/MdbHostConfinement.h"
 #include "core/ipc/HelperMain.h"
 #include "core/text/Ascii.h"
 
@@ -45,9 +46,13 @@ public:
 
     std::uint32_t Open(const std::string& strPath, EngineError& error) override
     {
-        if (!m_strOpen.empty())
-            Misbehave(m_strOpen);
+        Misbehave(m_strOpen);
         return m_engine.Open(strPath, error);
+    }
+    std::uint32_t OpenFile(platform::FileHandle file, const std::string& strName, EngineError& error) override
+    {
+        Misbehave(m_strOpen);
+        return m_engine.OpenFile(std::move(file), strName, error);
     }
     bool Select(const SelectStatement& statement, EngineResult& result, EngineError& error) override
     {
@@ -63,7 +68,7 @@ public:
     bool IsOpen() const override { return m_engine.IsOpen(); }
 
 private:
-    CMdbEngine m_engine;
+    CMdbEngine m_engine { CMdbEngine::Options {}, ConfiningOpeningSteps() };
 };
 
 } // namespace
@@ -78,10 +83,10 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--open=", 0) == 0) {
-            engine.m_strOpen = arg.substr(7);
+            engine.m_strOpen = ArmMisbehaviour(arg.substr(7));
         } else if (arg.rfind("--on=", 0) == 0) {
             const auto colon = arg.find(':');
-            engine.m_onTable[ascii::Lower(arg.substr(5, colon - 5))] = arg.substr(colon + 1);
+            engine.m_onTable[ascii::Lower(arg.substr(5, colon - 5))] = ArmMisbehaviour(arg.substr(colon + 1));
         } else if (arg.rfind("--claim=", 0) == 0) {
             engine.m_claim = static_cast<std::uint32_t>(std::strtoul(arg.c_str() + 8, nullptr, 10));
         }

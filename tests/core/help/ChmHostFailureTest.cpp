@@ -52,7 +52,9 @@ TEST_F(ChmHostFailureTest, AFailedReadIsReportedAndTheNextOneWorks)
     } cases[] = {
         { "crash", 20000, "ended unexpectedly (signal 11) while reading '/Sub/Second.htm' from '" },
         { "exit", 20000, "ended unexpectedly (exit code 3)" },
-        { "hang", 1500, "did not answer within 1500 ms while reading '/Sub/Second.htm'" },
+        // Long enough for the new helper of a sanitizer build to start and open the file on a
+        // busy machine, since the same time limit holds for that open.
+        { "hang", 3000, "did not answer within 3000 ms while reading '/Sub/Second.htm'" },
         { "garbage", 20000, "answer that could not be read while reading '/Sub/Second.htm'" },
         { "huge", 20000, "answer that could not be read" },
     };
@@ -89,7 +91,9 @@ TEST_F(ChmHostFailureTest, AFailureInTheMiddleOfManyReadsStopsThemThere)
     } cases[] = {
         { "crash", 20000, "ended unexpectedly (signal 11) while reading '/sub/second.htm' from '" },
         { "exit", 20000, "ended unexpectedly (exit code 3) while reading '/sub/second.htm'" },
-        { "hang", 1500, "did not answer within 1500 ms while reading '/sub/second.htm'" },
+        // Long enough for the new helper of a sanitizer build to start and open the file on a
+        // busy machine, since the same time limit holds for that open.
+        { "hang", 3000, "did not answer within 3000 ms while reading '/sub/second.htm'" },
         { "garbage", 20000, "answer that could not be read while reading '/sub/second.htm'" },
         { "huge", 20000, "answer that could not be read while reading '/sub/second.htm'" },
     };

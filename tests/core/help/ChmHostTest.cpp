@@ -1,5 +1,7 @@
 #include "core/help/ChmHost.h"
 
+#include "core/ipc/ConfinedProcess.h"
+#include "support/ChildProcess.h"
 #include "support/ChmFixture.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
@@ -7,23 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
-#include <fstream>
 #include <set>
 
-#include <unistd.h>
-
 namespace {
-
-bool HasEnded(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string strPid;
-    std::string strName;
-    std::string strState;
-    stat >> strPid >> strName >> strState;
-    return !stat || strState == "Z";
-}
 
 std::set<std::string> Paths(const std::vector<ChmObject>& objects)
 {
@@ -406,11 +394,7 @@ TEST_F(OpenChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
 {
     const pid_t pid = m_host.GetHelperProcessId();
     ASSERT_GT(pid, 0);
-    ::kill(pid, SIGKILL);
-    // Until it has ended (a zombie until the host reaps it): a helper still dying would take
-    // the next request down with it, which is another test's case.
-    for (int i = 0; i < 5000 && !HasEnded(pid); ++i)
-        ::usleep(1000);
+    KillAndWait(pid);
 
     std::string bytes;
     EXPECT_EQ(m_host.ReadObject(m_nHandle, "/index.htm", bytes, m_strError), ChmStatus::Ok) << m_strError;
@@ -418,6 +402,20 @@ TEST_F(OpenChmHostTest, AHelperKilledWhileIdleIsReplacedQuietly)
     EXPECT_EQ(m_host.GetHelperStarts(), 2);
     EXPECT_EQ(m_host.GetHelperFailures(), 0);
     EXPECT_NE(m_host.GetHelperProcessId(), pid);
+}
+
+// The helper confines itself before it reads anything, and so does the one that replaces
+// it: the files reach it opened.
+TEST_F(OpenChmHostTest, TheHelperReadsConfined)
+{
+    const pid_t pid = m_host.GetHelperProcessId();
+    EXPECT_TRUE(IsConfined(pid));
+    KillAndWait(pid);
+    std::string bytes;
+    EXPECT_EQ(m_host.ReadObject(m_nHandle, "/sub/second.htm", bytes, m_strError), ChmStatus::Ok) << m_strError;
+    EXPECT_EQ(bytes, m_recipe.pages[1].second);
+    EXPECT_NE(m_host.GetHelperProcessId(), pid);
+    EXPECT_TRUE(IsConfined(m_host.GetHelperProcessId()));
 }
 
 TEST(ChmHostTest, NoHelperProgramFailsClearly)

@@ -6,9 +6,11 @@
 //   --cpu-seconds=<n>          the CPU time each request may use
 // where <action> is crash, hang, spin (burns CPU time), garbage (an answer that is no
 // answer), huge (a length beyond any answer), exit, or once:<marker>:<action> (only while
-// the marker file does not exist; it is created first, so the next helper behaves).
+// the marker file does not exist; it is created first, so the next helper behaves). It
+// confines itself as t7chmhost does.
 
 #include "core/help/CChmServer.h"
+#include "core/ipc/Confinement.h"
 #include "core/ipc/HelperMain.h"
 #include "core/text/Ascii.h"
 
@@ -46,17 +48,20 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--open=", 0) == 0) {
-            strOpen = arg.substr(7);
+            strOpen = ArmMisbehaviour(arg.substr(7));
         } else if (arg.rfind("--list=", 0) == 0) {
-            strList = arg.substr(7);
+            strList = ArmMisbehaviour(arg.substr(7));
         } else if (arg.rfind("--cpu-seconds=", 0) == 0) {
             options.nCpuSecondsPerRequest = std::atoi(arg.c_str() + 14);
         } else if (arg.rfind("--on=", 0) == 0) {
             const auto colon = arg.find(':', 5);
             if (colon != std::string::npos)
-                onObject[ascii::Lower(arg.substr(5, colon - 5))] = arg.substr(colon + 1);
+                onObject[ascii::Lower(arg.substr(5, colon - 5))] = ArmMisbehaviour(arg.substr(colon + 1));
         }
     }
+    std::string strError;
+    if (!ConfineHelperProcess(strError))
+        return 2;
     options.beforeRequest = [&](chmipc::Request kind, const std::string& strName) {
         if (kind == chmipc::Request::Open && !strOpen.empty())
             Misbehave(strOpen);

@@ -4,37 +4,46 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
+[[noreturn]] void Hang()
+{
+    for (;;)
+        ::poll(nullptr, 0, -1);
+}
+
 [[noreturn]] void HangAfterSending(int fd, std::string_view bytes)
 {
     ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    for (;;)
-        ::pause();
+    Hang();
 }
 
 } // namespace
 
-void Misbehave(int fd, std::string action, const HelperNonsense& nonsense)
+std::string ArmMisbehaviour(const std::string& action)
 {
-    if (action.rfind("once:", 0) == 0) {
-        const auto colon = action.find(':', 5);
-        const std::string marker = action.substr(5, colon - 5);
-        const int markerFd = ::open(marker.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-        if (markerFd < 0)
-            return; // done before: behave
-        ::close(markerFd);
-        action = action.substr(colon + 1);
-    }
+    if (action.rfind("once:", 0) != 0)
+        return action;
+    const auto colon = action.find(':', 5);
+    const std::string marker = action.substr(5, colon - 5);
+    const int markerFd = ::open(marker.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (markerFd < 0)
+        return {}; // done before: behave
+    ::close(markerFd);
+    return colon == std::string::npos ? std::string() : action.substr(colon + 1);
+}
+
+void Misbehave(int fd, const std::string& action, const HelperNonsense& nonsense)
+{
     if (action == "crash") {
         std::signal(SIGSEGV, SIG_DFL);
         ::raise(SIGSEGV);
     } else if (action == "hang") {
-        for (;;)
-            ::pause();
+        Hang();
     } else if (action == "spin") {
         volatile unsigned long n = 0;
         for (;;)

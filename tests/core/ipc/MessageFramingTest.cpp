@@ -1,13 +1,19 @@
 #include "core/ipc/MessageFraming.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -200,4 +206,93 @@ TEST(MessageFramingTest, AReceiverKeepsTheLimitsAndForgetsAfterAFailure)
     EXPECT_EQ(payload, "!");
     EXPECT_EQ(receiver.Receive(pipeFds[0], payload, 1000, kMax), ipc::ReceiveStatus::Closed);
     ::close(pipeFds[0]);
+}
+
+namespace {
+
+std::size_t OpenDescriptors()
+{
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// Sends message with each of files attached in one SCM_RIGHTS part, as a peer gone wrong may.
+void SendWithFiles(int fd, const std::string& message, const std::vector<int>& files)
+{
+    std::string frame;
+    ASSERT_TRUE(ipc::AppendMessage(frame, message, kMax));
+    iovec part { frame.data(), frame.size() };
+    std::vector<char> control(CMSG_SPACE(files.size() * sizeof(int)));
+    msghdr header {};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control.data();
+    header.msg_controllen = control.size();
+    cmsghdr* rights = CMSG_FIRSTHDR(&header);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(files.size() * sizeof(int));
+    std::memcpy(CMSG_DATA(rights), files.data(), files.size() * sizeof(int));
+    ASSERT_EQ(::sendmsg(fd, &header, MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+}
+
+std::string ReadAll(int fd)
+{
+    std::string bytes(64, '\0');
+    const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return bytes;
+}
+
+} // namespace
+
+// An open file goes along with a message and arrives close-on-exec with it, to a receiver that
+// asks for one; one a message: a second message gets none, files beyond the first are
+// closed, and a receiver that does not ask keeps none open.
+TEST(MessageFramingTest, AFileGoesWithItsMessageAndNoOtherStaysOpen)
+{
+    TempDir dir;
+    const int first = ::open(dir.Write("first", "first file").c_str(), O_RDONLY | O_CLOEXEC);
+    const int second = ::open(dir.Write("second", "second file").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    SocketPair pair;
+    const std::size_t nBefore = OpenDescriptors();
+
+    ASSERT_TRUE(ipc::SendMessageWithFile(pair[1], "with a file", first, kMax));
+    ASSERT_TRUE(ipc::SendMessage(pair[1], "without", {}, kMax));
+    std::string payload;
+    platform::FileHandle file;
+    ASSERT_EQ(ipc::ReceiveMessage(pair[0], payload, 1000, kMax, file), ipc::ReceiveStatus::Received);
+    EXPECT_EQ(payload, "with a file");
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_NE(file.Get(), first) << "a copy of its own";
+    EXPECT_EQ(ReadAll(file.Get()), "first file");
+    EXPECT_NE(::fcntl(file.Get(), F_GETFD) & FD_CLOEXEC, 0);
+    ASSERT_EQ(ipc::ReceiveMessage(pair[0], payload, 1000, kMax, file), ipc::ReceiveStatus::Received);
+    EXPECT_EQ(payload, "without");
+    EXPECT_FALSE(file.IsOpen()) << "the one before is closed";
+    EXPECT_EQ(OpenDescriptors(), nBefore);
+
+    // Several at once: the first is kept.
+    SendWithFiles(pair[1], "three", { second, first, second });
+    ASSERT_EQ(ipc::ReceiveMessage(pair[0], payload, 1000, kMax, file), ipc::ReceiveStatus::Received);
+    EXPECT_EQ(payload, "three");
+    EXPECT_EQ(ReadAll(file.Get()), "second file");
+    EXPECT_EQ(OpenDescriptors(), nBefore + 1);
+    file = platform::FileHandle();
+
+    // Not asked for: dropped, by every kind of receiver.
+    ASSERT_TRUE(ipc::SendMessageWithFile(pair[1], "unwanted", first, kMax));
+    SendWithFiles(pair[1], "unwanted too", { first, second });
+    ASSERT_EQ(ipc::ReceiveMessage(pair[0], payload, 1000, kMax), ipc::ReceiveStatus::Received);
+    EXPECT_EQ(payload, "unwanted");
+    ipc::CMessageReceiver receiver;
+    ASSERT_EQ(receiver.Receive(pair[0], payload, 1000, kMax), ipc::ReceiveStatus::Received);
+    EXPECT_EQ(payload, "unwanted too");
+    EXPECT_EQ(OpenDescriptors(), nBefore);
+
+    EXPECT_FALSE(ipc::SendMessageWithFile(pair[1], "no file", -1, kMax));
+    ::close(first);
+    ::close(second);
 }
