@@ -1,5 +1,8 @@
 #include "CCliOptions.h"
 
+#include "core/helpview/HelpViewerRequest.h"
+#include "core/html/HelpTarget.h"
+
 #include <climits>
 
 namespace {
@@ -193,6 +196,15 @@ bool CCliOptions::ParseOption(const std::vector<std::string>& args, std::size_t&
         if (!takeValue(false) || !ParseNonNegative(*value, m_nLimit) || m_nLimit < 1)
             return Fail("option --limit needs a number of hits (1, 2, ...)");
         state.bLimitGiven = true;
+    } else if (name == "--mapid" || name == "-mapid") {
+        std::uint32_t nId = 0;
+        if (!takeValue(false) || !ParseContextId(*value, nId))
+            return Fail("option " + name + " needs a context id (20, 0x14, ...)");
+        m_nMapId = nId;
+    } else if (name == "--keyword") {
+        if (!takeValue(false) || value->empty())
+            return Fail("option --keyword needs keywords (K or \"K1;K2\")");
+        m_strKeyword = *value;
     } else if (name == "--in") {
         if (!takeValue(false) || value->empty())
             return Fail("option --in needs a help file");
@@ -247,12 +259,18 @@ bool CCliOptions::Check()
         return Fail("--outdated belongs to update");
     if (m_bAll && !TakesAll(m_command))
         return Fail("--all belongs to install, download and remove");
+    if ((m_nMapId || m_strKeyword) && m_command != CliCommand::Open)
+        return Fail(std::string(m_nMapId ? "--mapid" : "--keyword") + " belongs to open");
     if (m_command == CliCommand::Search) {
         if (m_items.empty())
             return Fail("search needs words to look for");
     } else if (m_command == CliCommand::Open) {
         if (m_items.size() != 1)
             return Fail("open takes one help file: FILE or FILE::/topic");
+        if (m_nMapId && m_strKeyword)
+            return Fail("open takes --mapid or --keyword, not both");
+        if ((m_nMapId || m_strKeyword) && !HelpTargetTopicLink(ParseHelpTarget(m_items.front())).empty())
+            return Fail(std::string("open takes a topic or ") + (m_nMapId ? "--mapid" : "--keyword") + ", not both");
     } else if (ReadsOneHelpFile(m_command)) {
         if (m_items.size() != 1)
             return Fail(command + " takes one help file: FILE");

@@ -3,6 +3,7 @@
 // The command line of t7helper-cli: one command, its items and the options, read without
 // touching any file. A usage error leaves a message in the object.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ public:
     std::optional<int> m_nLanguage;
     std::optional<std::string> m_strBaseUrl; // publish: the address of the published folder
     int m_nLimit = kDefaultLimit; // search: at most this many hits
+    std::optional<std::uint32_t> m_nMapId; // open: the topic of a context id
+    std::optional<std::string> m_strKeyword; // open: the topics of index keywords ("K1;K2")
     std::optional<std::string> m_strSearchIn; // search --in: the one help file, as open takes it
     bool m_bServer = false; // outdated: against the server's copies
     bool m_bOutdated = false; // update: only the outdated files

@@ -96,7 +96,8 @@ int main(int argc, char* argv[])
         }
     }
 
-    if (request.strFile.empty())
+    // Without a file the tabs of the last session come back.
+    if (request.strFile.empty() && !window.RestoreSession())
         window.ShowStartPage();
     for (const HelpHostCall& call : HelpHostCallsFor(request)) {
         QString message;
@@ -113,19 +114,19 @@ int main(int argc, char* argv[])
     }
     window.show();
     if (args.bQuitAfterFirstPage) {
-        QObject::connect(window.View(), &QWebEngineView::loadFinished, &window, [&window](bool bOk) {
+        QObject::connect(&window, &CHelpViewerWindow::pageLoaded, &window, [](QWebEngineView* view, bool bOk) {
             // Drawing it once is part of the measure.
-            window.View()->grab();
+            view->grab();
             QApplication::exit(bOk ? 0 : 1);
         });
     }
     if (args.bReportPages) {
-        QObject::connect(window.View(), &QWebEngineView::loadFinished, &window, [&window](bool) {
-            window.View()->grab();
+        QObject::connect(&window, &CHelpViewerWindow::pageLoaded, &window, [](QWebEngineView* view, bool) {
+            view->grab();
             timespec now {};
             ::clock_gettime(CLOCK_MONOTONIC, &now);
             std::printf("%lld %s\n", static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000,
-                window.View()->url().toString().toUtf8().constData());
+                view->url().toString().toUtf8().constData());
             std::fflush(stdout);
         });
     }

@@ -54,6 +54,15 @@ TEST(CCliOptionsTest, ReadsCommandsItemsAndOptionsAnywhere)
     EXPECT_TRUE(options.m_bJson);
     ASSERT_TRUE(options.Parse({ "search", "--limit=1", "pump" }));
     EXPECT_EQ(options.m_nLimit, 1);
+    // The viewer's ways to a topic, as t7helpview takes them.
+    ASSERT_TRUE(options.Parse({ "open", "--mapid", "0x14", "GS.chm" }));
+    EXPECT_EQ(options.m_nMapId, 20u);
+    EXPECT_FALSE(options.m_strKeyword);
+    ASSERT_TRUE(options.Parse({ "open", "GS.chm", "-mapid", "4294967295" }));
+    EXPECT_EQ(options.m_nMapId, 4294967295u);
+    ASSERT_TRUE(options.Parse({ "open", "--keyword=flow;pump", "GS.chm" }));
+    EXPECT_EQ(options.m_strKeyword, "flow;pump");
+    EXPECT_FALSE(options.m_nMapId);
     EXPECT_FALSE(options.m_strSearchIn);
     ASSERT_TRUE(options.Parse({ "search", "--in", "GS_eng.chm", "pump", "curve" }));
     EXPECT_EQ(options.m_strSearchIn.value_or(""), "GS_eng.chm");
@@ -115,6 +124,15 @@ TEST(CCliOptionsTest, UsageErrorsSayWhat)
         { { "open" }, "open takes one help file: FILE or FILE::/topic" },
         { { "open", "a.chm", "b.chm" }, "open takes one help file: FILE or FILE::/topic" },
         { { "open", "--all" }, "--all belongs to install, download and remove" },
+        { { "open", "GS.chm", "--mapid" }, "option --mapid needs a context id (20, 0x14, ...)" },
+        { { "open", "GS.chm", "--mapid", "twenty" }, "option --mapid needs a context id (20, 0x14, ...)" },
+        { { "open", "GS.chm", "-mapid", "4294967296" }, "option -mapid needs a context id (20, 0x14, ...)" },
+        { { "open", "GS.chm", "--keyword=" }, "option --keyword needs keywords (K or \"K1;K2\")" },
+        { { "open", "GS.chm", "--mapid", "1", "--keyword", "k" }, "open takes --mapid or --keyword, not both" },
+        { { "open", "GS.chm::/a.htm", "--mapid", "1" }, "open takes a topic or --mapid, not both" },
+        { { "open", "GS.chm::#top", "--keyword", "k" }, "open takes a topic or --keyword, not both" },
+        { { "contents", "GS.chm", "--mapid", "1" }, "--mapid belongs to open" },
+        { { "search", "pump", "--keyword", "k" }, "--keyword belongs to open" },
         { { "contents" }, "contents takes one help file: FILE" },
         { { "keywords", "a.chm", "b.chm" }, "keywords takes one help file: FILE" },
         { { "extract", "a.chm" }, "extract takes a help file and a folder: FILE DIR" },

@@ -18,6 +18,19 @@ std::optional<SitemapTarget> ContentsTarget(const SitemapItem& item)
     return SitemapLinkTarget(item.topics.front().strLocal);
 }
 
+std::optional<SitemapTarget> ContentsFirstPage(const SitemapItem& item, int nDepth)
+{
+    if (std::optional<SitemapTarget> own = ContentsTarget(item))
+        return own;
+    if (nDepth >= kContentsShownDepth)
+        return std::nullopt;
+    for (const SitemapItem& child : item.children) {
+        if (std::optional<SitemapTarget> below = ContentsFirstPage(child, nDepth + 1))
+            return below;
+    }
+    return std::nullopt;
+}
+
 std::vector<IndexTopic> IndexTopics(const SitemapItem& keyword)
 {
     std::vector<IndexTopic> topics;

@@ -35,5 +35,9 @@ inline constexpr int kIndexShownDepth = 8;
 std::optional<SitemapTarget> SitemapLinkTarget(std::string_view strLocal);
 // A contents entry's topic: its first one, when that has a Local that leads to a topic.
 std::optional<SitemapTarget> ContentsTarget(const SitemapItem& item);
+// Where a click on a contents entry leads: its own topic, else, for a book without a page of
+// its own, the first topic among the entries below it (depth first, as deep as the tab shows
+// them; nDepth is the entry's own depth).
+std::optional<SitemapTarget> ContentsFirstPage(const SitemapItem& item, int nDepth = 0);
 // The topics of a keyword that lead somewhere, in order.
 std::vector<IndexTopic> IndexTopics(const SitemapItem& keyword);

@@ -135,7 +135,24 @@ private:
         } else if (ascii::EqualsNoCase(name, "See Also")) {
             if (item.strSeeAlso.empty())
                 item.strSeeAlso = Collapsed(value);
+        } else if (ascii::EqualsNoCase(name, "ImageNumber")) {
+            item.nImageNumber = ImageNumber(value);
         }
+    }
+
+    // The help window's image list has 42 images; anything else names none.
+    static int ImageNumber(const std::string& value)
+    {
+        const std::string text = Collapsed(value);
+        if (text.empty() || text.size() > 2)
+            return 0;
+        int nNumber = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return 0;
+            nNumber = nNumber * 10 + (c - '0');
+        }
+        return nNumber >= 1 && nNumber <= 42 ? nNumber : 0;
     }
 
     // Ends the open item; one that says nothing is dropped unless a list of children follows.

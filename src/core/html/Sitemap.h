@@ -21,6 +21,9 @@ struct SitemapItem
     // Contents: one topic at most. Index: every topic of the keyword, in order.
     std::vector<SitemapTopic> topics;
     std::string strSeeAlso; // index: another keyword instead of topics
+    // Contents: "ImageNumber", 1-based in the help window's image list (1 to 8 pairs of a
+    // closed and an open book, 9 on pages); 0 when the entry gives none or no number.
+    int nImageNumber = 0;
     std::vector<SitemapItem> children;
 };
 

@@ -2,14 +2,15 @@
 
 #include "core/helpview/CHelpLibrary.h"
 #include "core/helpview/HelpViewerRequest.h"
-#include "core/html/HelpLink.h"
 #include "core/html/HelpTarget.h"
 #include "core/search/CSearchIndex.h"
 #include "ui/helpview/CContentsPanel.h"
+#include "ui/helpview/CFavouritesPanel.h"
 #include "ui/helpview/CFindBar.h"
 #include "ui/helpview/CHelpPage.h"
 #include "ui/helpview/CHelpRequestInterceptor.h"
 #include "ui/helpview/CHelpSchemeHandler.h"
+#include "ui/helpview/CHelpTab.h"
 #include "ui/helpview/CIndexPanel.h"
 #include "ui/helpview/CIndexRefresher.h"
 #include "ui/helpview/CSearchPanel.h"
@@ -23,7 +24,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -31,50 +34,48 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 5.0;
 constexpr double kZoomStep = 1.1;
+// A tab's caption is the page's title, shortened to this many characters.
+constexpr int kTabTitleLength = 28;
 
 QString TopicKey(const std::string& strFileName)
 {
     return QStringLiteral("topics/") + QString::fromStdString(strFileName).toLower();
 }
 
-// A link written "other.chm::/p.htm" reads to a browser as an address of the scheme
-// "other.chm", which it does not even ask about. Made relative ("./other.chm::/p.htm"), it
-// reaches the viewer's scheme, which follows it into the other help file.
-const char kChmLinkScript[] = R"JS(
-(function () {
-  var chm = /^[a-z0-9+.\-]*\.chm::/i;
-  var fix = function (element, name) {
-    var value = element.getAttribute(name);
-    if (value && chm.test(value)) element.setAttribute(name, './' + value);
-  };
-  var fixAll = function () {
-    document.querySelectorAll('[href]').forEach(function (e) { fix(e, 'href'); });
-    document.querySelectorAll('[src]').forEach(function (e) { fix(e, 'src'); });
-  };
-  fixAll();
-  document.addEventListener('click', function (event) {
-    var link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
-    if (link) fix(link, 'href');
-  }, true);
-})();
-)JS";
+// "/page.htm#anchor" of a t7help URL.
+QString TopicOf(const QUrl& url)
+{
+    QString topic = url.path(QUrl::FullyDecoded);
+    if (url.hasFragment())
+        topic += QLatin1Char('#') + url.fragment(QUrl::FullyDecoded);
+    return topic;
+}
+
+// The help file a URL of the viewer shows: its host; empty for the start page and others.
+std::string HostOf(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String(kHelpScheme) || url.host() == QLatin1String(kStartHost))
+        return {};
+    return url.host().toStdString();
+}
 
 } // namespace
 
@@ -91,7 +92,7 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
     if (m_options.strIndexPath.empty() && !m_options.strHelpFolder.empty())
         m_options.strIndexPath = DefaultIndexPath(m_options.strHelpFolder);
 
-    // A profile of its own that keeps nothing on disk.
+    // One profile for every tab, that keeps nothing on disk.
     m_pProfile = new QWebEngineProfile(this);
     m_pProfile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_pProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -101,36 +102,16 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
         m_pProfile->installUrlSchemeHandler(scheme.toLatin1(), m_pSchemeHandler);
     m_pProfile->setUrlRequestInterceptor(new CHelpRequestInterceptor(m_pProfile));
 
-    m_pView = new QWebEngineView(this);
-    m_pPage = new CHelpPage(m_pProfile, m_pView);
-    m_pView->setPage(m_pPage);
-    m_pView->setAccessibleName(tr("Help page"));
-    QWebEngineSettings* settings = m_pPage->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
-    QWebEngineScript chmLinks;
-    chmLinks.setName(QStringLiteral("t7help-chm-links"));
-    chmLinks.setInjectionPoint(QWebEngineScript::DocumentReady);
-    chmLinks.setWorldId(QWebEngineScript::ApplicationWorld);
-    chmLinks.setRunsOnSubFrames(true);
-    chmLinks.setSourceCode(QString::fromLatin1(kChmLinkScript));
-    m_pPage->scripts().insert(chmLinks);
-    connect(m_pPage, &CHelpPage::externalLinkClicked, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
-    connect(m_pView, &QWebEngineView::urlChanged, this, &CHelpViewerWindow::UrlChanged);
-    connect(m_pView, &QWebEngineView::loadFinished, this, &CHelpViewerWindow::LoadFinished);
-    connect(m_pView, &QWebEngineView::titleChanged, this, [this](const QString& title) {
-        const auto* details = m_pLibrary->Details(m_strCurrentHost);
-        const QString file = details ? QString::fromStdString(details->strTitle) : tr("Help");
-        setWindowTitle(title.isEmpty() || title == file ? file : title + QStringLiteral(" — ") + file);
-    });
+    m_pPages = new QTabWidget(this);
+    m_pPages->setDocumentMode(true);
+    m_pPages->setTabsClosable(true);
+    m_pPages->setMovable(true);
+    m_pPages->setElideMode(Qt::ElideRight);
+    m_pPages->setUsesScrollButtons(true);
+    m_pPages->setAccessibleName(tr("Help files"));
+    m_pPages->tabBar()->installEventFilter(this);
+    connect(m_pPages, &QTabWidget::tabCloseRequested, this, &CHelpViewerWindow::CloseTab);
+    connect(m_pPages, &QTabWidget::currentChanged, this, &CHelpViewerWindow::CurrentTabChanged);
 
     m_pContents = new CContentsPanel(this);
     m_pIndex = new CIndexPanel(this);
@@ -148,48 +129,68 @@ CHelpViewerWindow::CHelpViewerWindow(Options options, QWidget* parent)
             return MakeHelpUrl(host, strPath);
         },
         this);
-    connect(m_pContents, &CContentsPanel::topicActivated, m_pView, [this](const QUrl& url) { m_pView->setUrl(url); });
-    connect(m_pIndex, &CIndexPanel::topicActivated, m_pView, [this](const QUrl& url) { m_pView->setUrl(url); });
-    connect(
-        m_pSearch, &CSearchPanel::hitActivated, this, [this](const QUrl& url, const std::vector<MatchedTerm>& terms) {
-            m_highlightUrl = url;
-            m_highlightTerms = terms;
-            m_pView->setUrl(url);
-        });
+    m_pFavourites = new CFavouritesPanel(this);
+    connect(m_pContents, &CContentsPanel::topicActivated, this, [this](const QUrl& url) { m_pView->setUrl(url); });
+    connect(m_pIndex, &CIndexPanel::topicActivated, this, [this](const QUrl& url) { m_pView->setUrl(url); });
+    connect(m_pSearch, &CSearchPanel::hitActivated, this,
+        [this](const QUrl& url, const std::vector<MatchedTerm>& terms) { ShowUrl(url, terms); });
+    connect(m_pFavourites, &CFavouritesPanel::favouriteActivated, this, &CHelpViewerWindow::OpenFavourite);
+    connect(m_pFavourites, &CFavouritesPanel::changed, this, [this] { m_pFavourites->Save(*Settings()); });
 
     m_pTabs = new QTabWidget(this);
     m_pTabs->addTab(m_pContents, tr("&Contents"));
     m_pTabs->addTab(m_pIndex, tr("I&ndex"));
     m_pTabs->addTab(m_pSearch, tr("&Search"));
+    m_pTabs->addTab(m_pFavourites, tr("Favour&ites"));
     m_pTabs->setAccessibleName(tr("Navigation"));
+    // All four tabs fit side by side, as in the platform's help window.
+    m_pTabs->setMinimumWidth(m_pTabs->tabBar()->sizeHint().width() + 4);
+    // The keyboard goes where the chosen tab is typed into.
+    connect(m_pTabs, &QTabWidget::currentChanged, this, [this] {
+        QWidget* panel = m_pTabs->currentWidget();
+        if (panel == m_pSearch)
+            m_pSearch->Query()->setFocus(Qt::TabFocusReason);
+        else if (panel == m_pIndex)
+            m_pIndex->Filter()->setFocus(Qt::TabFocusReason);
+        else if (panel == m_pFavourites)
+            m_pFavourites->List()->setFocus(Qt::TabFocusReason);
+        else if (panel == m_pContents)
+            m_pContents->setFocus(Qt::TabFocusReason);
+    });
 
     m_pFindBar = new CFindBar(this);
-    m_pFindBar->SetPage(m_pPage);
     auto* pageArea = new QWidget(this);
     auto* pageLayout = new QVBoxLayout(pageArea);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    pageLayout->addWidget(m_pView, 1);
+    pageLayout->addWidget(m_pPages, 1);
     pageLayout->addWidget(m_pFindBar);
 
     m_pSplitter = new QSplitter(this);
     m_pSplitter->addWidget(m_pTabs);
     m_pSplitter->addWidget(pageArea);
     m_pSplitter->setStretchFactor(1, 1);
-    m_pSplitter->setSizes({ 280, 720 });
+    m_pSplitter->setSizes({ 300, 700 });
     setCentralWidget(m_pSplitter);
 
     m_pStatus = new QLabel(this);
     statusBar()->addWidget(m_pStatus, 1);
-    connect(m_pPage, &QWebEnginePage::linkHovered, this, [this](const QString& url) { m_pStatus->setText(url); });
+    m_pZoom = new QToolButton(this);
+    m_pZoom->setAutoRaise(true);
+    m_pZoom->setToolTip(tr("Zoom; a click goes back to the actual size (Ctrl+0)"));
+    m_pZoom->setVisible(false);
+    statusBar()->addPermanentWidget(m_pZoom);
+    connect(m_pZoom, &QToolButton::clicked, this, [this] { SetZoom(1.0); });
 
     CreateActions();
+    AddTab();
 
-    QSettings store;
+    const std::unique_ptr<QSettings> store = Settings();
     resize(1000, 700);
-    restoreGeometry(store.value(QStringLiteral("window/geometry")).toByteArray());
-    m_pSplitter->restoreState(store.value(QStringLiteral("window/splitter")).toByteArray());
-    SetZoom(store.value(QStringLiteral("window/zoom"), 1.0).toDouble());
+    restoreGeometry(store->value(QStringLiteral("window/geometry")).toByteArray());
+    m_pSplitter->restoreState(store->value(QStringLiteral("window/splitter")).toByteArray());
+    SetZoom(store->value(QStringLiteral("window/zoom"), 1.0).toDouble());
+    m_pFavourites->Load(*store);
     setWindowTitle(tr("Help"));
 
     if (m_options.bRefreshIndex && !m_options.strHelpFolder.empty()) {
@@ -213,9 +214,18 @@ CHelpViewerWindow::~CHelpViewerWindow()
 {
     if (m_pRefresher)
         m_pRefresher->Stop();
-    // The page must go before its profile.
-    delete m_pView;
+    // The pages must go before their profile.
     m_pView = nullptr;
+    m_pPage = nullptr;
+    const QSignalBlocker blocker(m_pPages);
+    qDeleteAll(findChildren<CHelpTab*>());
+}
+
+std::unique_ptr<QSettings> CHelpViewerWindow::Settings() const
+{
+    if (m_options.strSettingsFile.empty())
+        return std::make_unique<QSettings>();
+    return std::make_unique<QSettings>(QString::fromStdString(m_options.strSettingsFile), QSettings::IniFormat);
 }
 
 void CHelpViewerWindow::CreateActions()
@@ -241,12 +251,37 @@ void CHelpViewerWindow::CreateActions()
     home->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
     home->setToolTip(tr("The help file's first page"));
     connect(home, &QAction::triggered, this, [this] {
-        const auto* details = m_pLibrary->Details(m_strCurrentHost);
+        const auto* details = m_pLibrary->Details(CurrentHost());
         if (details)
             m_pView->setUrl(MakeHelpUrl(details->strHost, details->strHomeTopic));
         else
             ShowStartPage();
     });
+
+    auto* newTab = new QAction(QIcon::fromTheme(QStringLiteral("tab-new")), tr("New &Tab"), this);
+    newTab->setShortcut(QKeySequence::AddTab);
+    newTab->setToolTip(tr("A tab with the list of installed help files"));
+    connect(newTab, &QAction::triggered, this, &CHelpViewerWindow::NewTab);
+    auto* closeTab = new QAction(tr("&Close Tab"), this);
+    closeTab->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4) });
+    connect(closeTab, &QAction::triggered, this, [this] { CloseTab(m_pPages->currentIndex()); });
+    const auto stepTab = [this](int nStep) {
+        const int nCount = m_pPages->count();
+        if (nCount > 1)
+            m_pPages->setCurrentIndex((m_pPages->currentIndex() + nStep + nCount) % nCount);
+    };
+    auto* nextTab = new QAction(tr("Ne&xt Tab"), this);
+    nextTab->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown) });
+    connect(nextTab, &QAction::triggered, this, [stepTab] { stepTab(1); });
+    auto* previousTab = new QAction(tr("Pre&vious Tab"), this);
+    previousTab->setShortcuts({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp) });
+    connect(previousTab, &QAction::triggered, this, [stepTab] { stepTab(-1); });
+
+    auto* addFavourite = new QAction(icon("bookmark-new", QStyle::SP_DialogYesButton), tr("Add to &Favourites"), this);
+    addFavourite->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    addFavourite->setToolTip(tr("Keep the page shown among the favourites (Ctrl+D)"));
+    connect(addFavourite, &QAction::triggered, this, &CHelpViewerWindow::AddFavourite);
 
     auto* open = new QAction(icon("document-open", QStyle::SP_DialogOpenButton), tr("&Open…"), this);
     open->setShortcut(QKeySequence::Open);
@@ -260,8 +295,9 @@ void CHelpViewerWindow::CreateActions()
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
-    QAction* copy = m_pPage->action(QWebEnginePage::Copy);
+    auto* copy = new QAction(tr("&Copy"), this);
     copy->setShortcut(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, this, [this] { m_pPage->triggerAction(QWebEnginePage::Copy); });
     auto* find = new QAction(icon("edit-find", QStyle::SP_FileDialogContentsView), tr("&Find in Page…"), this);
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, m_pFindBar, &CFindBar::Open);
@@ -281,10 +317,10 @@ void CHelpViewerWindow::CreateActions()
 
     auto* zoomIn = new QAction(icon("zoom-in", QStyle::SP_ArrowUp), tr("Zoom &In"), this);
     zoomIn->setShortcuts({ QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal) });
-    connect(zoomIn, &QAction::triggered, this, [this] { SetZoom(m_pView->zoomFactor() * kZoomStep); });
+    connect(zoomIn, &QAction::triggered, this, [this] { SetZoom(m_dZoom * kZoomStep); });
     auto* zoomOut = new QAction(icon("zoom-out", QStyle::SP_ArrowDown), tr("Zoom &Out"), this);
     zoomOut->setShortcut(QKeySequence::ZoomOut);
-    connect(zoomOut, &QAction::triggered, this, [this] { SetZoom(m_pView->zoomFactor() / kZoomStep); });
+    connect(zoomOut, &QAction::triggered, this, [this] { SetZoom(m_dZoom / kZoomStep); });
     auto* zoomReset = new QAction(tr("&Actual Size"), this);
     zoomReset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     connect(zoomReset, &QAction::triggered, this, [this] { SetZoom(1.0); });
@@ -295,9 +331,9 @@ void CHelpViewerWindow::CreateActions()
     connect(panel, &QAction::toggled, m_pTabs, &QWidget::setVisible);
 
     QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
-    fileMenu->addActions({ open, print, pdf });
+    fileMenu->addActions({ newTab, open, print, pdf });
     fileMenu->addSeparator();
-    fileMenu->addAction(quit);
+    fileMenu->addActions({ closeTab, quit });
     QMenu* editMenu = menuBar()->addMenu(tr("&Edit"));
     editMenu->addActions({ copy, find, findNext, findPrevious });
     editMenu->addSeparator();
@@ -308,6 +344,10 @@ void CHelpViewerWindow::CreateActions()
     viewMenu->addAction(panel);
     QMenu* goMenu = menuBar()->addMenu(tr("&Go"));
     goMenu->addActions({ back, forward, home });
+    goMenu->addSeparator();
+    goMenu->addActions({ nextTab, previousTab });
+    goMenu->addSeparator();
+    goMenu->addAction(addFavourite);
 
     QToolBar* toolBar = addToolBar(tr("Navigation"));
     toolBar->setObjectName(QStringLiteral("navigation"));
@@ -318,6 +358,150 @@ void CHelpViewerWindow::CreateActions()
     toolBar->addActions({ find, print });
     toolBar->addSeparator();
     toolBar->addActions({ zoomOut, zoomIn });
+    toolBar->addSeparator();
+    toolBar->addAction(addFavourite);
+    // The tab strip's own button for a new tab, as browsers have it.
+    auto* newTabButton = new QToolButton(m_pPages);
+    newTabButton->setText(QStringLiteral("+"));
+    newTabButton->setToolTip(tr("New Tab (Ctrl+T)"));
+    newTabButton->setAccessibleName(tr("New Tab"));
+    newTabButton->setAutoRaise(true);
+    connect(newTabButton, &QToolButton::clicked, this, &CHelpViewerWindow::NewTab);
+    m_pPages->setCornerWidget(newTabButton, Qt::TopRightCorner);
+}
+
+CHelpTab* CHelpViewerWindow::CurrentTab() const
+{
+    return qobject_cast<CHelpTab*>(m_pPages->currentWidget());
+}
+
+std::string CHelpViewerWindow::CurrentHost() const
+{
+    const CHelpTab* tab = CurrentTab();
+    return tab ? tab->Host() : std::string();
+}
+
+QString CHelpViewerWindow::CurrentFile() const
+{
+    const HelpFileDetails* details = m_pLibrary->Details(CurrentHost());
+    return details ? QString::fromStdString(details->strPath) : QString();
+}
+
+CHelpTab* CHelpViewerWindow::AddTab()
+{
+    auto* tab = new CHelpTab(m_pProfile, m_pPages);
+    QWebEngineView* view = tab->View();
+    view->setZoomFactor(m_dZoom);
+    tab->installEventFilter(this);
+    connect(
+        tab->Page(), &CHelpPage::externalLinkClicked, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    connect(view, &QWebEngineView::urlChanged, this, [this, tab](const QUrl& url) { UrlChanged(tab, url); });
+    connect(view, &QWebEngineView::loadFinished, this, [this, tab](bool bOk) { LoadFinished(tab, bOk); });
+    connect(view, &QWebEngineView::titleChanged, this, [this, tab] { TitleChanged(tab); });
+    connect(tab->Page(), &QWebEnginePage::linkHovered, this, [this](const QString& url) {
+        if (url.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(url);
+    });
+    const int nIndex = m_pPages->insertTab(m_pPages->currentIndex() + 1, tab, tr("New Tab"));
+    m_pPages->setCurrentIndex(nIndex);
+    // One tab needs no strip.
+    m_pPages->tabBar()->setVisible(m_pPages->count() > 1);
+    return tab;
+}
+
+CHelpTab* CHelpViewerWindow::NewTab()
+{
+    CHelpTab* tab = AddTab();
+    ShowStartPage();
+    return tab;
+}
+
+void CHelpViewerWindow::CloseTab(int nIndex)
+{
+    auto* tab = qobject_cast<CHelpTab*>(m_pPages->widget(nIndex));
+    if (!tab)
+        return;
+    if (m_pPages->count() == 1) {
+        m_bClosingLastTab = true;
+        close();
+        m_bClosingLastTab = false;
+        return;
+    }
+    m_pPages->removeTab(nIndex);
+    delete tab;
+    m_pPages->tabBar()->setVisible(m_pPages->count() > 1);
+}
+
+void CHelpViewerWindow::CurrentTabChanged()
+{
+    CHelpTab* tab = CurrentTab();
+    if (!tab)
+        return;
+    m_pView = tab->View();
+    m_pPage = tab->Page();
+    m_pFindBar->Close();
+    m_pFindBar->SetPage(m_pPage);
+    statusBar()->clearMessage();
+    LoadPanels(tab->Host());
+    m_pContents->FollowUrl(m_pView->url());
+    UpdateHistoryActions();
+    UpdateWindowTitle();
+}
+
+CHelpTab* CHelpViewerWindow::TabFor(const std::string& strHost)
+{
+    CHelpTab* current = CurrentTab();
+    CHelpTab* found = current && current->Host() == strHost ? current : nullptr;
+    for (int i = 0; !found && i < m_pPages->count(); ++i) {
+        auto* tab = qobject_cast<CHelpTab*>(m_pPages->widget(i));
+        if (tab && tab->Host() == strHost)
+            found = tab;
+    }
+    // The start page, or a page about a file that was not opened, gives way.
+    if (!found && current && current->Host().empty())
+        found = current;
+    if (!found)
+        found = AddTab();
+    found->SetHost(strHost);
+    m_pPages->setCurrentWidget(found);
+    // A tab already current has not changed, but what it shows may have.
+    LoadPanels(strHost);
+    return found;
+}
+
+void CHelpViewerWindow::LoadPanels(const std::string& strHost)
+{
+    if (strHost == m_strPanelHost)
+        return;
+    m_strPanelHost = strHost;
+    if (strHost.empty()) {
+        m_pContents->Load({}, {});
+        m_pIndex->Clear();
+    } else {
+        auto found = m_sitemaps.find(strHost);
+        if (found == m_sitemaps.end())
+            found
+                = m_sitemaps
+                      .emplace(strHost, Sitemaps { m_pLibrary->ReadContents(strHost), m_pLibrary->ReadIndex(strHost) })
+                      .first;
+        const auto resolve = [strHost](const SitemapTarget& target) { return TargetUrl(strHost, target); };
+        m_pContents->Load(found->second.contents, resolve);
+        m_pIndex->Load(found->second.index, resolve);
+    }
+    const HelpFileDetails* details = m_pLibrary->Details(strHost);
+    m_pSearch->SetCurrentFile(details ? QString::fromStdString(details->strPath) : QString(),
+        details ? QString::fromStdString(details->strTitle) : QString());
+    emit currentFileChanged(CurrentFile());
+}
+
+void CHelpViewerWindow::ShowUrl(const QUrl& url, std::vector<MatchedTerm> highlight)
+{
+    CHelpTab* tab = TabFor(HostOf(url));
+    if (!highlight.empty())
+        tab->HighlightOnLoad(url, std::move(highlight));
+    tab->View()->setUrl(url);
 }
 
 bool CHelpViewerWindow::OpenTarget(const QString& target, QString* pError)
@@ -333,19 +517,22 @@ bool CHelpViewerWindow::OpenTarget(const QString& target, QString* pError)
         return false;
     }
     const HelpFileDetails* details = m_pLibrary->Details(host);
+    CHelpTab* tab = TabFor(host);
+    // The file's tab stays at its page when no topic is asked for.
+    if (topic.isEmpty() && HostOf(tab->View()->url()) == host)
+        return true;
     if (topic.isEmpty())
         topic = LastTopic(details->strName);
     QUrl url = topic.isEmpty() ? MakeHelpUrl(host, details->strDefaultTopic) : TopicUrl(host, topic.toStdString());
     if (!url.isValid())
         url = MakeHelpUrl(host, details->strDefaultTopic);
-    ShowFile(host);
-    m_pView->setUrl(url);
+    tab->View()->setUrl(url);
     return true;
 }
 
 void CHelpViewerWindow::ShowStartPage()
 {
-    m_pView->setUrl(MakeHelpUrl(std::string(kStartHost), "/"));
+    TabFor({})->View()->setUrl(MakeHelpUrl(std::string(kStartHost), "/"));
 }
 
 void CHelpViewerWindow::ShowSearch(const QString& query)
@@ -375,16 +562,17 @@ std::string CHelpViewerWindow::OpenForCall(const QString& file, QString* pError)
         ShowMissingPage({}, tr("Help file not opened"), message);
         return {};
     }
-    ShowFile(host);
+    TabFor(host);
     return host;
 }
 
 void CHelpViewerWindow::ShowFileUnlessShown(const std::string& strHost)
 {
-    if (m_pView->url().scheme() == QLatin1String(kHelpScheme) && m_pView->url().host().toStdString() == strHost)
+    CHelpTab* tab = TabFor(strHost);
+    if (HostOf(tab->View()->url()) == strHost)
         return;
     const HelpFileDetails* details = m_pLibrary->Details(strHost);
-    m_pView->setUrl(MakeHelpUrl(strHost, details ? details->strDefaultTopic : std::string("/")));
+    tab->View()->setUrl(MakeHelpUrl(strHost, details ? details->strDefaultTopic : std::string("/")));
 }
 
 void CHelpViewerWindow::ShowMissingPage(const std::string& strHost, const QString& title, const QString& text)
@@ -395,7 +583,8 @@ void CHelpViewerWindow::ShowMissingPage(const std::string& strHost, const QStrin
             tr("The first page of %1").arg(QString::fromStdString(details->strTitle)).toStdString(),
             MakeHelpUrl(strHost, details->strDefaultTopic).toString(QUrl::FullyEncoded).toStdString())
         : ErrorPage(title.toStdString(), text.toStdString());
-    m_pView->setHtml(
+    CHelpTab* tab = TabFor(details ? strHost : std::string());
+    tab->View()->setHtml(
         QString::fromStdString(html), details ? MakeHelpUrl(strHost, "/") : MakeHelpUrl(std::string(kStartHost), "/"));
 }
 
@@ -464,39 +653,31 @@ void CHelpViewerWindow::Present()
     activateWindow();
 }
 
+QUrl CHelpViewerWindow::TargetUrl(const std::string& strHost, const SitemapTarget& target)
+{
+    // Another help file is opened only when the topic is shown.
+    if (!target.strFile.empty())
+        return MakeHelpUrl(strHost, "/" + target.strFile + "::" + target.strPath, target.strFragment);
+    return MakeHelpUrl(strHost, target.strPath, target.strFragment);
+}
+
 QUrl CHelpViewerWindow::TopicUrl(const std::string& strHost, const std::string& strLocal) const
 {
-    const HelpLink link = ParseHelpLink(strLocal);
-    if (!link.bValid)
-        return {};
-    // Another help file is opened only when the topic is shown.
-    if (!link.strFile.empty())
-        return MakeHelpUrl(strHost, "/" + link.strFile + "::" + NormaliseChmPath(link.strPath), link.strFragment);
-    return MakeHelpUrl(strHost, NormaliseChmPath(link.strPath), link.strFragment);
+    const std::optional<SitemapTarget> target = SitemapLinkTarget(strLocal);
+    return target ? TargetUrl(strHost, *target) : QUrl();
 }
 
-void CHelpViewerWindow::ShowFile(const std::string& strHost)
-{
-    if (strHost == m_strCurrentHost)
-        return;
-    m_strCurrentHost = strHost;
-    const auto resolve = [this, strHost](const std::string& strLocal) { return TopicUrl(strHost, strLocal); };
-    m_pContents->Load(m_pLibrary->ReadContents(strHost), resolve);
-    m_pIndex->Load(m_pLibrary->ReadIndex(strHost), resolve);
-    const auto* details = m_pLibrary->Details(strHost);
-    if (details)
-        setWindowTitle(QString::fromStdString(details->strTitle));
-    if (details)
-        m_pSearch->SetCurrentFile(QString::fromStdString(details->strPath), QString::fromStdString(details->strTitle));
-}
-
-void CHelpViewerWindow::UrlChanged(const QUrl& url)
+void CHelpViewerWindow::UrlChanged(CHelpTab* tab, const QUrl& url)
 {
     if (url.scheme() != QLatin1String(kHelpScheme))
         return;
-    const std::string host = url.host().toStdString();
-    if (host != kStartHost && m_pLibrary->Details(host))
-        ShowFile(host);
+    const std::string host = HostOf(url);
+    // A link may lead the tab into another help file, or to the start page.
+    if (host.empty() || m_pLibrary->Details(host))
+        tab->SetHost(host);
+    if (tab != CurrentTab())
+        return;
+    LoadPanels(tab->Host());
     m_pContents->FollowUrl(url);
     UpdateHistoryActions();
 }
@@ -507,44 +688,175 @@ void CHelpViewerWindow::UpdateHistoryActions()
     m_pForward->setEnabled(m_pPage->history()->canGoForward());
 }
 
-void CHelpViewerWindow::LoadFinished(bool bOk)
+void CHelpViewerWindow::TitleChanged(CHelpTab* tab)
 {
-    const QUrl url = m_pView->url();
-    UpdateHistoryActions();
-    if (!bOk)
+    const int nIndex = m_pPages->indexOf(tab);
+    if (nIndex < 0)
         return;
-    if (!m_highlightTerms.empty()
-        && url.adjusted(QUrl::RemoveFragment) == m_highlightUrl.adjusted(QUrl::RemoveFragment)) {
-        Highlight(m_highlightTerms);
-    }
-    m_highlightTerms.clear();
-    RememberTopic(url);
+    const auto* details = m_pLibrary->Details(tab->Host());
+    const QString file = details ? QString::fromStdString(details->strTitle) : QString();
+    QString title = tab->View()->title();
+    if (title.isEmpty() || title.startsWith(QLatin1String(kHelpScheme) + QLatin1Char(':')))
+        title = file.isEmpty() ? tr("Help") : file;
+    m_pPages->setTabText(
+        nIndex, title.size() > kTabTitleLength ? title.left(kTabTitleLength - 1).trimmed() + QChar(0x2026) : title);
+    m_pPages->setTabToolTip(nIndex, file.isEmpty() || file == title ? title : title + QStringLiteral(" — ") + file);
+    if (tab == CurrentTab())
+        UpdateWindowTitle();
 }
 
-void CHelpViewerWindow::Highlight(const std::vector<MatchedTerm>& terms)
+void CHelpViewerWindow::UpdateWindowTitle()
 {
-    m_pPage->runJavaScript(HighlightScript(terms), QWebEngineScript::ApplicationWorld);
+    const auto* details = m_pLibrary->Details(CurrentHost());
+    const QString file = details ? QString::fromStdString(details->strTitle) : tr("Help");
+    const QString title = m_pView->title();
+    const bool bAddress = title.startsWith(QLatin1String(kHelpScheme) + QLatin1Char(':'));
+    setWindowTitle(title.isEmpty() || bAddress || title == file ? file : title + QStringLiteral(" — ") + file);
+}
+
+void CHelpViewerWindow::LoadFinished(CHelpTab* tab, bool bOk)
+{
+    const QUrl url = tab->View()->url();
+    if (tab == CurrentTab())
+        UpdateHistoryActions();
+    const std::vector<MatchedTerm> terms = tab->TakeHighlight(url);
+    emit pageLoaded(tab->View(), bOk);
+    if (!bOk)
+        return;
+    if (!terms.empty())
+        tab->Page()->runJavaScript(HighlightScript(terms), QWebEngineScript::ApplicationWorld);
+    RememberTopic(url);
 }
 
 void CHelpViewerWindow::RememberTopic(const QUrl& url)
 {
-    const auto* details = m_pLibrary->Details(url.host().toStdString());
-    if (!details || url.scheme() != QLatin1String(kHelpScheme))
+    const auto* details = m_pLibrary->Details(HostOf(url));
+    if (!details)
         return;
-    QString topic = url.path(QUrl::FullyDecoded);
-    if (url.hasFragment())
-        topic += QLatin1Char('#') + url.fragment(QUrl::FullyDecoded);
-    QSettings().setValue(TopicKey(details->strName), topic);
+    Settings()->setValue(TopicKey(details->strName), TopicOf(url));
 }
 
 QString CHelpViewerWindow::LastTopic(const std::string& strFileName) const
 {
-    return QSettings().value(TopicKey(strFileName)).toString();
+    return Settings()->value(TopicKey(strFileName)).toString();
 }
 
 void CHelpViewerWindow::SetZoom(double dFactor)
 {
-    m_pView->setZoomFactor(std::clamp(dFactor, kMinZoom, kMaxZoom));
+    m_dZoom = std::clamp(dFactor, kMinZoom, kMaxZoom);
+    for (CHelpTab* tab : findChildren<CHelpTab*>())
+        tab->View()->setZoomFactor(m_dZoom);
+    const int nPercent = static_cast<int>(std::lround(m_dZoom * 100));
+    m_pZoom->setText(tr("%1 %").arg(nPercent));
+    m_pZoom->setAccessibleName(tr("Zoom %1 %").arg(nPercent));
+    m_pZoom->setVisible(nPercent != 100);
+}
+
+void CHelpViewerWindow::AddFavourite()
+{
+    const HelpFileDetails* details = m_pLibrary->Details(CurrentHost());
+    const QUrl url = m_pView->url();
+    if (!details || HostOf(url) != details->strHost) {
+        m_pStatus->setText(tr("Only a page of a help file can be kept among the favourites."));
+        return;
+    }
+    QString name = m_pView->title().trimmed();
+    if (name.isEmpty() || name.startsWith(QLatin1String(kHelpScheme) + QLatin1Char(':')))
+        name = QString::fromStdString(details->strTitle);
+    m_pFavourites->Add({ name, QString::fromStdString(details->strPath), TopicOf(url) });
+    m_pStatus->setText(tr("%1 is among the favourites.").arg(name));
+}
+
+void CHelpViewerWindow::OpenFavourite(const HelpFavourite& favourite)
+{
+    QString error;
+    if (!ShowTopic(favourite.file, favourite.topic, &error))
+        m_pStatus->setText(error);
+}
+
+bool CHelpViewerWindow::RestoreSession()
+{
+    const std::unique_ptr<QSettings> store = Settings();
+    struct Entry
+    {
+        QString file;
+        QString topic;
+    };
+    std::vector<Entry> entries;
+    const int nCount = store->beginReadArray(QStringLiteral("session"));
+    for (int i = 0; i < nCount; ++i) {
+        store->setArrayIndex(i);
+        entries.push_back(
+            { store->value(QStringLiteral("file")).toString(), store->value(QStringLiteral("topic")).toString() });
+    }
+    store->endArray();
+    const int nCurrent = store->value(QStringLiteral("window/currentTab"), 0).toInt();
+    CHelpTab* current = nullptr;
+    int nRestored = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string host;
+        std::string strError;
+        // A file that is gone since is left out.
+        if (entries[i].file.isEmpty() || !m_pLibrary->OpenFile(entries[i].file.toStdString(), host, strError))
+            continue;
+        const HelpFileDetails* details = m_pLibrary->Details(host);
+        CHelpTab* tab = nRestored == 0 && CurrentTab() && CurrentTab()->Host().empty() ? CurrentTab() : AddTab();
+        tab->SetHost(host);
+        QUrl url = TopicUrl(host, entries[i].topic.toStdString());
+        if (!url.isValid() || entries[i].topic.isEmpty())
+            url = MakeHelpUrl(host, details->strDefaultTopic);
+        tab->View()->setUrl(url);
+        if (static_cast<int>(i) <= nCurrent || !current)
+            current = tab;
+        ++nRestored;
+    }
+    if (current) {
+        m_pPages->setCurrentWidget(current);
+        LoadPanels(current->Host());
+    }
+    return nRestored > 0;
+}
+
+void CHelpViewerWindow::SaveSession(QSettings& store) const
+{
+    store.remove(QStringLiteral("session"));
+    store.beginWriteArray(QStringLiteral("session"));
+    int nSaved = 0;
+    int nCurrent = 0;
+    for (int i = 0; !m_bClosingLastTab && i < m_pPages->count(); ++i) {
+        const auto* tab = qobject_cast<const CHelpTab*>(m_pPages->widget(i));
+        const HelpFileDetails* details = tab ? m_pLibrary->Details(tab->Host()) : nullptr;
+        if (!details)
+            continue;
+        const QUrl url = tab->View()->url();
+        store.setArrayIndex(nSaved);
+        store.setValue(QStringLiteral("file"), QString::fromStdString(details->strPath));
+        store.setValue(QStringLiteral("topic"), HostOf(url) == tab->Host() ? TopicOf(url) : QString());
+        if (i == m_pPages->currentIndex())
+            nCurrent = nSaved;
+        ++nSaved;
+    }
+    store.endArray();
+    store.setValue(QStringLiteral("window/currentTab"), nCurrent);
+}
+
+bool CHelpViewerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A middle click on a tab closes it, as in browsers.
+    if (watched == m_pPages->tabBar() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::MiddleButton) {
+            const int nIndex = m_pPages->tabBar()->tabAt(mouse->position().toPoint());
+            if (nIndex >= 0) {
+                CloseTab(nIndex);
+                return true;
+            }
+        }
+    }
+    // The address of a link goes from the status bar once the pointer leaves the page.
+    if (event->type() == QEvent::Leave && qobject_cast<CHelpTab*>(watched))
+        statusBar()->clearMessage();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CHelpViewerWindow::Print()
@@ -587,10 +899,11 @@ void CHelpViewerWindow::OpenFileDialog()
 
 void CHelpViewerWindow::closeEvent(QCloseEvent* event)
 {
-    QSettings store;
-    store.setValue(QStringLiteral("window/geometry"), saveGeometry());
-    store.setValue(QStringLiteral("window/splitter"), m_pSplitter->saveState());
-    store.setValue(QStringLiteral("window/zoom"), m_pView->zoomFactor());
+    const std::unique_ptr<QSettings> store = Settings();
+    store->setValue(QStringLiteral("window/geometry"), saveGeometry());
+    store->setValue(QStringLiteral("window/splitter"), m_pSplitter->saveState());
+    store->setValue(QStringLiteral("window/zoom"), m_dZoom);
+    SaveSession(*store);
     if (m_pRefresher)
         m_pRefresher->Stop();
     event->accept();

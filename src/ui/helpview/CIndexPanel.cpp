@@ -1,6 +1,8 @@
 #include "ui/helpview/CIndexPanel.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -12,7 +14,6 @@ constexpr int kTitlesRole = Qt::UserRole;
 constexpr int kUrlsRole = Qt::UserRole + 1;
 constexpr int kSeeAlsoRole = Qt::UserRole + 2;
 constexpr int kKeywordRole = Qt::UserRole + 3;
-constexpr int kMaxDepth = 8;
 
 // Accents and case do not matter when typing a keyword.
 QString Folded(const QString& text)
@@ -32,11 +33,16 @@ CIndexPanel::CIndexPanel(QWidget* parent)
     : QWidget(parent)
     , m_pFilter(new QLineEdit(this))
     , m_pKeywords(new QListWidget(this))
+    , m_pEmpty(new QLabel(tr("This help file has no index."), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_pFilter);
-    layout->addWidget(m_pKeywords);
+    layout->addWidget(m_pEmpty);
+    layout->addWidget(m_pKeywords, 1);
+    m_pEmpty->setWordWrap(true);
+    m_pEmpty->setVisible(false);
+    m_pFilter->installEventFilter(this);
     m_pFilter->setPlaceholderText(tr("Type in the keyword to find"));
     m_pFilter->setClearButtonEnabled(true);
     m_pFilter->setAccessibleName(tr("Keyword"));
@@ -51,8 +57,41 @@ void CIndexPanel::Load(const std::vector<SitemapItem>& items, const Resolver& re
 {
     m_pKeywords->clear();
     AddItems(items, resolve, 0);
-    if (m_pKeywords->count() > 0)
+    const bool bEmpty = m_pKeywords->count() == 0;
+    if (!bEmpty)
         m_pKeywords->setCurrentRow(0);
+    m_pEmpty->setVisible(bEmpty);
+    m_pKeywords->setVisible(!bEmpty);
+    m_pFilter->setEnabled(!bEmpty);
+}
+
+void CIndexPanel::Clear()
+{
+    Load({}, {});
+    m_pEmpty->setVisible(false);
+}
+
+bool CIndexPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pFilter && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // The list moves; the text being typed stays where it is.
+            if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(m_pKeywords, &copy);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CIndexPanel::AddItems(const std::vector<SitemapItem>& items, const Resolver& resolve, int nDepth)
@@ -60,12 +99,9 @@ void CIndexPanel::AddItems(const std::vector<SitemapItem>& items, const Resolver
     for (const auto& entry : items) {
         QStringList titles;
         QList<QVariant> urls;
-        for (const auto& topic : entry.topics) {
-            const QUrl url = resolve(topic.strLocal);
-            if (!url.isValid())
-                continue;
-            titles << QString::fromStdString(topic.strTitle.empty() ? entry.strName : topic.strTitle);
-            urls << url;
+        for (const IndexTopic& topic : IndexTopics(entry)) {
+            titles << QString::fromStdString(topic.strTitle);
+            urls << resolve(topic.target);
         }
         auto* item = new QListWidgetItem(
             QString(qsizetype(nDepth) * 4, QLatin1Char(' ')) + QString::fromStdString(entry.strName));
@@ -76,7 +112,7 @@ void CIndexPanel::AddItems(const std::vector<SitemapItem>& items, const Resolver
         if (urls.size() > 1)
             item->setToolTip(tr("%1 topics").arg(urls.size()));
         m_pKeywords->addItem(item);
-        if (nDepth < kMaxDepth)
+        if (nDepth < kIndexShownDepth)
             AddItems(entry.children, resolve, nDepth + 1);
     }
 }

@@ -2,8 +2,10 @@
 
 // The Index tab: the help file's .hhk keywords with a type-ahead field. Typing moves to the
 // first keyword that starts with the text; Return or a double-click shows the keyword's
-// topic, or offers its topics when it has several.
+// topic, or offers its topics when it has several. The arrow and page keys in the field move
+// through the list; a help file without an index says so.
 
+#include "core/helpview/SitemapTopics.h"
 #include "core/html/Sitemap.h"
 
 #include <QUrl>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -21,13 +24,17 @@ class CIndexPanel final : public QWidget
 {
     Q_OBJECT
 public:
-    using Resolver = std::function<QUrl(const std::string& strLocal)>;
+    using Resolver = std::function<QUrl(const SitemapTarget& target)>;
 
     explicit CIndexPanel(QWidget* parent = nullptr);
 
     void Load(const std::vector<SitemapItem>& items, const Resolver& resolve);
+    // No help file: an empty list, and no note about it.
+    void Clear();
     QLineEdit* Filter() const { return m_pFilter; }
     QListWidget* Keywords() const { return m_pKeywords; }
+    // "This help file has no index.", shown in place of an empty list.
+    QLabel* EmptyNote() const { return m_pEmpty; }
     // Shows the keyword's topic, or offers the topics to choose from; for tests the choice
     // can be made without the menu.
     void ActivateItem(QListWidgetItem* item);
@@ -45,6 +52,9 @@ public:
 signals:
     void topicActivated(const QUrl& url);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AddItems(const std::vector<SitemapItem>& items, const Resolver& resolve, int nDepth);
     void FilterChanged(const QString& text);
@@ -53,4 +63,5 @@ private:
 
     QLineEdit* m_pFilter;
     QListWidget* m_pKeywords;
+    QLabel* m_pEmpty;
 };

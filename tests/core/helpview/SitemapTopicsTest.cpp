@@ -58,6 +58,26 @@ TEST(SitemapTopicsTest, AContentsEntryLeadsToItsFirstTopicOnly)
     EXPECT_EQ(target->strPath, "/a.htm");
 }
 
+TEST(SitemapTopicsTest, ABookWithoutAPageOfItsOwnLeadsToTheFirstPageBelowIt)
+{
+    SitemapItem book = Item("Book", {});
+    SitemapItem chapter = Item("Chapter", {});
+    chapter.children = { Item("Web", { { "Web", "http://example.com/" } }), Item("Deep", { { "Deep", "deep.htm" } }) };
+    book.children = { Item("Empty", {}), chapter, Item("Later", { { "Later", "later.htm" } }) };
+    auto target = ContentsFirstPage(book);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->strPath, "/deep.htm");
+    // Its own page comes first.
+    book.topics = { { "Own", "own.htm" } };
+    target = ContentsFirstPage(book);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->strPath, "/own.htm");
+    // Nothing below it leads anywhere; below the depth the tab shows, nothing is looked at.
+    EXPECT_FALSE(ContentsFirstPage(Item("Alone", {})));
+    EXPECT_FALSE(ContentsFirstPage(chapter, kContentsShownDepth));
+    EXPECT_TRUE(ContentsFirstPage(chapter, kContentsShownDepth - 1));
+}
+
 TEST(SitemapTopicsTest, AKeywordLeadsToEachTopicThatLeadsSomewhereTitledByItsNameOrTheKeyword)
 {
     const std::vector<IndexTopic> topics = IndexTopics(

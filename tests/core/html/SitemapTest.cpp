@@ -189,6 +189,40 @@ TEST(SitemapTest, TakesWhatABrowserWouldFromMalformedFiles)
     }
 }
 
+TEST(SitemapTest, ReadsTheImageNumberOfAnEntry)
+{
+    const struct
+    {
+        const char* value;
+        int number;
+    } cases[] = {
+        { "1", 1 },
+        { "11", 11 },
+        { " 42 ", 42 },
+        { "0", 0 },
+        { "43", 0 },
+        { "-1", 0 },
+        { "x", 0 },
+        { "", 0 },
+        { "123", 0 },
+        { "0x2", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::vector<SitemapItem> items = ParseSitemap(std::string("<ul><li><object type=\"text/sitemap\">"
+                                                                        "<param name=\"Name\" value=\"A\">"
+                                                                        "<param name=\"ImageNumber\" value=\"")
+            + c.value + "\"></object></ul>");
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].nImageNumber, c.number);
+    }
+    // The workshop's file gives it on its first entry only.
+    const std::vector<SitemapItem> items = ParseSitemap(kWorkshopContents);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].nImageNumber, 11);
+    EXPECT_EQ(items[1].nImageNumber, 0);
+}
+
 int Depth(const std::vector<SitemapItem>& items)
 {
     int depth = 0;
