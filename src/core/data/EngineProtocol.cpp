@@ -213,7 +213,9 @@ bool DecodeSelectAnswer(const std::string& message, bool& bSucceeded, EngineResu
         error = ReadError(reader);
         return reader.AtEnd();
     }
+    // Counts checked against the bytes there: room made once, not grown name by name.
     const std::uint32_t nColumns = reader.Count(4);
+    result.columns.reserve(nColumns);
     for (std::uint32_t i = 0; i < nColumns && reader.Ok(); ++i)
         result.columns.push_back(reader.Text());
     // Every row has one field per column, each at least its null flag. A table whose
@@ -221,6 +223,8 @@ bool DecodeSelectAnswer(const std::string& message, bool& bSucceeded, EngineResu
     const std::uint32_t nRows = nColumns == 0 ? reader.U32() : reader.Count(nColumns);
     if (nRows > kMaxFields || (nColumns != 0 && nRows > kMaxFields / nColumns))
         return false;
+    if (nColumns != 0)
+        result.rows.reserve(nRows);
     for (std::uint32_t r = 0; r < nRows && reader.Ok(); ++r) {
         std::vector<EngineField> row(nColumns);
         for (auto& field : row) {
