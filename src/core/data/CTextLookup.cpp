@@ -61,8 +61,14 @@ std::vector<CTextLookup::Answer> CTextLookup::GetTexts(const std::vector<Query>&
     std::vector<Answer> answers(queries.size());
     CADORecordset recordset(m_database);
     std::vector<std::int64_t> numbers;
-    std::vector<std::vector<std::size_t>> askers; // per number, the queries that ask for it
+    // Per number, the queries that ask for it, in their order: the first, each one's next
+    // (kNone ends), and the last for appending; flat lists, none allocated per number.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> firstAsker;
+    std::vector<std::size_t> lastAsker;
+    std::vector<std::size_t> nextAsker(queries.size(), kNone);
     std::unordered_map<int, std::size_t> numberIndex;
+    numberIndex.reserve(std::min(queries.size(), kBatchSize));
     for (std::size_t nFirst = 0; nFirst < queries.size();) {
         // A run of queries of one table is one statement with its numbers bound; a number
         // asked for twice in a run (an entry's name and base name) is read once.
@@ -70,20 +76,24 @@ std::vector<CTextLookup::Answer> CTextLookup::GetTexts(const std::vector<Query>&
         const std::size_t nEnd = std::min(queries.size(), nFirst + kBatchSize);
         std::size_t nLast = nFirst;
         numbers.clear();
-        askers.clear();
+        firstAsker.clear();
+        lastAsker.clear();
         numberIndex.clear();
         for (; nLast < nEnd && queries[nLast].nCategory == category; ++nLast) {
             const auto [it, bNew] = numberIndex.emplace(queries[nLast].nNumber, numbers.size());
             if (bNew) {
                 numbers.push_back(queries[nLast].nNumber);
-                askers.emplace_back();
+                firstAsker.push_back(nLast);
+                lastAsker.push_back(nLast);
+            } else {
+                nextAsker[lastAsker[it->second]] = nLast;
+                lastAsker[it->second] = nLast;
             }
-            askers[it->second].push_back(nLast);
         }
         const std::string text = QueryText(category);
         if (!text.empty()) {
             recordset.OpenEach(text, numbers, [&](std::size_t k) {
-                for (const std::size_t i : askers[k]) {
+                for (std::size_t i = firstAsker[k]; i != kNone; i = nextAsker[i]) {
                     if (recordset.IsOpen()) {
                         answers[i].strText = ReadText(queries[i], recordset);
                     } else {

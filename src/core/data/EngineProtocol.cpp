@@ -152,14 +152,15 @@ bool DecodeOpenAnswer(const std::string& message, std::uint32_t& dwCode, EngineE
     return reader.AtEnd();
 }
 
-std::string EncodeSelectAnswer(bool bSucceeded, const EngineResult& result, const EngineError& error)
+namespace {
+
+void WriteSelectAnswer(Writer& writer, bool bSucceeded, const EngineResult& result, const EngineError& error)
 {
-    Writer writer;
     writer.U8(static_cast<std::uint8_t>(Request::Select));
     writer.U8(bSucceeded ? 1 : 0);
     if (!bSucceeded) {
         WriteError(writer, error);
-        return writer.Take();
+        return;
     }
     writer.U32(static_cast<std::uint32_t>(result.columns.size()));
     for (const auto& column : result.columns)
@@ -172,7 +173,33 @@ std::string EncodeSelectAnswer(bool bSucceeded, const EngineResult& result, cons
                 writer.Text(field.strText);
         }
     }
+}
+
+} // namespace
+
+std::string EncodeSelectAnswer(bool bSucceeded, const EngineResult& result, const EngineError& error)
+{
+    Writer writer;
+    WriteSelectAnswer(writer, bSucceeded, result, error);
     return writer.Take();
+}
+
+bool AppendSelectAnswer(std::string& out, bool bSucceeded, const EngineResult& result, const EngineError& error)
+{
+    const std::size_t nStart = out.size();
+    out.append(4, '\0');
+    {
+        Writer writer(out);
+        WriteSelectAnswer(writer, bSucceeded, result, error);
+    }
+    const std::size_t nSize = out.size() - nStart - 4;
+    if (nSize > kMaxMessage) {
+        out.resize(nStart);
+        return false;
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        out[nStart + i] = static_cast<char>((nSize >> (8 * i)) & 0xFF);
+    return true;
 }
 
 bool DecodeSelectAnswer(const std::string& message, bool& bSucceeded, EngineResult& result, EngineError& error)
@@ -186,7 +213,9 @@ bool DecodeSelectAnswer(const std::string& message, bool& bSucceeded, EngineResu
         error = ReadError(reader);
         return reader.AtEnd();
     }
+    // Counts checked against the bytes there: room made once, not grown name by name.
     const std::uint32_t nColumns = reader.Count(4);
+    result.columns.reserve(nColumns);
     for (std::uint32_t i = 0; i < nColumns && reader.Ok(); ++i)
         result.columns.push_back(reader.Text());
     // Every row has one field per column, each at least its null flag. A table whose
@@ -194,6 +223,8 @@ bool DecodeSelectAnswer(const std::string& message, bool& bSucceeded, EngineResu
     const std::uint32_t nRows = nColumns == 0 ? reader.U32() : reader.Count(nColumns);
     if (nRows > kMaxFields || (nColumns != 0 && nRows > kMaxFields / nColumns))
         return false;
+    if (nColumns != 0)
+        result.rows.reserve(nRows);
     for (std::uint32_t r = 0; r < nRows && reader.Ok(); ++r) {
         std::vector<EngineField> row(nColumns);
         for (auto& field : row) {

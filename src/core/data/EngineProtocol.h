@@ -56,6 +56,9 @@ constexpr std::uint32_t kOpenInNewChild = 0xFFFF7E70;
 std::string EncodeOpenAnswer(std::uint32_t dwCode, const EngineError& error);
 bool DecodeOpenAnswer(const std::string& message, std::uint32_t& dwCode, EngineError& error);
 std::string EncodeSelectAnswer(bool bSucceeded, const EngineResult& result, const EngineError& error);
+// The same answer framed as ipc::AppendMessage frames it, built in place at the end of out;
+// false, and out as it was, when it exceeds kMaxMessage.
+bool AppendSelectAnswer(std::string& out, bool bSucceeded, const EngineResult& result, const EngineError& error);
 bool DecodeSelectAnswer(const std::string& message, bool& bSucceeded, EngineResult& result, EngineError& error);
 std::string EncodeCloseAnswer();
 bool DecodeCloseAnswer(const std::string& message);

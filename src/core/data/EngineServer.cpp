@@ -32,8 +32,9 @@ std::string SelectAnswer(IDatabaseEngine& engine, const SelectStatement& stateme
 // progress word each goes out as soon as it is ready: the answers that arrived tell the
 // program which statement a child that ends was on. With it, the word tells, and the
 // answers go out in runs.
+// run is the buffer of the answers not yet sent, kept from batch to batch with its room.
 bool AnswerBatch(int fd, IDatabaseEngine& engine, const std::vector<SelectStatement>& statements,
-    std::atomic<std::uint32_t>* pProgress)
+    std::atomic<std::uint32_t>* pProgress, std::string& run)
 {
     using namespace engineipc;
     bool bSent = true;
@@ -44,12 +45,11 @@ bool AnswerBatch(int fd, IDatabaseEngine& engine, const std::vector<SelectStatem
         });
         return bSent;
     }
-    std::string run;
+    run.clear();
     std::int64_t lastSent = NowNs();
     pProgress->store(1, std::memory_order_relaxed);
     engine.SelectEach(statements, [&](std::size_t i, SelectOutcome& outcome) {
-        bSent = ipc::AppendMessage(
-            run, EncodeSelectAnswer(outcome.bSucceeded, outcome.result, outcome.error), kMaxMessage);
+        bSent = AppendSelectAnswer(run, outcome.bSucceeded, outcome.result, outcome.error);
         if (bSent && (run.size() >= kRunBytes || NowNs() - lastSent >= kRunNs)) {
             bSent = ipc::SendBytes(fd, run);
             run.clear();
@@ -69,6 +69,10 @@ int ServeDatabaseEngine(int fd, IDatabaseEngine& engine, std::atomic<std::uint32
     using namespace engineipc;
     std::string request;
     platform::FileHandle file;
+    // Kept from request to request: a batch then touches no new memory for its statements
+    // or its answers (a new page costs as much as many lookups on some machines).
+    std::vector<SelectStatement> statements;
+    std::string run;
     for (;;) {
         const ReceiveStatus status = ReceiveMessage(fd, request, -1, file);
         if (status == ReceiveStatus::Closed)
@@ -99,8 +103,7 @@ int ServeDatabaseEngine(int fd, IDatabaseEngine& engine, std::atomic<std::uint32
             break;
         }
         case Request::SelectBatch: {
-            std::vector<SelectStatement> statements;
-            if (!DecodeSelectBatch(request, statements) || !AnswerBatch(fd, engine, statements, pProgress))
+            if (!DecodeSelectBatch(request, statements) || !AnswerBatch(fd, engine, statements, pProgress, run))
                 return 2;
             continue;
         }

@@ -14,6 +14,18 @@
 class CMessageWriter final
 {
 public:
+    CMessageWriter()
+        : m_bytes(m_own)
+    {
+    }
+    // Appends to out instead: several messages built in one buffer, none copied.
+    explicit CMessageWriter(std::string& out)
+        : m_bytes(out)
+    {
+    }
+    CMessageWriter(const CMessageWriter&) = delete;
+    CMessageWriter& operator=(const CMessageWriter&) = delete;
+
     void U8(std::uint8_t value) { m_bytes.push_back(static_cast<char>(value)); }
     void U32(std::uint32_t value)
     {
@@ -41,7 +53,8 @@ public:
     std::string Take() { return std::move(m_bytes); }
 
 private:
-    std::string m_bytes;
+    std::string m_own;
+    std::string& m_bytes;
 };
 
 class CMessageReader final

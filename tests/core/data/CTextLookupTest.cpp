@@ -137,10 +137,11 @@ TEST_F(CTextLookupTest, ABatchGivesWhatTheLookupsGiveOneByOne)
         Query::Localized(1, 19002),
         Query::System(90003, 7),
         Query::Localized(9, 10101),
-        // Rows asked for twice in a run and again in a later one.
+        // Rows asked for two and three times in a run and again in a later one.
         Query::System(90002, 1),
         Query::System(90002, 2),
         Query::System(8001, 2),
+        Query::System(90002, 1),
         Query::Localized(1, 1003),
         Query::System(8001, 1),
     };

@@ -77,6 +77,32 @@ TEST(EngineProtocolTest, RequestsAndAnswersSurviveTheTrip)
     EXPECT_EQ(back.dwCode, error.dwCode);
 }
 
+TEST(EngineProtocolTest, AnswersBuiltInPlaceAreFramedAsAppendedOnes)
+{
+    EngineError error;
+    error.dwCode = 0x80040E37;
+    error.description = "gone";
+    EngineResult large;
+    large.columns = { "L0" };
+    large.rows.push_back({ { false, std::string(kMaxMessage, 'x') } });
+    struct Case
+    {
+        bool bSucceeded;
+        EngineResult result;
+    };
+    const Case cases[] = { { true, SampleResult() }, { false, {} }, { true, EngineResult {} } };
+    std::string inPlace = "head";
+    std::string appended = "head";
+    for (const Case& c : cases) {
+        ASSERT_TRUE(AppendSelectAnswer(inPlace, c.bSucceeded, c.result, error));
+        ASSERT_TRUE(ipc::AppendMessage(appended, EncodeSelectAnswer(c.bSucceeded, c.result, error), kMaxMessage));
+        EXPECT_EQ(inPlace, appended);
+    }
+    // Too large for a message: refused, and what was there before stays as it was.
+    EXPECT_FALSE(AppendSelectAnswer(inPlace, true, large, error));
+    EXPECT_EQ(inPlace, appended);
+}
+
 TEST(EngineProtocolTest, ABatchOfStatementsSurvivesTheTripAndItsSizeIsKnownAhead)
 {
     std::vector<SelectStatement> statements(4);
