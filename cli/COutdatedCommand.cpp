@@ -137,8 +137,8 @@ int COutdatedCommand::AgainstServer()
         if (!status)
             continue; // gone since the listing
         file.installed = FileFacts::Of(*status);
-        // No slash is added or removed at the seam, as for a download.
-        file.strUrl = *base + "/" + name;
+        // The address a download of the file asks for.
+        file.strUrl = HelpFileAddress(*base, name);
         file.strKept = FindKeptValidator(file.strPath);
         ServerAnswer answer;
         display.Begin("Check " + name + " ..");

@@ -1127,6 +1127,37 @@ TEST(CliDownloadTest, AReadOnlyFileSystemIsNamedAsInstallNamesIt)
     EXPECT_FALSE(fs::exists(data + "/CHM/GS.chm"));
 }
 
+// A base address that ends in a slash: the check asks for the file where its download
+// fetches it, with one slash at the seam.
+TEST(CliOutdatedTest, TheServerIsAskedAtTheAddressADownloadUses)
+{
+    const std::string served = ReadWholeFile(CliHelpFileFolder().Path("GS_eng.chm"));
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    LoopbackServer server;
+    server.Http().Get("/t7help/index.txt", [&server](const httplib::Request&, httplib::Response& r) {
+        r.set_content(server.Url("/t7help/files/") + "\r\n", "text/plain");
+    });
+    server.Http().Get("/t7help/files/GS.chm", [&](const httplib::Request& q, httplib::Response& r) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        asked.push_back(q.method + " " + q.path);
+        r.set_content(served, "application/octet-stream");
+    });
+    server.Start();
+    CliInstallationSettings settings;
+    settings.indexUrl = server.Url("/t7help/index.txt");
+    settings.baseUrl = server.Url("/t7help/missing");
+    const CliInstallation installation(settings);
+    InstallHelpFile(installation, "GS_eng.chm", "GS.chm");
+
+    const ChildResult result
+        = ChildProcess::Run({ T7_CLI_PROGRAM, "outdated", "--server", "--data-dir", installation.DataDir() });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "0 of 1 installed help file outdated\n");
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(asked, std::vector<std::string> { "HEAD /t7help/files/GS.chm" });
+}
+
 // A download keeps the validator of its answer; outdated --server asks the server with it
 // (If-None-Match: a 304 answers that the file is the same, with no body sent) and names the
 // file once the server has another one. A file copied in over it has no validator left, and

@@ -17,13 +17,6 @@ namespace {
 // A shorter first line is no address, however it looks.
 constexpr std::size_t kMinBaseLength = 10;
 
-// The address of name in the folder at base, with one slash at the seam: a base that ends
-// in a slash already has it (some servers refuse the empty path segment of a doubled one).
-std::string FileAddress(const std::string& base, const std::string& name)
-{
-    return !base.empty() && base.back() == '/' ? base + name : base + "/" + name;
-}
-
 // The folder's SHA256SUMS, fetched into the installed folder under a hidden name (a list
 // of the user's own there stays), read and deleted again: a list is the server's word for
 // this run only. checksums stays null when the server has
@@ -36,7 +29,7 @@ HelpDownloadStep FetchChecksums(const std::string& base, const std::string& inst
     step.bChecksums = true;
     step.strName = CChecksumList::kFileName;
     step.request.strCaption = MakeDownloadCaption(step.strName);
-    step.request.strUrl = FileAddress(base, step.strName);
+    step.request.strUrl = HelpFileAddress(base, step.strName);
     step.request.strTargetPath = JoinPath(installedFolder, "." + step.strName);
     DeleteHelpFile(step.request.strTargetPath);
     step.outcome = transfer(step);
@@ -50,6 +43,11 @@ HelpDownloadStep FetchChecksums(const std::string& base, const std::string& inst
 }
 
 } // namespace
+
+std::string HelpFileAddress(const std::string& base, const std::string& name)
+{
+    return !base.empty() && base.back() == '/' ? base + name : base + "/" + name;
+}
 
 std::string MakeDownloadCaption(const std::string& what)
 {
@@ -110,7 +108,7 @@ std::vector<HelpDownloadStep> DownloadHelpFiles(const CTextLookup& texts, const 
                 }
             }
             step.request.strCaption = MakeDownloadCaption(step.strName);
-            step.request.strUrl = FileAddress(base, step.strName);
+            step.request.strUrl = HelpFileAddress(base, step.strName);
             step.request.strTargetPath = JoinPath(installedFolder, step.strName);
             step.request.check = DownloadedHelpFileCheck(checksums, step.strName);
             if (!aborted) {

@@ -46,6 +46,9 @@ std::string MakeDownloadCaption(const std::string& what);
 // The base address of the help files: the first line of the index file when it has more
 // than 10 characters (taken as it is), else system value 8002. An empty path reads no file.
 std::string ReadDownloadBase(const std::string& indexPath, const CTextLookup& texts);
+// The address of name in the folder at base, with one slash at the seam: a base that ends
+// in a slash already has it (some servers refuse the empty path segment of a doubled one).
+std::string HelpFileAddress(const std::string& base, const std::string& name);
 
 // The index file (system values 8000 and 8001; the old index file is deleted first, so
 // that it cannot stand in for one that was not fetched), then, before the first help file,
