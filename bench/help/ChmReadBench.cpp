@@ -19,10 +19,10 @@
 
 #include "core/help/CChmFile.h"
 #include "core/help/ChmHost.h"
+#include "support/ChildProcess.h"
 
 #include <benchmark/benchmark.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -200,16 +200,6 @@ void ListChild(benchmark::State& state, const std::string& strHostPath)
     }
 }
 
-bool HasEnded(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string strPid;
-    std::string strName;
-    std::string strState;
-    stat >> strPid >> strName >> strState;
-    return !stat || strState == "Z";
-}
-
 void RestartChild(benchmark::State& state, const std::string& strHostPath)
 {
     OpenHost open(strHostPath);
@@ -217,11 +207,8 @@ void RestartChild(benchmark::State& state, const std::string& strHostPath)
     std::string strError;
     for (auto _ : state) {
         state.PauseTiming();
-        const pid_t pid = open.host.GetHelperProcessId();
-        ::kill(pid, SIGKILL);
         // Until it has ended: a helper still dying takes the next request down with it.
-        while (!HasEnded(pid))
-            ::usleep(1000);
+        KillAndWait(open.host.GetHelperProcessId());
         state.ResumeTiming();
         if (open.host.ReadObject(open.nHandle, "/page1.htm", bytes, strError) != ChmStatus::Ok)
             state.SkipWithError(strError.c_str());

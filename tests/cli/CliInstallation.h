@@ -17,12 +17,11 @@
 // addresses.
 
 #include "CJet4Writer.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 struct CliInstallationSettings
@@ -34,33 +33,6 @@ struct CliInstallationSettings
     std::string indexName = "T7HELP.IDX"; // 8001
     std::string baseUrl; // 8002
     bool longName = false; // row 90015
-};
-
-// Sets an environment variable, which the program run as a child inherits, until the end
-// of the scope.
-class ScopedEnvironment final
-{
-public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
 };
 
 class CliInstallation final

@@ -144,12 +144,17 @@ std::string CHelpCatalogue::GetHelpFilePath(int n, const std::string& folder, in
     return JoinPath(folder, GetHelpFileName(n, v));
 }
 
-std::string CHelpCatalogue::GetHelpKeyPath(int key, const std::string& folder) const
+std::string CHelpCatalogue::GetHelpKeyName(int key) const
 {
     int n = 0;
     int v = 0;
     SplitHelpKey(key, n, v);
-    return GetHelpFilePath(n, folder, v);
+    return GetHelpFileName(n, v);
+}
+
+std::string CHelpCatalogue::GetHelpKeyPath(int key, const std::string& folder) const
+{
+    return JoinPath(folder, GetHelpKeyName(key));
 }
 
 bool CHelpCatalogue::HelpFileExists(int n, const std::string& folder, int v) const

@@ -60,6 +60,7 @@ public:
     static std::vector<std::string> HelpFileNamesOf(const std::vector<EntryTexts>& entries);
     std::string GetHelpFileName(int n, int v) const;
     std::string GetHelpFilePath(int n, const std::string& folder, int v) const;
+    std::string GetHelpKeyName(int key) const;
     std::string GetHelpKeyPath(int key, const std::string& folder) const;
     // False as well when the name from the database would leave the folder.
     bool HelpFileExists(int n, const std::string& folder, int v) const;

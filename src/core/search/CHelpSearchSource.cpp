@@ -104,11 +104,7 @@ bool CHelpSearchSource::Search(const std::string& strQuery, int nLimit, const Se
         result.hits.insert(
             result.hits.end(), std::make_move_iterator(part.hits.begin()), std::make_move_iterator(part.hits.end()));
     }
-    if (asks.size() > 1) {
-        std::stable_sort(result.hits.begin(), result.hits.end(),
-            [](const SearchHit& a, const SearchHit& b) { return a.dRank < b.dRank; });
-        if (result.hits.size() > static_cast<std::size_t>(std::max(nLimit, 0)))
-            result.hits.resize(static_cast<std::size_t>(std::max(nLimit, 0)));
-    }
+    if (asks.size() > 1)
+        KeepBestHits(result.hits, nLimit);
     return true;
 }

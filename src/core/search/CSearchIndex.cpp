@@ -1149,12 +1149,8 @@ int CSearchIndex::Impl::SearchSorted(
             break;
     }
     // The best of every range; each came sorted, and hits of one rank keep their order.
-    if (ranges.size() > 1) {
-        std::stable_sort(
-            hits.begin(), hits.end(), [](const SearchHit& a, const SearchHit& b) { return a.dRank < b.dRank; });
-        if (hits.size() > static_cast<std::size_t>(nLimit))
-            hits.resize(static_cast<std::size_t>(nLimit));
-    }
+    if (ranges.size() > 1)
+        KeepBestHits(hits, nLimit);
     return rc;
 }
 
@@ -1182,10 +1178,11 @@ bool CSearchIndex::Open(const std::string& strIndexPath, const std::string& strH
         MakeFolders(strIndexPath.substr(0, slash));
     const std::string strLockPath = strIndexPath + ".lock";
     impl.lockFile = platform::OpenFile(strLockPath, platform::OpenMode::ReadWriteOrCreate, true, 0600);
-    if (!impl.lockFile.IsOpen() && platform::LinkStatusOf(strLockPath)
-        && platform::LinkStatusOf(strLockPath)->kind == platform::FileStatus::Kind::Link
-        && platform::RemoveFile(strLockPath))
-        impl.lockFile = platform::OpenFile(strLockPath, platform::OpenMode::ReadWriteOrCreate, true, 0600);
+    if (!impl.lockFile.IsOpen()) {
+        const auto lock = platform::LinkStatusOf(strLockPath);
+        if (lock && lock->kind == platform::FileStatus::Kind::Link && platform::RemoveFile(strLockPath))
+            impl.lockFile = platform::OpenFile(strLockPath, platform::OpenMode::ReadWriteOrCreate, true, 0600);
+    }
     impl.bCheckNext = false;
 
     // The process holding the lock makes the file an index, and may delete one it cannot

@@ -4,6 +4,8 @@
 // and the terms of the query as the index read them, so that a front end renders hits and
 // highlights pages without reading the query or the snippet's text again.
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -48,3 +50,13 @@ struct SearchResult
     std::vector<SearchHit> hits; // best first
     std::vector<MatchedTerm> terms; // what every hit holds
 };
+
+// Hits gathered from several sources, each best first, cut to the nLimit best of them all;
+// hits of one rank keep their order.
+inline void KeepBestHits(std::vector<SearchHit>& hits, int nLimit)
+{
+    std::stable_sort(
+        hits.begin(), hits.end(), [](const SearchHit& a, const SearchHit& b) { return a.dRank < b.dRank; });
+    if (hits.size() > static_cast<std::size_t>(std::max(nLimit, 0)))
+        hits.resize(static_cast<std::size_t>(std::max(nLimit, 0)));
+}

@@ -958,11 +958,14 @@ void CT7HelperDlg::ShowSelection(
         return;
     }
     (this->*updateButtons)(key);
-    const std::string path = GetHelpKeyPath(key, folder);
+    // The file's name is asked of the database once, for both folders.
+    const CTextLookup texts = Texts();
+    const std::string name = CHelpCatalogue(texts).GetHelpKeyName(key);
+    const std::string path = JoinPath(folder, name);
     std::string line = GetCommonText(19011) + "  " + GetFileTimeText(path);
     // An installed file that update would copy again says so, in the desktop's language.
-    if (&tree == &m_installedTree && !GetSourceFolder().empty()
-        && IsOutdatedBySource(path, GetHelpKeyPath(key, GetSourceFolder())))
+    const std::string source = &tree == &m_installedTree ? GetSourceFolder() : std::string();
+    if (!source.empty() && IsOutdatedBySource(path, JoinPath(source, name)))
         line += "  " + tr("newer in the source").toStdString();
     m_status.ShowOnGreen(line);
 }

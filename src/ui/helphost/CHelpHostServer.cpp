@@ -63,8 +63,7 @@ CHelpHostServer::StartResult CHelpHostServer::Start(QString& message)
         connection = QDBusConnection::connectToBus(m_endpoint.busAddress, name);
     if (connection.isConnected())
         return StartOnBus(connection, message);
-    if (!name.isEmpty())
-        QDBusConnection::disconnectFromBus(name);
+    QDBusConnection::disconnectFromBus(name);
     return StartOnSocket(message);
 }
 

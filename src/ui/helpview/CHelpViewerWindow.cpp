@@ -49,6 +49,13 @@
 
 namespace {
 
+// The page's own title; empty when it has none (Chromium then gives the page's address).
+QString PageTitle(const QWebEngineView& view)
+{
+    const QString title = view.title();
+    return title.startsWith(QLatin1String(kHelpScheme) + QLatin1Char(':')) ? QString() : title;
+}
+
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 5.0;
 constexpr double kZoomStep = 1.1;
@@ -695,8 +702,8 @@ void CHelpViewerWindow::TitleChanged(CHelpTab* tab)
         return;
     const auto* details = m_pLibrary->Details(tab->Host());
     const QString file = details ? QString::fromStdString(details->strTitle) : QString();
-    QString title = tab->View()->title();
-    if (title.isEmpty() || title.startsWith(QLatin1String(kHelpScheme) + QLatin1Char(':')))
+    QString title = PageTitle(*tab->View());
+    if (title.isEmpty())
         title = file.isEmpty() ? tr("Help") : file;
     m_pPages->setTabText(
         nIndex, title.size() > kTabTitleLength ? title.left(kTabTitleLength - 1).trimmed() + QChar(0x2026) : title);
@@ -709,9 +716,8 @@ void CHelpViewerWindow::UpdateWindowTitle()
 {
     const auto* details = m_pLibrary->Details(CurrentHost());
     const QString file = details ? QString::fromStdString(details->strTitle) : tr("Help");
-    const QString title = m_pView->title();
-    const bool bAddress = title.startsWith(QLatin1String(kHelpScheme) + QLatin1Char(':'));
-    setWindowTitle(title.isEmpty() || bAddress || title == file ? file : title + QStringLiteral(" — ") + file);
+    const QString title = PageTitle(*m_pView);
+    setWindowTitle(title.isEmpty() || title == file ? file : title + QStringLiteral(" — ") + file);
 }
 
 void CHelpViewerWindow::LoadFinished(CHelpTab* tab, bool bOk)
@@ -760,8 +766,8 @@ void CHelpViewerWindow::AddFavourite()
         m_pStatus->setText(tr("Only a page of a help file can be kept among the favourites."));
         return;
     }
-    QString name = m_pView->title().trimmed();
-    if (name.isEmpty() || name.startsWith(QLatin1String(kHelpScheme) + QLatin1Char(':')))
+    QString name = PageTitle(*m_pView).trimmed();
+    if (name.isEmpty())
         name = QString::fromStdString(details->strTitle);
     m_pFavourites->Add({ name, QString::fromStdString(details->strPath), TopicOf(url) });
     m_pStatus->setText(tr("%1 is among the favourites.").arg(name));

@@ -222,11 +222,13 @@ void CSearchPanel::SetCurrentFile(const QString& path, const QString& title)
     const bool bChanged = strPath != m_strCurrentFile;
     m_strCurrentFile = strPath;
     m_currentTitle = title;
-    if (!strPath.empty() && std::find(m_openedFiles.begin(), m_openedFiles.end(), strPath) == m_openedFiles.end())
+    const bool bFirstTime
+        = !strPath.empty() && std::find(m_openedFiles.begin(), m_openedFiles.end(), strPath) == m_openedFiles.end();
+    if (bFirstTime)
         m_openedFiles.push_back(strPath);
-    // An installed help file is in the installed folder's index, which is kept up to date
-    // as a whole.
-    if (!strPath.empty() && !IsInstalledHelpFile(strPath, m_strHelpFolder) && m_askedToIndex.insert(strPath).second) {
+    // A help file from elsewhere is indexed once a session; an installed one is in the
+    // installed folder's index, which is kept up to date as a whole.
+    if (bFirstTime && !IsInstalledHelpFile(strPath, m_strHelpFolder)) {
         m_toIndex.push_back(strPath);
         IndexNextOpenedFile();
     }

@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -120,8 +119,7 @@ private:
     std::string m_strCurrentFile;
     QString m_currentTitle;
     std::vector<std::string> m_openedFiles; // in the order they were opened
-    // Help files from elsewhere: asked to be indexed this session, waiting to be.
-    std::set<std::string> m_askedToIndex;
+    // Help files from elsewhere waiting to be indexed.
     std::vector<std::string> m_toIndex;
     CIndexRefresher* m_pOpenedIndexer = nullptr;
 };

@@ -11,11 +11,11 @@
 namespace {
 
 // The viewer started for a help file, else the desktop.
-void StartViewerOrDesktop(const std::string& path, const std::string& resolved, const std::string& strViewer,
-    const CDocumentOpener::DesktopOpener& opener)
+void StartViewerOrDesktop(const std::string& path, const std::string& resolved, bool bHelpFile,
+    const std::string& strViewer, const CDocumentOpener::DesktopOpener& opener)
 {
     std::string error;
-    if (IsHelpFile(resolved) && StartHelpViewer({ FullPath(resolved) }, error, strViewer))
+    if (bHelpFile && StartHelpViewer({ FullPath(resolved) }, error, strViewer))
         return;
     if (opener) {
         opener(path);
@@ -32,8 +32,9 @@ void CDocumentOpener::OpenDocument(const std::string& path) const
 {
     const std::string resolved = platform::ResolvePath(path);
     const bool bHandOver = m_helpHost.has_value() || m_strHelpViewer.empty();
-    if (!bHandOver || !IsHelpFile(resolved) || !QCoreApplication::instance()) {
-        StartViewerOrDesktop(path, resolved, m_strHelpViewer, m_opener);
+    const bool bHelpFile = IsHelpFile(resolved);
+    if (!bHandOver || !bHelpFile || !QCoreApplication::instance()) {
+        StartViewerOrDesktop(path, resolved, bHelpFile, m_strHelpViewer, m_opener);
         return;
     }
     // The window goes on at once; the viewer's answer, or that none runs, comes later.
@@ -43,6 +44,6 @@ void CDocumentOpener::OpenDocument(const std::string& path) const
             [path, resolved, viewer = m_strHelpViewer, opener = m_opener](
                 CHelpHostClient::Outcome outcome, bool, const QString&) {
                 if (outcome != CHelpHostClient::Outcome::Answered)
-                    StartViewerOrDesktop(path, resolved, viewer, opener);
+                    StartViewerOrDesktop(path, resolved, true, viewer, opener);
             });
 }
